@@ -1,0 +1,203 @@
+/*
+ * ZT host runtime interfaces as the ztarbo module sees them.
+ *
+ * Every host object starts with its table of operations, laid out inline,
+ * and every operation takes the object itself as its first argument (the
+ * toolkit's ReadClock is the one exception: it takes the toolkit last).
+ * Operations answer a 32-bit status (0 success) or, for creators, the new
+ * object or null.  Object names are 8-bit; module names, file names, option
+ * keys and texts are UTF-16 with an explicit length in characters.
+ */
+#ifndef ZT_HOST_H
+#define ZT_HOST_H
+
+#include <stdarg.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#else
+#include <uchar.h>
+#endif
+
+typedef struct ZtToolkit ZtToolkit;
+typedef struct ZtPool ZtPool;
+typedef struct ZtSession ZtSession;
+typedef struct ZtJournal ZtJournal;
+typedef struct ZtLog ZtLog;
+typedef struct ZtEvent ZtEvent;
+typedef struct ZtLock ZtLock;
+typedef struct ZtThread ZtThread;
+typedef struct ZtTask ZtTask;
+typedef struct ZtTimer ZtTimer;
+typedef struct ZtStream ZtStream;
+
+/* Asks the running solve to stop when it answers nonzero. */
+typedef int32_t (*ZtInterruptCheck)(void *argument);
+
+/* Flag of ZtPool Allocate and Reallocate: hand out zero-filled memory. */
+#define ZT_POOL_ZERO_FILL 0x80000000u
+
+/* 24 bytes of pool attributes: the module passes word0 = 1 for extension and
+ * instance pools, all zero for journal handler pools. */
+typedef struct ZtPoolAttributes {
+    uint32_t word0;
+    uint32_t word1;
+    uint64_t word2;
+    uint64_t word3;
+} ZtPoolAttributes;
+
+/* Log attributes {0, 0, 0x10000} of a worker's "thread_journal". */
+typedef struct ZtLogAttributes {
+    uint64_t word0;
+    uint64_t word1;
+    uint32_t flags;
+    uint32_t reserved;
+} ZtLogAttributes;
+
+/* Owner block handed to FormatText; the module always passes {null, 0}. */
+typedef struct ZtFormatOwner {
+    void *owner;
+    uint64_t word;
+} ZtFormatOwner;
+
+/* Thread start block handed to CreateThread: seven eight-byte words. */
+typedef uint32_t (*ZtJobFunction)(void *context);
+typedef struct ZtThreadStart {
+    ZtJobFunction job;
+    uint64_t reserved1;
+    uint64_t reserved2;
+    void *context;
+    uint64_t reserved4;
+    ZtEvent *exitEvent;   /* signaled by the host once the job has returned */
+    uint64_t stackSize;   /* bytes */
+} ZtThreadStart;
+
+/* Clock request of ReadClock: the module asks with size 16 and these flags;
+ * word 0 of the 16-byte result is the wall-clock time in seconds. */
+#define ZT_CLOCK_REQUEST_SIZE 16u
+#define ZT_CLOCK_WALL_SECONDS 0x10800000u
+
+/* Value types of GetOption. */
+#define ZT_OPTION_TYPE_INTEGER 3
+
+struct ZtToolkit {
+    ZtEvent *(*CreateEvent)(ZtToolkit *toolkit, const void *attributes32, uint32_t flags,
+                            const char *name);
+    ZtLock *(*CreateLock)(ZtToolkit *toolkit, const void *attributes24, uint32_t flags,
+                          const char *name);
+    ZtStream *(*OpenStream)(ZtToolkit *toolkit, const void *descriptor, uint32_t flags,
+                            const char *name);
+    ZtLog *(*CreateLog)(ZtToolkit *toolkit, const ZtLogAttributes *attributes, uint32_t flags,
+                        const char *name);
+    ZtPool *(*CreatePool)(ZtToolkit *toolkit, const ZtPoolAttributes *attributes,
+                          ZtSession *session, const char *name);
+    void *(*LoadModule)(ZtToolkit *toolkit, const char16_t *name, int64_t length,
+                        ZtSession *session);
+    ZtThread *(*CreateThread)(ZtToolkit *toolkit, const ZtThreadStart *start, ZtLog *log,
+                              const char *name);
+    ZtTask *(*CurrentTask)(ZtToolkit *toolkit);
+    int32_t (*HasOption)(ZtToolkit *toolkit, const char16_t *key, int64_t length);
+    uint32_t (*GetOption)(ZtToolkit *toolkit, const char16_t *key, int64_t length, int32_t type,
+                          void *value, uint64_t *size);
+    uint32_t (*ReadClock)(uint32_t size, void *result, uint32_t flags, ZtToolkit *toolkit);
+    uint32_t (*FormatText)(ZtToolkit *toolkit, const ZtFormatOwner *owner,
+                           const char16_t *format, int64_t length, char16_t *destination,
+                           int64_t capacity, int64_t *written, uint32_t flags, va_list args);
+    ZtTask *DefaultTask;
+};
+
+struct ZtPool {
+    uint32_t (*Destroy)(ZtPool *pool);
+    void *(*Allocate)(ZtPool *pool, uint64_t size, uint32_t flags);
+    uint32_t (*Free)(ZtPool *pool, void *memory);
+    void *(*Reallocate)(ZtPool *pool, void *memory, uint64_t size, uint32_t flags);
+    /* first: bytes handed out and still held; second: bytes of that in free lists */
+    uint32_t (*GetStats)(ZtPool *pool, uint64_t *first, uint64_t *second);
+};
+
+struct ZtSession {
+    uint32_t (*ReportStatus)(ZtSession *session, int32_t severity, int32_t status, va_list args);
+};
+
+/* Message sink.  Report takes the catalogue id's arguments; ReportText takes
+ * a UTF-16 format with its length and the format's arguments. */
+struct ZtJournal {
+    uint32_t (*Report)(ZtJournal *journal, int32_t severity, int32_t id, ...);
+    uint32_t (*ReportText)(ZtJournal *journal, int32_t severity, const char16_t *format,
+                           int64_t length, ...);
+    uint32_t (*Merge)(ZtJournal *journal, ZtLog *source);
+    ZtLog *(*HostLog)(ZtJournal *journal);
+    uint32_t (*Destroy)(ZtJournal *journal);
+};
+
+struct ZtLog {
+    uint32_t (*Release)(ZtLog *log);
+    uint32_t (*ReportTextV)(ZtLog *log, int64_t severity, const char16_t *format, int64_t length,
+                            va_list args);
+    uint32_t (*ReportV)(ZtLog *log, int64_t severity, int64_t id, va_list args);
+    /* appends the source's entries not merged before */
+    uint32_t (*Merge)(ZtLog *log, ZtLog *source, int32_t mode);
+};
+
+struct ZtEvent {
+    uint32_t (*Release)(ZtEvent *event);
+    /* nonzero once the event is signaled; the state is written likewise */
+    uint8_t (*IsSignaled)(ZtEvent *event, uint8_t *state);
+};
+
+struct ZtLock {
+    uint32_t (*Release)(ZtLock *lock);
+    uint32_t (*Acquire)(ZtLock *lock, int32_t wait, int32_t exclusive);
+    /* clears *held before it lets the lock go */
+    uint32_t (*Unlock)(ZtLock *lock, uint32_t *held);
+};
+
+struct ZtThread {
+    uint32_t (*Release)(ZtThread *thread);
+};
+
+struct ZtTask {
+    uint32_t (*WaitEvents)(ZtTask *task, int32_t count, ZtEvent **events, int64_t *signaled,
+                           uint8_t waitAll, int32_t timeoutMs);
+    uint32_t (*End)(ZtTask *task, int64_t code, int64_t reserved);
+};
+
+/* zttick: the timing module.  A sample is 120 bytes; Elapsed reads each
+ * sample from its byte 72 on. */
+#define ZT_TIMER_SAMPLE_SIZE 120
+#define ZT_TIMER_SAMPLE_OFFSET 72
+typedef struct ZtElapsed {
+    int64_t seconds;
+    uint64_t microseconds;
+    uint64_t reserved;
+} ZtElapsed;
+
+struct ZtTimer {
+    uint32_t (*Release)(ZtTimer *timer);
+    uint32_t (*Sample)(ZtTimer *timer, void *sample120);
+    uint32_t (*Elapsed)(ZtTimer *timer, const void *later, const void *earlier, ZtElapsed *out);
+};
+
+struct ZtStream {
+    uint32_t (*Release)(ZtStream *stream);
+    uint32_t (*Close)(ZtStream *stream);
+    uint32_t (*Write)(ZtStream *stream, const char16_t *text, int64_t characters, int32_t flag);
+};
+
+#ifdef __cplusplus
+} /* extern "C" */
+
+static_assert(sizeof(ZtPoolAttributes) == 24, "pool attributes are 24 bytes");
+static_assert(sizeof(ZtThreadStart) == 56, "thread start block is seven words");
+static_assert(offsetof(ZtThreadStart, context) == 24 && offsetof(ZtThreadStart, exitEvent) == 40 &&
+                  offsetof(ZtThreadStart, stackSize) == 48,
+              "thread start block word positions");
+static_assert(sizeof(ZtJournal) == 40, "journal operations are five slots");
+static_assert(offsetof(ZtToolkit, ReadClock) == 80 && offsetof(ZtToolkit, DefaultTask) == 96,
+              "toolkit slot order");
+static_assert(sizeof(ZtElapsed) == 24, "elapsed record");
+#endif
+
+#endif /* ZT_HOST_H */
