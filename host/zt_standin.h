@@ -5,6 +5,7 @@
 // the module itself sees only the interfaces of include/zt_host.h.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,7 +35,7 @@ struct Entry {
 struct Config {
     bool poisonUnzeroed = true;      // fill memory not asked zero-filled with 0xA5 bytes
     bool deterministicClock = false; // wall clock and CPU time advance by a fixed step per reading
-    double clockStep = 0.01;         // seconds per reading of the deterministic clock (>= 0.01)
+    double clockStep = 0.01;         // deterministic readings: 0.01, then clockStep more per reading
     int64_t cpuCoreCount = -1;       // host option "host.cpucorecount"; -1 = absent
     bool inlineThreads = false;      // CreateThread runs the job inline on the calling thread
 };
@@ -42,7 +43,9 @@ struct Config {
 class Host;
 
 // A host journal: records every message, renders it through the catalogue.
-// Its first bytes are a ZtJournal, so journal() serves wherever one is expected.
+// journal() serves wherever a ZtJournal is expected; its HostLog is a ZtLog
+// view of the same entries.  The Journal object owns it: ZtJournal Destroy
+// leaves it usable, and the journal lives until the Journal is destroyed.
 class Journal {
 public:
     virtual ~Journal() = default;
@@ -53,15 +56,20 @@ public:
     virtual std::u16string transcript() const = 0;
 };
 
-// A host log (ZtLog) with the same recording.
+// A host log (ZtLog) with the same recording, owned by the Log object (its
+// ZtLog Release does nothing; logs made by the toolkit's CreateLog are freed
+// by Release).
 class Log {
 public:
     virtual ~Log() = default;
     virtual ZtLog *log() = 0;
     virtual std::vector<Entry> entries() const = 0;
+    virtual void clear() = 0;
+    virtual std::u16string transcript() const = 0;
 };
 
-// Injected faults; every counter counts calls from the moment it is set.
+// Injected faults; every counter counts calls from the moment it is set (a
+// changed value, or any call of Host::faults(), starts the count again).
 struct Faults {
     int64_t failAllocationAt = -1;   // fail the Nth Allocate/Reallocate over all pools (1-based); -1 none
     bool failAllAllocationsAfter = false; // with failAllocationAt: fail every one from the Nth on
@@ -85,6 +93,7 @@ public:
     ZtToolkit *toolkit();
     ZtSession *session();
     Faults &faults();
+    const Config &config() const;
 
     // Statuses reported to the session (ReportStatus), in order.
     struct SessionReport {
@@ -93,14 +102,26 @@ public:
     };
     std::vector<SessionReport> sessionReports() const;
 
+    // createJournal and createLog make objects the caller owns; the toolkit's
+    // own CreateLog makes logs that ZtLog Release frees.
+
     std::unique_ptr<Journal> createJournal();
     std::unique_ptr<Log> createLog();
 
-    // Pools alive now (created and not destroyed), and allocations counted so far.
+    // Pools alive now (created and not destroyed), and Allocate/Reallocate
+    // calls over all pools since the host was made (take differences).
     int64_t livePools() const;
     int64_t allocationCount() const;
+    // Events, locks, toolkit logs, threads and timers made and not released.
+    int64_t liveHandles() const;
 
-    // A pool of the host's own, for tests that need an Environment.
+    // Serves LoadModule of this name (a test's fake module, or a module a
+    // later stand-in adds); the loader answers the handle or null.
+    void registerModule(std::u16string name, std::function<void *(ZtSession *)> load);
+
+    // A pool of the host's own, for tests that need an Environment (not
+    // subject to failPoolCreateAt; its allocations are counted and faulted).
+    // Pools still alive when the host is destroyed are freed with it.
     ZtPool *createPool(const char *name);
 
 private:
@@ -108,12 +129,29 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// Events made by a toolkit are manual-reset: signaled until reset.
+void signalEvent(ZtEvent *event);
+void resetEvent(ZtEvent *event);
+// Whether End was called on a task.
+bool taskEnded(ZtTask *task);
+
 // Renders a catalogue message with its arguments, as the journals do.
 std::u16string renderCatalogue(uint32_t id, const std::vector<Arg> &args);
 // The catalogue signature of an id, or null when the id is unknown.
 const char *catalogueSignature(uint32_t id);
+// Reads the arguments of a signature ("i", "l", "d", "t", "z" letters) from
+// an argument list, as the journals do; an unknown letter ends the reading.
+std::vector<Arg> readArguments(const char *signature, va_list args);
 
 // The host's UTF-16 formatter (ZtToolkit FormatText without the toolkit).
+// Directives: %d %i %u %x %X %o (32-bit; 'l' stays 32-bit as on the host's
+// platform, 64-bit with ll, I64, z, j), %hc (a byte character passed as int),
+// %c (a UTF-16 unit), %s (a NUL-terminated char16_t string; %hs an 8-bit
+// one), %f %e %g %a and their capitals, %p, %%, with the flags - + space # 0,
+// widths and precisions (also *).  Unknown directives are copied literally.
+// The output is NUL-terminated within its capacity; written counts the
+// characters without the NUL; output that does not fit is cut and answers
+// 0x803fc003, as do a null destination and a capacity below 1.
 uint32_t formatText(const char16_t *format, int64_t length, char16_t *destination,
                     int64_t capacity, int64_t *written, va_list args);
 uint32_t formatTextf(const char16_t *format, int64_t length, char16_t *destination,

@@ -20,9 +20,82 @@
     X(0x803fc003u, "", u"Invalid handle, kind, identifier or buffer.")                         \
     X(0x803fc009u, "", u"No host task to wait on.")                                            \
     X(0x82fff002u, "z", u"%1")                                                                 \
+    X(0x82fff007u, "", u"The network flow is infeasible.")                                     \
+    X(0x82fff008u, "", u"The network flow is unbounded.")                                      \
     X(0x82fff0ccu, "tt", u"The graph was not prepared for %2: %1 was not requested.")          \
+    X(0x82fff0cdu, "ii", u"The link from node %1 to node %2 could not be added.")              \
+    X(0x82fff0d6u, "t", u"The graph is not directed with links at their tails, as %1 needs.")  \
+    X(0x82fff0d7u, "t", u"The graph is not undirected, as %1 needs.")                          \
     X(0x82fff0dau, "", u"Stopped by the interrupt check.")                                     \
     X(0x82fff0f6u, "", u"The CPU time limit was reached.")                                     \
-    X(0x82fff0f7u, "", u"The real time limit was reached.")
+    X(0x82fff0f7u, "", u"The real time limit was reached.")                                    \
+    X(0x82fff0f8u, "", u"A link weight is negative, which Dijkstra's method does not allow.")  \
+    X(0x82fff0fau, "d", u"A link weight exceeds %1 in magnitude or is not a number.")          \
+    X(0x82fff0fbu, "d", u"A second link weight exceeds %1 in magnitude or is not a number.")   \
+    X(0x82fff0fcu, "d", u"A node supply lower bound exceeds %1 in magnitude or is not a number.")\
+    X(0x82fff0fdu, "d", u"A cost matrix entry is infinite, NaN or above %1 in magnitude.")     \
+    X(0x82fff0feu, "d", u"A node supply upper bound exceeds %1 in magnitude or is not a number.")\
+    X(0x82fff0ffu, "d", u"A link lower bound exceeds %1 in magnitude or is not a number.")     \
+    X(0x82fff100u, "d", u"A link upper bound exceeds %1 in magnitude or is not a number.")     \
+    X(0x82fff102u, "", u"A link weight is missing.")                                           \
+    X(0x82fff103u, "", u"A second link weight is missing.")                                    \
+    X(0x82fff105u, "", u"The graph has a cycle of negative length.")                           \
+    X(0x82fff21du, "", u"Union-find cannot compute the components of a directed graph.")       \
+    X(0x82fff21eu, "tit", u"The %1 is %3: it has %2 component.")                               \
+    X(0x82fff21fu, "tit", u"The %1 has %2 %3 components.")                                     \
+    X(0x82fff220u, "ii", u"%1 biconnected component, %2 articulation points.")                 \
+    X(0x82fff221u, "ii", u"%1 biconnected component, no articulation point.")                  \
+    X(0x82fff222u, "ii", u"%1 biconnected components, %2 articulation point.")                 \
+    X(0x82fff223u, "ii", u"%1 biconnected components, %2 articulation points.")                \
+    X(0x82fff224u, "tt", u"Computing %1 components by %2.")                                    \
+    X(0x82fff225u, "", u"Components solver started.")                                          \
+    X(0x82fff226u, "", u"Biconnected components solver started.")                              \
+    X(0x82fff227u, "tdd", u"Time for %1 components: %2 s real, %3 s CPU.")                     \
+    X(0x82fff228u, "td", u"Memory for %1 components: %2 MiB.")                                 \
+    X(0x82fff25bu, "", u"Iteration  Objective  Primal infeasibility  Dual infeasibility  Seconds")\
+    X(0x82fff25cu, "", u"---------  ---------  --------------------  ------------------  -------")\
+    X(0x82fff25du, "", u"Component  Nodes  Arcs  Pivots  Seconds")                             \
+    X(0x82fff25eu, "iilid", u"%1 %2 %3 %4 %5")                                                 \
+    X(0x82fff260u, "", u"Minimum-cost network flow solver started.")                           \
+    X(0x82fff261u, "d", u"Optimal flow found; objective %1.")                                  \
+    X(0x82fff262u, "dd", u"Minimum-cost flow time: %1 s real, %2 s CPU.")                      \
+    X(0x82fff264u, "idddd", u"%1 %2 %3 %4 %5")                                                 \
+    X(0x82fff265u, "", u"A link lower bound is infinite.")                                     \
+    X(0x82fff266u, "", u"A node supply is unbounded both below and above.")                    \
+    X(0x82fff267u, "", u"The flow is optimal within relaxed tolerances.")                      \
+    X(0x82fff268u, "", u"The verification of the flow failed.")                                \
+    X(0x82fff26du, "ididi", u"Network part: %1 rows (%2 percent), %3 columns (%4 percent), %5 component.")\
+    X(0x82fff26eu, "ididi", u"Network part: %1 rows (%2 percent), %3 columns (%4 percent), %5 components.")\
+    X(0x82fff270u, "d", u"Network solved in %1 s.")                                            \
+    X(0x82fff274u, "iiil", u"Solving component %1 of %2: %3 nodes, %4 arcs.")                  \
+    X(0x82fff295u, "i", u"Minimum cut: %1 cut found.")                                         \
+    X(0x82fff296u, "i", u"Minimum cut: %1 cuts found.")                                        \
+    X(0x82fff297u, "id", u"Cut %1: value %2.")                                                 \
+    X(0x82fff298u, "", u"Minimum cut solver started.")                                         \
+    X(0x82fff299u, "dd", u"Minimum cut time: %1 s real, %2 s CPU.")                            \
+    X(0x82fff2e5u, "", u"Linear assignment started.")                                          \
+    X(0x82fff2e6u, "i", u"Linear assignment rows: %1.")                                        \
+    X(0x82fff2e7u, "i", u"Linear assignment columns: %1.")                                     \
+    X(0x82fff2e8u, "l", u"Linear assignment real pairs: %1.")                                  \
+    X(0x82fff2e9u, "i", u"%1 columns could be assigned only to absent or forbidden pairs.")    \
+    X(0x82fff2eau, "i", u"%1 rows could be assigned only to absent or forbidden pairs.")       \
+    X(0x82fff2ebu, "i", u"%1 column could be assigned only to an absent or forbidden pair.")   \
+    X(0x82fff2ecu, "i", u"%1 row could be assigned only to an absent or forbidden pair.")      \
+    X(0x82fff2edu, "d", u"Optimal assignment found; objective %1.")                            \
+    X(0x82fff2eeu, "d", u"Assignment found with absent or forbidden pairs; real cost %1.")     \
+    X(0x82fff2efu, "dd", u"Linear assignment time: %1 s real, %2 s CPU.")                      \
+    X(0x82fff2f0u, "ii", u"Augmenting row reduction pass %2 over %1 free rows.")               \
+    X(0x82fff2f1u, "i", u"Augmenting paths for %1 free rows.")                                 \
+    X(0x82fff2f2u, "", u"    Rows   Percent   CPU seconds   Real seconds")                     \
+    X(0x82fff2f3u, "iidd", u"%1 %2 %3 %4")                                                     \
+    X(0x82fff2f4u, "", u"The graph is not one-way bipartite: a link ends at a node with links.")\
+    X(0x82fff2f9u, "", u"Minimum spanning tree solver started.")                               \
+    X(0x82fff2fau, "d", u"Minimum spanning tree total weight: %1.")                            \
+    X(0x82fff2fbu, "dd", u"Minimum spanning tree time: %1 s real, %2 s CPU.")                  \
+    X(0x82fff3adu, "", u"Maximal clique enumeration started.")                                 \
+    X(0x82fff3aeu, "dd", u"Clique enumeration time: %1 s real, %2 s CPU.")                     \
+    X(0x82fff3afu, "i", u"%1 maximal clique found.")                                           \
+    X(0x82fff3b0u, "i", u"%1 maximal cliques found.")                                          \
+    X(0x82fff3b2u, "", u"The clique count limit was reached.")
 
 #endif /* ZT_CATALOGUE_H */

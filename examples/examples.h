@@ -1,0 +1,14 @@
+// The example problems the demo solves, one line per example; each lives in
+// its own examples/example_*.cpp.
+#pragma once
+
+#include <vector>
+
+#include "demo.h"
+
+namespace demo {
+
+inline const std::vector<ExampleEntry> kExamples = {
+};
+
+}  // namespace demo

@@ -1,0 +1,103 @@
+// The graph store and its accessors, as the module's algorithms reach them.
+//
+// Algorithms never read Graph fields directly: these operations hide whether
+// a graph keeps its links in an array or a list, whether an attribute is
+// registered and which default applies when it is not.
+#pragma once
+
+#include <cstdint>
+
+#include "attr_layout.h"
+#include "mem_pool.h"
+#include "zt_graph.h"
+
+struct SparseMatrix;
+
+// ---- spec and store ---------------------------------------------------------
+GraphSpec *GraphSpec_Copy(const GraphSpec *spec, uint32_t *status);
+// Copies a spec into another environment (the copy is freed with GraphSpec_Free).
+GraphSpec *GraphSpec_CopyTo(const GraphSpec *spec, Environment *env, uint32_t *status);
+Graph *Graph_Clone(Graph *graph, uint32_t *status);
+Graph *Graph_CloneReversed(Graph *graph, Environment *env, uint32_t *status);
+uint32_t Graph_CopyLinkAttrs(Graph *dst, const Graph *src, GraphLink *dstLink,
+                             const GraphLink *srcLink, const GraphSpec *spec);
+uint32_t Graph_CopyNodeAttrs(Graph *dst, const Graph *src, GraphNode *dstNode,
+                             const GraphNode *srcNode, const GraphSpec *spec);
+GraphLink *Graph_FindLink(const Graph *graph, int32_t i, int32_t j, uint32_t *status);
+int32_t Graph_Direction(const Graph *graph);
+uint32_t Graph_AddAlgoAttrs(AttrLayout *graphLayout, AttrLayout *nodeLayout,
+                            AttrLayout *linkLayout, const GraphSpec *spec);
+
+// ---- one-line accessors -----------------------------------------------------
+int32_t Graph_HasMarker(const Graph *graph, int32_t id);
+int32_t Graph_HasNodeAttr(const Graph *graph, int32_t id);
+int32_t Graph_HasLinkAttr(const Graph *graph, int32_t id);
+inline int32_t Graph_NodeCount(const Graph *graph) { return graph != nullptr ? graph->nodeCount : 0; }
+inline int64_t Graph_LinkCount(const Graph *graph) { return graph != nullptr ? graph->linkCount : 0; }
+inline Environment *Graph_GetEnv(const Graph *graph) { return graph != nullptr ? graph->env : nullptr; }
+inline GraphNode *Graph_GetNode(const Graph *graph, int32_t index) {
+    if (graph == nullptr || graph->nodes == nullptr || index < 0 || index >= graph->nodeCount)
+        return nullptr;
+    return graph->nodes[index];
+}
+inline int32_t GraphNode_Degree(const GraphNode *node) { return node != nullptr ? node->degree : 0; }
+inline GraphLink *GraphNode_GetLink(const GraphNode *node, int32_t position) {
+    if (node == nullptr || position < 0 || position >= node->degree) return nullptr;
+    return node->adjacency[position];
+}
+inline GraphNode *GraphLink_OtherEnd(const GraphLink *link, const GraphNode *node) {
+    return link->tail == node ? link->head : link->tail;
+}
+inline GraphNode *GraphLink_To(const GraphLink *link) { return link != nullptr ? link->head : nullptr; }
+inline void GraphLink_Ends(const GraphLink *link, GraphNode **tail, GraphNode **head) {
+    if (tail != nullptr) *tail = link != nullptr ? link->tail : nullptr;
+    if (head != nullptr) *head = link != nullptr ? link->head : nullptr;
+}
+uint32_t GraphLink_EndIds(const GraphLink *link, int32_t *tail, int32_t *head);
+int64_t GraphLink_Index(const GraphLink *link, const Graph *graph);
+double GraphLink_Weight(const GraphLink *link, const Graph *graph);
+double GraphLink_Weight2(const GraphLink *link, const Graph *graph);
+double GraphLink_Lower(const GraphLink *link, const Graph *graph);
+double GraphLink_Upper(const GraphLink *link, const Graph *graph);
+double GraphLink_Attr70(const GraphLink *link, const Graph *graph);
+double GraphNode_Weight(const GraphNode *node, const Graph *graph);
+double GraphNode_Weight2(const GraphNode *node, const Graph *graph);
+int32_t GraphNode_GetInt(const GraphNode *node, const Graph *graph, int32_t id, int32_t fallback);
+int32_t GraphLink_GetInt(const GraphLink *link, const Graph *graph, int32_t id, int32_t fallback);
+
+// ---- link walk --------------------------------------------------------------
+// The graph's own cursor: one walk per graph at a time.
+GraphLinkIter *Graph_FirstLink(Graph *graph);
+GraphLinkIter *Graph_NextLink(Graph *graph);
+inline GraphLink *GraphLinkIter_Link(const GraphLinkIter *it) {
+    if (it == nullptr) return nullptr;
+    if (it->slot != nullptr) return *it->slot;
+    return it->node != nullptr ? static_cast<GraphLink *>(it->node->value) : nullptr;
+}
+// A walk on a cursor of the caller's own, which nests freely.
+bool GraphLinkIter_First(const Graph *graph, GraphLinkIter *it);
+bool GraphLinkIter_Next(const Graph *graph, GraphLinkIter *it);
+
+// Calls f(link) for every link in creation order (array or list).
+template <typename F>
+void Graph_ForEachLink(const Graph *graph, F &&f) {
+    GraphLinkIter it;
+    for (bool more = GraphLinkIter_First(graph, &it); more; more = GraphLinkIter_Next(graph, &it))
+        f(GraphLinkIter_Link(&it));
+}
+
+// ---- whole-graph helpers ----------------------------------------------------
+int32_t Graph_HasLink(const Graph *graph, int32_t i, int32_t j, uint32_t *status);
+double Graph_LinkWeight(const Graph *graph, int32_t i, int32_t j, uint32_t *status);
+int32_t Graph_HasNegWeight(const Graph *graph);
+int32_t Graph_HasNegWeight2(const Graph *graph);
+int32_t Graph_CheckWeights(const Graph *graph, double limit);
+int32_t Graph_CheckWeights2(const Graph *graph, double limit);
+int32_t Graph_CheckNodeWeights(const Graph *graph, double limit);
+uint32_t Graph_LinkArrays(const Graph *graph, int32_t *tails, int32_t *heads, double *weights,
+                          double *weights2, double *lower, double *upper);
+void Graph_InDegrees(const Graph *graph, int32_t *counts, int32_t subsetSize,
+                     const int32_t *subset);
+int32_t Graph_IsOneWayBipartite(const Graph *graph, uint32_t *status);
+SparseMatrix *Graph_AdjacencyMatrix(const Graph *graph, int32_t useWeights, double missingWeight,
+                                    uint32_t *status);

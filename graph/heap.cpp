@@ -1,0 +1,118 @@
+// Indexed binary min-heap.  Positions are not cleared when an item leaves;
+// membership is "the entry at the item's position holds the item", which a
+// stale position can never fake, so a decrease on an absent item is refused
+// instead of overwriting another item's entry.
+#include "heap.h"
+
+#include "graph_mem.h"
+
+using namespace ztg;
+
+namespace {
+
+void siftUp(Heap *h, int32_t p, int32_t item, double key) {
+    while (p >= 2) {
+        const int32_t parent = p / 2;
+        ++h->comparisons;
+        if (key >= h->entries[parent].key) break;
+        h->entries[p] = h->entries[parent];
+        h->positions[h->entries[p].item] = p;
+        p = parent;
+    }
+    h->entries[p] = HeapEntry{item, key};
+    h->positions[item] = p;
+}
+
+}  // namespace
+
+bool Heap_Contains(const Heap *h, int32_t item) {
+    if (h == nullptr || item < 0 || item >= h->itemCount) return false;
+    const int32_t p = h->positions[item];
+    return p >= 1 && p <= h->size && h->entries[p].item == item;
+}
+
+int32_t Heap_DeleteMin(Heap *h) {
+    if (h == nullptr || h->size <= 0) return kHeapEmpty;
+    const int32_t answer = h->entries[1].item;
+    const HeapEntry moving = h->entries[h->size];
+    --h->size;
+    if (h->size == 0) return answer;
+    ++h->comparisons;  // the last entry against the root's key
+    int32_t p = 1;
+    while (2 * p <= h->size) {
+        int32_t c = 2 * p;
+        if (c < h->size) {
+            ++h->comparisons;
+            if (h->entries[c].key > h->entries[c + 1].key) ++c;
+        }
+        if (h->entries[c].key >= moving.key) break;
+        h->entries[p] = h->entries[c];
+        h->positions[h->entries[p].item] = p;
+        p = c;
+    }
+    h->entries[p] = moving;
+    h->positions[moving.item] = p;
+    return answer;
+}
+
+uint32_t Heap_Insert(Heap *h, int32_t item, double key) {
+    if (h == nullptr || item < 0 || item >= h->itemCount || Heap_Contains(h, item) ||
+        h->size >= h->itemCount)
+        return ZT_E_INVALID;
+    ++h->size;
+    siftUp(h, h->size, item, key);
+    return ZT_OK;
+}
+
+uint32_t Heap_DecreaseKey(Heap *h, int32_t item, double key) {
+    if (!Heap_Contains(h, item)) return ZT_E_INVALID;
+    // A higher key is stored in place: it does not move down.
+    siftUp(h, h->positions[item], item, key);
+    return ZT_OK;
+}
+
+uint32_t Heap_DecreaseBy(Heap *h, int32_t item, double amount) {
+    if (!Heap_Contains(h, item)) return ZT_E_INVALID;
+    const int32_t p = h->positions[item];
+    siftUp(h, p, item, h->entries[p].key - amount);
+    return ZT_OK;
+}
+
+int32_t Heap_Size(const Heap *h) { return h != nullptr ? h->size : 0; }
+uint32_t Heap_Comparisons(const Heap *h) { return h != nullptr ? h->comparisons : 0; }
+
+Heap *Heap_Create(Environment *env, int32_t itemCount) {
+    if (!envUsable(env) || itemCount < 0) return nullptr;
+    auto *h = static_cast<Heap *>(poolAlloc(env, sizeof(Heap), true));
+    if (h == nullptr) return nullptr;
+    h->env = env;
+    h->itemCount = itemCount;
+    h->entries = allocArray<HeapEntry>(env, static_cast<uint64_t>(itemCount) + 1, true);
+    h->positions = allocArray<int32_t>(env, static_cast<uint64_t>(itemCount), true);
+    if (h->entries == nullptr || h->positions == nullptr) {
+        Heap_Destroy(h);
+        return nullptr;
+    }
+    return h;
+}
+
+void Heap_Clear(Heap *h) {
+    if (h == nullptr) return;
+    h->size = 0;
+    h->comparisons = 0;
+}
+
+uint32_t Heap_Destroy(Heap *h) {
+    if (h == nullptr) return ZT_OK;
+    if (!envUsable(h->env)) return ZT_E_INVALID;
+    Environment *env = h->env;
+    poolFree(env, h->entries);
+    poolFree(env, h->positions);
+    return env->pool->Free(env->pool, h);
+}
+
+void Heap_Nop(void) {}
+
+const HeapOps kHeapOps = {Heap_DeleteMin, Heap_Insert, Heap_DecreaseKey, Heap_DecreaseBy,
+                          Heap_Size,      Heap_Comparisons, Heap_Create, Heap_Clear,
+                          Heap_Destroy,   Heap_Nop};

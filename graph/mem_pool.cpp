@@ -1,0 +1,311 @@
+// Fixed-size item pools and lists.
+//
+// A pool carves items from blocks, keeps a used flag per item and hands out
+// the lowest free item of the oldest block with room.  Items go back to the
+// host only when the pool is destroyed.
+#include "mem_pool.h"
+
+#include <cstring>
+
+#include "graph_mem.h"
+
+using namespace ztg;
+
+namespace {
+
+uint64_t roundedItemSize(uint32_t size) {
+    const uint64_t s = size == 0 ? 8 : size;
+    return (s + 7) & ~uint64_t{7};
+}
+
+// Index of the last block whose items start at or below the address, or
+// count when none does.
+uint64_t blockAtOrBelow(const MemPool *pool, const void *address) {
+    const auto a = reinterpret_cast<uintptr_t>(address);
+    uint64_t lo = 0, hi = pool->byAddressCount;
+    while (lo < hi) {
+        const uint64_t mid = lo + (hi - lo) / 2;
+        if (reinterpret_cast<uintptr_t>(pool->byAddress[mid]->items) <= a) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo == 0 ? pool->byAddressCount : lo - 1;
+}
+
+uint32_t indexBlock(MemPool *pool, MemBlock *block) {
+    if (pool->byAddressCount == pool->byAddressCapacity) {
+        const uint64_t cap = pool->byAddressCapacity == 0 ? 8 : 2 * pool->byAddressCapacity;
+        MemBlock **grown = reallocArray(pool->env, pool->byAddress, pool->byAddressCapacity, cap, false);
+        if (grown == nullptr) return ZT_E_NOMEM;
+        pool->byAddress = grown;
+        pool->byAddressCapacity = cap;
+    }
+    // Blocks usually arrive at rising addresses: the insertion point is then the end.
+    uint64_t at = pool->byAddressCount;
+    const auto a = reinterpret_cast<uintptr_t>(block->items);
+    while (at > 0 && reinterpret_cast<uintptr_t>(pool->byAddress[at - 1]->items) > a) --at;
+    std::memmove(pool->byAddress + at + 1, pool->byAddress + at,
+                 (pool->byAddressCount - at) * sizeof(MemBlock *));
+    pool->byAddress[at] = block;
+    ++pool->byAddressCount;
+    return ZT_OK;
+}
+
+MemBlock *newBlock(MemPool *pool) {
+    Environment *env = pool->env;
+    if (pool->itemsPerBlock > UINT64_MAX / pool->itemSize) return nullptr;
+    auto *block = static_cast<MemBlock *>(poolAlloc(env, sizeof(MemBlock), true));
+    if (block == nullptr) return nullptr;
+    block->items = static_cast<uint8_t *>(
+        poolAlloc(env, pool->itemsPerBlock * pool->itemSize, pool->zeroItems != 0));
+    block->used = static_cast<uint8_t *>(poolAlloc(env, pool->itemsPerBlock, true));
+    block->itemSize = pool->itemSize;
+    block->itemsPerBlock = pool->itemsPerBlock;
+    if (block->items != nullptr && block->used != nullptr) {
+        ListNode *inBlocks = List_PushBack(pool->blocks, block);
+        if (inBlocks != nullptr) {
+            if (List_PushBack(pool->room, block) != nullptr) {
+                if (indexBlock(pool, block) == ZT_OK) return block;
+                List_Remove(pool->room, pool->room->tail);
+            }
+            List_Remove(pool->blocks, inBlocks);
+        }
+    }
+    MemPool_FreeBlock(env, block);
+    return nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+MemPool *createPool(Environment *env, uint32_t itemSize, uint64_t itemsPerBlock, bool zeroItems) {
+    if (!envUsable(env)) return nullptr;
+    auto *pool = static_cast<MemPool *>(poolAlloc(env, sizeof(MemPool), true));
+    if (pool == nullptr) return nullptr;
+    pool->env = env;
+    pool->itemsPerBlock = itemsPerBlock;
+    pool->itemSize = roundedItemSize(itemSize);
+    pool->zeroItems = zeroItems ? 1 : 0;
+    uint32_t st = ZT_OK;
+    pool->blocks = List_CreateBare(env, &st);
+    if (st == ZT_OK) pool->room = List_CreateBare(env, &st);
+    if (st != ZT_OK) {
+        MemPool_Destroy(pool);
+        return nullptr;
+    }
+    return pool;
+}
+
+}  // namespace
+
+MemPool *MemPool_Create(Environment *env, uint32_t itemSize, uint64_t itemsPerBlock) {
+    return createPool(env, itemSize, itemsPerBlock, true);
+}
+
+MemPool *MemPool_CreateUncleared(Environment *env, uint32_t itemSize, uint64_t itemsPerBlock) {
+    return createPool(env, itemSize, itemsPerBlock, false);
+}
+
+void MemPool_Destroy(MemPool *pool) {
+    if (pool == nullptr) return;
+    Environment *env = pool->env;
+    List_Destroy(pool->room, nullptr);
+    List_Destroy(pool->blocks, MemPool_FreeBlock);
+    poolFree(env, pool->byAddress);
+    poolFree(env, pool);
+}
+
+void *MemPool_Alloc(MemPool *pool) {
+    if (pool == nullptr || pool->itemsPerBlock == 0) return nullptr;
+    ListNode *first = pool->room->head;
+    auto *block = first != nullptr ? static_cast<MemBlock *>(first->value) : newBlock(pool);
+    if (block == nullptr) return nullptr;
+    const uint64_t at = block->firstFree;
+    block->used[at] = 1;
+    ++block->usedCount;
+    if (block->usedCount == block->itemsPerBlock) {
+        // The block serving this allocation heads the room list.
+        List_Remove(pool->room, pool->room->head);
+        block->firstFree = block->itemsPerBlock;
+    } else {
+        const void *next = std::memchr(block->used + at + 1, 0, block->itemsPerBlock - at - 1);
+        block->firstFree = static_cast<const uint8_t *>(next) - block->used;
+    }
+    return block->items + at * block->itemSize;
+}
+
+uint32_t MemPool_Free(MemPool *pool, void *item) {
+    if (pool == nullptr || item == nullptr) return ZT_OK;
+    const uint64_t k = blockAtOrBelow(pool, item);
+    if (k == pool->byAddressCount) return ZT_OK;
+    MemBlock *block = pool->byAddress[k];
+    if (!MemPool_BlockHas(block, item)) return ZT_OK;
+    const uint64_t offset = static_cast<uint64_t>(static_cast<uint8_t *>(item) - block->items);
+    if (offset % block->itemSize != 0) return ZT_OK;  // not an item this pool handed out
+    const uint64_t index = offset / block->itemSize;
+    if (block->used[index] == 0) return ZT_OK;        // freed twice: nothing to do
+    if (block->usedCount == block->itemsPerBlock && List_PushBack(pool->room, block) == nullptr)
+        return ZT_E_NOMEM;
+    block->used[index] = 0;
+    --block->usedCount;
+    if (index < block->firstFree) block->firstFree = index;
+    return ZT_OK;
+}
+
+void MemPool_FreeBlock(Environment *env, void *value) {
+    auto *block = static_cast<MemBlock *>(value);
+    if (block == nullptr) return;
+    poolFree(env, block->items);
+    poolFree(env, block->used);
+    poolFree(env, block);
+}
+
+int32_t MemPool_BlockHas(const MemBlock *block, const void *address) {
+    if (block == nullptr || block->items == nullptr) return 0;
+    const auto a = reinterpret_cast<uintptr_t>(address);
+    const auto start = reinterpret_cast<uintptr_t>(block->items);
+    return a >= start && a - start < block->itemsPerBlock * block->itemSize ? 1 : 0;
+}
+
+// ---- lists ----------------------------------------------------------------
+
+namespace {
+
+List *newList(Environment *env, bool withPool, uint32_t *status) {
+    auto *list = static_cast<List *>(poolAlloc(env, sizeof(List), true));
+    if (list == nullptr) {
+        setStatus(status, ZT_E_NOMEM);
+        return nullptr;
+    }
+    list->env = env;
+    if (withPool) {
+        list->nodePool = MemPool_Create(env, sizeof(ListNode), 100);
+        if (list->nodePool == nullptr) {
+            poolFree(env, list);
+            setStatus(status, ZT_E_NOMEM);
+            return nullptr;
+        }
+    }
+    setStatus(status, ZT_OK);
+    return list;
+}
+
+void releaseNode(List *list, ListNode *node) {
+    if (list->nodePool != nullptr) MemPool_Free(list->nodePool, node);
+    else poolFree(list->env, node);
+}
+
+}  // namespace
+
+List *List_Create(Environment *env, uint32_t *status) {
+    if (!envUsable(env)) {
+        setStatus(status, ZT_E_INVALID);
+        return nullptr;
+    }
+    return newList(env, true, status);
+}
+
+List *List_Create(Environment *env) { return List_Create(env, nullptr); }
+
+List *List_CreateBare(Environment *env, uint32_t *status) {
+    if (!envUsable(env)) {
+        setStatus(status, ZT_E_INVALID);
+        return nullptr;
+    }
+    return newList(env, false, status);
+}
+
+ListNode *List_PushBack(List *list, void *value, uint32_t *status) {
+    if (list == nullptr) {
+        setStatus(status, ZT_E_INVALID);
+        return nullptr;
+    }
+    auto *node = static_cast<ListNode *>(list->nodePool != nullptr
+                                             ? MemPool_Alloc(list->nodePool)
+                                             : poolAlloc(list->env, sizeof(ListNode), false));
+    if (node == nullptr) {
+        setStatus(status, ZT_E_NOMEM);
+        return nullptr;
+    }
+    node->value = value;
+    node->next = nullptr;
+    node->prev = list->tail;
+    if (list->tail != nullptr) list->tail->next = node;
+    else list->head = node;
+    list->tail = node;
+    ++list->count;
+    setStatus(status, ZT_OK);
+    return node;
+}
+
+ListNode *List_PushBack(List *list, void *value) { return List_PushBack(list, value, nullptr); }
+
+void *List_Remove(List *list, ListNode *node) {
+    if (list == nullptr || node == nullptr) return nullptr;
+    if (node->prev != nullptr) node->prev->next = node->next;
+    else list->head = node->next;
+    if (node->next != nullptr) node->next->prev = node->prev;
+    else list->tail = node->prev;
+    --list->count;
+    void *value = node->value;
+    releaseNode(list, node);
+    return value;
+}
+
+int32_t List_Equal(void *a, void *b) { return a == b ? 1 : 0; }
+
+ListNode *List_Find(List *list, void *key, ListCompareFn compare) {
+    if (list == nullptr) return nullptr;
+    if (compare == nullptr) compare = List_Equal;
+    for (ListNode *n = list->head; n != nullptr; n = n->next)
+        if (compare(n->value, key) != 0) return n;
+    return nullptr;
+}
+
+ListNode *List_FindIf(List *list, void *key, ListCompareFn predicate) {
+    if (list == nullptr || predicate == nullptr) return nullptr;
+    for (ListNode *n = list->head; n != nullptr; n = n->next)
+        if (predicate(n->value, key) != 0) return n;
+    return nullptr;
+}
+
+void List_Clear(List *list, ListValueFn function) {
+    if (list == nullptr) return;
+    while (list->head != nullptr) {
+        void *value = List_Remove(list, list->head);
+        if (function != nullptr) function(list->env, value);
+    }
+}
+
+void List_Destroy(List *list, ListValueFn function) {
+    if (list == nullptr) return;
+    Environment *env = list->env;
+    if (list->nodePool != nullptr) {
+        // The nodes go with their pool: no need to hand them back one by one.
+        for (ListNode *n = list->head; n != nullptr; n = n->next)
+            if (function != nullptr) function(env, n->value);
+        MemPool_Destroy(list->nodePool);
+    } else {
+        List_Clear(list, function);
+    }
+    poolFree(env, list);
+}
+
+void List_ForEach(List *list, ListValueFn function) {
+    if (list == nullptr) return;
+    Environment *env = list->env;
+    for (ListNode *n = list->head; n != nullptr;) {
+        ListNode *next = n->next;
+        if (function != nullptr) function(env, n->value);
+        if (list->nodePool == nullptr) poolFree(env, n);
+        n = next;
+    }
+    MemPool_Destroy(list->nodePool);
+    list->nodePool = nullptr;
+}
+
+void *ListNode_Value(const ListNode *node) { return node != nullptr ? node->value : nullptr; }
+ListNode *ListNode_Next(const ListNode *node) { return node != nullptr ? node->next : nullptr; }
+ListNode *ListNode_Next(const List *list) { return list != nullptr ? list->head : nullptr; }
+ListNode *ListNode_Prev(const ListNode *node) { return node != nullptr ? node->prev : nullptr; }
+ListNode *ListNode_Prev(const List *list) { return list != nullptr ? list->tail : nullptr; }

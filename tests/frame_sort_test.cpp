@@ -1,0 +1,248 @@
+// The quicksort in both forms, and the random number generator.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "run_timer.h"
+#include "sort.h"
+#include "zt_standin.h"
+#include "ztarbo.h"
+
+namespace {
+
+int64_t g_calls = 0;
+
+int32_t compareInts(const void *a, const void *b) {
+    ++g_calls;
+    int32_t x, y;
+    std::memcpy(&x, a, 4);
+    std::memcpy(&y, b, 4);
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+int64_t sortCounting(std::vector<int32_t> &v) {
+    g_calls = 0;
+    zt::Sort_QuickSort(v.data(), v.size(), sizeof(int32_t), compareInts);
+    return g_calls;
+}
+
+TEST(FrameSort, ComparatorCounts) {
+    std::vector<int32_t> none;
+    EXPECT_EQ(sortCounting(none), 0);
+    std::vector<int32_t> one = {5};
+    EXPECT_EQ(sortCounting(one), 0);
+    EXPECT_EQ(one[0], 5);
+
+    // Already sorted: one insertion pass, n - 1 comparisons.
+    std::vector<int32_t> sorted(1000);
+    for (int i = 0; i < 1000; ++i) sorted[i] = i;
+    EXPECT_EQ(sortCounting(sorted), 999);
+    EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end()));
+
+    // Equal items never compare greater: also one pass.
+    std::vector<int32_t> equal(100, 7);
+    EXPECT_EQ(sortCounting(equal), 99);
+
+    // Descending: the first exchange ends the pass and partitioning follows.
+    std::vector<int32_t> descending(100);
+    for (int i = 0; i < 100; ++i) descending[i] = 100 - i;
+    const int64_t calls = sortCounting(descending);
+    EXPECT_GT(calls, 99);
+    EXPECT_LT(calls, 1000);  // an insertion sort to the end would take 4950
+    EXPECT_TRUE(std::is_sorted(descending.begin(), descending.end()));
+
+    // Short arrays are insertion-sorted: n - 1 comparisons when sorted.
+    for (int n = 2; n < 8; ++n) {
+        std::vector<int32_t> v(n);
+        for (int i = 0; i < n; ++i) v[i] = i;
+        EXPECT_EQ(sortCounting(v), n - 1) << n;
+    }
+}
+
+// Records of a given size whose first 4 bytes are the key and whose other
+// bytes are a tag derived from the record's original position.
+struct Records {
+    std::size_t size;
+    std::vector<unsigned char> bytes;
+
+    Records(std::size_t itemSize, const std::vector<int32_t> &keys, std::size_t offset = 0)
+        : size(itemSize), bytes(offset + itemSize * keys.size()) {
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            unsigned char *r = at(i, offset);
+            std::memcpy(r, &keys[i], 4);
+            for (std::size_t k = 4; k < itemSize; ++k) r[k] = static_cast<unsigned char>(i * 31 + k);
+        }
+    }
+    unsigned char *at(std::size_t i, std::size_t offset) { return bytes.data() + offset + i * size; }
+};
+
+std::vector<std::vector<unsigned char>> asItems(Records &r, std::size_t n, std::size_t offset) {
+    std::vector<std::vector<unsigned char>> items;
+    for (std::size_t i = 0; i < n; ++i) items.emplace_back(r.at(i, offset), r.at(i, offset) + r.size);
+    return items;
+}
+
+std::vector<int32_t> pattern(int kind, std::size_t n, std::mt19937 &rng) {
+    std::vector<int32_t> v(n);
+    std::uniform_int_distribution<int32_t> wide(-1000000, 1000000), narrow(0, 5);
+    for (std::size_t i = 0; i < n; ++i) {
+        const int32_t k = static_cast<int32_t>(i);
+        switch (kind) {
+        case 0: v[i] = wide(rng); break;                                       // random
+        case 1: v[i] = narrow(rng); break;                                     // many equal
+        case 2: v[i] = k; break;                                               // sorted
+        case 3: v[i] = -k; break;                                              // descending
+        case 4: v[i] = std::min<int32_t>(k, static_cast<int32_t>(n) - k); break; // organ pipe
+        case 5: v[i] = k % 17; break;                                          // sawtooth
+        default: v[i] = k + (i % 50 == 0 ? 3 : 0); break;                     // nearly sorted
+        }
+    }
+    return v;
+}
+
+// Against std::sort: the keys end ascending and the records are the same
+// multiset (each moved whole), for every exchange width.
+TEST(FrameSort, MatchesStdSortForAllItemSizes) {
+    std::mt19937 rng(12345);
+    const std::size_t sizes[] = {0, 1, 2, 3, 7, 8, 9, 40, 41, 42, 100, 1000, 5000};
+    for (std::size_t itemSize : {4u, 12u, 6u}) {
+        for (std::size_t offset : {std::size_t{0}, std::size_t{2}}) {
+            for (int kind = 0; kind < 7; ++kind) {
+                for (std::size_t n : sizes) {
+                    SCOPED_TRACE(::testing::Message() << "size " << itemSize << " offset " << offset
+                                                      << " pattern " << kind << " n " << n);
+                    const std::vector<int32_t> keys = pattern(kind, n, rng);
+                    Records records(itemSize, keys, offset);
+                    auto expected = asItems(records, n, offset);
+                    zt::Sort_QuickSort(records.at(0, offset), n, itemSize, compareInts);
+                    auto got = asItems(records, n, offset);
+                    for (std::size_t i = 1; i < n; ++i) {
+                        int32_t a, b;
+                        std::memcpy(&a, got[i - 1].data(), 4);
+                        std::memcpy(&b, got[i].data(), 4);
+                        ASSERT_LE(a, b) << "at " << i;
+                    }
+                    std::sort(expected.begin(), expected.end());
+                    std::sort(got.begin(), got.end());
+                    ASSERT_EQ(got, expected);
+                }
+            }
+        }
+    }
+}
+
+TEST(FrameSort, ExchangeWidths) {
+    alignas(8) unsigned char buffer[64] = {};
+    EXPECT_EQ(zt::Sort_ExchangeFor(buffer, 4), zt::SortExchange::Word);
+    EXPECT_EQ(zt::Sort_ExchangeFor(buffer, 12), zt::SortExchange::Words);
+    EXPECT_EQ(zt::Sort_ExchangeFor(buffer, 8), zt::SortExchange::Words);
+    EXPECT_EQ(zt::Sort_ExchangeFor(buffer, 6), zt::SortExchange::Bytes);
+    EXPECT_EQ(zt::Sort_ExchangeFor(buffer + 2, 4), zt::SortExchange::Bytes);
+    EXPECT_EQ(zt::Sort_ExchangeFor(buffer + 2, 12), zt::SortExchange::Bytes);
+}
+
+TEST(FrameSort, SortItemsIsTheSameSort) {
+    std::vector<int32_t> a = {5, 3, 9, 1, 1, 8, 2, 7, 6, 4, 0};
+    std::vector<int32_t> b = a;
+    zt::Sort_QuickSort(a.data(), a.size(), 4, compareInts);
+    zt::Sort_Items(b.data(), b.size(), 4, compareInts);
+    EXPECT_EQ(a, b);
+    EXPECT_TRUE(std::is_sorted(a.begin(), a.end()));
+}
+
+TEST(FrameSort, KeysCarryTheirPayload) {
+    std::mt19937 rng(777);
+    for (int kind = 0; kind < 7; ++kind) {
+        for (int32_t n : {0, 1, 5, 8, 41, 300, 4000}) {
+            SCOPED_TRACE(::testing::Message() << "pattern " << kind << " n " << n);
+            const std::vector<int32_t> ints = pattern(kind, n, rng);
+            std::vector<double> keys(ints.begin(), ints.end());
+            for (double &k : keys) k *= 0.5;
+            std::vector<int32_t> payload(n);
+            for (int32_t i = 0; i < n; ++i) payload[i] = i;
+            const std::vector<double> original = keys;
+            zt::Sort_KeysWithPayload(keys.data(), payload.data(), n);
+            ASSERT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+            std::vector<int32_t> seen = payload;
+            std::sort(seen.begin(), seen.end());
+            for (int32_t i = 0; i < n; ++i) {
+                ASSERT_EQ(seen[i], i);
+                ASSERT_EQ(keys[i], original[payload[i]]) << "payload moved with its key";
+            }
+        }
+    }
+    // Keys alone, and keys that are not numbers: every pair stays together.
+    std::vector<double> keys = {3, 1, 2};
+    zt::Sort_KeysWithPayload(keys.data(), nullptr, 3);
+    EXPECT_EQ(keys, (std::vector<double>{1, 2, 3}));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> mixed = {5, nan, 1, 4, nan, 2, 9, 0, 3, 8, nan, 7};
+    std::vector<int32_t> payload(mixed.size());
+    for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<int32_t>(i);
+    const std::vector<double> original = mixed;
+    zt::Sort_KeysWithPayload(mixed.data(), payload.data(), static_cast<int32_t>(mixed.size()));
+    for (std::size_t i = 0; i < mixed.size(); ++i) {
+        const double was = original[payload[i]];
+        EXPECT_TRUE(std::isnan(was) ? std::isnan(mixed[i]) : mixed[i] == was);
+    }
+}
+
+uint32_t nextOf(uint64_t x) { return static_cast<uint32_t>((x % 2147483647u) * 397204094u % 2147483647u); }
+
+TEST(FrameRandom, Sequence) {
+    uint64_t state = 1;
+    EXPECT_EQ(zt::Rand_Next(&state), 397204094u);
+    EXPECT_EQ(state, 397204094u);
+    uint32_t x = 397204094u;
+    for (int i = 0; i < 1000; ++i) {
+        const uint32_t expected = nextOf(x);
+        ASSERT_EQ(zt::Rand_Next(&state), expected);
+        ASSERT_EQ(state, expected);
+        ASSERT_GE(expected, 1u);
+        ASSERT_LE(expected, 2147483646u);
+        x = expected;
+    }
+    // Only the low 32 bits are the value; the whole word is overwritten.
+    state = 0xABCD000000000001ull;
+    EXPECT_EQ(zt::Rand_Next(&state), 397204094u);
+    EXPECT_EQ(state, 397204094u);
+    // Values at or above the modulus reduce as the product does.
+    state = 0xFFFFFFFFull;
+    EXPECT_EQ(zt::Rand_Next(&state), nextOf(0xFFFFFFFFull));
+}
+
+TEST(FrameRandom, ZeroSeedsFromTheClock) {
+    zthost::Config config;
+    config.deterministicClock = true;
+    zthost::Host host(config);
+    ztextent(host.toolkit());
+    // The first reading of the deterministic clock is 0.01 s: seed 1.
+    uint64_t state = 0;
+    EXPECT_EQ(zt::Rand_Next(&state), 397204094u);
+
+    // A large reading converts through 64 bits before it is cut to 32.
+    zthost::Config far;
+    far.deterministicClock = true;
+    far.clockStep = 1e9;
+    zthost::Host farHost(far);
+    ztextent(farHost.toolkit());
+    const double first = zt::Clock_Read();
+    EXPECT_EQ(first, 0.01);
+    const double second = 0.01 + 1e9;  // the next reading
+    const uint32_t seed = static_cast<uint32_t>(static_cast<int64_t>(second * 100.0));
+    ASSERT_NE(seed, 0u);
+    state = 0;
+    EXPECT_EQ(zt::Rand_Next(&state), nextOf(seed));
+
+    // Without a clock the seed falls back to 1 instead of waiting forever.
+    ztextent(nullptr);
+    state = 0;
+    EXPECT_EQ(zt::Rand_Next(&state), 397204094u);
+}
+
+}  // namespace

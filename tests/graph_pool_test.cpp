@@ -1,0 +1,271 @@
+// Item pools and lists: slot sizes, the lowest-free and first-in-first-out
+// rules, reuse without clearing, refused frees, and list operations.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "graph_test_env.h"
+#include "mem_pool.h"
+
+using graphtest::TestEnv;
+
+namespace {
+
+uint8_t *asBytes(void *p) { return static_cast<uint8_t *>(p); }
+
+TEST(MemPool, ItemSizesRoundUpToEightBytes) {
+    TestEnv t;
+    const struct {
+        uint32_t asked;
+        uint64_t slot;
+    } cases[] = {{0, 8}, {1, 8}, {8, 8}, {9, 16}, {24, 24}};
+    for (const auto &c : cases) {
+        MemPool *pool = MemPool_Create(&t.env, c.asked, 4);
+        ASSERT_NE(pool, nullptr);
+        EXPECT_EQ(pool->itemSize, c.slot) << c.asked;
+        void *a = MemPool_Alloc(pool);
+        void *b = MemPool_Alloc(pool);
+        EXPECT_EQ(asBytes(b) - asBytes(a), static_cast<ptrdiff_t>(c.slot));
+        MemPool_Destroy(pool);
+    }
+}
+
+TEST(MemPool, BlocksRegainingRoomQueueBehindThoseWithRoom) {
+    TestEnv t;
+    MemPool *pool = MemPool_Create(&t.env, 8, 2);
+    void *a1 = MemPool_Alloc(pool);
+    void *a2 = MemPool_Alloc(pool);
+    void *b1 = MemPool_Alloc(pool);  // opens the second block
+    ASSERT_TRUE(a1 && a2 && b1);
+    EXPECT_EQ(asBytes(a2) - asBytes(a1), 8);
+    EXPECT_EQ(MemPool_Free(pool, a1), 0u);
+    void *x = MemPool_Alloc(pool);
+    void *y = MemPool_Alloc(pool);
+    EXPECT_EQ(x, asBytes(b1) + 8);  // the second block's free item first
+    EXPECT_EQ(y, a1);               // then the first block, which rejoined behind it
+    EXPECT_EQ(pool->blocks->count, 2u);
+    MemPool_Destroy(pool);
+}
+
+TEST(MemPool, LowestFreeItemIsHandedOutFirst) {
+    TestEnv t;
+    MemPool *pool = MemPool_Create(&t.env, 16, 3);
+    void *a = MemPool_Alloc(pool);
+    void *b = MemPool_Alloc(pool);
+    void *c = MemPool_Alloc(pool);
+    ASSERT_TRUE(a && b && c);
+    MemPool_Free(pool, b);
+    MemPool_Free(pool, a);
+    EXPECT_EQ(MemPool_Alloc(pool), a);
+    EXPECT_EQ(MemPool_Alloc(pool), b);
+    MemPool_Destroy(pool);
+}
+
+TEST(MemPool, ReusedItemKeepsItsOldBytes) {
+    TestEnv t;
+    MemPool *pool = MemPool_Create(&t.env, 8, 10);
+    auto *p = static_cast<uint64_t *>(MemPool_Alloc(pool));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(*p, 0u);  // fresh items are zero
+    *p = 0x1234567890abcdefull;
+    MemPool_Free(pool, p);
+    auto *q = static_cast<uint64_t *>(MemPool_Alloc(pool));
+    EXPECT_EQ(q, p);
+    EXPECT_EQ(*q, 0x1234567890abcdefull);
+    MemPool_Destroy(pool);
+}
+
+TEST(MemPool, DoubleFreeAndForeignAddressesChangeNothing) {
+    TestEnv t;
+    MemPool *pool = MemPool_Create(&t.env, 8, 2);
+    void *a = MemPool_Alloc(pool);
+    void *b = MemPool_Alloc(pool);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(MemPool_Free(pool, a), 0u);
+    EXPECT_EQ(MemPool_Free(pool, a), 0u);  // already free
+    uint64_t outside = 0;
+    EXPECT_EQ(MemPool_Free(pool, &outside), 0u);
+    EXPECT_EQ(MemPool_Free(pool, asBytes(b) + 3), 0u);  // inside a block, not an item
+    // One item is free: the first allocation takes it, the next opens a block.
+    EXPECT_EQ(MemPool_Alloc(pool), a);
+    void *c = MemPool_Alloc(pool);
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(c, a);
+    EXPECT_NE(c, b);
+    EXPECT_EQ(pool->blocks->count, 2u);
+    MemPool_Destroy(pool);
+}
+
+TEST(MemPool, ZeroItemsPerBlockAnswersNullWithoutMakingABlock) {
+    TestEnv t;
+    MemPool *pool = MemPool_Create(&t.env, 8, 0);
+    ASSERT_NE(pool, nullptr);
+    const uint64_t before = t.bytesHeld();
+    EXPECT_EQ(MemPool_Alloc(pool), nullptr);
+    EXPECT_EQ(t.bytesHeld(), before);
+    EXPECT_EQ(pool->blocks->count, 0u);
+    MemPool_Destroy(pool);
+}
+
+TEST(MemPool, FreesFindTheirBlockAmongManyAndRoomIsReused) {
+    TestEnv t;
+    const uint64_t empty = t.bytesHeld();
+    MemPool *pool = MemPool_Create(&t.env, 24, 7);
+    std::vector<void *> items;
+    for (int k = 0; k < 7000; ++k) items.push_back(MemPool_Alloc(pool));
+    ASSERT_EQ(std::count(items.begin(), items.end(), nullptr), 0);
+    const uint64_t blocks = pool->blocks->count;
+    EXPECT_EQ(blocks, 1000u);
+    std::mt19937 rng(7);
+    std::shuffle(items.begin(), items.end(), rng);
+    for (void *p : items) ASSERT_EQ(MemPool_Free(pool, p), 0u);
+    for (ListNode *n = ListNode_Next(pool->blocks); n != nullptr; n = ListNode_Next(n))
+        EXPECT_EQ(static_cast<MemBlock *>(n->value)->usedCount, 0u);
+    // Every block has room again: 7000 more items fit without a new block.
+    std::vector<void *> again;
+    for (int k = 0; k < 7000; ++k) again.push_back(MemPool_Alloc(pool));
+    EXPECT_EQ(pool->blocks->count, blocks);
+    std::sort(items.begin(), items.end());
+    std::sort(again.begin(), again.end());
+    EXPECT_EQ(items, again);
+    MemPool_Destroy(pool);
+    EXPECT_EQ(t.bytesHeld(), empty);
+}
+
+TEST(MemPool, FailedAllocationLeavesThePoolUsableAndLeaksNothing) {
+    TestEnv t;
+    const uint64_t empty = t.bytesHeld();
+    MemPool *pool = MemPool_Create(&t.env, 8, 4);
+    ASSERT_NE(pool, nullptr);
+    for (int64_t at = 1; at <= 4; ++at) {
+        t.host.faults().failAllocationAt = at;  // block record, items, flags, list node
+        EXPECT_EQ(MemPool_Alloc(pool), nullptr) << at;
+        EXPECT_EQ(pool->blocks->count, 0u);
+    }
+    t.host.faults().failAllocationAt = -1;
+    EXPECT_NE(MemPool_Alloc(pool), nullptr);
+    MemPool_Destroy(pool);
+    EXPECT_EQ(t.bytesHeld(), empty);
+}
+
+// ---- lists ------------------------------------------------------------------------
+
+void *val(intptr_t v) { return reinterpret_cast<void *>(v); }
+
+std::vector<intptr_t> values(const List *l) {
+    std::vector<intptr_t> out;
+    for (ListNode *n = ListNode_Next(l); n != nullptr; n = ListNode_Next(n))
+        out.push_back(reinterpret_cast<intptr_t>(ListNode_Value(n)));
+    return out;
+}
+
+std::vector<intptr_t> *g_seen = nullptr;
+void record(Environment *, void *v) { g_seen->push_back(reinterpret_cast<intptr_t>(v)); }
+
+TEST(List, EndsCountAndRemoval) {
+    TestEnv t;
+    uint32_t st = 1;
+    List *l = List_Create(&t.env, &st);
+    ASSERT_EQ(st, 0u);
+    EXPECT_EQ(ListNode_Next(l), nullptr);
+    EXPECT_EQ(ListNode_Prev(l), nullptr);
+    ListNode *only = List_PushBack(l, val(5), &st);
+    EXPECT_EQ(st, 0u);
+    EXPECT_EQ(ListNode_Prev(l), only);
+    EXPECT_EQ(ListNode_Next(l), only);
+    EXPECT_EQ(List_Remove(l, only), val(5));
+    EXPECT_EQ(l->head, nullptr);
+    EXPECT_EQ(l->tail, nullptr);
+    EXPECT_EQ(l->count, 0u);
+
+    ListNode *a = List_PushBack(l, val(1));
+    ListNode *b = List_PushBack(l, val(2));
+    ListNode *c = List_PushBack(l, val(3));
+    EXPECT_EQ(values(l), (std::vector<intptr_t>{1, 2, 3}));
+    EXPECT_EQ(ListNode_Prev(c), b);
+    List_Remove(l, b);
+    EXPECT_EQ(values(l), (std::vector<intptr_t>{1, 3}));
+    EXPECT_EQ(ListNode_Prev(c), a);
+    List_Remove(l, a);
+    EXPECT_EQ(l->head, c);
+    EXPECT_EQ(ListNode_Prev(c), nullptr);
+    EXPECT_EQ(List_Remove(nullptr, c), nullptr);
+    EXPECT_EQ(List_Remove(l, nullptr), nullptr);
+    EXPECT_EQ(ListNode_Value(nullptr), nullptr);
+    List_Destroy(l, nullptr);
+}
+
+int32_t greaterThan(void *v, void *key) {
+    return reinterpret_cast<intptr_t>(v) > reinterpret_cast<intptr_t>(key) ? 1 : 0;
+}
+
+TEST(List, FindByEqualityOrPredicate) {
+    TestEnv t;
+    List *l = List_Create(&t.env);
+    for (intptr_t v : {4, 9, 2, 9}) List_PushBack(l, val(v));
+    ListNode *nine = List_Find(l, val(9), nullptr);
+    ASSERT_NE(nine, nullptr);
+    EXPECT_EQ(nine, l->head->next);  // the first from the head
+    EXPECT_EQ(List_Find(l, val(7), nullptr), nullptr);
+    EXPECT_EQ(List_Find(l, val(2), List_Equal), l->tail->prev);
+    EXPECT_EQ(List_FindIf(l, val(5), greaterThan), l->head->next);
+    EXPECT_EQ(List_FindIf(l, val(5), nullptr), nullptr);
+    EXPECT_EQ(List_Find(nullptr, val(9), nullptr), nullptr);
+    List_Destroy(l, nullptr);
+}
+
+TEST(List, ClearDestroyAndForEachVisitEveryValueInOrderWithoutLeaks) {
+    TestEnv t;
+    const uint64_t empty = t.bytesHeld();
+    std::vector<intptr_t> seen;
+    g_seen = &seen;
+    for (bool bare : {false, true}) {
+        uint32_t st = 1;
+        List *l = bare ? List_CreateBare(&t.env, &st) : List_Create(&t.env, &st);
+        ASSERT_EQ(st, 0u);
+        EXPECT_EQ(l->nodePool == nullptr, bare);
+        for (intptr_t v = 1; v <= 250; ++v) List_PushBack(l, val(v));  // three node blocks
+        seen.clear();
+        List_Clear(l, record);
+        EXPECT_EQ(seen.size(), 250u);
+        EXPECT_EQ(seen.front(), 1);
+        EXPECT_EQ(seen.back(), 250);
+        EXPECT_EQ(l->count, 0u);
+        EXPECT_EQ(l->head, nullptr);
+        List_PushBack(l, val(7));  // still usable
+        List_PushBack(l, val(8));
+        seen.clear();
+        List_Destroy(l, record);
+        EXPECT_EQ(seen, (std::vector<intptr_t>{7, 8}));
+        EXPECT_EQ(t.bytesHeld(), empty);
+
+        l = bare ? List_CreateBare(&t.env, &st) : List_Create(&t.env, &st);
+        for (intptr_t v = 1; v <= 3; ++v) List_PushBack(l, val(v));
+        seen.clear();
+        List_ForEach(l, record);  // nodes gone, the header is the caller's
+        EXPECT_EQ(seen, (std::vector<intptr_t>{1, 2, 3}));
+        ztg::poolFree(&t.env, l);
+        EXPECT_EQ(t.bytesHeld(), empty);
+    }
+    List_Destroy(nullptr, nullptr);
+    g_seen = nullptr;
+}
+
+TEST(List, FailedPushLeavesTheListAsItWas) {
+    TestEnv t;
+    List *l = List_CreateBare(&t.env, nullptr);
+    List_PushBack(l, val(1));
+    t.host.faults().failAllocationAt = 1;
+    uint32_t st = 0;
+    EXPECT_EQ(List_PushBack(l, val(2), &st), nullptr);
+    EXPECT_EQ(st, ZT_E_NOMEM);
+    t.host.faults().failAllocationAt = -1;
+    EXPECT_EQ(values(l), (std::vector<intptr_t>{1}));
+    List_Destroy(l, nullptr);
+    Environment none{};
+    EXPECT_EQ(List_Create(&none, &st), nullptr);
+    EXPECT_EQ(st, ZT_E_INVALID);
+}
+
+}  // namespace
