@@ -11,11 +11,35 @@ namespace demo {
 
 void *Module::symbol(const char *name) const { return dlsym(library, name); }
 
+bool GraphApi::load(const Module &m) {
+    specCreate = m.fn<GraphSpec_Create_fn>("GraphSpec_Create");
+    specFree = m.fn<uint32_t (*)(GraphSpec *)>("GraphSpec_Free");
+    create = m.fn<Graph_Create_fn>("Graph_Create");
+    destroy = m.fn<Graph_Destroy_fn>("Graph_Destroy");
+    addLink = m.fn<Graph_AddLink_fn>("Graph_AddLink");
+    addWeightedLink = m.fn<Graph_AddWeightedLink_fn>("Graph_AddWeightedLink");
+    setWeight = m.fn<decltype(setWeight)>("GraphLink_SetWeight");
+    attrValue = m.fn<decltype(attrValue)>("AttrLayout_Value");
+    printAdjList = m.fn<Graph_PrintAdjList_fn>("Graph_PrintAdjList");
+    netCreate = m.fn<decltype(netCreate)>("NetArrays_Create");
+    netDestroy = m.fn<decltype(netDestroy)>("NetArrays_Destroy");
+    return specCreate && specFree && create && destroy && addLink && addWeightedLink &&
+           setWeight && attrValue && printAdjList && netCreate && netDestroy;
+}
+
 void printJournal(Context &ctx) {
     for (const zthost::Entry &e : ctx.journal->entries()) {
         std::printf("  journal [%d] %s\n", e.severity, zthost::toUtf8(e.text).c_str());
     }
     ctx.journal->clear();
+}
+
+Environment *graphEnvironment(Context &ctx) {
+    if (ctx.graphEnv.pool == nullptr) {
+        ctx.graphEnv.pool = ctx.host->createPool("demo_graphs");
+        ctx.graphEnv.journal = ctx.journal->journal();
+    }
+    return &ctx.graphEnv;
 }
 
 Instance *createInstance(Context &ctx, AlgorithmKind kind) {
@@ -53,6 +77,10 @@ int main(int argc, char **argv) {
     ctx.module.buildRecord = ctx.module.fn<ztvercn1_fn>("ztvercn1");
     if (!ctx.module.extent || !ctx.module.extver || !ctx.module.factory || !ctx.module.buildRecord) {
         std::fprintf(stderr, "%s lacks one of the exports ztextent, ztextver, ztarbo, ztvercn1\n", path);
+        return 1;
+    }
+    if (!ctx.module.extent || !ctx.graph.load(ctx.module)) {
+        std::fprintf(stderr, "%s lacks one of the graph-building exports\n", path);
         return 1;
     }
     std::printf("loaded %s\n", path);
@@ -116,6 +144,7 @@ int main(int argc, char **argv) {
 
     printJournal(ctx);
     std::printf("\nextension destroyed with status 0x%x\n", ctx.ext->destroy(ctx.ext));
+    if (ctx.graphEnv.pool != nullptr) ctx.graphEnv.pool->Destroy(ctx.graphEnv.pool);
     dlclose(ctx.module.library);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "zt_graph.h"
 #include "zt_standin.h"
 #include "ztarbo.h"
 
@@ -27,13 +28,37 @@ struct Module {
     }
 };
 
+// The module's graph-building exports, looked up once.
+struct GraphApi {
+    GraphSpec_Create_fn specCreate = nullptr;
+    uint32_t (*specFree)(GraphSpec *) = nullptr;
+    Graph_Create_fn create = nullptr;
+    Graph_Destroy_fn destroy = nullptr;
+    Graph_AddLink_fn addLink = nullptr;
+    Graph_AddWeightedLink_fn addWeightedLink = nullptr;
+    uint32_t (*setWeight)(GraphLink *, Graph *, double) = nullptr;
+    void *(*attrValue)(const AttrLayout *, void *, int32_t) = nullptr;
+    Graph_PrintAdjList_fn printAdjList = nullptr;
+    NetArrays *(*netCreate)(Environment *, int32_t, uint64_t, int32_t, int32_t, int32_t, int32_t,
+                            int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                            uint32_t *) = nullptr;
+    uint32_t (*netDestroy)(NetArrays *) = nullptr;
+    bool load(const Module &module);
+};
+
 struct Context {
     Module module;
+    GraphApi graph;
     zthost::Host *host = nullptr;
     zthost::Journal *journal = nullptr;
     Extension *ext = nullptr;
+    Environment graphEnv{};  // the environment the demo's graphs live in
     const ExtensionSlots &slots() const { return ext->slots; }
 };
+
+// The environment of the host's own graphs: a host pool and the demo's
+// journal.  Graphs built in it belong to the host, not to any instance.
+Environment *graphEnvironment(Context &ctx);
 
 // Prints the journal entries recorded since the last call, then forgets them.
 void printJournal(Context &ctx);

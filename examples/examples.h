@@ -8,7 +8,10 @@
 
 namespace demo {
 
+void exampleGraph(Context &);
+
 inline const std::vector<ExampleEntry> kExamples = {
+    {"graph store: a small directed graph", exampleGraph},
 };
 
 }  // namespace demo
