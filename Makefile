@@ -2,9 +2,10 @@
 # Both run scripts/setup first, which installs what is missing.
 BUILD ?= build
 SAN_BUILD ?= build-san
+TSAN_BUILD ?= build-tsan
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build demo test test-sanitize bench clean
+.PHONY: setup build demo test test-sanitize test-tsan bench clean
 
 setup:
 	bash scripts/setup
@@ -25,8 +26,15 @@ test-sanitize: setup
 	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) -LE slow
 
+# The worker-thread and cycle-enumeration tests on real threads under ThreadSanitizer.
+TSAN_FILTER = *Worker*:InlineCycle*:CycleTest.*-CycleTest.*Tiernan*:CycleTest.OneCycleIsACycle*:CycleTest.AllocationFailures*
+test-tsan: setup
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZTARBO_TSAN=ON -DZTARBO_BENCH=OFF >/dev/null
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target ztarbo_tests
+	TSAN_OPTIONS=halt_on_error=1 ./$(TSAN_BUILD)/tests/ztarbo_tests --gtest_filter='$(TSAN_FILTER)'
+
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD)

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,16 +27,14 @@
 #include "zt_graph.h"
 #include "zt_standin.h"
 
-// ---- bytes held: the C library's count of memory in use, the same measure
-// for all three (the host stand-in's pool blocks are malloc'd too).
 namespace {
+
+// Bytes held: the C library's count of memory in use, the same measure for
+// all three (the host stand-in's pool blocks are malloc'd too).
 int64_t heapInUse() {
     const struct mallinfo2 m = mallinfo2();
     return static_cast<int64_t>(m.uordblks + m.hblkhd);
 }
-}  // namespace
-
-namespace {
 
 int64_t envOr(const char *name, int64_t fallback) {
     const char *v = std::getenv(name);
@@ -73,20 +72,28 @@ const std::vector<std::pair<int32_t, int32_t>> &linksFor(bool sortedOrder) {
     return sortedOrder ? workload().sorted : workload().shuffled;
 }
 
-// Results for the closing table: (library, order) -> (ns per link, bytes per link).
-std::map<std::pair<std::string, bool>, std::pair<double, double>> g_results;
+// Results for the closing table, per (library, order), all per link.
+struct Figures {
+    double ns = 0;      // build and walk
+    double walkNs = 0;  // the walk alone
+    double bytes = 0;
+};
+std::map<std::pair<std::string, bool>, Figures> g_results;
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 void record(benchmark::State &state, const std::string &library, bool sortedOrder, double bytes,
-            int64_t checksum) {
+            double walkSeconds, int64_t checksum) {
     const double links = static_cast<double>(linksFor(sortedOrder).size());
     state.counters["links"] = links;
     state.counters["bytes_per_link"] = bytes / links;
-    state.counters["ns_per_link"] =
-        benchmark::Counter(links * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
-                                             benchmark::Counter::kInvert);
+    state.counters["walk_ns_per_link"] = walkSeconds * 1e9 / links;
     state.counters["checksum"] = static_cast<double>(checksum % 1000000007);
     auto &slot = g_results[{library, sortedOrder}];
-    slot.second = bytes / links;
+    slot.bytes = bytes / links;
+    slot.walkNs = walkSeconds * 1e9 / links;
 }
 
 // ---- ztarbo -----------------------------------------------------------------------
@@ -106,13 +113,18 @@ void BM_Ztarbo(benchmark::State &state) {
     // Capacity hints, as the peers reserve their node and arc storage.
     spec->nodeHint = n;
     spec->linkHint = static_cast<int32_t>(links.size());
-    double bytes = 0;
+    double bytes = 0, walk = 0;
     int64_t checksum = 0;
     for (auto _ : state) {
         const int64_t before = heapInUse();
         Graph *g = Graph_Create(spec, n, &st);
-        for (const auto &[t, h] : links) Graph_AddLink(g, t, h, &st);
-        if (st != 0) state.SkipWithError("Graph_AddLink failed");
+        uint32_t failed = st;
+        for (const auto &[t, h] : links) {
+            Graph_AddLink(g, t, h, &st);
+            failed |= st;
+        }
+        if (failed != 0) state.SkipWithError("Graph_AddLink failed");
+        const auto walkStart = std::chrono::steady_clock::now();
         int64_t sum = 0;
         for (int32_t i = 0; i < Graph_NodeCount(g); ++i) {
             const GraphNode *node = Graph_GetNode(g, i);
@@ -120,13 +132,14 @@ void BM_Ztarbo(benchmark::State &state) {
                 sum += GraphLink_OtherEnd(GraphNode_GetLink(node, k), node)->index;
         }
         benchmark::DoNotOptimize(sum);
+        walk = secondsSince(walkStart);
         checksum = sum;
         state.PauseTiming();
         bytes = static_cast<double>(heapInUse() - before);
         Graph_Destroy(g);
         state.ResumeTiming();
     }
-    record(state, "ztarbo", sortedOrder, bytes, checksum);
+    record(state, "ztarbo", sortedOrder, bytes, walk, checksum);
     GraphSpec_Free(spec);
     env.pool->Destroy(env.pool);
 }
@@ -136,7 +149,7 @@ void BM_Lemon(benchmark::State &state) {
     const bool sortedOrder = state.range(0) != 0;
     const auto &links = linksFor(sortedOrder);
     const int32_t n = workload().nodes;
-    double bytes = 0;
+    double bytes = 0, walk = 0;
     int64_t checksum = 0;
     for (auto _ : state) {
         std::vector<lemon::ListDigraph::Node> nodes;
@@ -147,18 +160,20 @@ void BM_Lemon(benchmark::State &state) {
         g->reserveArc(static_cast<int>(links.size()));
         for (int32_t i = 0; i < n; ++i) nodes.push_back(g->addNode());
         for (const auto &[t, h] : links) g->addArc(nodes[t], nodes[h]);
+        const auto walkStart = std::chrono::steady_clock::now();
         int64_t sum = 0;
         for (lemon::ListDigraph::NodeIt v(*g); v != lemon::INVALID; ++v)
             for (lemon::ListDigraph::OutArcIt a(*g, v); a != lemon::INVALID; ++a)
                 sum += g->id(g->target(a));
         benchmark::DoNotOptimize(sum);
+        walk = secondsSince(walkStart);
         checksum = sum;
         state.PauseTiming();
         bytes = static_cast<double>(heapInUse() - before);
         delete g;
         state.ResumeTiming();
     }
-    record(state, "LEMON ListDigraph", sortedOrder, bytes, checksum);
+    record(state, "LEMON ListDigraph", sortedOrder, bytes, walk, checksum);
 }
 
 // ---- Boost ------------------------------------------------------------------------
@@ -167,24 +182,26 @@ void BM_Boost(benchmark::State &state) {
     const bool sortedOrder = state.range(0) != 0;
     const auto &links = linksFor(sortedOrder);
     const int32_t n = workload().nodes;
-    double bytes = 0;
+    double bytes = 0, walk = 0;
     int64_t checksum = 0;
     for (auto _ : state) {
         const int64_t before = heapInUse();
         auto *g = new G(static_cast<size_t>(n));
         for (const auto &[t, h] : links) boost::add_edge(t, h, *g);
+        const auto walkStart = std::chrono::steady_clock::now();
         int64_t sum = 0;
         for (auto v : boost::make_iterator_range(boost::vertices(*g)))
             for (auto e : boost::make_iterator_range(boost::out_edges(v, *g)))
                 sum += static_cast<int64_t>(boost::target(e, *g));
         benchmark::DoNotOptimize(sum);
+        walk = secondsSince(walkStart);
         checksum = sum;
         state.PauseTiming();
         bytes = static_cast<double>(heapInUse() - before);
         delete g;
         state.ResumeTiming();
     }
-    record(state, "Boost adjacency_list", sortedOrder, bytes, checksum);
+    record(state, "Boost adjacency_list", sortedOrder, bytes, walk, checksum);
 }
 
 BENCHMARK(BM_Ztarbo)->ArgName("sorted")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -204,7 +221,7 @@ public:
             const double links = static_cast<double>(linksFor(sortedOrder).size());
             const double seconds = r.GetAdjustedRealTime() /
                                    benchmark::GetTimeUnitMultiplier(r.time_unit);
-            g_results[{lib, sortedOrder}].first = seconds * 1e9 / links;
+            g_results[{lib, sortedOrder}].ns = seconds * 1e9 / links;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -214,17 +231,18 @@ void printRatios() {
     const auto &z = g_results;
     std::printf("\nGraph build and walk: %zu links, %d nodes, directed\n", workload().sorted.size(),
                 workload().nodes);
-    std::printf("%-22s %-7s %12s %14s %12s %12s\n", "library", "order", "ns/link", "bytes/link",
-                "time ratio", "bytes ratio");
+    std::printf("%-22s %-7s %10s %10s %11s %11s %11s\n", "library", "order", "ns/link",
+                "walk ns", "bytes/link", "time ratio", "bytes ratio");
     for (bool sortedOrder : {true, false}) {
         const auto own = z.find({"ztarbo", sortedOrder});
         if (own == z.end()) continue;
         for (const char *lib : {"ztarbo", "LEMON ListDigraph", "Boost adjacency_list"}) {
             const auto it = z.find({lib, sortedOrder});
             if (it == z.end()) continue;
-            std::printf("%-22s %-7s %12.1f %14.1f %12.2f %12.2f\n", lib,
-                        sortedOrder ? "sorted" : "random", it->second.first, it->second.second,
-                        own->second.first / it->second.first, own->second.second / it->second.second);
+            const Figures &f = it->second;
+            std::printf("%-22s %-7s %10.1f %10.1f %11.1f %11.2f %11.2f\n", lib,
+                        sortedOrder ? "sorted" : "random", f.ns, f.walkNs, f.bytes,
+                        own->second.ns / f.ns, own->second.bytes / f.bytes);
         }
     }
     std::printf("(ratios are ztarbo / peer: below 1 means ztarbo is faster or smaller)\n");

@@ -58,8 +58,23 @@ bool specValid(const GraphSpec *spec) {
     return true;
 }
 
-inline int32_t otherIndex(const GraphLink *link, const GraphNode *node) {
-    return GraphLink_OtherEnd(link, node)->index;
+// Nodes made in index order from one pool block sit at consecutive
+// addresses: within that block an index and its node map onto each other by
+// arithmetic, sparing the loads of the node array and of the node itself.
+inline int32_t indexOf(const Graph *g, const GraphNode *n) {
+    const uint64_t offset =
+        static_cast<uint64_t>(reinterpret_cast<uintptr_t>(n) - reinterpret_cast<uintptr_t>(g->nodeBlock));
+    if (offset < static_cast<uint64_t>(g->nodeBlockCount) * sizeof(GraphNode))
+        return static_cast<int32_t>(offset / sizeof(GraphNode));
+    return n->index;
+}
+
+inline GraphNode *nodeAt(const Graph *g, int32_t index) {
+    return index < g->nodeBlockCount ? g->nodeBlock + index : g->nodes[index];
+}
+
+inline int32_t otherIndex(const Graph *g, const GraphLink *link, const GraphNode *node) {
+    return indexOf(g, GraphLink_OtherEnd(link, node));
 }
 
 // First adjacency position of the node whose other end has index >= key.
@@ -70,20 +85,20 @@ inline int32_t otherIndex(const GraphLink *link, const GraphNode *node) {
 // dependent probe.
 constexpr int32_t kCountedDegree = 32;
 
-int32_t lowerBound(const GraphNode *node, int32_t key) {
+int32_t lowerBound(const Graph *g, const GraphNode *node, int32_t key) {
     const int32_t degree = node->degree;
     if (degree == 0) return 0;
     GraphLink *const *adj = node->adjacency;
-    if (otherIndex(adj[degree - 1], node) < key) return degree;
+    if (otherIndex(g, adj[degree - 1], node) < key) return degree;
     if (degree <= kCountedDegree) {
         int32_t below = 0;
-        for (int32_t k = 0; k < degree - 1; ++k) below += otherIndex(adj[k], node) < key ? 1 : 0;
+        for (int32_t k = 0; k < degree - 1; ++k) below += otherIndex(g, adj[k], node) < key ? 1 : 0;
         return below;
     }
     int32_t lo = 0, hi = degree - 1;
     while (lo < hi) {
         const int32_t mid = lo + (hi - lo) / 2;
-        if (otherIndex(adj[mid], node) < key) lo = mid + 1;
+        if (otherIndex(g, adj[mid], node) < key) lo = mid + 1;
         else hi = mid;
     }
     return lo;
@@ -149,6 +164,12 @@ GraphNode *makeNode(Graph *g, int32_t index) {
             MemPool_Free(g->nodePool, node);
             return nullptr;
         }
+    }
+    if (g->nodeBlock == nullptr && index == 0 && g->nodeBlockCount == 0) {
+        g->nodeBlock = node;
+        g->nodeBlockCount = 1;
+    } else if (g->nodeBlock != nullptr && index == g->nodeBlockCount && node == g->nodeBlock + index) {
+        ++g->nodeBlockCount;
     }
     return node;
 }
@@ -488,10 +509,11 @@ extern "C" GraphLink *Graph_AddLink(Graph *g, int32_t tail, int32_t head, uint32
     if (needed > INT32_MAX) return failLink(g, tail, head, ZT_E_INVALID, status);
     if (growNodes(g, needed) != ZT_OK) return failLink(g, tail, head, ZT_E_NOMEM, status);
 
-    GraphNode *t = g->nodes[tail];
-    GraphNode *h = g->nodes[head];
-    const int32_t posT = lowerBound(t, head);
-    if (!allowParallel && posT < t->degree && otherIndex(t->adjacency[posT], t) == head) {
+    GraphNode *t = nodeAt(g, tail);
+    GraphNode *h = nodeAt(g, head);
+    if (t == nullptr || h == nullptr) return failLink(g, tail, head, ZT_E_INVALID, status);
+    const int32_t posT = lowerBound(g, t, head);
+    if (!allowParallel && posT < t->degree && otherIndex(g, t->adjacency[posT], t) == head) {
         setStatus(status, kStatusExisting);
         return t->adjacency[posT];
     }
@@ -529,10 +551,7 @@ extern "C" GraphLink *Graph_AddLink(Graph *g, int32_t tail, int32_t head, uint32
     if (g->links != nullptr) g->links[g->linkCount] = link;
     ++g->linkCount;
     insertAt(t, posT, link);
-    if (atHead) insertAt(h, lowerBound(h, tail), link);
-    // The next link from this tail compares with this head first: start
-    // loading it now (directed at the tail, nothing else has read it).
-    else __builtin_prefetch(h);
+    if (atHead) insertAt(h, lowerBound(g, h, tail), link);
     setStatus(status, ZT_OK);
     return link;
 }
@@ -561,8 +580,9 @@ GraphLink *Graph_FindLink(const Graph *g, int32_t i, int32_t j, uint32_t *status
     }
     setStatus(status, ZT_OK);
     const GraphNode *node = g->nodes[i];
-    const int32_t pos = lowerBound(node, j);
-    if (pos < node->degree && otherIndex(node->adjacency[pos], node) == j) return node->adjacency[pos];
+    const int32_t pos = lowerBound(g, node, j);
+    if (pos < node->degree && otherIndex(g, node->adjacency[pos], node) == j)
+        return node->adjacency[pos];
     return nullptr;
 }
 

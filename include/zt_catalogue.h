@@ -22,6 +22,7 @@
     X(0x82fff002u, "z", u"%1")                                                                 \
     X(0x82fff007u, "", u"The network flow is infeasible.")                                     \
     X(0x82fff008u, "", u"The network flow is unbounded.")                                      \
+    X(0x82fff00au, "i", u"The worker thread of cycle enumeration could not be started (worker %1).")\
     X(0x82fff0ccu, "tt", u"The graph was not prepared for %2: %1 was not requested.")          \
     X(0x82fff0cdu, "ii", u"The link from node %1 to node %2 could not be added.")              \
     X(0x82fff0d6u, "t", u"The graph is not directed with links at their tails, as %1 needs.")  \
@@ -37,6 +38,7 @@
     X(0x82fff0feu, "d", u"A node supply upper bound exceeds %1 in magnitude or is not a number.")\
     X(0x82fff0ffu, "d", u"A link lower bound exceeds %1 in magnitude or is not a number.")     \
     X(0x82fff100u, "d", u"A link upper bound exceeds %1 in magnitude or is not a number.")     \
+    X(0x82fff101u, "", u"A node weight is missing.")                                           \
     X(0x82fff102u, "", u"A link weight is missing.")                                           \
     X(0x82fff103u, "", u"A second link weight is missing.")                                    \
     X(0x82fff105u, "", u"The graph has a cycle of negative length.")                           \
@@ -52,6 +54,16 @@
     X(0x82fff226u, "", u"Biconnected components solver started.")                              \
     X(0x82fff227u, "tdd", u"Time for %1 components: %2 s real, %3 s CPU.")                     \
     X(0x82fff228u, "td", u"Memory for %1 components: %2 MiB.")                                 \
+    X(0x82fff231u, "", u"The cycle count limit was reached.")                                  \
+    X(0x82fff232u, "", u"Cycle enumeration started.")                                          \
+    X(0x82fff233u, "dd", u"Cycle enumeration time: %1 s real, %2 s CPU.")                      \
+    X(0x82fff234u, "", u"The graph has a cycle.")                                              \
+    X(0x82fff235u, "", u"No cycle found.")                                                     \
+    X(0x82fff236u, "l", u"%1 cycle found.")                                                    \
+    X(0x82fff237u, "l", u"%1 cycles found.")                                                   \
+    X(0x82fff238u, "", u"The maximum cycle length is below the minimum: no cycle can be kept.")\
+    X(0x82fff239u, "", u"The minimum node-weight sum of a cycle exceeds the maximum: no cycle can be kept.")\
+    X(0x82fff23au, "", u"The minimum link-weight sum of a cycle exceeds the maximum: no cycle can be kept.")\
     X(0x82fff25bu, "", u"Iteration  Objective  Primal infeasibility  Dual infeasibility  Seconds")\
     X(0x82fff25cu, "", u"---------  ---------  --------------------  ------------------  -------")\
     X(0x82fff25du, "", u"Component  Nodes  Arcs  Pivots  Seconds")                             \
@@ -92,6 +104,11 @@
     X(0x82fff2f9u, "", u"Minimum spanning tree solver started.")                               \
     X(0x82fff2fau, "d", u"Minimum spanning tree total weight: %1.")                            \
     X(0x82fff2fbu, "dd", u"Minimum spanning tree time: %1 s real, %2 s CPU.")                  \
+    X(0x82fff385u, "", u"Transitive closure started.")                                         \
+    X(0x82fff386u, "dd", u"Transitive closure time: %1 s real, %2 s CPU.")                     \
+    X(0x82fff399u, "", u"Core decomposition started.")                                         \
+    X(0x82fff39au, "dd", u"Core decomposition time: %1 s real, %2 s CPU.")                     \
+    X(0x82fff39bu, "", u"The core decomposition of an undirected graph takes mode 2 (by degree) only.")\
     X(0x82fff3adu, "", u"Maximal clique enumeration started.")                                 \
     X(0x82fff3aeu, "dd", u"Clique enumeration time: %1 s real, %2 s CPU.")                     \
     X(0x82fff3afu, "i", u"%1 maximal clique found.")                                           \

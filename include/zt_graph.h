@@ -193,7 +193,7 @@ struct Graph {
     MemPool *nodePool;
     MemPool *linkPool;
     int32_t nodeCapacity;
-    int32_t reserved0;
+    int32_t nodeBlockCount; /* the module's: see nodeBlock */
     int64_t linkCapacity;
     List *linkList;        /* links in creation order, or null */
     GraphLink **links;     /* links in creation order (linkCapacity entries), or null */
@@ -212,7 +212,11 @@ struct Graph {
     int32_t reserved1;
     void *bulkLinks;
     void *bulkAdjacency;
-    uint8_t reserved[8];
+    /* The module's record that nodes 0 to nodeBlockCount - 1 are the
+     * consecutive items of this block, which lets the store map an index to
+     * its node and back without reading memory.  Graph_Create sets it; a
+     * caller that makes nodes itself leaves both fields 0. */
+    GraphNode *nodeBlock;
 };
 
 /* ---- network arrays ---------------------------------------------------- */
@@ -327,7 +331,8 @@ static_assert(offsetof(Graph, direction) == 8 && offsetof(Graph, nodeCount) == 1
                   offsetof(Graph, defaultLinkWeight) == 128 &&
                   offsetof(Graph, defaultNodeWeight) == 160 && offsetof(Graph, cursor) == 168 &&
                   offsetof(Graph, bulk) == 192 && offsetof(Graph, bulkLinks) == 200 &&
-                  offsetof(Graph, bulkAdjacency) == 208 && offsetof(Graph, reserved) == 216,
+                  offsetof(Graph, bulkAdjacency) == 208 && offsetof(Graph, nodeBlock) == 216 &&
+                  offsetof(Graph, nodeBlockCount) == 60,
               "Graph field offsets");
 static_assert(sizeof(NetArrays) == 128, "NetArrays is 16 words");
 static_assert(offsetof(NetArrays, linkCount) == 8 && offsetof(NetArrays, nodeCount) == 16 &&

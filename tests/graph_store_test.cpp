@@ -472,14 +472,21 @@ TEST(GraphAddLink, CreationIndexNumbersAcceptedLinksOnly) {
 // among equal ends, both ends unless directed at the tail, self-loops once.
 TEST(GraphAddLink, RandomBuildsMatchTheAdjacencyOracle) {
     for (int32_t direction : {0, 1, 2}) {
-        for (LinkForm form : {LinkForm::Array, LinkForm::List}) {
+        for (int variant = 0; variant < 4; ++variant) {
+            const LinkForm form = variant % 2 == 0 ? LinkForm::Array : LinkForm::List;
+            const bool callerNodes = variant >= 2;
             TestEnv t;
             GraphSpec *s = t.spec(direction);
             s->allowParallel = 1;
             s->rejectSelfLoops = 0;
-            Graph *g = graphtest::makeGraph(s, 0, form);
+            Graph *g = graphtest::makeGraph(s, callerNodes ? 12 : 0, form);
             ASSERT_NE(g, nullptr);
-            std::mt19937 rng(direction * 10 + (form == LinkForm::List));
+            if (callerNodes) {
+                // Nodes the store did not make itself: no block record.
+                g->nodeBlock = nullptr;
+                g->nodeBlockCount = 0;
+            }
+            std::mt19937 rng(direction * 10 + (form == LinkForm::List) + 5 * callerNodes);
             std::uniform_int_distribution<int32_t> end(0, 39);
             std::map<int32_t, std::vector<std::pair<int32_t, int32_t>>> oracle;  // (other, -serial)
             std::vector<GraphLink *> made;
