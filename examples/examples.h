@@ -9,9 +9,25 @@
 namespace demo {
 
 void exampleGraph(Context &);
+void exampleMst(Context &);
+void exampleMinCut(Context &);
+void exampleBiconnected(Context &);
+void exampleAssignment(Context &);
+void exampleCliques(Context &);
+void exampleComponents(Context &);
+void exampleShortestPaths(Context &);
+void exampleMcf(Context &);
 
 inline const std::vector<ExampleEntry> kExamples = {
     {"graph store: a small directed graph", exampleGraph},
+    {"minimum spanning tree: a graph and the same network in arrays", exampleMst},
+    {"minimum cut: two triangles joined by two links", exampleMinCut},
+    {"biconnected components: a bow tie with a tail", exampleBiconnected},
+    {"linear assignment: a cost matrix, then workers and jobs as a graph", exampleAssignment},
+    {"maximal cliques: two triangles on one edge, a pendant, a lone node", exampleCliques},
+    {"components: a directed graph, then the same links in arrays", exampleComponents},
+    {"shortest paths: Dijkstra, a traced path, hop counts, a negative cycle", exampleShortestPaths},
+    {"minimum-cost flow: two plants ship to three stores", exampleMcf},
 };
 
 }  // namespace demo

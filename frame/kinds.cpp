@@ -25,6 +25,14 @@ namespace zt {
 static const KindOps *registeredRow(int32_t kind) {
     switch (kind) {
     // One line per built kind, in kind order.
+    case ZT_KIND_ASSIGNMENT: ZT_KIND_ROW(kAssignKindOps);
+    case ZT_KIND_MST: ZT_KIND_ROW(kMstKindOps);
+    case ZT_KIND_MCF: ZT_KIND_ROW(kMcfKindOps);
+    case ZT_KIND_CONCOMP: ZT_KIND_ROW(kConCompKindOps);
+    case ZT_KIND_BICONCOMP: ZT_KIND_ROW(kBiConCompKindOps);
+    case ZT_KIND_CLIQUES: ZT_KIND_ROW(kCliqueKindOps);
+    case ZT_KIND_MINCUT: ZT_KIND_ROW(kMinCutKindOps);
+    case ZT_KIND_SHORTPATH: ZT_KIND_ROW(kShortPathKindOps);
     default: return nullptr;
     }
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "internal.h"
+#include "stream.h"
 
 namespace zthost {
 namespace detail {
@@ -51,10 +52,11 @@ ZtLock *tkCreateLock(ZtToolkit *toolkit, const void *, uint32_t, const char *) {
     return createLock(h);
 }
 
-// File streams (ztwriter) are not served yet.
-ZtStream *tkOpenStream(ZtToolkit *toolkit, const void *, uint32_t, const char *) {
-    hostOf(toolkit)->syncDefaultTask();
-    return nullptr;
+// File streams of the module ztwriter (host/stream.cpp).
+ZtStream *tkOpenStream(ZtToolkit *toolkit, const void *descriptor, uint32_t flags, const char *name) {
+    HostState *h = hostOf(toolkit);
+    h->syncDefaultTask();
+    return openStream(h, descriptor, flags, name);
 }
 
 ZtLog *tkCreateLog(ZtToolkit *toolkit, const ZtLogAttributes *, uint32_t, const char *) {
@@ -170,6 +172,7 @@ Host::Host(Config config) : impl_(std::make_unique<Impl>()) {
 }
 
 Host::~Host() {
+    detail::forgetStreams(&impl_->state);
     detail::destroyAllPools(&impl_->state);
     detail::destroyTask(impl_->state.defaultTask);
 }

@@ -157,6 +157,68 @@ uint32_t formatText(const char16_t *format, int64_t length, char16_t *destinatio
 uint32_t formatTextf(const char16_t *format, int64_t length, char16_t *destination,
                      int64_t capacity, int64_t *written, ...);
 
+// A toolkit that forwards every operation to another one (a Host's) but
+// scripts what the waits on its tasks answer, can answer no task at all, and
+// records the threads asked of it: for deterministic tests of waiting code.
+// Store it with ztextent for the test's duration (host/scripted_wait.cpp).
+class ScriptedToolkit {
+public:
+    // One scripted answer of WaitEvents: a nonzero status is answered at
+    // once; otherwise signaled >= 0 is written without waiting, and -1 waits
+    // on the forwarded task.  before runs first (may be empty).
+    struct Wait {
+        uint32_t status = 0;
+        int64_t signaled = -1;
+        std::function<void()> before;
+    };
+    explicit ScriptedToolkit(ZtToolkit *forwardTo);
+    ~ScriptedToolkit();
+    ScriptedToolkit(const ScriptedToolkit &) = delete;
+    ScriptedToolkit &operator=(const ScriptedToolkit &) = delete;
+
+    ZtToolkit *toolkit();
+    // Answers of the next waits, in order; once used up, waits are forwarded.
+    void script(std::vector<Wait> waits);
+    // CurrentTask and DefaultTask answer null while set.
+    void setNoTask(bool none);
+    int64_t waitCount() const;            // WaitEvents calls seen
+    std::vector<int32_t> timeouts() const; // their timeouts, in order
+    uint64_t lastStackSize() const;       // of the last CreateThread
+    std::string lastThreadName() const;
+    int64_t threadRequests() const;
+
+    struct Impl;  // the inner workings (host/scripted_wait.cpp)
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// ---- the file service ztwriter (host/stream.cpp)
+// A stream opened through ZtToolkit OpenStream with a descriptor naming the
+// module "ztwriter": what the descriptor held and every record written, in
+// order.
+struct StreamFile {
+    std::string objectName;        // the 8-bit name OpenStream was given
+    std::u16string module;         // "ztwriter"
+    std::u16string fileName;
+    uint32_t number1 = 0;          // the file block's three numbers
+    uint64_t number2 = 0;
+    uint32_t number3 = 0;
+    uint32_t flags = 0;            // OpenStream's flags
+    std::vector<std::u16string> records;  // one per successful Write
+    std::vector<int32_t> writeFlags;
+    bool closed = false;
+    bool released = false;
+};
+struct StreamFaults {
+    bool refuseOpen = false;       // OpenStream answers null
+    int64_t failWriteAt = -1;      // the Nth Write from now on (1-based) answers 0x803fc003
+};
+// The streams opened on a host so far, in order.
+std::vector<StreamFile> openedStreams(Host &host);
+// Sets the faults and starts counting writes anew.
+void setStreamFaults(Host &host, StreamFaults faults);
+
 // UTF-16 <-> UTF-8 for printing.
 std::string toUtf8(const std::u16string &s);
 

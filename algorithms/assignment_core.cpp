@@ -1,0 +1,847 @@
+// The solution method of linear assignment: shortest augmenting paths in the
+// manner of Jonker and Volgenant, without their column reduction and
+// reduction transfer.  Starting from zero column prices and every row free,
+// two passes of augmenting row reduction assign most rows cheaply; every row
+// still free is then assigned along a shortest alternating path over reduced
+// costs, after which the prices of the scanned columns are raised.
+//
+// Dense matrix solves scan whole rows of the matrix.  Graph solves work on
+// the pairs that exist: each core row keeps its real pairs (the cheapest
+// allowed link per column) and one private column of its own at big-M, which
+// stands for every absent or forbidden pair of that row.  Because big-M
+// exceeds the magnitude of any sum of real costs, both forms assign as many
+// rows as possible to real pairs and, among such assignments, minimise the
+// cost; a row left on big-M marks status 1.
+//
+// The method allocates nothing: every array comes from the result.
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "assignment.h"
+#include "graph.h"
+#include "report.h"
+#include "run_timer.h"
+#include "text.h"
+
+namespace zt {
+
+namespace {
+
+// ---- progress lines and the interrupt check ------------------------------------
+
+// Counts the rows of one pass (a reduction pass or the augmentation) and
+// writes the progress lines the log level asks for.  The interrupt check is
+// called with every progress line and, whatever the log level, at least once
+// every 1000 rows processed, so that no pass runs beyond the host's reach.
+class PassMonitor {
+public:
+    PassMonitor(AssignResult *r, const Environment *env, int32_t logLevel)
+        : r_(r), env_(env), logLevel_(logLevel) {}
+
+    // Answers false when the interrupt check stopped the run before any row.
+    bool begin(int32_t length) {
+        length_ = length;
+        step_ = progressStep(logLevel_, length);
+        counter_ = 1;
+        sinceCheck_ = 0;
+        if (step_ > 0) report<0x82fff2f2u>(env_, ZT_SEV_ITER_HEADER);
+        if (step_ == 1 && length > 0) {
+            line(1);
+            counter_ = 0;
+            return !interrupted();
+        }
+        return true;
+    }
+    void beforeRow() {
+        ++counter_;
+        ++sinceCheck_;
+    }
+    // A row written back at its own position counts once.
+    void rewritten() { --counter_; }
+    // After a row when another follows at the given position (from 1);
+    // answers false when the run is to stop.
+    bool afterRow(int32_t nextPosition) {
+        if (step_ > 0 && counter_ == step_) {
+            line(nextPosition);
+            counter_ = 0;
+            sinceCheck_ = 0;
+            return !interrupted();
+        }
+        if (sinceCheck_ >= 1000) {
+            sinceCheck_ = 0;
+            return !interrupted();
+        }
+        return true;
+    }
+    void end() {
+        if (step_ > 0 && length_ > 0) line(length_);
+    }
+
+private:
+    static int32_t ceilDiv(int32_t a, int32_t b) { return (a + b - 1) / b; }
+    static int32_t progressStep(int32_t logLevel, int32_t length) {
+        switch (logLevel) {
+        case 2: return ceilDiv(length, 10);
+        case 3: return ceilDiv(length, 20);
+        case 4: return ceilDiv(length, 100);
+        case 5: return 1;
+        default: return 0;
+        }
+    }
+    void line(int32_t position) {
+        const int32_t percent = length_ > 0
+            ? static_cast<int32_t>(static_cast<int64_t>(position) * 100 / length_) : 100;
+        const double cpu = RunTimer_CpuSeconds(r_->timer);
+        const double real = RunTimer_RealSeconds(r_->timer);
+        report<0x82fff2f3u>(env_, ZT_SEV_ITER_LINE, position, percent, cpu, real);
+    }
+    bool interrupted() {
+        if (env_ == nullptr || env_->interruptFn == nullptr) return false;
+        if (env_->interruptFn(env_->interruptArg) == 0) return false;
+        r_->status = 7;
+        report<0x82fff0dau>(env_, ZT_SEV_WARNING);
+        return true;
+    }
+
+    AssignResult *r_;
+    const Environment *env_;
+    int32_t logLevel_;
+    int32_t length_ = 0;
+    int32_t step_ = 0;
+    int32_t counter_ = 1;
+    int32_t sinceCheck_ = 0;
+};
+
+// ---- missing values of the matrix ------------------------------------------------
+
+// The letters I and M mark infinite values, which an assignment cannot take.
+bool isInfiniteMark(double value) {
+    const uint64_t bits = std::bit_cast<uint64_t>(value) >> 40;
+    return bits == (std::bit_cast<uint64_t>(Missing_ForLetter(u'I')) >> 40) ||
+           bits == (std::bit_cast<uint64_t>(Missing_ForLetter(u'M')) >> 40);
+}
+
+// ---- dense rows ---------------------------------------------------------------------
+
+// One core row of a matrix solve as a pointer to coreColumns costs (from 0).
+// Without transposition it is the caller's row itself, read with a test for
+// missing entries when the matrix holds any; transposed, the column of the
+// matrix is gathered into the row buffer with missing entries at big-M.
+template <bool kCheckMissing>
+struct DenseRows {
+    const double *const *matrix;
+    double *buffer;
+    int32_t columns;
+    bool transposed;
+    double bigM;
+
+    const double *row(int32_t i) const {
+        if (!transposed) return matrix[i - 1];
+        for (int32_t j = 0; j < columns; ++j) {
+            const double c = matrix[j][i - 1];
+            buffer[j] = IsMissing(c) ? bigM : c;
+        }
+        return buffer;
+    }
+    double cost(const double *row, int32_t j) const {
+        const double c = row[j - 1];
+        if constexpr (kCheckMissing) return IsMissing(c) ? bigM : c;
+        return c;
+    }
+};
+
+// Steps 6 to 9 of the method on a dense matrix: the two reduction passes and
+// the augmentation.  Status 7 from the monitor ends the current pass.
+template <typename Rows>
+void solveDense(AssignResult *r, const Rows &rows, double tolerance, const Environment *env,
+                int32_t logLevel) {
+    const int32_t nr = r->coreRows;
+    const int32_t nc = r->coreColumns;
+    int32_t *rowAssign = r->rowAssign;
+    int32_t *colAssign = r->columnAssign;
+    int32_t *freeRows = r->freeRows;
+    int32_t *colList = r->columnList;
+    double *v = r->prices;
+    double *d = r->distances;
+    int32_t *pred = r->predecessors;
+
+    for (int32_t i = 1; i <= nr; ++i) {
+        rowAssign[i] = 0;
+        freeRows[i] = i;
+    }
+    for (int32_t j = 1; j <= nc; ++j) {
+        colAssign[j] = 0;
+        v[j] = 0.0;
+        colList[j] = j;
+    }
+    r->freeCount = nr;
+
+    PassMonitor monitor(r, env, logLevel);
+    for (int32_t pass = 1; pass <= 2 && r->status != 7; ++pass) {
+        const int32_t length = r->freeCount;
+        r->freeCount = 0;
+        if (logLevel > 1 && length > 0) report<0x82fff2f0u>(env, ZT_SEV_NOTE, length, pass);
+        if (!monitor.begin(length)) break;
+        int32_t k = 1;
+        while (k <= length) {
+            monitor.beforeRow();
+            const int32_t i = freeRows[k];
+            const double *row = rows.row(i);
+            double u1 = rows.cost(row, 1) - v[1];
+            int32_t j1 = 1;
+            double u2 = DBL_MAX;
+            int32_t j2 = 1;
+            double t = u2 - tolerance;
+            for (int32_t j = 2; j <= nc; ++j) {
+                const double h = rows.cost(row, j) - v[j];
+                if (h < t) {
+                    if (h < u1) {
+                        u2 = u1;
+                        j2 = j1;
+                        u1 = h;
+                        j1 = j;
+                    } else {
+                        u2 = h;
+                        j2 = j;
+                    }
+                    t = u2 - tolerance;
+                }
+            }
+            int32_t i0 = colAssign[j1];
+            bool rewrite = false;
+            // With a single option (u2 still the largest double) there is no
+            // second best to tie with, and the price stays.
+            if (u1 < t && u2 < DBL_MAX) {
+                v[j1] -= u2 - u1;
+                if (i0 != 0) {
+                    rowAssign[i0] = 0;
+                    freeRows[k] = i0;
+                    rewrite = true;
+                }
+            } else if (i0 != 0) {
+                j1 = j2;
+                i0 = colAssign[j2];
+                if (i0 != 0) {
+                    rowAssign[i0] = 0;
+                    freeRows[++r->freeCount] = i0;
+                }
+            }
+            rowAssign[i] = j1;
+            colAssign[j1] = i;
+            if (rewrite) monitor.rewritten();
+            else ++k;
+            if (k <= length && !monitor.afterRow(k)) break;
+        }
+        if (r->status == 7) break;
+        monitor.end();
+    }
+    if (r->status == 7) return;
+
+    const int32_t length = r->freeCount;
+    if (logLevel > 1 && length > 0) report<0x82fff2f1u>(env, ZT_SEV_NOTE, length);
+    if (!monitor.begin(length)) return;
+    for (int32_t position = 1; position <= length; ++position) {
+        monitor.beforeRow();
+        const int32_t f = freeRows[position];
+        const double *row = rows.row(f);
+        for (int32_t j = 1; j <= nc; ++j) {
+            d[j] = rows.cost(row, j) - v[j];
+            pred[j] = f;
+        }
+        int32_t low = 1, up = 1, last = 0, end = 0;
+        double min = 0.0;
+        while (end == 0) {
+            if (up == low) {
+                if (up > nc) break;  // no column left: cannot happen with a free column
+                last = low - 1;
+                min = d[colList[up++]];
+                for (int32_t q = up; q <= nc; ++q) {
+                    const int32_t j = colList[q];
+                    const double h = d[j];
+                    if (h <= min) {
+                        if (h < min - tolerance) {
+                            up = low;
+                            min = h;
+                        }
+                        colList[q] = colList[up];
+                        colList[up++] = j;
+                    }
+                }
+                for (int32_t q = low; q < up; ++q) {
+                    if (colAssign[colList[q]] == 0) {
+                        end = colList[q];
+                        break;
+                    }
+                }
+            } else {
+                const int32_t j1 = colList[low++];
+                const int32_t i = colAssign[j1];
+                const double *scan = rows.row(i);
+                const double h = rows.cost(scan, j1) - v[j1] - min;
+                for (int32_t q = up, top = nc; q <= top; ++q) {
+                    const int32_t j = colList[q];
+                    const double dn = rows.cost(scan, j) - v[j] - h;
+                    if (dn < d[j] - tolerance) {
+                        d[j] = dn;
+                        pred[j] = i;
+                        if (std::fabs(dn - min) <= 1e-8) {
+                            if (colAssign[j] == 0) {
+                                end = j;
+                                break;
+                            }
+                            colList[q] = colList[up];
+                            colList[up++] = j;
+                        }
+                    }
+                }
+            }
+        }
+        if (end != 0) {
+            for (int32_t q = 1; q <= last; ++q) {
+                const int32_t j = colList[q];
+                v[j] += d[j] - min;
+            }
+            int32_t j = end;
+            int32_t i = 0;
+            do {
+                i = pred[j];
+                colAssign[j] = i;
+                const int32_t previous = rowAssign[i];
+                rowAssign[i] = j;
+                j = previous;
+            } while (i != f);
+        }
+        if (position < length && !monitor.afterRow(position + 1)) return;
+    }
+    monitor.end();
+}
+
+// ---- sparse rows (graph solves) ----------------------------------------------------
+
+// A lazy binary min-heap of (distance, column) over arrays of the result;
+// stale entries are skipped when they come to the top.
+struct ColumnHeap {
+    double *key;
+    int32_t *column;
+    int64_t size = 0;
+
+    void push(double k, int32_t j) {
+        int64_t p = size++;
+        while (p > 0) {
+            const int64_t parent = (p - 1) / 2;
+            if (!(k < key[parent])) break;
+            key[p] = key[parent];
+            column[p] = column[parent];
+            p = parent;
+        }
+        key[p] = k;
+        column[p] = j;
+    }
+    void pop(double *k, int32_t *j) {
+        *k = key[0];
+        *j = column[0];
+        const double lastKey = key[--size];
+        const int32_t lastColumn = column[size];
+        int64_t p = 0;
+        for (;;) {
+            int64_t child = 2 * p + 1;
+            if (child >= size) break;
+            if (child + 1 < size && key[child + 1] < key[child]) ++child;
+            if (!(key[child] < lastKey)) break;
+            key[p] = key[child];
+            column[p] = column[child];
+            p = child;
+        }
+        key[p] = lastKey;
+        column[p] = lastColumn;
+    }
+};
+
+// The pairs of graph core rows.  Column coreColumns + i is the private
+// big-M column of core row i.
+struct SparseRows {
+    const int64_t *start;
+    const int32_t *column;
+    const double *cost;
+    int32_t coreColumns;
+    double bigM;
+
+    int32_t ownColumn(int32_t i) const { return coreColumns + i; }
+};
+
+// The shortest augmenting path method over the real pairs of each row and
+// its private big-M column.  rowCost[i] is the cost of row i's column.
+void solveSparse(AssignResult *r, const SparseRows &rows, double tolerance,
+                 const Environment *env, int32_t logLevel) {
+    const int32_t nr = r->coreRows;
+    const int32_t nw = r->workColumns;
+    int32_t *rowAssign = r->rowAssign;
+    int32_t *colAssign = r->columnAssign;
+    int32_t *freeRows = r->freeRows;
+    double *v = r->prices;
+    double *d = r->distances;
+    int32_t *pred = r->predecessors;
+    uint8_t *scanned = r->scanned;
+    int32_t *touched = r->touched;
+    double *rowCost = r->rowCost;
+    double *predCost = r->predCost;
+
+    for (int32_t i = 1; i <= nr; ++i) {
+        rowAssign[i] = 0;
+        freeRows[i] = i;
+    }
+    for (int32_t j = 1; j <= nw; ++j) {
+        colAssign[j] = 0;
+        v[j] = 0.0;
+        d[j] = HUGE_VAL;
+        scanned[j] = 0;
+    }
+    r->freeCount = nr;
+
+    PassMonitor monitor(r, env, logLevel);
+    for (int32_t pass = 1; pass <= 2 && r->status != 7; ++pass) {
+        const int32_t length = r->freeCount;
+        r->freeCount = 0;
+        if (logLevel > 1 && length > 0) report<0x82fff2f0u>(env, ZT_SEV_NOTE, length, pass);
+        if (!monitor.begin(length)) break;
+        int32_t k = 1;
+        while (k <= length) {
+            monitor.beforeRow();
+            const int32_t i = freeRows[k];
+            // The row's own big-M column first, then its pairs in column order.
+            int32_t j1 = rows.ownColumn(i);
+            double c1 = rows.bigM;
+            double u1 = c1 - v[j1];
+            double u2 = DBL_MAX;
+            int32_t j2 = j1;
+            double c2 = c1;
+            double t = u2 - tolerance;
+            for (int64_t e = rows.start[i - 1], stop = rows.start[i]; e < stop; ++e) {
+                const int32_t j = rows.column[e];
+                const double c = rows.cost[e];
+                const double h = c - v[j];
+                if (h < t) {
+                    if (h < u1) {
+                        u2 = u1;
+                        j2 = j1;
+                        c2 = c1;
+                        u1 = h;
+                        j1 = j;
+                        c1 = c;
+                    } else {
+                        u2 = h;
+                        j2 = j;
+                        c2 = c;
+                    }
+                    t = u2 - tolerance;
+                }
+            }
+            int32_t i0 = colAssign[j1];
+            bool rewrite = false;
+            // With a single option (u2 still the largest double) there is no
+            // second best to tie with, and the price stays.
+            if (u1 < t && u2 < DBL_MAX) {
+                v[j1] -= u2 - u1;
+                if (i0 != 0) {
+                    rowAssign[i0] = 0;
+                    freeRows[k] = i0;
+                    rewrite = true;
+                }
+            } else if (i0 != 0) {
+                j1 = j2;
+                c1 = c2;
+                i0 = colAssign[j2];
+                if (i0 != 0) {
+                    rowAssign[i0] = 0;
+                    freeRows[++r->freeCount] = i0;
+                }
+            }
+            rowAssign[i] = j1;
+            rowCost[i] = c1;
+            colAssign[j1] = i;
+            if (rewrite) monitor.rewritten();
+            else ++k;
+            if (k <= length && !monitor.afterRow(k)) break;
+        }
+        if (r->status == 7) break;
+        monitor.end();
+    }
+    if (r->status == 7) return;
+
+    const int32_t length = r->freeCount;
+    if (logLevel > 1 && length > 0) report<0x82fff2f1u>(env, ZT_SEV_NOTE, length);
+    if (!monitor.begin(length)) return;
+    ColumnHeap heap{r->heapKey, r->heapColumn};
+    for (int32_t position = 1; position <= length; ++position) {
+        monitor.beforeRow();
+        const int32_t f = freeRows[position];
+        int32_t touchedCount = 0;
+        heap.size = 0;
+        auto relax = [&](int32_t j, double dn, double c, int32_t i) {
+            if (d[j] == HUGE_VAL) {
+                touched[touchedCount++] = j;
+            } else if (scanned[j] != 0 || !(dn < d[j] - tolerance)) {
+                return false;
+            }
+            d[j] = dn;
+            pred[j] = i;
+            predCost[j] = c;
+            heap.push(dn, j);
+            return true;
+        };
+        const int32_t own = rows.ownColumn(f);
+        relax(own, rows.bigM - v[own], rows.bigM, f);
+        for (int64_t e = rows.start[f - 1], stop = rows.start[f]; e < stop; ++e) {
+            const int32_t j = rows.column[e];
+            relax(j, rows.cost[e] - v[j], rows.cost[e], f);
+        }
+        int32_t end = 0;
+        double min = 0.0;
+        while (end == 0 && heap.size > 0) {
+            double key = 0.0;
+            int32_t j1 = 0;
+            heap.pop(&key, &j1);
+            if (scanned[j1] != 0 || key != d[j1]) continue;
+            min = key;
+            if (colAssign[j1] == 0) {
+                end = j1;
+                break;
+            }
+            scanned[j1] = 1;
+            const int32_t i = colAssign[j1];
+            const double h = rowCost[i] - v[j1] - min;
+            const int32_t ownI = rows.ownColumn(i);
+            if (relax(ownI, rows.bigM - v[ownI] - h, rows.bigM, i) && colAssign[ownI] == 0 &&
+                std::fabs(d[ownI] - min) <= 1e-8) {
+                end = ownI;
+                break;
+            }
+            for (int64_t e = rows.start[i - 1], stop = rows.start[i]; e < stop; ++e) {
+                const int32_t j = rows.column[e];
+                const double dn = rows.cost[e] - v[j] - h;
+                if (relax(j, dn, rows.cost[e], i) && colAssign[j] == 0 &&
+                    std::fabs(dn - min) <= 1e-8) {
+                    end = j;
+                    break;
+                }
+            }
+        }
+        for (int32_t q = 0; q < touchedCount; ++q) {
+            const int32_t j = touched[q];
+            if (scanned[j] != 0) v[j] += d[j] - min;
+            scanned[j] = 0;
+            d[j] = HUGE_VAL;
+        }
+        if (end != 0) {
+            int32_t j = end;
+            int32_t i = 0;
+            do {
+                i = pred[j];
+                colAssign[j] = i;
+                rowCost[i] = predCost[j];
+                const int32_t previous = rowAssign[i];
+                rowAssign[i] = j;
+                j = previous;
+            } while (i != f);
+        }
+        if (position < length && !monitor.afterRow(position + 1)) return;
+    }
+    monitor.end();
+}
+
+// ---- input checks and the graph's pairs ------------------------------------------------
+
+struct MatrixScan {
+    bool refused = false;
+    bool anyMissing = false;
+    int64_t realPairs = 0;
+    double sum = 0.0;
+};
+
+// Reads every entry once: infinite marks, values that are not numbers and
+// magnitudes above the limit are refused; other missing values are absent
+// pairs.
+MatrixScan scanMatrix(const AssignResult *r) {
+    MatrixScan s;
+    for (int32_t i = 0; i < r->inputRows; ++i) {
+        const double *row = r->matrix[i];
+        for (int32_t j = 0; j < r->inputColumns; ++j) {
+            const double c = row[j];
+            if (IsMissing(c)) {
+                if (isInfiniteMark(c)) {
+                    s.refused = true;
+                    return s;
+                }
+                s.anyMissing = true;
+                continue;
+            }
+            const double a = std::fabs(c);
+            if (!(a <= kAssignLimit)) {  // NaN included
+                s.refused = true;
+                return s;
+            }
+            s.sum += a;
+            ++s.realPairs;
+        }
+    }
+    return s;
+}
+
+// The core row of a link in the orientation the method works in, and the
+// link's ends in that orientation (the reversed graph when transposed).
+int32_t coreRowOfLink(const AssignResult *r, const GraphLink *link) {
+    return r->transposed ? r->columnOfNode[link->head->index] + 1
+                         : r->rowOfNode[link->tail->index] + 1;
+}
+void workedEnds(const AssignResult *r, const GraphLink *link, int32_t *tail, int32_t *head) {
+    *tail = r->transposed ? link->head->index : link->tail->index;
+    *head = r->transposed ? link->tail->index : link->head->index;
+}
+
+bool forbiddenByUpper(const GraphLink *link, const Graph *graph) {
+    return GraphLink_Upper(link, graph) <= 1e-6;
+}
+bool fixedByLower(const GraphLink *link, const Graph *graph) {
+    return !forbiddenByUpper(link, graph) && GraphLink_Lower(link, graph) >= 0.999999;
+}
+
+// The trace of the bound fixing, in the graph's link order.
+void traceFixing(AssignResult *r, const Environment *env) {
+    const Graph *graph = r->graph;
+    Graph_ForEachLink(graph, [&](const GraphLink *link) {
+        if (link == nullptr) return;
+        int32_t t = 0, h = 0;
+        workedEnds(r, link, &t, &h);
+        if (forbiddenByUpper(link, graph)) {
+            reportText(env, ZT_SEV_TRACE, u"Fix (%d,%d) to 0 with bigM=%g", t, h, r->bigM);
+            return;
+        }
+        if (!fixedByLower(link, graph)) return;
+        reportText(env, ZT_SEV_TRACE, u"Fix (%d,%d) to 1 with bigM=%g", t, h, r->bigM);
+        const int32_t row = coreRowOfLink(r, link);
+        for (int64_t e = r->pairStart[row - 1]; e < r->pairStart[row]; ++e) {
+            const GraphLink *other = r->pairLink[e];
+            if (other == link) continue;
+            workedEnds(r, other, &t, &h);
+            reportText(env, ZT_SEV_TRACE, u" -- Fix (%d,%d) to 0 with bigM=%g", t, h, r->bigM);
+        }
+    });
+}
+
+// Keeps one pair per core row and column: the cheapest link that the bounds
+// allow (the first in adjacency order among equal costs).  A link with upper
+// bound at most 1e-6 is forbidden; a link fixed by a lower bound of at least
+// 0.999999 forbids every other link of its core row.
+void compactPairs(AssignResult *r, bool withBounds) {
+    const Graph *graph = r->graph;
+    int64_t w = 0;
+    int64_t begin = 0;
+    for (int32_t i = 1; i <= r->coreRows; ++i) {
+        const int64_t stop = r->pairStart[i];
+        int32_t fixedCount = 0;
+        int64_t fixedEntry = -1;
+        if (withBounds) {
+            for (int64_t e = begin; e < stop; ++e) {
+                if (fixedByLower(r->pairLink[e], graph)) {
+                    ++fixedCount;
+                    fixedEntry = e;
+                }
+            }
+        }
+        int64_t e = begin;
+        while (e < stop) {
+            const int32_t column = r->pairColumn[e];
+            int64_t best = -1;
+            for (; e < stop && r->pairColumn[e] == column; ++e) {
+                if (withBounds) {
+                    if (forbiddenByUpper(r->pairLink[e], graph)) continue;
+                    if (fixedCount > 1 || (fixedCount == 1 && e != fixedEntry)) continue;
+                }
+                if (best < 0 || r->pairCost[e] < r->pairCost[best]) best = e;
+            }
+            if (best >= 0) {
+                r->pairLink[w] = r->pairLink[best];
+                r->pairColumn[w] = column;
+                r->pairCost[w] = r->pairCost[best];
+                ++w;
+            }
+        }
+        begin = stop;
+        r->pairStart[i] = w;
+    }
+}
+
+// The kept pair of core row i at core column j, or -1.
+int64_t findPair(const AssignResult *r, int32_t i, int32_t j) {
+    int64_t lo = r->pairStart[i - 1], hi = r->pairStart[i];
+    while (lo < hi) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        if (r->pairColumn[mid] < j) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo < r->pairStart[i] && r->pairColumn[lo] == j ? lo : -1;
+}
+
+// ---- evaluation and outputs -------------------------------------------------------------
+
+void reportBigMRows(const AssignResult *r, const Environment *env, int32_t count) {
+    if (r->transposed) {
+        if (count == 1) report<0x82fff2ebu>(env, ZT_SEV_NOTE, count);
+        else report<0x82fff2e9u>(env, ZT_SEV_NOTE, count);
+    } else {
+        if (count == 1) report<0x82fff2ecu>(env, ZT_SEV_NOTE, count);
+        else report<0x82fff2eau>(env, ZT_SEV_NOTE, count);
+    }
+}
+
+// Steps 10 and 11: the objective, the status, times and the outputs.
+// isReal(i) tells whether core row i sits on a real pair, costOf(i) its cost.
+template <typename IsReal, typename CostOf>
+void evaluate(AssignResult *r, const Environment *env, int32_t logLevel, IsReal isReal,
+              CostOf costOf) {
+    if (r->status == 1 || r->status == 3) {
+        double objective = 0.0;
+        int32_t onBigM = 0;
+        for (int32_t i = 1; i <= r->coreRows; ++i) {
+            if (isReal(i)) {
+                objective += costOf(i);
+            } else {
+                ++onBigM;
+                r->status = 1;
+            }
+        }
+        if (logLevel > 0 && r->status == 1) reportBigMRows(r, env, onBigM);
+        r->objective = objective;
+    }
+    r->cpuSeconds += RunTimer_CpuSeconds(r->timer);
+    r->realSeconds += RunTimer_RealSeconds(r->timer);
+    if (r->status == 3) {
+        if (logLevel > 0) report<0x82fff2edu>(env, ZT_SEV_NOTE, r->objective);
+        r->finalObjective = r->objective;
+        r->solutionReady = 1;
+    } else if (r->status == 1) {
+        if (logLevel > 0) report<0x82fff2eeu>(env, ZT_SEV_NOTE, r->objective);
+    }
+}
+
+}  // namespace
+
+uint32_t GraphAssign_Core(AssignResult *r, const AssignOptions *options) noexcept {
+    if (r == nullptr || options == nullptr) return ZT_E_INVALID;
+    const Environment *env = options->env;
+    const int32_t logLevel = options->logLevel;
+    const double tolerance = options->tolerance;
+    if (logLevel > 1) {
+        report<0x82fff2e6u>(env, ZT_SEV_NOTE, r->inputRows);
+        report<0x82fff2e7u>(env, ZT_SEV_NOTE, r->inputColumns);
+    }
+    RunTimer_Start(r->timer);
+
+    if (r->graph == nullptr) {
+        // ---- matrix solve
+        const MatrixScan scan = scanMatrix(r);
+        if (scan.refused) {
+            report<0x82fff0fdu>(env, ZT_SEV_ERROR, kAssignLimit);
+            r->status = -2;
+            return ZT_OK;
+        }
+        r->bigM = 2.0 + scan.sum;
+        r->realPairs = scan.realPairs;
+        if (logLevel > 1) report<0x82fff2e8u>(env, ZT_SEV_NOTE, r->realPairs);
+        r->status = 3;
+        const bool transposed = r->transposed != 0;
+        if (scan.anyMissing && !transposed) {
+            DenseRows<true> rows{r->matrix, r->rowBuffer, r->coreColumns, false, r->bigM};
+            solveDense(r, rows, tolerance, env, logLevel);
+        } else {
+            DenseRows<false> rows{r->matrix, r->rowBuffer, r->coreColumns, transposed, r->bigM};
+            solveDense(r, rows, tolerance, env, logLevel);
+        }
+        // The input cell of core row i and core column j.
+        auto cell = [r](int32_t i, int32_t j) {
+            return r->transposed ? r->matrix[j - 1][i - 1] : r->matrix[i - 1][j - 1];
+        };
+        evaluate(
+            r, env, logLevel,
+            [&](int32_t i) { return r->rowAssign[i] != 0 && !IsMissing(cell(i, r->rowAssign[i])); },
+            [&](int32_t i) { return cell(i, r->rowAssign[i]); });
+        if (r->status != 1 && r->status != 3) return ZT_OK;
+        for (int32_t row = 0; row < r->inputRows; ++row) {
+            const int32_t column = r->transposed ? r->columnAssign[row + 1] - 1
+                                                 : r->rowAssign[row + 1] - 1;
+            r->columnPerRow[row] = column;
+        }
+        for (int32_t row = 0; row < r->inputRows; ++row) {
+            const int32_t column = r->columnPerRow[row];
+            if (column < 0) continue;
+            if (IsMissing(r->matrix[row][column])) {
+                r->columnPerRow[row] = -1;
+                continue;
+            }
+            ++r->assignedPairs;
+        }
+        return ZT_OK;
+    }
+
+    // ---- graph solve
+    Graph *graph = r->graph;
+    const int32_t check = Graph_CheckWeights(graph, kAssignLimit);
+    if (check == -3) {
+        report<0x82fff0fau>(env, ZT_SEV_ERROR, kAssignLimit);
+        r->status = -8;
+        return ZT_OK;
+    }
+    if (check == -4) {
+        report<0x82fff102u>(env, ZT_SEV_ERROR);
+        r->status = -9;
+        return ZT_OK;
+    }
+    const int64_t entries = r->pairStart[r->coreRows];
+    double sum = 0.0;
+    for (int64_t e = 0; e < entries; ++e) {
+        double w = GraphLink_Weight(r->pairLink[e], graph);
+        if (IsMissing(w)) w = 1.0;
+        r->pairCost[e] = w;
+        sum += std::fabs(w);
+    }
+    r->bigM = 2.0 + sum;
+    const bool withBounds = Graph_HasLinkAttr(graph, ZT_LATTR_LOWER) != 0 &&
+                            Graph_HasLinkAttr(graph, ZT_LATTR_UPPER) != 0;
+    if (withBounds && options->traceLevel >= 2) traceFixing(r, env);
+    compactPairs(r, withBounds);
+    r->realPairs = Graph_LinkCount(graph);
+    if (logLevel > 1) report<0x82fff2e8u>(env, ZT_SEV_NOTE, r->realPairs);
+    r->status = 3;
+
+    SparseRows rows{r->pairStart, r->pairColumn, r->pairCost, r->coreColumns, r->bigM};
+    solveSparse(r, rows, tolerance, env, logLevel);
+    const double *rowCost = r->rowCost;
+    const int32_t nc = r->coreColumns;
+    evaluate(
+        r, env, logLevel, [&](int32_t i) { return r->rowAssign[i] >= 1 && r->rowAssign[i] <= nc; },
+        [&](int32_t i) { return rowCost[i]; });
+    if (r->status != 1 && r->status != 3) return ZT_OK;
+    for (int32_t row = 0; row < r->inputRows; ++row) {
+        int32_t column = -1;
+        if (!r->transposed) {
+            const int32_t j = r->rowAssign[row + 1];
+            if (j >= 1 && j <= nc) column = j - 1;
+        } else {
+            const int32_t i = r->columnAssign[row + 1];
+            if (i != 0) column = i - 1;
+        }
+        r->columnPerRow[row] = column;
+        if (column < 0) continue;
+        const int64_t e = r->transposed ? findPair(r, column + 1, row + 1)
+                                        : findPair(r, row + 1, column + 1);
+        if (e < 0) {
+            r->columnPerRow[row] = -1;
+            continue;
+        }
+        r->pairHandles[r->assignedPairs++] = r->pairLink[e];
+    }
+    return ZT_OK;
+}
+
+}  // namespace zt

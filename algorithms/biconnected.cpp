@@ -1,0 +1,394 @@
+// Biconnected components and articulation points (algorithm kind 6).
+#include "biconnected.h"
+
+#include <cstring>
+
+#include "graph.h"
+#include "graph_mem.h"
+#include "kind_table.h"
+#include "mst.h"
+#include "report.h"
+#include "run_timer.h"
+#include "traversal.h"
+
+namespace zt {
+
+using ztg::allocArray;
+using ztg::poolFree;
+using ztg::setStatus;
+
+namespace {
+
+// A link on the stack: its creation index and the discovery number of the
+// node it was pushed from.
+struct LinkRecord {
+    int64_t index;
+    int32_t fromDiscovery;
+    int32_t reserved;
+};
+
+// Working record of one run.
+struct Work {
+    Environment *env;
+    BiConCompResult *result;
+    int32_t *pred;         // depth-first parent; a root is its own
+    int32_t *disc;         // discovery number, from 1
+    int32_t *low;          // low point
+    GraphLink **treeLink;  // the link each node was discovered by
+    int32_t counter;
+    int32_t rootChildren;  // children of the running tree's root
+    LinkRecord *stack;
+    int64_t top;           // records held
+    int64_t capacity;
+
+    void release() {
+        poolFree(env, pred);
+        poolFree(env, disc);
+        poolFree(env, low);
+        poolFree(env, treeLink);
+        poolFree(env, stack);
+    }
+};
+
+inline Work &workOf(void *user) { return *static_cast<Work *>(user); }
+
+int32_t push(Work &w, Graph *graph, GraphLink *link, int32_t from) {
+    const int64_t index = GraphLink_Index(link, graph);
+    // The component array is indexed by creation index: one outside it
+    // would be written out of bounds.
+    if (index < 0 || index >= w.result->linkCount) return static_cast<int32_t>(ZT_E_INVALID);
+    if (w.top == w.capacity) {
+        const int64_t grown = 2 * w.capacity;
+        LinkRecord *items = ztg::reallocArray<LinkRecord>(
+            w.env, w.stack, static_cast<uint64_t>(w.capacity), static_cast<uint64_t>(grown), false);
+        if (items == nullptr) return static_cast<int32_t>(ZT_E_NOMEM);
+        w.stack = items;
+        w.capacity = grown;
+    }
+    w.stack[w.top++] = LinkRecord{index, w.disc[from], 0};
+    return kVisitContinue;
+}
+
+int32_t onStart(Graph *, GraphNode *root, void *user) {
+    Work &w = workOf(user);
+    w.pred[root->index] = root->index;
+    w.treeLink[root->index] = nullptr;
+    w.rootChildren = 0;
+    return kVisitContinue;
+}
+
+int32_t onDiscover(Graph *, GraphNode *node, void *user) {
+    Work &w = workOf(user);
+    ++w.counter;
+    w.disc[node->index] = w.low[node->index] = w.counter;
+    return kVisitContinue;
+}
+
+int32_t onTree(Graph *graph, GraphLink *link, GraphNode *from, GraphNode *to, void *user) {
+    Work &w = workOf(user);
+    const int32_t u = from->index;
+    const int32_t v = to->index;
+    if (w.pred[u] == u) ++w.rootChildren;
+    w.pred[v] = u;
+    w.treeLink[v] = link;
+    return push(w, graph, link, u);
+}
+
+int32_t onBack(Graph *graph, GraphLink *link, GraphNode *from, GraphNode *to, void *user) {
+    Work &w = workOf(user);
+    const int32_t u = from->index;
+    const int32_t v = to->index;
+    // A self-loop lies in no component; the tree link seen back from the
+    // child is no back link.  A link parallel to the tree link closes a
+    // cycle with it and joins its component.
+    if (u == v || link == w.treeLink[u]) return kVisitContinue;
+    const int32_t answer = push(w, graph, link, u);
+    if (answer != kVisitContinue) return answer;
+    if (w.disc[v] < w.low[u]) w.low[u] = w.disc[v];
+    return kVisitContinue;
+}
+
+int32_t onFinish(Graph *, GraphNode *node, void *user) {
+    Work &w = workOf(user);
+    BiConCompResult *r = w.result;
+    const int32_t v = node->index;
+    const int32_t p = w.pred[v];
+    if (p == v) {
+        // A root cuts its tree exactly when it has two children or more.
+        if (w.rootChildren >= 2) r->articulation[v] = 1;
+        return kVisitContinue;
+    }
+    if (w.low[v] < w.low[p]) w.low[p] = w.low[v];
+    if (w.disc[p] <= w.low[v]) {
+        if (w.pred[p] != p) r->articulation[p] = 1;
+        // The links pushed from v's subtree, then the tree link from p to v.
+        const int32_t dv = w.disc[v];
+        const int32_t k = r->componentCount;
+        while (w.top > 0 && w.stack[w.top - 1].fromDiscovery >= dv)
+            r->component[w.stack[--w.top].index] = k;
+        if (w.top > 0) r->component[w.stack[--w.top].index] = k;
+        r->componentCount = k + 1;
+    }
+    return kVisitContinue;
+}
+
+BiConCompResult *newResult(Environment *env, int32_t n, int64_t m) {
+    auto *r = static_cast<BiConCompResult *>(ztg::poolAlloc(env, sizeof(BiConCompResult), true));
+    if (r == nullptr) return nullptr;
+    r->env = env;
+    r->nodeCount = n;
+    r->linkCount = m;
+    r->status = kBiConNotSolved;
+    r->component = allocArray<int32_t>(env, static_cast<uint64_t>(m), true);
+    r->articulation = allocArray<int32_t>(env, static_cast<uint64_t>(n), true);
+    if (r->component == nullptr || r->articulation == nullptr) {
+        BiConCompResult_Destroy(r);
+        return nullptr;
+    }
+    return r;
+}
+
+bool makeWork(Work &w, int32_t n, int64_t m) {
+    const uint64_t un = static_cast<uint64_t>(n);
+    w.pred = allocArray<int32_t>(w.env, un, false);
+    w.disc = allocArray<int32_t>(w.env, un, true);
+    w.low = allocArray<int32_t>(w.env, un, true);
+    w.treeLink = allocArray<GraphLink *>(w.env, un, true);
+    w.capacity = m / 2 > 10 ? m / 2 : 10;
+    w.stack = allocArray<LinkRecord>(w.env, static_cast<uint64_t>(w.capacity), false);
+    return w.pred != nullptr && w.disc != nullptr && w.low != nullptr && w.treeLink != nullptr &&
+           w.stack != nullptr;
+}
+
+}  // namespace
+
+BiConCompOptions *BiConCompOptions_Create(Environment *env, uint32_t *status) noexcept {
+    auto *o = static_cast<BiConCompOptions *>(ztg::poolAlloc(env, sizeof(BiConCompOptions), true));
+    if (o == nullptr) {
+        setStatus(status, ztg::envUsable(env) ? ZT_E_NOMEM : ZT_E_INVALID);
+        return nullptr;
+    }
+    o->env = env;
+    BiConCompOptions_Reset(o);
+    setStatus(status, ZT_OK);
+    return o;
+}
+
+void BiConCompOptions_Reset(BiConCompOptions *options) noexcept {
+    if (options == nullptr) return;
+    options->logLevel = 1;
+    options->quiet = 0;
+}
+
+BiConCompResult *GraphBiConComp_CalcComp(Graph *graph, BiConCompOptions *options,
+                                         uint32_t *status) noexcept {
+    if (graph == nullptr || options == nullptr || !ztg::envUsable(options->env)) {
+        setStatus(status, ZT_E_INVALID);
+        return nullptr;
+    }
+    Environment *env = options->env;
+    const int32_t n = Graph_NodeCount(graph) > 0 ? Graph_NodeCount(graph) : 0;
+    const int64_t m = Graph_LinkCount(graph) > 0 ? Graph_LinkCount(graph) : 0;
+    const int32_t logLevel = options->logLevel;
+    const bool quiet = options->quiet != 0;
+
+    BiConCompResult *r = newResult(env, n, m);
+    Work w{};
+    w.env = env;
+    w.result = r;
+    if (r == nullptr || !makeWork(w, n, m)) {
+        w.release();
+        BiConCompResult_Destroy(r);
+        setStatus(status, ZT_E_NOMEM);
+        return nullptr;
+    }
+    RunTimer *timer = nullptr;
+    if (env->timer != nullptr) {
+        uint32_t st = ZT_OK;
+        timer = RunTimer_Create(env, &st);
+        if (timer == nullptr) {
+            w.release();
+            BiConCompResult_Destroy(r);
+            setStatus(status, st != ZT_OK ? st : ZT_E_NOMEM);
+            return nullptr;
+        }
+        RunTimer_Start(timer);
+    }
+
+    if (logLevel >= 1 && !quiet) report<0x82fff226u>(env, ZT_SEV_NOTE);
+    uint32_t callStatus = ZT_OK;
+    if (Graph_Direction(graph) != ZT_UNDIRECTED) {
+        report<0x82fff0d7u>(env, ZT_SEV_ERROR, text(u"biconnected components"));
+        r->status = kBiConDirected;
+    } else if (Graph_HasMarker(graph, ZT_GATTR_MARK_BICONCOMP) == 0) {
+        report<ZT_E_NOTPREPARED>(env, ZT_SEV_ERROR, text(u"GraphBiConComp_Init"),
+                                 text(u"GraphBiConComp_CalcComp"));
+        callStatus = ZT_E_NOTPREPARED;
+    } else {
+        if (logLevel >= 2) {
+            if (!quiet) reportDashLine(env);
+            report<0x82fff224u>(env, ZT_SEV_NOTE, text(u"biconnected"), text(u"depth-first search"));
+        }
+        for (int64_t k = 0; k < m; ++k) r->component[k] = -1;
+        DfsVisitor visitor{};
+        visitor.StartVertex = onStart;
+        visitor.DiscoverVertex = onDiscover;
+        visitor.FinishVertex = onFinish;
+        visitor.TreeEdge = onTree;
+        visitor.BackEdge = onBack;
+        callStatus = GraphDFS_Traverse(graph, &visitor, &w);
+        if (callStatus == ZT_OK) {
+            int32_t count = 0;
+            for (int32_t i = 0; i < n; ++i) count += r->articulation[i];
+            r->articulationCount = count;
+            r->status = kBiConSolved;
+        }
+    }
+    w.release();
+
+    if (logLevel >= 1) {
+        if (logLevel >= 2 && callStatus == ZT_OK) {
+            uint64_t first = 0, second = 0;
+            const uint32_t st = env->pool->GetStats(env->pool, &first, &second);
+            if (st != ZT_OK) callStatus = st;
+            else
+                report<0x82fff228u>(env, ZT_SEV_NOTE, text(u"biconnected"),
+                                    static_cast<double>(first - second) / 1048576.0);
+        }
+        if (r->status == kBiConSolved && callStatus == ZT_OK) {
+            const int32_t k = r->componentCount;
+            const int32_t a = r->articulationCount;
+            if (k == 1 && a >= 1) report<0x82fff220u>(env, ZT_SEV_NOTE, k, a);
+            else if (k == 1) report<0x82fff221u>(env, ZT_SEV_NOTE, k, a);
+            else if (a == 1) report<0x82fff222u>(env, ZT_SEV_NOTE, k, a);
+            else report<0x82fff223u>(env, ZT_SEV_NOTE, k, a);
+        }
+    }
+    if (timer != nullptr) {
+        r->cpuSeconds = RunTimer_CpuSeconds(timer);
+        r->realSeconds = RunTimer_RealSeconds(timer);
+        if (logLevel >= 1)
+            report<0x82fff227u>(env, ZT_SEV_NOTE, text(u"biconnected"), r->realSeconds,
+                                r->cpuSeconds);
+        RunTimer_Destroy(timer);
+    }
+    if (logLevel >= 1 && !quiet) {
+        reportDashLine(env);
+        if (logLevel >= 2) reportDashLine(env);
+    }
+
+    setStatus(status, callStatus);
+    if (callStatus == ZT_OK) return r;
+    if (callStatus == ZT_E_NOMEM) report<ZT_E_NOMEM>(env, ZT_SEV_ERROR);
+    BiConCompResult_Destroy(r);
+    return nullptr;
+}
+
+// ---- results -----------------------------------------------------------------
+
+uint32_t BiConCompResult_Destroy(BiConCompResult *result) noexcept {
+    if (result == nullptr) return ZT_OK;
+    const Environment *env = result->env;
+    if (env == nullptr) return ZT_E_INVALID;
+    poolFree(env, result->component);
+    poolFree(env, result->articulation);
+    poolFree(env, result);
+    return ZT_OK;
+}
+
+uint32_t BiConCompResult_GetInt(const BiConCompResult *result, uint32_t id,
+                                int32_t *value) noexcept {
+    if (result == nullptr || value == nullptr) return ZT_E_INVALID;
+    switch (id) {
+    case ZT_RES_STATUS: *value = result->status; return ZT_OK;
+    case ZT_RES_COUNT1: *value = result->componentCount; return ZT_OK;
+    case kBiConResArticulations: *value = result->articulationCount; return ZT_OK;
+    default: return ZT_E_INVALID;
+    }
+}
+
+uint32_t BiConCompResult_GetDouble(const BiConCompResult *result, uint32_t id,
+                                   double *value) noexcept {
+    if (result == nullptr || value == nullptr) return ZT_E_INVALID;
+    switch (id) {
+    case ZT_RES_CPU_SECONDS: *value = result->cpuSeconds; return ZT_OK;
+    case ZT_RES_REAL_SECONDS: *value = result->realSeconds; return ZT_OK;
+    default: return ZT_E_INVALID;
+    }
+}
+
+uint64_t BiConCompResult_GetCount(const BiConCompResult *result, uint32_t id,
+                                  uint32_t *status) noexcept {
+    if (result != nullptr && id == kBiConResComponents) {
+        setStatus(status, ZT_OK);
+        return static_cast<uint64_t>(result->linkCount);
+    }
+    if (result != nullptr && id == kBiConResFlags) {
+        setStatus(status, ZT_OK);
+        return static_cast<uint64_t>(result->nodeCount);
+    }
+    setStatus(status, ZT_E_INVALID);
+    return 0;
+}
+
+uint32_t BiConCompResult_GetIntArray(const BiConCompResult *result, uint32_t id, uint64_t capacity,
+                                     int32_t *buffer) noexcept {
+    uint32_t st = ZT_OK;
+    const uint64_t count = BiConCompResult_GetCount(result, id, &st);
+    if (st != ZT_OK || capacity < count || (count > 0 && buffer == nullptr)) return ZT_E_INVALID;
+    const int32_t *source = id == kBiConResComponents ? result->component : result->articulation;
+    if (count > 0) std::memcpy(buffer, source, count * sizeof(int32_t));
+    return ZT_OK;
+}
+
+// ---- the kind's row ------------------------------------------------------------
+
+namespace {
+
+void *optionsCreate(Environment *env, uint32_t *status) {
+    return BiConCompOptions_Create(env, status);
+}
+void optionsReset(void *options) { BiConCompOptions_Reset(static_cast<BiConCompOptions *>(options)); }
+void *solve(Graph *graph, void *options, uint32_t *status) {
+    return GraphBiConComp_CalcComp(graph, static_cast<BiConCompOptions *>(options), status);
+}
+uint32_t resultFree(void *result) {
+    return BiConCompResult_Destroy(static_cast<BiConCompResult *>(result));
+}
+uint32_t getIntResult(void *result, uint32_t id, int32_t *value) {
+    return BiConCompResult_GetInt(static_cast<BiConCompResult *>(result), id, value);
+}
+uint32_t getDoubleResult(void *result, uint32_t id, double *value) {
+    return BiConCompResult_GetDouble(static_cast<BiConCompResult *>(result), id, value);
+}
+uint64_t getCount(void *result, uint32_t id, uint32_t *status) {
+    return BiConCompResult_GetCount(static_cast<BiConCompResult *>(result), id, status);
+}
+uint32_t getIntArray(void *result, uint32_t id, uint64_t capacity, int32_t *buffer) {
+    return BiConCompResult_GetIntArray(static_cast<BiConCompResult *>(result), id, capacity,
+                                       buffer);
+}
+
+constexpr KindOps makeRow() {
+    KindOps row{};
+    row.optionsCreate = optionsCreate;
+    row.optionsReset = optionsReset;
+    row.optionsFree = Options_Free;
+    // The log level stands where the spanning tree keeps its own.
+    row.getInt = MstOptions_GetIntEntry;
+    row.setInt = MstOptions_SetIntEntry;
+    row.solve = solve;
+    row.resultFree = resultFree;
+    row.getIntResult = getIntResult;
+    row.getDoubleResult = getDoubleResult;
+    row.getCount = getCount;
+    row.getIntArray = getIntArray;
+    return row;
+}
+
+}  // namespace
+
+extern const KindOps kBiConCompKindOps;
+constexpr KindOps kBiConCompKindOps = makeRow();
+
+}  // namespace zt

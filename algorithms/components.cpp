@@ -1,0 +1,614 @@
+// Connected and strongly connected components.
+#include "components.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "graph.h"
+#include "graph_mem.h"
+#include "kind_table.h"
+#include "report.h"
+#include "run_timer.h"
+#include "traversal.h"
+
+using ztg::allocArray;
+using ztg::poolFree;
+
+namespace {
+
+constexpr uint32_t kMsgOutOfMemory = ZT_E_NOMEM;
+constexpr uint32_t kMsgDirectedUnionFind = 0x82fff21du;
+constexpr uint32_t kMsgOneComponent = 0x82fff21eu;
+constexpr uint32_t kMsgComponents = 0x82fff21fu;
+constexpr uint32_t kMsgMethod = 0x82fff224u;
+constexpr uint32_t kMsgStart = 0x82fff225u;
+constexpr uint32_t kMsgTimes = 0x82fff227u;
+constexpr uint32_t kMsgMemory = 0x82fff228u;
+
+Environment *optionsEnv(const ConCompOptions *options) {
+    return options != nullptr ? options->env : nullptr;
+}
+
+// Node count and direction of the input: the graph's, else the arrays'.
+void inputShape(Graph *graph, const NetArrays *network, int32_t *nodeCount, int32_t *direction) {
+    if (graph != nullptr) {
+        *nodeCount = Graph_NodeCount(graph);
+        *direction = Graph_Direction(graph);
+    } else if (network != nullptr) {
+        *nodeCount = network->nodeCount;
+        *direction = network->direction;
+    } else {
+        *nodeCount = 0;
+        *direction = 0;
+    }
+}
+
+// The method a run takes on this input (None: refused before any method).
+ConCompMethod chooseMethod(bool haveGraph, int32_t direction, int32_t method) {
+    if (!haveGraph) {
+        // Network arrays are solved by union-find only, asked for explicitly.
+        if (method != kConCompUnionFind) return ConCompMethod::None;
+        if (direction == ZT_UNDIRECTED) return ConCompMethod::UnionFind;
+        return ConCompMethod::None;
+    }
+    if (direction == ZT_UNDIRECTED)
+        return method == kConCompDepthFirst ? ConCompMethod::DepthFirst : ConCompMethod::UnionFind;
+    if (direction == ZT_DIRECTED_AT_TAIL && method == kConCompUnionFind) return ConCompMethod::None;
+    return ConCompMethod::Strong;
+}
+
+// ---- union-find ------------------------------------------------------------------
+// Node i is element i + 1; an entry above 0 names the parent element, an
+// entry of 0 or below marks a root and holds 1 minus the size of its set.
+
+inline int32_t findRoot(int32_t *parent, int32_t x) {
+    int32_t root = x;
+    while (parent[root] > 0) root = parent[root];
+    while (parent[x] > 0 && parent[x] != root) {
+        const int32_t next = parent[x];
+        parent[x] = root;
+        x = next;
+    }
+    return root;
+}
+
+inline void unite(int32_t *parent, int32_t tail, int32_t head) {
+    const int32_t a = findRoot(parent, tail + 1);
+    const int32_t b = findRoot(parent, head + 1);
+    if (a == b) return;
+    // The larger set (the smaller entry) absorbs the other; a tie goes to the head's root.
+    if (parent[b] <= parent[a]) {
+        parent[b] = parent[a] + parent[b] - 1;
+        parent[a] = b;
+    } else {
+        parent[a] = parent[a] + parent[b] - 1;
+        parent[b] = a;
+    }
+}
+
+uint32_t labelSets(Environment *env, int32_t n, int32_t *parent, int32_t *component,
+                   int32_t *componentCount) {
+    int32_t *label = allocArray<int32_t>(env, static_cast<uint64_t>(std::max(n, 1)), false);
+    if (label == nullptr) return ZT_E_NOMEM;
+    std::fill(label, label + n, -1);
+    int32_t count = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t root = findRoot(parent, i + 1) - 1;
+        if (label[root] < 0) label[root] = count++;
+        component[i] = label[root];
+    }
+    poolFree(env, label);
+    *componentCount = count;
+    return ZT_OK;
+}
+
+uint32_t unionFindGraph(Graph *graph, Environment *env, int32_t n, int32_t *parent,
+                        int32_t *component, int32_t *componentCount) {
+    std::memset(parent, 0, sizeof(int32_t) * (static_cast<size_t>(n) + 1));
+    bool bad = false;
+    Graph_ForEachLink(graph, [&](GraphLink *link) {
+        if (bad) return;
+        if (link == nullptr || link->tail == nullptr || link->head == nullptr ||
+            static_cast<uint32_t>(link->tail->index) >= static_cast<uint32_t>(n) ||
+            static_cast<uint32_t>(link->head->index) >= static_cast<uint32_t>(n)) {
+            bad = true;
+            return;
+        }
+        unite(parent, link->tail->index, link->head->index);
+    });
+    if (bad) return ZT_E_INVALID;
+    return labelSets(env, n, parent, component, componentCount);
+}
+
+// ---- strongly connected components (Tarjan, root form) ---------------------------
+
+struct StrongState {
+    ConCompResult *result;
+    ConCompWork *work;
+    int32_t direction;
+};
+
+int32_t strongDiscover(Graph *, GraphNode *node, void *user) {
+    auto *s = static_cast<StrongState *>(user);
+    const int32_t v = node->index;
+    s->result->component[v] = -1;
+    s->work->root[v] = v;
+    s->work->discovery[v] = s->work->counter++;
+    const uint32_t status = Stack_Push(s->work->stack, node);
+    return static_cast<int32_t>(status);
+}
+
+int32_t strongFinish(Graph *, GraphNode *node, void *user) {
+    auto *s = static_cast<StrongState *>(user);
+    int32_t *component = s->result->component;
+    int32_t *root = s->work->root;
+    const int32_t *discovery = s->work->discovery;
+    const int32_t v = node->index;
+    const int32_t degree = node->degree;
+    GraphLink **adjacency = node->adjacency;
+    for (int32_t k = 0; k < degree; ++k) {
+        GraphLink *link = adjacency[k];
+        if (!Traversal_Follows(s->direction, link, node)) continue;
+        const int32_t w = GraphLink_OtherEnd(link, node)->index;
+        if (component[w] == -1 && discovery[root[v]] >= discovery[root[w]]) root[v] = root[w];
+    }
+    if (root[v] == v) {
+        Stack *stack = s->work->stack;
+        const int32_t label = s->result->componentCount;
+        int32_t w;
+        do {
+            w = static_cast<GraphNode *>(stack->items[stack->top--])->index;
+            component[w] = label;
+        } while (w != v);
+        ++s->result->componentCount;
+    }
+    return kVisitContinue;
+}
+
+uint32_t strongComponents(Graph *graph, const ConCompOptions *options, ConCompResult *result,
+                          ConCompWork *work) {
+    Environment *env = options->env;
+    result->componentCount = 0;
+    if (Graph_HasMarker(graph, ZT_GATTR_MARK_STRONGCOMP) == 0) {
+        zt::report<ZT_E_NOTPREPARED>(env, ZT_SEV_ERROR, zt::text(u"GraphSConComp_Init"),
+                                     zt::text(u"GraphConComp_CalcComp"));
+        return ZT_E_NOTPREPARED;
+    }
+    if (options->logLevel >= 2) {
+        zt::reportDashLine(env);
+        zt::report<kMsgMethod>(env, ZT_SEV_NOTE, zt::text(u"strongly connected"),
+                               zt::text(u"depth-first search"));
+    }
+    work->counter = 0;
+    work->stack->top = -1;
+    StrongState state{result, work, Graph_Direction(graph)};
+    DfsVisitor visitor{};
+    visitor.DiscoverVertex = strongDiscover;
+    visitor.FinishVertex = strongFinish;
+    return GraphDFS_Traverse(graph, &visitor, &state);
+}
+
+// ---- connected components by undirected depth-first search ------------------------
+
+int32_t treeStart(Graph *, GraphNode *, void *user) {
+    ++static_cast<ConCompResult *>(user)->componentCount;
+    return kVisitContinue;
+}
+
+int32_t treeDiscover(Graph *, GraphNode *node, void *user) {
+    auto *result = static_cast<ConCompResult *>(user);
+    result->component[node->index] = result->componentCount;
+    return kVisitContinue;
+}
+
+uint32_t depthFirstComponents(Graph *graph, const ConCompOptions *options,
+                              ConCompResult *result) {
+    if (Graph_HasMarker(graph, ZT_GATTR_MARK_CONCOMP) == 0) {
+        zt::report<ZT_E_NOTPREPARED>(options->env, ZT_SEV_ERROR, zt::text(u"GraphConComp_Init"),
+                                     zt::text(u"GraphConComp_CalcComp"));
+        return ZT_E_NOTPREPARED;
+    }
+    DfsVisitor visitor{};
+    visitor.StartVertex = treeStart;
+    visitor.DiscoverVertex = treeDiscover;
+    const uint32_t status = GraphUDFS_Traverse(graph, &visitor, result);
+    ++result->componentCount;  // from the last tree's number to the number of trees
+    return status;
+}
+
+// ---- summary ---------------------------------------------------------------------
+
+void summarise(const ConCompOptions *options, ConCompResult *result, zt::RunTimer *timer,
+               int32_t direction, uint32_t *callStatus) {
+    Environment *env = options->env;
+    const std::u16string_view kind =
+        direction == ZT_UNDIRECTED ? std::u16string_view(u"connected") : u"strongly connected";
+    if (options->logLevel >= 1) {
+        if (options->logLevel >= 2 && env != nullptr && env->pool != nullptr) {
+            uint64_t first = 0, second = 0;
+            const uint32_t stats = env->pool->GetStats(env->pool, &first, &second);
+            if (stats != ZT_OK) {
+                if (*callStatus == ZT_OK) *callStatus = stats;
+            } else {
+                zt::report<kMsgMemory>(env, ZT_SEV_NOTE, zt::text(u"connected"),
+                                       static_cast<double>(first - second) / 1048576.0);
+            }
+        }
+        if (result->status == kConCompSolved) {
+            if (result->componentCount == 1)
+                zt::report<kMsgOneComponent>(env, ZT_SEV_NOTE, zt::text(u"graph"),
+                                             result->componentCount, zt::text(kind));
+            else
+                zt::report<kMsgComponents>(env, ZT_SEV_NOTE, zt::text(u"graph"),
+                                           result->componentCount, zt::text(kind));
+        }
+    }
+    if (timer != nullptr) {
+        result->realSeconds = zt::RunTimer_RealSeconds(timer);
+        result->cpuSeconds = zt::RunTimer_CpuSeconds(timer);
+        if (options->logLevel >= 1)
+            zt::report<kMsgTimes>(env, ZT_SEV_NOTE, zt::text(u"connected"), result->realSeconds,
+                                  result->cpuSeconds);
+    }
+    if (options->logLevel >= 1 && options->quiet == 0) {
+        zt::reportDashLine(env);
+        if (options->logLevel >= 2) zt::reportDashLine(env);
+    }
+    if (*callStatus == ZT_E_NOMEM) {
+        zt::report<kMsgOutOfMemory>(env, ZT_SEV_ERROR);
+        result->status = kConCompOutOfMemory;
+    } else if (*callStatus != ZT_OK) {
+        result->status = kConCompFailed;
+    }
+}
+
+}  // namespace
+
+// ---- options ---------------------------------------------------------------------
+
+ConCompOptions *ConCompOptions_Create(Environment *env, uint32_t *status) {
+    auto *options = allocArray<ConCompOptions>(env, 1, true);
+    if (options == nullptr) {
+        ztg::setStatus(status, ZT_E_NOMEM);
+        return nullptr;
+    }
+    options->env = env;
+    ConCompOptions_Reset(options);
+    ztg::setStatus(status, ZT_OK);
+    return options;
+}
+
+void ConCompOptions_Reset(ConCompOptions *options) {
+    if (options == nullptr) return;
+    options->logLevel = 1;
+    options->quiet = 0;
+    options->method = kConCompAutomatic;
+}
+
+uint32_t ConCompOptions_GetInt(const ConCompOptions *options, uint32_t id, int32_t *value) {
+    if (options == nullptr || value == nullptr) return ZT_E_INVALID;
+    switch (id) {
+    case ZT_OPT_LOG_LEVEL: *value = options->logLevel; return ZT_OK;
+    case ZT_CONCOMP_OPT_METHOD: *value = options->method; return ZT_OK;
+    default: return ZT_E_INVALID;
+    }
+}
+
+uint32_t ConCompOptions_SetInt(ConCompOptions *options, uint32_t id, int32_t value) {
+    if (options == nullptr) return ZT_E_INVALID;
+    switch (id) {
+    case ZT_OPT_LOG_LEVEL: options->logLevel = value; return ZT_OK;
+    case ZT_CONCOMP_OPT_METHOD: options->method = value; return ZT_OK;
+    default: return ZT_E_INVALID;
+    }
+}
+
+// ---- result ----------------------------------------------------------------------
+
+ConCompResult *ConCompResult_Create(Graph *graph, const NetArrays *network,
+                                    const ConCompOptions *options, uint32_t *status) {
+    Environment *env = optionsEnv(options);
+    if (options == nullptr || (graph == nullptr && network == nullptr)) {
+        ztg::setStatus(status, ZT_E_INVALID);
+        return nullptr;
+    }
+    int32_t n = 0, direction = 0;
+    inputShape(graph, network, &n, &direction);
+    n = std::max(n, 0);
+    auto *result = allocArray<ConCompResult>(env, 1, true);
+    if (result == nullptr) {
+        ztg::setStatus(status, ZT_E_NOMEM);
+        return nullptr;
+    }
+    result->env = env;
+    result->component = allocArray<int32_t>(env, static_cast<uint64_t>(n), true);
+    if (result->component == nullptr) {
+        poolFree(env, result);
+        ztg::setStatus(status, ZT_E_NOMEM);
+        return nullptr;
+    }
+    result->nodeCount = n;
+    result->capacity = n;
+    result->status = kConCompNotSolved;
+    ztg::setStatus(status, ZT_OK);
+    return result;
+}
+
+uint32_t ConCompResult_Destroy(ConCompResult *result) {
+    if (result == nullptr) return ZT_OK;
+    poolFree(result->env, result->component);
+    poolFree(result->env, result);
+    return ZT_OK;
+}
+
+uint32_t ConCompResult_GetInt(const ConCompResult *result, uint32_t id, int32_t *value) {
+    if (result == nullptr || value == nullptr) return ZT_E_INVALID;
+    switch (id) {
+    case ZT_RES_STATUS: *value = result->status; return ZT_OK;
+    case ZT_RES_COUNT1: *value = result->componentCount; return ZT_OK;
+    default: return ZT_E_INVALID;
+    }
+}
+
+uint32_t ConCompResult_GetDouble(const ConCompResult *result, uint32_t id, double *value) {
+    if (result == nullptr || value == nullptr) return ZT_E_INVALID;
+    switch (id) {
+    case ZT_RES_CPU_SECONDS: *value = result->cpuSeconds; return ZT_OK;
+    case ZT_RES_REAL_SECONDS: *value = result->realSeconds; return ZT_OK;
+    default: return ZT_E_INVALID;
+    }
+}
+
+uint64_t ConCompResult_GetCount(const ConCompResult *result, uint32_t id, uint32_t *status) {
+    if (result == nullptr || id != ZT_CONCOMP_RES_COMPONENTS) {
+        ztg::setStatus(status, ZT_E_INVALID);
+        return 0;
+    }
+    ztg::setStatus(status, ZT_OK);
+    return static_cast<uint64_t>(result->nodeCount);
+}
+
+uint32_t ConCompResult_GetIntArray(const ConCompResult *result, uint32_t id, uint64_t capacity,
+                                   int32_t *buffer) {
+    if (result == nullptr || id != ZT_CONCOMP_RES_COMPONENTS) return ZT_E_INVALID;
+    const uint64_t n = static_cast<uint64_t>(result->nodeCount);
+    if (capacity < n || (n > 0 && buffer == nullptr)) return ZT_E_INVALID;
+    if (n > 0) std::memcpy(buffer, result->component, sizeof(int32_t) * n);
+    return ZT_OK;
+}
+
+// ---- work ------------------------------------------------------------------------
+
+ConCompWork *ConCompWork_Create(Graph *graph, const NetArrays *network,
+                                const ConCompOptions *options, uint32_t *status) {
+    if (options == nullptr || (graph == nullptr && network == nullptr)) {
+        ztg::setStatus(status, ZT_E_INVALID);
+        return nullptr;
+    }
+    Environment *env = options->env;
+    int32_t n = 0, direction = 0;
+    inputShape(graph, network, &n, &direction);
+    n = std::max(n, 0);
+    auto *work = allocArray<ConCompWork>(env, 1, true);
+    if (work == nullptr) {
+        ztg::setStatus(status, ZT_E_NOMEM);
+        return nullptr;
+    }
+    work->env = env;
+    work->nodeCount = n;
+    work->method = chooseMethod(graph != nullptr, direction, options->method);
+    bool ok = true;
+    uint32_t made = ZT_OK;
+    if (work->method == ConCompMethod::Strong) {
+        work->root = allocArray<int32_t>(env, static_cast<uint64_t>(n), false);
+        work->discovery = allocArray<int32_t>(env, static_cast<uint64_t>(n), false);
+        work->stack = Stack_Create(env, std::max(n, 1), &made);
+        ok = work->root != nullptr && work->discovery != nullptr && work->stack != nullptr &&
+             made == ZT_OK;
+    } else if (work->method == ConCompMethod::UnionFind) {
+        work->parents = allocArray<int32_t>(env, static_cast<uint64_t>(n) + 1, false);
+        ok = work->parents != nullptr;
+    }
+    if (!ok) {
+        ConCompWork_Destroy(work);
+        ztg::setStatus(status, made != ZT_OK ? made : ZT_E_NOMEM);
+        return nullptr;
+    }
+    ztg::setStatus(status, ZT_OK);
+    return work;
+}
+
+uint32_t ConCompWork_Destroy(ConCompWork *work) {
+    if (work == nullptr) return ZT_OK;
+    Environment *env = work->env;
+    poolFree(env, work->root);
+    poolFree(env, work->discovery);
+    Stack_Destroy(work->stack);
+    poolFree(env, work->parents);
+    poolFree(env, work);
+    return ZT_OK;
+}
+
+// ---- solves ----------------------------------------------------------------------
+
+bool NetArrays_Sound(const NetArrays *network) {
+    if (network == nullptr) return false;
+    const int32_t n = network->nodeCount;
+    if (n < 0 || n > std::max(network->nodeCapacity, 0)) return false;
+    if (network->linkCount > network->linkCapacity) return false;
+    if (network->linkCount == 0) return true;
+    if (network->tails == nullptr || network->heads == nullptr) return false;
+    for (uint64_t k = 0; k < network->linkCount; ++k) {
+        if (static_cast<uint32_t>(network->tails[k]) >= static_cast<uint32_t>(n) ||
+            static_cast<uint32_t>(network->heads[k]) >= static_cast<uint32_t>(n))
+            return false;
+    }
+    return true;
+}
+
+uint32_t ConComp_UnionFind(Environment *env, int32_t nodeCount, uint64_t linkCount,
+                           const int32_t *tails, const int32_t *heads, int32_t *parents,
+                           int32_t *component, int32_t *componentCount) {
+    std::memset(parents, 0, sizeof(int32_t) * (static_cast<size_t>(nodeCount) + 1));
+    for (uint64_t k = 0; k < linkCount; ++k) unite(parents, tails[k], heads[k]);
+    return labelSets(env, nodeCount, parents, component, componentCount);
+}
+
+uint32_t GraphConComp_CalcComp(Graph *graph, const NetArrays *network,
+                               const ConCompOptions *options, ConCompResult *result,
+                               ConCompWork *work) {
+    if (result == nullptr || work == nullptr || options == nullptr) return ZT_E_INVALID;
+    Environment *env = options->env;
+    result->status = kConCompNotSolved;
+
+    uint32_t status = ZT_OK;
+    zt::RunTimer *timer = nullptr;
+    if (env != nullptr && env->timer != nullptr) {
+        timer = zt::RunTimer_Create(env, &status);
+        if (timer != nullptr) zt::RunTimer_Start(timer);
+    }
+
+    int32_t n = 0, direction = 0;
+    inputShape(graph, network, &n, &direction);
+    const ConCompMethod method = chooseMethod(graph != nullptr, direction, options->method);
+
+    if (status == ZT_OK) {
+        if (graph == nullptr && (network == nullptr || options->method != kConCompUnionFind)) {
+            // Network arrays are solved by union-find only, asked for explicitly.
+            status = ZT_E_INVALID;
+        } else if (graph == nullptr && !NetArrays_Sound(network)) {
+            status = ZT_E_INVALID;
+        } else if (n < 0 || n > result->capacity) {
+            status = ZT_E_INVALID;
+        }
+    }
+    if (status == ZT_OK) {
+        result->nodeCount = n;
+        if (options->logLevel >= 1 && options->quiet == 0)
+            zt::report<kMsgStart>(env, ZT_SEV_NOTE);
+        if (direction == ZT_DIRECTED_AT_TAIL && options->method == kConCompUnionFind) {
+            zt::report<kMsgDirectedUnionFind>(env, ZT_SEV_ERROR);
+            result->status = kConCompDirectedUnionFind;
+        } else if (method == ConCompMethod::None) {
+            status = ZT_E_INVALID;  // a network listed at both ends needs a graph
+        } else if (work->nodeCount != n || work->method != method) {
+            status = ZT_E_INVALID;
+        } else if (method == ConCompMethod::Strong) {
+            status = strongComponents(graph, options, result, work);
+        } else {
+            result->componentCount = -1;
+            if (options->logLevel >= 2) {
+                zt::reportDashLine(env);
+                zt::report<kMsgMethod>(env, ZT_SEV_NOTE, zt::text(u"connected"),
+                                       zt::text(method == ConCompMethod::DepthFirst
+                                                    ? std::u16string_view(u"depth-first search")
+                                                    : u"union-find"));
+            }
+            if (method == ConCompMethod::DepthFirst)
+                status = depthFirstComponents(graph, options, result);
+            else if (graph != nullptr)
+                status = unionFindGraph(graph, env, n, work->parents, result->component,
+                                        &result->componentCount);
+            else
+                status = ConComp_UnionFind(env, n, network->linkCount, network->tails,
+                                           network->heads, work->parents, result->component,
+                                           &result->componentCount);
+        }
+        if (status == ZT_OK && result->status == kConCompNotSolved)
+            result->status = kConCompSolved;
+    }
+    summarise(options, result, timer, direction, &status);
+    zt::RunTimer_Destroy(timer);
+    return status;
+}
+
+uint32_t GraphConComp_SolveInto(Graph *graph, const NetArrays *network,
+                                const ConCompOptions *options, ConCompResult *result,
+                                ConCompWork *work) {
+    if (options == nullptr || result == nullptr) return ZT_E_INVALID;
+    if (work != nullptr) return GraphConComp_CalcComp(graph, network, options, result, work);
+    uint32_t status = ZT_OK;
+    ConCompWork *made = ConCompWork_Create(graph, network, options, &status);
+    if (made == nullptr) {
+        if (status == ZT_E_NOMEM) {
+            zt::report<kMsgOutOfMemory>(options->env, ZT_SEV_ERROR);
+            result->status = kConCompOutOfMemory;
+        } else {
+            result->status = kConCompFailed;
+        }
+        return status;
+    }
+    status = GraphConComp_CalcComp(graph, network, options, result, made);
+    ConCompWork_Destroy(made);
+    return status;
+}
+
+ConCompResult *GraphConComp_Solve(Graph *graph, const NetArrays *network,
+                                  const ConCompOptions *options, uint32_t *status) {
+    ConCompResult *result = ConCompResult_Create(graph, network, options, status);
+    if (result == nullptr) return nullptr;
+    ztg::setStatus(status, GraphConComp_SolveInto(graph, network, options, result, nullptr));
+    return result;
+}
+
+// ---- the kind's row --------------------------------------------------------------
+
+namespace zt {
+
+extern const KindOps kConCompKindOps;
+const KindOps kConCompKindOps = [] {
+    KindOps row{};
+    row.optionsCreate = [](Environment *env, uint32_t *status) -> void * {
+        return ConCompOptions_Create(env, status);
+    };
+    row.optionsReset = [](void *options) {
+        ConCompOptions_Reset(static_cast<ConCompOptions *>(options));
+    };
+    row.optionsFree = Options_Free;
+    row.getInt = [](void *options, uint32_t id, uint32_t *value) -> uint32_t {
+        int32_t v = 0;
+        const uint32_t status = ConCompOptions_GetInt(static_cast<ConCompOptions *>(options), id,
+                                                      value != nullptr ? &v : nullptr);
+        if (status == ZT_OK) *value = static_cast<uint32_t>(v);
+        return status;
+    };
+    row.setInt = [](void *options, uint32_t id, uint32_t value) -> uint32_t {
+        return ConCompOptions_SetInt(static_cast<ConCompOptions *>(options), id,
+                                     static_cast<int32_t>(value));
+    };
+    row.solve = [](Graph *graph, void *options, uint32_t *status) -> void * {
+        if (graph == nullptr) {
+            ztg::setStatus(status, ZT_E_INVALID);
+            return nullptr;
+        }
+        return GraphConComp_Solve(graph, nullptr, static_cast<ConCompOptions *>(options), status);
+    };
+    row.solveNetwork = [](NetArrays *network, void *options, uint32_t *status) -> void * {
+        if (network == nullptr) {
+            ztg::setStatus(status, ZT_E_INVALID);
+            return nullptr;
+        }
+        return GraphConComp_Solve(nullptr, network, static_cast<ConCompOptions *>(options),
+                                  status);
+    };
+    row.resultFree = [](void *result) -> uint32_t {
+        return ConCompResult_Destroy(static_cast<ConCompResult *>(result));
+    };
+    row.getIntResult = [](void *result, uint32_t id, int32_t *value) -> uint32_t {
+        return ConCompResult_GetInt(static_cast<ConCompResult *>(result), id, value);
+    };
+    row.getDoubleResult = [](void *result, uint32_t id, double *value) -> uint32_t {
+        return ConCompResult_GetDouble(static_cast<ConCompResult *>(result), id, value);
+    };
+    row.getCount = [](void *result, uint32_t id, uint32_t *status) -> uint64_t {
+        return ConCompResult_GetCount(static_cast<ConCompResult *>(result), id, status);
+    };
+    row.getIntArray = [](void *result, uint32_t id, uint64_t capacity,
+                         int32_t *buffer) -> uint32_t {
+        return ConCompResult_GetIntArray(static_cast<ConCompResult *>(result), id, capacity,
+                                         buffer);
+    };
+    return row;
+}();
+
+}  // namespace zt

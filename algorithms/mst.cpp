@@ -1,0 +1,619 @@
+// Minimum spanning tree by Kruskal's method (algorithm kind 2).
+#include "mst.h"
+
+#include <cstring>
+
+#include "containers.h"
+#include "graph.h"
+#include "graph_mem.h"
+#include "kind_table.h"
+#include "link_sort.h"
+#include "net_arrays.h"
+#include "report.h"
+#include "run_timer.h"
+
+namespace zt {
+
+using ztg::allocArray;
+using ztg::poolFree;
+using ztg::setStatus;
+
+namespace {
+
+// The interrupt check is polled before the links at these sorted positions.
+constexpr uint64_t kInterruptEvery = 200000;
+
+// One record of the sorted link list: the link's position in the network
+// arrays and its weight.  The weight stands at byte 8, where
+// GraphMst_CompareWeights reads it.
+struct SortedLink {
+    int64_t index;
+    double weight;
+};
+static_assert(sizeof(SortedLink) == 16 && offsetof(SortedLink, weight) == 8 &&
+                  offsetof(SortedLink, weight) == offsetof(PairItem, value),
+              "sorted-link records share the layout of the pair records");
+
+// Union-find root of entry x (node i lives in entry i + 1): an entry above 0
+// holds its parent's entry, a root holds minus (its tree's size - 1).  The
+// second walk points every entry on the path straight at the root.
+inline int32_t findRoot(int32_t *parent, int32_t x) {
+    int32_t root = x;
+    while (parent[root] > 0) root = parent[root];
+    while (parent[x] > 0) {
+        const int32_t next = parent[x];
+        parent[x] = root;
+        x = next;
+    }
+    return root;
+}
+
+// Unites two roots by size; on equal sizes the head's root (b) stays root.
+inline void unite(int32_t *parent, int32_t a, int32_t b) {
+    // Entries are -(size - 1): the smaller entry is the larger tree.
+    if (parent[a] < parent[b]) {
+        parent[a] = parent[a] + parent[b] - 1;
+        parent[b] = a;
+    } else {
+        parent[b] = parent[a] + parent[b] - 1;
+        parent[a] = b;
+    }
+}
+
+MstResult *newResult(MstOptions *options, uint32_t *status) {
+    auto *r = static_cast<MstResult *>(ztg::poolAlloc(options->env, sizeof(MstResult), true));
+    if (r == nullptr) {
+        setStatus(status, ZT_E_NOMEM);
+        return nullptr;
+    }
+    r->env = options->env;
+    r->status = kMstNotRun;
+    r->totalWeight = kMstLimit;
+    r->objective = -kMstLimit;
+    r->options = options;
+    r->inputLinks = -1;
+    return r;
+}
+
+// Caller's arrays must be readable: both end arrays present, every end a node.
+bool endsSound(const NetArrays *na) {
+    if (na->tails == nullptr || na->heads == nullptr || na->nodeCount < 0) return false;
+    const uint32_t n = static_cast<uint32_t>(na->nodeCount);
+    const int32_t *t = na->tails;
+    const int32_t *h = na->heads;
+    bool bad = false;
+    for (uint64_t k = 0; k < na->linkCount; ++k)
+        bad |= static_cast<uint32_t>(t[k]) >= n || static_cast<uint32_t>(h[k]) >= n;
+    return !bad;
+}
+
+// The handle of every tree link: the link at the accepted position of the
+// graph's creation order (never another link between the same two nodes).
+// One walk over the links in creation order meets the accepted positions in
+// ascending order; a bitmap of them with a running count per word gives each
+// position its rank among them, so no sort is needed.
+uint32_t buildHandles(MstResult *r, Graph *graph, uint64_t m) {
+    Environment *env = r->env;
+    const int32_t count = r->treeCount;
+    r->handles = allocArray<GraphLink *>(env, static_cast<uint64_t>(count), true);
+    if (r->handles == nullptr) return ZT_E_NOMEM;
+    if (count == 0) return ZT_OK;
+    const uint64_t words = m / 64 + 1;
+    uint64_t *accepted = allocArray<uint64_t>(env, words, true);
+    uint32_t *before = allocArray<uint32_t>(env, words, false);
+    GraphLink **byPosition = allocArray<GraphLink *>(env, static_cast<uint64_t>(count), false);
+    auto release = [&](uint32_t answer) {
+        poolFree(env, accepted);
+        poolFree(env, before);
+        poolFree(env, byPosition);
+        return answer;
+    };
+    if (accepted == nullptr || before == nullptr || byPosition == nullptr)
+        return release(ZT_E_NOMEM);
+    for (int32_t i = 0; i < count; ++i) {
+        const uint64_t e = static_cast<uint64_t>(r->treeIndices[i]);
+        accepted[e / 64] |= uint64_t{1} << (e % 64);
+    }
+    uint32_t running = 0;
+    for (uint64_t w = 0; w < words; ++w) {
+        before[w] = running;
+        running += static_cast<uint32_t>(__builtin_popcountll(accepted[w]));
+    }
+    int32_t found = 0;
+    uint64_t position = 0;
+    GraphLinkIter it;
+    for (bool more = GraphLinkIter_First(graph, &it); more && found < count && position < m;
+         more = GraphLinkIter_Next(graph, &it), ++position)
+        if ((accepted[position / 64] >> (position % 64)) & 1u)
+            byPosition[found++] = GraphLinkIter_Link(&it);
+    if (found != count) return release(ZT_E_INVALID);
+    for (int32_t i = 0; i < count; ++i) {
+        const uint64_t e = static_cast<uint64_t>(r->treeIndices[i]);
+        const uint64_t below = accepted[e / 64] & ((uint64_t{1} << (e % 64)) - 1);
+        r->handles[i] = byPosition[before[e / 64] + static_cast<uint32_t>(__builtin_popcountll(below))];
+    }
+    return release(ZT_OK);
+}
+
+// The Kruskal run over the sorted links; answers the call status.
+uint32_t kruskal(MstResult *r, const NetArrays *na, const SortedLink *sorted, uint64_t m,
+                 int32_t degree2Limit) {
+    Environment *env = r->env;
+    const int32_t n = na->nodeCount;
+    int32_t *parent = allocArray<int32_t>(env, static_cast<uint64_t>(n) + 1, true);
+    int32_t *degree = nullptr;
+    if (parent != nullptr && degree2Limit != 0)
+        degree = allocArray<int32_t>(env, static_cast<uint64_t>(n), true);
+    if (parent == nullptr || (degree2Limit != 0 && degree == nullptr)) {
+        poolFree(env, parent);
+        poolFree(env, degree);
+        return ZT_E_NOMEM;
+    }
+    r->treeCount = 0;
+    r->totalWeight = 0.0;
+
+    const int32_t *tails = na->tails;
+    const int32_t *heads = na->heads;
+    const int32_t wanted = n - 1;
+    bool interrupted = false;
+    int32_t count = 0;
+    double total = 0.0;
+    for (uint64_t k = 0; k < m && count < wanted; ++k) {
+        if (k % kInterruptEvery == 0 && env->interruptFn != nullptr &&
+            env->interruptFn(env->interruptArg) != 0) {
+            r->status = kMstInterrupted;
+            report<0x82fff0dau>(env, ZT_SEV_WARNING);
+            interrupted = true;
+            break;
+        }
+        const int64_t e = sorted[k].index;
+        const int32_t u = tails[e];
+        const int32_t v = heads[e];
+        if (degree != nullptr && (degree[u] == 2 || degree[v] == 2)) continue;
+        const int32_t ru = findRoot(parent, u + 1);
+        const int32_t rv = findRoot(parent, v + 1);
+        if (ru == rv) continue;
+        r->treeIndices[count++] = e;
+        total += sorted[k].weight;
+        if (count == wanted) break;
+        unite(parent, ru, rv);
+        if (degree != nullptr) {
+            ++degree[u];
+            ++degree[v];
+        }
+    }
+    r->treeCount = count;
+    r->totalWeight = total;
+    poolFree(env, parent);
+    poolFree(env, degree);
+    if (interrupted) return ZT_OK;
+
+    for (int32_t i = 0; i < count; ++i) {
+        const int64_t e = r->treeIndices[i];
+        r->treeTails[i] = tails[e];
+        r->treeHeads[i] = heads[e];
+        r->treeWeights[i] = na->cost != nullptr ? na->cost[e] : 1.0;
+    }
+    r->status = kMstDone;
+    r->solutionReady = 1;
+    r->objective = total;
+    if (r->options->logLevel > 0) report<0x82fff2fau>(env, ZT_SEV_NOTE, total);
+    return ZT_OK;
+}
+
+}  // namespace
+
+// ---- options -----------------------------------------------------------------
+
+MstOptions *MstOptions_Create(Environment *env, uint32_t *status) noexcept {
+    if (env == nullptr) {
+        setStatus(status, ZT_E_INVALID);
+        return nullptr;
+    }
+    auto *o = static_cast<MstOptions *>(ztg::poolAlloc(env, sizeof(MstOptions), true));
+    if (o == nullptr) {
+        report<ZT_E_NOMEM>(env, ZT_SEV_ERROR);
+        setStatus(status, ZT_E_NOMEM);
+        return nullptr;
+    }
+    o->env = env;
+    MstOptions_Reset(o);
+    setStatus(status, ZT_OK);
+    return o;
+}
+
+MstOptions *MstOptions_Copy(Environment *env, const MstOptions *source, uint32_t *status) noexcept {
+    if (env == nullptr || source == nullptr) {
+        setStatus(status, ZT_E_INVALID);
+        return nullptr;
+    }
+    auto *o = static_cast<MstOptions *>(ztg::poolAlloc(env, sizeof(MstOptions), true));
+    if (o == nullptr) {
+        report<ZT_E_NOMEM>(env, ZT_SEV_ERROR);
+        setStatus(status, ZT_E_NOMEM);
+        return nullptr;
+    }
+    *o = *source;
+    o->env = env;
+    setStatus(status, ZT_OK);
+    return o;
+}
+
+void MstOptions_Reset(MstOptions *options) noexcept {
+    if (options == nullptr) return;
+    options->logLevel = 1;
+    options->degree2Limit = 0;
+    options->objConstant = 0.0;
+}
+
+// The log level is the first 32-bit value after the Environment in the
+// option records of kinds 2, 6 and 9 alike.
+uint32_t MstOptions_GetInt(const void *options, uint32_t id, int32_t *value) noexcept {
+    if (options == nullptr || id != ZT_OPT_LOG_LEVEL) return ZT_E_INVALID;
+    if (value != nullptr) *value = static_cast<const MstOptions *>(options)->logLevel;
+    return ZT_OK;
+}
+
+uint32_t MstOptions_SetInt(void *options, uint32_t id, int32_t value) noexcept {
+    if (options == nullptr || id != ZT_OPT_LOG_LEVEL) return ZT_E_INVALID;
+    static_cast<MstOptions *>(options)->logLevel = value;
+    return ZT_OK;
+}
+
+uint32_t MstOptions_GetDouble(const MstOptions *options, uint32_t id, double *value) noexcept {
+    if (options == nullptr || id != ZT_OPT_OBJ_CONSTANT) return ZT_E_INVALID;
+    if (value != nullptr) *value = options->objConstant;
+    return ZT_OK;
+}
+
+uint32_t MstOptions_SetDouble(MstOptions *options, uint32_t id, double value) noexcept {
+    if (options == nullptr || id != ZT_OPT_OBJ_CONSTANT) return ZT_E_INVALID;
+    options->objConstant = value;
+    return ZT_OK;
+}
+
+int32_t GraphMst_CompareWeights(const void *a, const void *b) noexcept {
+    double x, y;
+    std::memcpy(&x, static_cast<const uint8_t *>(a) + 8, sizeof x);
+    std::memcpy(&y, static_cast<const uint8_t *>(b) + 8, sizeof y);
+    if (x > y) return 1;
+    if (x < y) return -1;
+    return 0;
+}
+
+// ---- solve -------------------------------------------------------------------
+
+MstResult *GraphMst_Solve(Graph *graph, NetArrays *network, MstOptions *options,
+                          uint32_t *status) noexcept {
+    if (options == nullptr) {
+        setStatus(status, ZT_E_INVALID);
+        return nullptr;
+    }
+    setStatus(status, ZT_OK);
+    Environment *env = options->env;
+    if (env == nullptr || (graph == nullptr && network == nullptr)) {
+        setStatus(status, ZT_E_INVALID);
+        return nullptr;
+    }
+    const int32_t logLevel = options->logLevel;
+    uint32_t st = ZT_OK;
+    RunTimer *timer = RunTimer_Create(env, &st);
+    if (timer == nullptr) {
+        setStatus(status, st != ZT_OK ? st : ZT_E_NOMEM);
+        return nullptr;
+    }
+    RunTimer_Start(timer);
+    if (logLevel > 0) report<0x82fff2f9u>(env, ZT_SEV_NOTE);
+
+    GraphSpec *specCopy = nullptr;
+    NetArrays *built = nullptr;  // arrays made from the graph, destroyed at the end
+    NetArrays *na = nullptr;
+    MstResult *r = nullptr;
+    uint32_t callStatus = ZT_OK;
+    bool directed = false;
+
+    // Every exit with a null answer goes through here.
+    auto fail = [&](uint32_t failure) -> MstResult * {
+        if (r != nullptr) MstResult_Destroy(r);
+        NetArrays_Destroy(built);
+        GraphSpec_Free(specCopy);
+        RunTimer_Destroy(timer);
+        setStatus(status, failure);
+        return nullptr;
+    };
+
+    if (graph != nullptr) {
+        if (Graph_Direction(graph) != ZT_UNDIRECTED) {
+            directed = true;
+        } else {
+            // The arrays carry only what the tree reads: the ends and the costs.
+            specCopy = GraphSpec_Copy(graph->spec, &st);
+            if (specCopy == nullptr || st != ZT_OK) return fail(st != ZT_OK ? st : ZT_E_INVALID);
+            specCopy->linkWeight2 = specCopy->linkLower = specCopy->linkUpper = 0;
+            specCopy->linkValue = specCopy->nodeWeight = specCopy->nodeWeight2 = 0;
+            built = NetArrays_FromGraph(graph, specCopy, &st);
+            if (built == nullptr || st != ZT_OK) return fail(st != ZT_OK ? st : ZT_E_INVALID);
+            na = built;
+        }
+    } else if (network->direction != ZT_UNDIRECTED) {
+        directed = true;
+    } else {
+        na = network;
+    }
+
+    if (directed) {
+        report<0x82fff0d7u>(env, ZT_SEV_ERROR, text(u"minimum spanning tree"));
+        r = newResult(options, &st);
+        if (r == nullptr) return fail(ZT_E_NOMEM);
+        r->status = kMstDirected;
+    } else {
+        if (!endsSound(na)) return fail(ZT_E_INVALID);
+        const int32_t n = na->nodeCount;
+        const uint64_t m = na->linkCount;
+        r = newResult(options, &st);
+        if (r == nullptr) return fail(ZT_E_NOMEM);
+        const uint64_t slots = n > 1 ? static_cast<uint64_t>(n) - 1 : 0;
+        r->treeIndices = allocArray<int64_t>(env, slots, true);
+        r->treeTails = allocArray<int32_t>(env, slots, true);
+        r->treeHeads = allocArray<int32_t>(env, slots, true);
+        r->treeWeights = allocArray<double>(env, slots, true);
+        if (r->treeIndices == nullptr || r->treeTails == nullptr || r->treeHeads == nullptr ||
+            r->treeWeights == nullptr) {
+            report<ZT_E_NOMEM>(env, ZT_SEV_ERROR);
+            return fail(ZT_E_NOMEM);
+        }
+        r->graph = graph;
+        r->network = graph != nullptr ? nullptr : network;
+        r->inputLinks = graph != nullptr ? Graph_LinkCount(graph) : static_cast<int64_t>(m);
+
+        // The costs are checked before they are sorted: a missing value or
+        // another NaN pattern never reaches the comparator.
+        const int32_t verdict = NetArrays_CheckCosts(na, kMstLimit);
+        if (verdict == -3) {
+            report<0x82fff0fau>(env, ZT_SEV_ERROR, kMstLimit);
+            r->status = kMstTooLarge;
+        } else if (verdict == -4) {
+            report<0x82fff102u>(env, ZT_SEV_ERROR);
+            r->status = kMstMissing;
+        } else {
+            SortedLink *sorted = allocArray<SortedLink>(env, m, false);
+            if (sorted == nullptr) {
+                report<ZT_E_NOMEM>(env, ZT_SEV_ERROR);
+                return fail(ZT_E_NOMEM);
+            }
+            const double *cost = na->cost;
+            for (uint64_t k = 0; k < m; ++k)
+                sorted[k] = SortedLink{static_cast<int64_t>(k), cost != nullptr ? cost[k] : 1.0};
+            // The order of Sort_Items with GraphMst_CompareWeights, comparisons inlined.
+            SortByWeight(sorted, m);
+
+            callStatus = kruskal(r, na, sorted, m, options->degree2Limit);
+            poolFree(env, sorted);
+            if (callStatus == ZT_OK && graph != nullptr && r->status != kMstInterrupted)
+                callStatus = buildHandles(r, graph, m);
+        }
+    }
+
+    if (callStatus != ZT_OK) r->status = kMstFailed;
+    NetArrays_Destroy(built);
+    GraphSpec_Free(specCopy);
+    r->cpuSeconds = RunTimer_CpuSeconds(timer);
+    r->realSeconds = RunTimer_RealSeconds(timer);
+    if (logLevel > 0) {
+        report<0x82fff2fbu>(env, ZT_SEV_NOTE, r->realSeconds, r->cpuSeconds);
+        reportDashLine(env);
+        if (logLevel >= 2) reportDashLine(env);
+    }
+    RunTimer_Destroy(timer);
+    setStatus(status, callStatus);
+    return r;
+}
+
+// ---- results -----------------------------------------------------------------
+
+uint32_t MstResult_GetInt(const MstResult *result, uint32_t id, int32_t *value) noexcept {
+    if (result == nullptr || value == nullptr) return ZT_E_INVALID;
+    switch (id) {
+    case ZT_RES_STATUS: *value = result->status; return ZT_OK;
+    case ZT_RES_SOLUTION: *value = result->solutionReady; return ZT_OK;
+    default: return ZT_E_INVALID;
+    }
+}
+
+uint32_t MstResult_GetDouble(const MstResult *result, uint32_t id, double *value) noexcept {
+    if (result == nullptr || value == nullptr) return ZT_E_INVALID;
+    const double constant = result->options != nullptr ? result->options->objConstant : 0.0;
+    switch (id) {
+    case ZT_RES_CPU_SECONDS: *value = result->cpuSeconds; return ZT_OK;
+    case ZT_RES_REAL_SECONDS: *value = result->realSeconds; return ZT_OK;
+    case ZT_RES_OBJECTIVE: *value = result->totalWeight + constant; return ZT_OK;
+    case ZT_RES_OBJECTIVE_RAW: *value = result->objective + constant; return ZT_OK;
+    default: return ZT_E_INVALID;
+    }
+}
+
+uint64_t MstResult_GetCount(const MstResult *result, uint32_t id, uint32_t *status) noexcept {
+    if (result == nullptr) {
+        setStatus(status, ZT_E_INVALID);
+        return 0;
+    }
+    switch (id) {
+    case kMstResTails:
+    case kMstResHeads:
+    case kMstResLinks:
+    case kMstResWeights:
+        setStatus(status, ZT_OK);
+        return static_cast<uint64_t>(result->treeCount);
+    case kMstResInputLinks:
+        // A result refused before it read an input holds no link count.
+        if (result->inputLinks < 0) break;
+        setStatus(status, ZT_OK);
+        return static_cast<uint64_t>(result->inputLinks);
+    default: break;
+    }
+    setStatus(status, ZT_E_INVALID);
+    return 0;
+}
+
+uint32_t MstResult_GetIntArray(const MstResult *result, uint32_t id, uint64_t capacity,
+                               int32_t *buffer) noexcept {
+    if (result == nullptr) return ZT_E_INVALID;
+    const uint64_t count = static_cast<uint64_t>(result->treeCount);
+    if (capacity < count || (count > 0 && buffer == nullptr)) return ZT_E_INVALID;
+    switch (id) {
+    case kMstResTails:
+        if (result->treeTails == nullptr) return ZT_E_INVALID;
+        if (count > 0) std::memcpy(buffer, result->treeTails, count * sizeof(int32_t));
+        return ZT_OK;
+    case kMstResHeads:
+        if (result->treeHeads == nullptr) return ZT_E_INVALID;
+        if (count > 0) std::memcpy(buffer, result->treeHeads, count * sizeof(int32_t));
+        return ZT_OK;
+    case kMstResLinks:
+        if (result->treeIndices == nullptr) return ZT_E_INVALID;
+        // An index that needs 64 bits is refused rather than cut.
+        for (uint64_t i = 0; i < count; ++i)
+            if (result->treeIndices[i] > INT32_MAX) return ZT_E_INVALID;
+        for (uint64_t i = 0; i < count; ++i)
+            buffer[i] = static_cast<int32_t>(result->treeIndices[i]);
+        return ZT_OK;
+    default: return ZT_E_INVALID;
+    }
+}
+
+uint32_t MstResult_GetDoubleArray(const MstResult *result, uint32_t id, uint64_t capacity,
+                                  double *buffer) noexcept {
+    if (result == nullptr) return ZT_E_INVALID;
+    if (id == kMstResWeights) {
+        const uint64_t count = static_cast<uint64_t>(result->treeCount);
+        if (result->treeWeights == nullptr || capacity < count || (count > 0 && buffer == nullptr))
+            return ZT_E_INVALID;
+        if (count > 0) std::memcpy(buffer, result->treeWeights, count * sizeof(double));
+        return ZT_OK;
+    }
+    if (id == kMstResInputLinks) {
+        if (result->inputLinks < 0 || result->treeIndices == nullptr) return ZT_E_INVALID;
+        const uint64_t count = static_cast<uint64_t>(result->inputLinks);
+        if (capacity < count || (count > 0 && buffer == nullptr)) return ZT_E_INVALID;
+        for (uint64_t k = 0; k < count; ++k) buffer[k] = 0.0;
+        for (int32_t i = 0; i < result->treeCount; ++i) {
+            const int64_t e = result->treeIndices[i];
+            if (e >= 0 && static_cast<uint64_t>(e) < count) buffer[e] = 1.0;
+        }
+        return ZT_OK;
+    }
+    return ZT_E_INVALID;
+}
+
+uint32_t MstResult_GetLinkHandles(const MstResult *result, uint32_t id, uint64_t capacity,
+                                  GraphLink **buffer) noexcept {
+    if (result == nullptr || id != kMstResLinks || result->graph == nullptr ||
+        result->handles == nullptr || buffer == nullptr)
+        return ZT_E_INVALID;
+    const uint64_t count = static_cast<uint64_t>(result->treeCount);
+    if (capacity < count) return ZT_E_INVALID;
+    if (count > 0) std::memcpy(buffer, result->handles, count * sizeof(GraphLink *));
+    return ZT_OK;
+}
+
+uint32_t MstResult_Destroy(MstResult *result) noexcept {
+    if (result == nullptr) return ZT_OK;
+    const Environment *env = result->env;
+    if (env == nullptr) return ZT_E_INVALID;
+    poolFree(env, result->treeIndices);
+    poolFree(env, result->treeTails);
+    poolFree(env, result->treeHeads);
+    poolFree(env, result->treeWeights);
+    poolFree(env, result->handles);
+    poolFree(env, result);
+    return ZT_OK;
+}
+
+// ---- the kind's row ------------------------------------------------------------
+
+namespace {
+
+void *optionsCreate(Environment *env, uint32_t *status) { return MstOptions_Create(env, status); }
+void *optionsCopy(Environment *env, const void *source, uint32_t *status) {
+    return MstOptions_Copy(env, static_cast<const MstOptions *>(source), status);
+}
+void optionsReset(void *options) { MstOptions_Reset(static_cast<MstOptions *>(options)); }
+uint32_t getDouble(void *options, uint32_t id, double *value) {
+    return MstOptions_GetDouble(static_cast<MstOptions *>(options), id, value);
+}
+uint32_t setDouble(void *options, uint32_t id, double value) {
+    return MstOptions_SetDouble(static_cast<MstOptions *>(options), id, value);
+}
+void *solve(Graph *graph, void *options, uint32_t *status) {
+    return GraphMst_Solve(graph, nullptr, static_cast<MstOptions *>(options), status);
+}
+void *solveNetwork(NetArrays *network, void *options, uint32_t *status) {
+    if (network == nullptr) {
+        setStatus(status, ZT_E_INVALID);
+        return nullptr;
+    }
+    return GraphMst_Solve(nullptr, network, static_cast<MstOptions *>(options), status);
+}
+uint32_t resultFree(void *result) { return MstResult_Destroy(static_cast<MstResult *>(result)); }
+uint32_t getIntResult(void *result, uint32_t id, int32_t *value) {
+    return MstResult_GetInt(static_cast<MstResult *>(result), id, value);
+}
+uint32_t getDoubleResult(void *result, uint32_t id, double *value) {
+    return MstResult_GetDouble(static_cast<MstResult *>(result), id, value);
+}
+uint64_t getCount(void *result, uint32_t id, uint32_t *status) {
+    return MstResult_GetCount(static_cast<MstResult *>(result), id, status);
+}
+uint32_t getIntArray(void *result, uint32_t id, uint64_t capacity, int32_t *buffer) {
+    return MstResult_GetIntArray(static_cast<MstResult *>(result), id, capacity, buffer);
+}
+uint32_t getDoubleArray(void *result, uint32_t id, uint64_t capacity, double *buffer) {
+    return MstResult_GetDoubleArray(static_cast<MstResult *>(result), id, capacity, buffer);
+}
+uint32_t getLinks(void *result, uint32_t id, uint64_t capacity, GraphLink **buffer) {
+    return MstResult_GetLinkHandles(static_cast<MstResult *>(result), id, capacity, buffer);
+}
+
+}  // namespace
+
+// The integer option operations of kinds 2, 6 and 9, in the frame's form.
+uint32_t MstOptions_GetIntEntry(void *options, uint32_t id, uint32_t *value) {
+    int32_t v = 0;
+    const uint32_t st = MstOptions_GetInt(options, id, &v);
+    if (st == ZT_OK && value != nullptr) *value = static_cast<uint32_t>(v);
+    return st;
+}
+uint32_t MstOptions_SetIntEntry(void *options, uint32_t id, uint32_t value) {
+    return MstOptions_SetInt(options, id, static_cast<int32_t>(value));
+}
+
+namespace {
+
+constexpr KindOps makeRow() {
+    KindOps row{};
+    row.optionsCreate = optionsCreate;
+    row.optionsCopy = optionsCopy;
+    row.optionsReset = optionsReset;
+    row.optionsFree = Options_FreeChecked;
+    row.getInt = MstOptions_GetIntEntry;
+    row.setInt = MstOptions_SetIntEntry;
+    row.getDouble = getDouble;
+    row.setDouble = setDouble;
+    row.solve = solve;
+    row.solveNetwork = solveNetwork;
+    row.resultFree = resultFree;
+    row.getIntResult = getIntResult;
+    row.getDoubleResult = getDoubleResult;
+    row.getCount = getCount;
+    row.getIntArray = getIntArray;
+    row.getDoubleArray = getDoubleArray;
+    row.getLinks = getLinks;
+    return row;
+}
+
+}  // namespace
+
+extern const KindOps kMstKindOps;
+constexpr KindOps kMstKindOps = makeRow();
+
+}  // namespace zt

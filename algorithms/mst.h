@@ -1,0 +1,119 @@
+// Minimum spanning tree (algorithm kind 2), by Kruskal's method.
+//
+// Every link is put in one list sorted by weight with the module's sort; a
+// union-find structure over the nodes (union by size, full path
+// compression) tells whether a link joins two different trees, and the run
+// stops as soon as the tree holds n - 1 links.  A network that is not
+// connected yields a minimum spanning forest, still with status 3.  The
+// input is a caller's undirected Graph (turned into network arrays first) or
+// a caller's NetArrays.
+//
+// The travelling salesman uses the same solve as a library routine: it
+// makes its own MstOptions, may switch on the degree-2 limit (which turns
+// the tree into greedy paths), calls GraphMst_Solve on a graph and reads the
+// tree tails, heads and link count straight from the MstResult.
+//
+// The integer option operations also serve kinds 6 and 9, whose option
+// records likewise hold the log level as their first value after the
+// Environment.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "zt_graph.h"
+#include "ztarbo.h"
+
+namespace zt {
+
+struct RunTimer;
+
+// Largest weight magnitude accepted, and the start values of the results.
+inline constexpr double kMstLimit = 1.3407807929943e154;
+
+// Result ids of kind 2 beyond the common ones.
+inline constexpr uint32_t kMstResTails = 1100;
+inline constexpr uint32_t kMstResHeads = 1101;
+inline constexpr uint32_t kMstResLinks = 1102;       // tree link indices / handles
+inline constexpr uint32_t kMstResInputLinks = 1400;  // one 0/1 flag per input link
+inline constexpr uint32_t kMstResWeights = 1404;
+
+// Status words (result 700).
+enum : int32_t {
+    kMstNotRun = -1,
+    kMstFailed = -2,      // a call failure after the result was made
+    kMstDirected = -3,
+    kMstTooLarge = -8,    // a weight above kMstLimit in magnitude, or a NaN that is no missing value
+    kMstMissing = -9,     // a missing weight
+    kMstDone = 3,         // tree, forest or degree-2 paths complete
+    kMstInterrupted = 7,
+};
+
+struct MstOptions {
+    Environment *env;
+    int32_t logLevel;      // 100, default 1
+    int32_t degree2Limit;  // no option id, default 0: non-zero builds paths (no node of degree 3)
+    double objConstant;    // 301, default 0.0, added to results 902 and 906
+};
+
+// n is the node count of the network the run used.
+struct MstResult {
+    Environment *env;       // the options' environment
+    int64_t *treeIndices;   // n - 1 entries: position of each accepted link in the network
+                            // arrays, in the order of acceptance (64-bit: never cut)
+    int32_t *treeTails;     // n - 1 entries, tail node of each accepted link
+    int32_t *treeHeads;     // n - 1 entries, head node of each accepted link
+    double *treeWeights;    // n - 1 entries, weight of each accepted link
+    int32_t treeCount;      // accepted links
+    double totalWeight;     // kMstLimit when made; 0.0 when the run starts, then the sum
+    int32_t status;         // -1 when made
+    double cpuSeconds;
+    double realSeconds;
+    int32_t solutionReady;  // 1 once a run finished (status 3)
+    double objective;       // -kMstLimit when made; the total weight once a run finished
+    Graph *graph;           // the caller's graph (graph solves), not owned
+    NetArrays *network;     // the caller's arrays (network solves), not owned
+    GraphLink **handles;    // one per tree link; graph solves that ran to their end only
+    MstOptions *options;    // the options of the solve, not owned
+    int64_t inputLinks;     // links of the input, noted at the solve; -1 when none was read
+};
+
+static_assert(offsetof(MstOptions, logLevel) == 8, "the log level follows the Environment");
+
+// ---- options
+MstOptions *MstOptions_Create(Environment *env, uint32_t *status) noexcept;
+MstOptions *MstOptions_Copy(Environment *env, const MstOptions *source, uint32_t *status) noexcept;
+void MstOptions_Reset(MstOptions *options) noexcept;
+// Id 100 only.  Also called with the option records of kinds 6 and 9.
+uint32_t MstOptions_GetInt(const void *options, uint32_t id, int32_t *value) noexcept;
+uint32_t MstOptions_SetInt(void *options, uint32_t id, int32_t value) noexcept;
+// The same two in the form of the frame's option entries (unsigned values),
+// for the kind rows of 2, 6 and 9.
+uint32_t MstOptions_GetIntEntry(void *options, uint32_t id, uint32_t *value);
+uint32_t MstOptions_SetIntEntry(void *options, uint32_t id, uint32_t value);
+// Id 301 only.
+uint32_t MstOptions_GetDouble(const MstOptions *options, uint32_t id, double *value) noexcept;
+uint32_t MstOptions_SetDouble(MstOptions *options, uint32_t id, double value) noexcept;
+
+// ---- solve: the graph when given, else the arrays.
+MstResult *GraphMst_Solve(Graph *graph, NetArrays *network, MstOptions *options,
+                          uint32_t *status) noexcept;
+
+// Comparator of 16-byte {index, f64 value} records (the value at byte 8),
+// ascending by value: 1, -1 or 0.  Used with Sort_Items by the spanning tree
+// and the minimum cut.
+int32_t GraphMst_CompareWeights(const void *a, const void *b) noexcept;
+
+// ---- results
+uint32_t MstResult_GetInt(const MstResult *result, uint32_t id, int32_t *value) noexcept;
+uint32_t MstResult_GetDouble(const MstResult *result, uint32_t id, double *value) noexcept;
+uint64_t MstResult_GetCount(const MstResult *result, uint32_t id, uint32_t *status) noexcept;
+uint32_t MstResult_GetIntArray(const MstResult *result, uint32_t id, uint64_t capacity,
+                               int32_t *buffer) noexcept;
+uint32_t MstResult_GetDoubleArray(const MstResult *result, uint32_t id, uint64_t capacity,
+                                  double *buffer) noexcept;
+uint32_t MstResult_GetLinkHandles(const MstResult *result, uint32_t id, uint64_t capacity,
+                                  GraphLink **buffer) noexcept;
+uint32_t MstResult_Destroy(MstResult *result) noexcept;
+
+}  // namespace zt

@@ -1,0 +1,188 @@
+// Shortest paths from one source (algorithm kind 11).
+//
+// Hop counts by breadth-first search when weights are off, Dijkstra's method
+// when no length in use is negative, a first-in first-out label-correcting
+// search otherwise.  The result is kept from one solve of an instance to the
+// next: later solves reset it to the graph's size and run into it.
+//
+// Directed graphs (directions 1 and 2) are searched from tail to head only;
+// undirected graphs along every link in both directions.
+#pragma once
+
+#include <cstdint>
+
+#include "containers.h"
+#include "run_timer.h"
+#include "traversal.h"
+#include "zt_graph.h"
+
+// The unset marker of source, sink and option 102, and of the source and
+// sink used while no run has succeeded.
+inline constexpr int32_t kShortPathUnset = -1234;
+// The distance of a node no path reaches (a finite double well below the
+// largest one); its negative is result 906 without a solution.
+inline constexpr double kInfiniteDistance = 1.7976931348623155e304;
+// Link lengths above this magnitude are refused.
+inline constexpr double kShortPathWeightLimit = 1.3407807929943e154;
+// A relaxation must improve a distance by more than this.
+inline constexpr double kRelaxTolerance = 1e-14;
+
+enum : uint32_t {
+    ZT_SP_OPT_USE_WEIGHTS = 200,
+    ZT_SP_OPT_SECOND_LENGTHS = 202,
+    ZT_SP_OPT_SOURCE = 203,
+    ZT_SP_OPT_SINK = 204,
+    ZT_SP_OPT_INFINITY = 450,
+    ZT_SP_RES_PREDECESSORS = 1300,
+    ZT_SP_RES_SINKLESS_DISTANCES = 1401,
+    ZT_SP_RES_DISTANCES = 1520,
+    ZT_SP_RES_SECOND_LENGTHS = 1521,
+};
+
+// Catalogue ids of the searches' refusals.
+enum : uint32_t {
+    kShortPathMsgNegativeWeight = 0x82fff0f8u,
+    kShortPathMsgWeightTooLarge = 0x82fff0fau,
+    kShortPathMsgWeight2TooLarge = 0x82fff0fbu,
+    kShortPathMsgWeightMissing = 0x82fff102u,
+    kShortPathMsgWeight2Missing = 0x82fff103u,
+    kShortPathMsgNegativeCycle = 0x82fff105u,
+};
+
+// Result status values (result 700).
+enum : int32_t {
+    kShortPathNotRun = -1,
+    kShortPathSolved = 0,
+    kShortPathFailed = -2,       // no source, a refusal, out of memory
+    kShortPathTooLarge = -8,     // a link weight above the limit
+    kShortPathMissing = -9,      // a link weight missing
+    kShortPathNegCycle = -30,
+};
+
+struct ShortPathOptions {
+    Environment *env;
+    int32_t useWeights;      // option 200, default 1
+    int32_t useSecondWeight; // no option id: non-zero makes link attribute 61 the length
+    int32_t secondLengths;   // option 202, default 0
+    int32_t logLevel;        // option 100, default 1 (no run reads it)
+    int32_t option102;       // option 102, default -1234, stored only
+    int32_t source;          // option 203, default -1234
+    int32_t sink;            // option 204, default -1234 (none)
+    double objConstant;      // option 301, default 0.0
+};
+
+struct ShortPathResult {
+    Environment *env;
+    int32_t *predecessors;  // a node not reached, and the source, are their own predecessors
+    int32_t *dequeueCounts; // label-correcting search: takings from the queue per node
+    int32_t *colours;       // 0 not reached, 1 reached, 2 finished (taken flags of the
+                            // label-correcting search)
+    Queue *queue;
+    double *distances;
+    double *secondLengths;  // null unless option 202 was set when the result was made
+    int32_t nodeCount;      // entries the getters hand out
+    zt::RunTimer *timer;    // null without a timing handle
+    ShortPathOptions *options; // the instance's, not owned
+    int32_t sourceUsed;     // of the last run that ended with status 0, else -1234
+    int32_t sinkUsed;
+    int32_t status;         // result 700
+    double cpuSeconds;
+    double realSeconds;
+    int32_t capacity;       // entries every array holds (at least nodeCount)
+};
+
+// ---- options -----------------------------------------------------------------------
+ShortPathOptions *ShortPathOptions_Create(Environment *env, uint32_t *status);
+ShortPathOptions *ShortPathOptions_Copy(Environment *env, const ShortPathOptions *source,
+                                        uint32_t *status);
+void ShortPathOptions_Reset(ShortPathOptions *options);
+uint32_t ShortPathOptions_GetInt(const ShortPathOptions *options, uint32_t id, int32_t *value);
+uint32_t ShortPathOptions_SetInt(ShortPathOptions *options, uint32_t id, int32_t value);
+uint32_t ShortPathOptions_GetDouble(const ShortPathOptions *options, uint32_t id, double *value);
+uint32_t ShortPathOptions_SetDouble(ShortPathOptions *options, uint32_t id, double value);
+
+// ---- results -----------------------------------------------------------------------
+uint32_t ShortPathResult_Destroy(ShortPathResult *result);
+uint32_t ShortPathResult_GetInt(const ShortPathResult *result, uint32_t id, int32_t *value);
+uint32_t ShortPathResult_GetDouble(const ShortPathResult *result, uint32_t id, double *value);
+uint64_t ShortPathResult_GetCount(const ShortPathResult *result, uint32_t id, uint32_t *status);
+uint32_t ShortPathResult_GetIntArray(const ShortPathResult *result, uint32_t id,
+                                     uint64_t capacity, int32_t *buffer);
+uint32_t ShortPathResult_GetDoubleArray(const ShortPathResult *result, uint32_t id,
+                                        uint64_t capacity, double *buffer);
+
+// The path from source to target through a predecessor array of n entries,
+// source first, into a buffer of n entries; count 0 for an empty path (the
+// target unreached or equal to the source).  A source or target outside
+// 0 to n - 1, a predecessor outside it, or a walk longer than n nodes (a
+// cyclic array) answers 0x803fc003 with count 0.
+uint32_t GraphShortPath_PathFromPred(int32_t n, int32_t source, int32_t target,
+                                     const int32_t *predecessors, int32_t *path,
+                                     uint32_t *count);
+
+// FinishVertex callback: 2 when the node is the sink (user data: the sink's
+// index), else 0.
+int32_t GraphShortPath_StopAtSink(Graph *graph, GraphNode *node, void *user);
+
+// ---- solves ------------------------------------------------------------------------
+// The first solve of an instance: makes the result it then keeps.  Status 0,
+// 0x803fc002 or 0x803fc003; refused input is told by the result's status.
+ShortPathResult *GraphShortPath_Solve(Graph *graph, ShortPathOptions *options, uint32_t *status);
+// Prepares a kept result for a run on this graph (grows its arrays).
+uint32_t ShortPathResult_Reset(Graph *graph, ShortPathResult *result);
+// A run into a kept result.
+uint32_t GraphShortPath_SolveInto(Graph *graph, ShortPathOptions *options,
+                                  ShortPathResult *result);
+
+// ---- searches (shortest_paths_search.cpp) ------------------------------------------
+// Every array has one entry per node; the source must be a node index.
+
+// Dijkstra's method over the indexed heap.  Only the visitor's FinishVertex
+// answer is used: 2 ends the search with status 0.
+uint32_t GraphShortPath_DijkstraMem(Graph *graph, const BfsVisitor *visitor, Environment *env,
+                                    int32_t useSecondWeight, int32_t checkSecondWeights,
+                                    int32_t source, int32_t *colours, int32_t *predecessors,
+                                    double *distances, double *secondLengths, void *user);
+
+// Hop counts by breadth-first search, with second-weight lengths along the
+// tree it finds when secondLengths is given.
+uint32_t GraphShortPath_DijkstraUnWeighted(Graph *graph, const BfsVisitor *visitor,
+                                           Environment *env, int32_t source,
+                                           int32_t *predecessors, double *distances,
+                                           double *secondLengths, int32_t *colours, Queue *queue,
+                                           void *user);
+
+// First-in first-out label-correcting search; negative lengths allowed, a
+// node taken from the queue more than n times proves a negative cycle
+// (0x82fff105).
+uint32_t GraphShortPath_BellmanFord(Graph *graph, Environment *env, int32_t useSecondWeight,
+                                    int32_t checkSecondWeights, int32_t source, int32_t *taken,
+                                    int32_t *dequeueCounts, int32_t *predecessors,
+                                    double *distances, double *secondLengths, Queue *queue);
+
+// What one pass over the links (in creation order) finds about the lengths
+// a search would use, with the verdicts of the graph's weight checks.
+struct ShortPathLengthScan {
+    bool negative = false;      // some length in use is below 0 (missing values aside)
+    int32_t weightVerdict = 0;  // as Graph_CheckWeights with the limit: 0, -3 or -4
+    int32_t weight2Verdict = 0; // as Graph_CheckWeights2, when second weights are checked
+};
+// The length in use is the second weight (which falls back to the weight)
+// when useSecondWeight is set, else the weight.
+ShortPathLengthScan ShortPath_ScanLengths(const Graph *graph, int32_t useSecondWeight,
+                                          int32_t checkSecondWeights);
+
+// The two weighted searches on a scan made beforehand: the solve scans once
+// and chooses the search by it.  The scan must have been made with the same
+// useSecondWeight and with checkSecondWeights = useSecondWeight or
+// checkSecondWeights.
+uint32_t GraphShortPath_DijkstraScanned(Graph *graph, const BfsVisitor *visitor, Environment *env,
+                                        int32_t useSecondWeight, int32_t source, int32_t *colours,
+                                        int32_t *predecessors, double *distances,
+                                        double *secondLengths, void *user,
+                                        const ShortPathLengthScan &scan);
+uint32_t GraphShortPath_BellmanFordScanned(Graph *graph, Environment *env, int32_t useSecondWeight,
+                                           int32_t source, int32_t *taken, int32_t *dequeueCounts,
+                                           int32_t *predecessors, double *distances,
+                                           double *secondLengths, Queue *queue,
+                                           const ShortPathLengthScan &scan);

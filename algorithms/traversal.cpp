@@ -1,0 +1,288 @@
+// Depth-first and breadth-first traversal engines.
+//
+// The depth-first engines keep node colours in node attribute 101 (and the
+// undirected one link colours in link attribute 121), a resume position per
+// node and an explicit stack of nodes; the node on top of the stack is the
+// one being scanned, so no recursion is needed however deep the search goes.
+#include "traversal.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "attr_layout.h"
+#include "graph.h"
+#include "graph_mem.h"
+#include "report.h"
+
+using ztg::allocArray;
+using ztg::poolFree;
+
+namespace {
+
+// Offset of a 32-bit attribute in the records of a finalised layout.
+bool int32Offset(const AttrLayout *layout, int32_t id, uint64_t *offset) {
+    if (!AttrLayout_Finalized(layout) || id < 0 || id > layout->highestId) return false;
+    const AttrDesc &d = layout->table[id];
+    if (d.offset == kAttrUnregistered || d.type != ZT_ATTR_INT32) return false;
+    *offset = d.offset;
+    return true;
+}
+
+inline int32_t *int32At(void *record, uint64_t offset) {
+    return reinterpret_cast<int32_t *>(static_cast<uint8_t *>(record) + offset);
+}
+
+// The status a traversal ends with when a callback answers a (non-zero).
+inline uint32_t stopStatus(int32_t answer) {
+    return answer == kVisitStop ? ZT_OK : static_cast<uint32_t>(answer);
+}
+
+uint32_t refuseUnprepared(const Environment *env, std::u16string_view step,
+                          std::u16string_view engine) {
+    zt::report<ZT_E_NOTPREPARED>(env, ZT_SEV_ERROR, zt::text(step), zt::text(engine));
+    return ZT_E_NOTPREPARED;
+}
+
+// The common engine of the directed and the undirected depth-first search.
+template <bool kUndirected>
+uint32_t depthFirst(Graph *g, const DfsVisitor *vis, int32_t start, void *user) {
+    if (g == nullptr || vis == nullptr) return ZT_E_INVALID;
+    if (kUndirected) {
+        if (Graph_HasMarker(g, ZT_GATTR_MARK_DFS_UNDIRECTED) == 0)
+            return refuseUnprepared(g->env, u"GraphUDFS_Init", u"GraphUDFS_Traverse");
+    } else if (Graph_HasMarker(g, ZT_GATTR_MARK_DFS_DIRECTED) == 0) {
+        return refuseUnprepared(g->env, u"GraphDFS_Init", u"GraphDFS_Traverse");
+    }
+    const int32_t n = g->nodeCount;
+    if (n <= 0) return ZT_OK;
+    if (g->nodes == nullptr || start < 0 || start >= n) return ZT_E_INVALID;
+
+    uint64_t nodeColour = 0, linkColour = 0;
+    if (!int32Offset(g->nodeLayout, ZT_NATTR_COLOUR, &nodeColour)) return ZT_E_INVALID;
+    if (kUndirected && !int32Offset(g->linkLayout, ZT_LATTR_COLOUR, &linkColour))
+        return ZT_E_INVALID;
+    const int32_t direction = kUndirected ? ZT_UNDIRECTED : Graph_Direction(g);
+
+    Environment *env = g->env;
+    int32_t *position = allocArray<int32_t>(env, static_cast<uint64_t>(n), false);
+    if (position == nullptr) return ZT_E_NOMEM;
+    uint32_t status = ZT_OK;
+    Stack *stack = Stack_Create(env, std::max(n / 2, 10), &status);
+    if (stack == nullptr || status != ZT_OK) {
+        Stack_Destroy(stack);
+        poolFree(env, position);
+        return status != ZT_OK ? status : ZT_E_NOMEM;
+    }
+
+    GraphNode **nodes = g->nodes;
+    auto colourOf = [&](GraphNode *node) { return int32At(node->record, nodeColour); };
+
+    // Every exit below goes through here.
+    auto finish = [&](uint32_t answer) {
+        Stack_Destroy(stack);
+        poolFree(env, position);
+        return answer;
+    };
+#define ZT_VISIT(slot, ...)                                              \
+    do {                                                                 \
+        if (vis->slot != nullptr) {                                      \
+            const int32_t answer_ = vis->slot(g, __VA_ARGS__, user);     \
+            if (answer_ != kVisitContinue) return finish(stopStatus(answer_)); \
+        }                                                                \
+    } while (0)
+
+    for (int32_t i = 0; i < n; ++i) {
+        GraphNode *node = nodes[i];
+        if (node == nullptr || node->record == nullptr) return finish(ZT_E_INVALID);
+        *colourOf(node) = kTraversalWhite;
+        ZT_VISIT(InitializeVertex, node);
+    }
+    if (kUndirected) {
+        bool bad = false;
+        Graph_ForEachLink(g, [&](GraphLink *link) {
+            if (link == nullptr || link->record == nullptr) bad = true;
+            else *int32At(link->record, linkColour) = 0;
+        });
+        if (bad) return finish(ZT_E_INVALID);
+    }
+
+    for (int32_t r = 0; r < n; ++r) {
+        const int32_t rootIndex = start + r < n ? start + r : start + r - n;
+        GraphNode *root = nodes[rootIndex];
+        if (*colourOf(root) != kTraversalWhite) continue;
+        ZT_VISIT(StartVertex, root);
+        *colourOf(root) = kTraversalGrey;
+        ZT_VISIT(DiscoverVertex, root);
+        position[rootIndex] = 0;
+        if ((status = Stack_Push(stack, root)) != ZT_OK) return finish(status);
+
+        while (stack->top >= 0) {
+            GraphNode *u = static_cast<GraphNode *>(stack->items[stack->top]);
+            const int32_t degree = u->degree;
+            GraphLink **adjacency = u->adjacency;
+            GraphNode *descend = nullptr;
+            int32_t k = position[u->index];
+            for (; k < degree; ++k) {
+                GraphLink *link = adjacency[k];
+                if (link == nullptr) return finish(ZT_E_INVALID);
+                if (!kUndirected && !Traversal_Follows(direction, link, u)) continue;
+                GraphNode *v = GraphLink_OtherEnd(link, u);
+                if (v == nullptr || v->record == nullptr || static_cast<uint32_t>(v->index) >=
+                                                                static_cast<uint32_t>(n))
+                    return finish(ZT_E_INVALID);
+                const int32_t colour = *colourOf(v);
+                int32_t linkWas = 0;
+                if (kUndirected) {
+                    if (link->record == nullptr) return finish(ZT_E_INVALID);
+                    int32_t *lc = int32At(link->record, linkColour);
+                    linkWas = *lc;
+                    *lc = kTraversalBlack;
+                }
+                ZT_VISIT(ExamineEdge, link, u, v);
+                if (colour == kTraversalWhite) {
+                    ZT_VISIT(TreeEdge, link, u, v);
+                    descend = v;
+                    break;
+                }
+                if (colour == kTraversalGrey && (!kUndirected || linkWas == 0))
+                    ZT_VISIT(BackEdge, link, u, v);
+            }
+            if (descend != nullptr) {
+                position[u->index] = k + 1;
+                *colourOf(descend) = kTraversalGrey;
+                ZT_VISIT(DiscoverVertex, descend);
+                position[descend->index] = 0;
+                if ((status = Stack_Push(stack, descend)) != ZT_OK) return finish(status);
+                continue;
+            }
+            --stack->top;
+            *colourOf(u) = kTraversalBlack;
+            ZT_VISIT(FinishVertex, u);
+        }
+    }
+#undef ZT_VISIT
+    return finish(ZT_OK);
+}
+
+}  // namespace
+
+uint32_t GraphDFS_Traverse(Graph *graph, const DfsVisitor *visitor, void *user) {
+    return depthFirst<false>(graph, visitor, 0, user);
+}
+
+uint32_t GraphUDFS_Traverse(Graph *graph, const DfsVisitor *visitor, void *user) {
+    return depthFirst<true>(graph, visitor, 0, user);
+}
+
+uint32_t GraphUDFS_TraverseFrom(Graph *graph, const DfsVisitor *visitor, int32_t start,
+                                void *user) {
+    return depthFirst<true>(graph, visitor, start, user);
+}
+
+uint32_t GraphBFS_Traverse(Graph *g, const BfsVisitor *vis, Environment *env, int32_t source,
+                           Queue *queue, int32_t *colours, int32_t *predecessors, void *user) {
+    if (g == nullptr) return ZT_E_INVALID;
+    if (Graph_HasMarker(g, ZT_GATTR_MARK_BFS_PATHS) == 0)
+        return refuseUnprepared(env, u"GraphBFS_Init", u"GraphBFS_Traverse");
+    const int32_t n = g->nodeCount;
+    if (g->nodes == nullptr || source < 0 || source >= n) return ZT_E_INVALID;
+    Environment *own = env != nullptr ? env : g->env;
+    static const BfsVisitor kNone{};
+    if (vis == nullptr) vis = &kNone;
+
+    Queue *madeQueue = nullptr;
+    int32_t *madeColours = nullptr;
+    uint32_t status = ZT_OK;
+    if (queue != nullptr) {
+        Queue_Reset(queue);
+    } else {
+        madeQueue = Queue_Create(own, std::max(n / 2, 10), &status);
+        if (madeQueue == nullptr || status != ZT_OK) {
+            Stack_Destroy(madeQueue);
+            return status != ZT_OK ? status : ZT_E_NOMEM;
+        }
+        queue = madeQueue;
+    }
+    if (colours != nullptr) {
+        std::memset(colours, 0, sizeof(int32_t) * static_cast<size_t>(n));
+    } else {
+        madeColours = allocArray<int32_t>(own, static_cast<uint64_t>(n), true);
+        if (madeColours == nullptr) {
+            Stack_Destroy(madeQueue);
+            return ZT_E_NOMEM;
+        }
+        colours = madeColours;
+    }
+    auto finish = [&](uint32_t answer) {
+        Stack_Destroy(madeQueue);
+        poolFree(own, madeColours);
+        return answer;
+    };
+#define ZT_VISIT(slot, ...)                                              \
+    do {                                                                 \
+        if (vis->slot != nullptr) {                                      \
+            const int32_t answer_ = vis->slot(g, __VA_ARGS__, user);     \
+            if (answer_ != kVisitContinue) return finish(stopStatus(answer_)); \
+        }                                                                \
+    } while (0)
+
+    GraphNode **nodes = g->nodes;
+    for (int32_t i = 0; i < n; ++i) {
+        if (nodes[i] == nullptr) return finish(ZT_E_INVALID);
+        ZT_VISIT(InitializeVertex, nodes[i]);
+        colours[i] = kTraversalWhite;
+    }
+    const int32_t direction = Graph_Direction(g);
+    colours[source] = kTraversalGrey;
+    ZT_VISIT(DiscoverVertex, nodes[source]);
+    if ((status = Queue_Push(queue, nodes[source])) != ZT_OK) return finish(status);
+
+    // When the nodes stand in one block in index order (as Graph_Create
+    // makes them) a node's index is its offset in the block, which spares a
+    // load of every node met; the queue is read ahead to fetch the nodes to
+    // come while this one is scanned.
+    const GraphNode *base = nodes[0];
+    bool contiguous = true;
+    for (int32_t i = 0; i < n && contiguous; ++i)
+        contiguous = nodes[i] == base + i && nodes[i]->index == i;
+    auto indexOf = [&](const GraphNode *v) -> int64_t {
+        return contiguous ? v - base : v->index;
+    };
+    while (queue->size > 0) {
+        GraphNode *u = static_cast<GraphNode *>(queue->items[queue->head]);
+        queue->head = queue->head + 1 == queue->capacity ? 0 : queue->head + 1;
+        --queue->size;
+        if (queue->size > 0) {
+            __builtin_prefetch(static_cast<GraphNode *>(queue->items[queue->head])->adjacency);
+            if (queue->size > 1)
+                __builtin_prefetch(queue->items[queue->head + 1 == queue->capacity ? 0 : queue->head + 1]);
+        }
+        ZT_VISIT(ExamineVertex, u);
+        const int32_t degree = u->degree;
+        GraphLink **adjacency = u->adjacency;
+        for (int32_t k = 0; k < degree; ++k) __builtin_prefetch(adjacency[k]);
+        const int32_t ui = u->index;
+        for (int32_t k = 0; k < degree; ++k) {
+            GraphLink *link = adjacency[k];
+            if (link == nullptr) return finish(ZT_E_INVALID);
+            if (!Traversal_Follows(direction, link, u)) continue;
+            GraphNode *v = GraphLink_OtherEnd(link, u);
+            if (v == nullptr) return finish(ZT_E_INVALID);
+            const int64_t vi = indexOf(v);
+            if (vi < 0 || vi >= n) return finish(ZT_E_INVALID);
+            if (colours[vi] == kTraversalWhite) {
+                if (predecessors != nullptr) predecessors[vi] = ui;
+                ZT_VISIT(TreeEdge, link, u, v);
+                colours[vi] = kTraversalGrey;
+                ZT_VISIT(DiscoverVertex, v);
+                if ((status = Queue_Push(queue, v)) != ZT_OK) return finish(status);
+            } else {
+                ZT_VISIT(NonTreeEdge, link, u, v);
+            }
+        }
+        colours[ui] = kTraversalBlack;
+        ZT_VISIT(FinishVertex, u);
+    }
+#undef ZT_VISIT
+    return finish(ZT_OK);
+}

@@ -1,0 +1,428 @@
+// Minimum-cost flow beside LEMON's NetworkSimplex (block search, 64-bit
+// flows and costs) on the same networks: NETGEN-style networks (sparse,
+// m = 8n; dense, m about n^1.5), GRIDGEN-style grids, a degenerate
+// assignment family and a random generator of the project's own up to 1e6
+// nodes and 8e6 arcs.  Every case is solved
+// for three seeds by the module (entry slot 21, network arrays) and by LEMON
+// in the same run; the counters give the median seconds of each and their
+// ratio module / LEMON, and the objectives must be equal.  A table of the
+// ratios closes the run.
+//
+// Pass --smoke (or set ZTARBO_BENCH_SMALL) for a quick run at small sizes;
+// --huge adds the largest case of the project's own generator.
+#include <benchmark/benchmark.h>
+#include <lemon/network_simplex.h>
+#include <lemon/smart_graph.h>
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "zt_graph.h"
+#include "zt_standin.h"
+#include "ztarbo.h"
+
+namespace {
+
+bool gSmoke = false;
+bool gHuge = false;
+
+using Clock = std::chrono::steady_clock;
+double secondsSince(Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// A network with integer data; caps of -1 are uncapacitated.
+struct Network {
+    int32_t n = 0;
+    std::vector<int32_t> tail, head;
+    std::vector<int64_t> cap, cost;
+    std::vector<int64_t> supply;
+};
+
+// ---- generators -----------------------------------------------------------------
+
+// GLPK's glp_netgen and glp_gridgen are disabled in Debian's library (for
+// licensing reasons), so the two classic families are generated here from
+// their published descriptions.
+
+// NETGEN-style (Klingman, Napier and Stutz): sources and sinks, a skeleton
+// of chains from every source through randomly assigned transshipment nodes
+// to randomly chosen sinks that carries the whole supply (so every instance
+// is feasible), 30 percent of the skeleton arcs at the highest cost, and
+// random arcs up to m with uniform costs 1..10000 and capacities 100..1000.
+Network netgen(int32_t n, int64_t m, int32_t seed) {
+    std::mt19937_64 rng(static_cast<uint64_t>(12345 + 7919 * seed));
+    auto uniform = [&](int64_t lo, int64_t hi) {
+        return std::uniform_int_distribution<int64_t>(lo, hi)(rng);
+    };
+    const int32_t terminals = std::max<int32_t>(2, static_cast<int32_t>(std::sqrt(n)));
+    const int32_t sources = terminals, sinks = terminals;
+    Network net;
+    net.n = n;
+    net.supply.assign(static_cast<size_t>(n), 0);
+    auto arc = [&](int32_t t, int32_t h, int64_t cap, int64_t cost) {
+        net.tail.push_back(t);
+        net.head.push_back(h);
+        net.cap.push_back(cap);
+        net.cost.push_back(cost);
+    };
+    // supplies of the sources, summing to 1000 per source
+    std::vector<int64_t> share(static_cast<size_t>(sources), 1);
+    for (int64_t u = sources; u < 1000LL * sources; ++u) ++share[static_cast<size_t>(uniform(0, sources - 1))];
+    // transshipment nodes dealt to the chains in random order
+    std::vector<int32_t> trans;
+    for (int32_t v = sources; v < n - sinks; ++v) trans.push_back(v);
+    std::shuffle(trans.begin(), trans.end(), rng);
+    std::vector<int32_t> chainEnd(static_cast<size_t>(sources));
+    for (int32_t s = 0; s < sources; ++s) chainEnd[static_cast<size_t>(s)] = s;
+    auto skeletonCost = [&] { return uniform(1, 100) <= 30 ? 10000 : uniform(1, 10000); };
+    for (size_t k = 0; k < trans.size(); ++k) {
+        const size_t s = k % static_cast<size_t>(sources);
+        const int64_t flow = share[s];
+        arc(chainEnd[s], trans[k], std::max<int64_t>(flow, uniform(100, 1000)), skeletonCost());
+        chainEnd[s] = trans[k];
+    }
+    // each chain ends at a few sinks that share its supply
+    for (int32_t s = 0; s < sources; ++s) {
+        int64_t left = share[static_cast<size_t>(s)];
+        const int64_t count = uniform(1, std::min<int64_t>(sinks, 8));
+        for (int64_t j = 0; j < count; ++j) {
+            const auto sink = static_cast<int32_t>(n - sinks + uniform(0, sinks - 1));
+            const int64_t part = j + 1 == count ? left : uniform(0, left);
+            left -= part;
+            net.supply[static_cast<size_t>(sink)] -= part;
+            arc(chainEnd[static_cast<size_t>(s)], sink, std::max<int64_t>(part, uniform(100, 1000)),
+                skeletonCost());
+        }
+        net.supply[static_cast<size_t>(s)] += share[static_cast<size_t>(s)];
+    }
+    while (static_cast<int64_t>(net.tail.size()) < m) {
+        const auto t = static_cast<int32_t>(uniform(0, n - 1));
+        auto h = static_cast<int32_t>(uniform(0, n - 2));
+        if (h >= t) ++h;
+        arc(t, h, uniform(100, 1000), uniform(1, 10000));
+    }
+    return net;
+}
+
+// GRIDGEN-style (Lee and Orlin): nodes on a grid of the given width, two-way
+// arcs between grid neighbours with ample capacity, random further arcs up
+// to an average degree of 8 with capacities 100..2000, uniform costs
+// 1..10000, sources in the first column and sinks in the last.
+Network gridgen(int32_t n, int32_t seed) {
+    std::mt19937_64 rng(static_cast<uint64_t>(4321 + 104729 * seed));
+    auto uniform = [&](int64_t lo, int64_t hi) {
+        return std::uniform_int_distribution<int64_t>(lo, hi)(rng);
+    };
+    const int32_t width = std::max<int32_t>(2, static_cast<int32_t>(std::sqrt(n)));
+    const int32_t height = n / width;
+    Network net;
+    net.n = width * height;
+    net.supply.assign(static_cast<size_t>(net.n), 0);
+    auto id = [&](int32_t row, int32_t col) { return row * width + col; };
+    auto arc = [&](int32_t t, int32_t h, int64_t cap) {
+        net.tail.push_back(t);
+        net.head.push_back(h);
+        net.cap.push_back(cap);
+        net.cost.push_back(uniform(1, 10000));
+    };
+    const int32_t terminals = std::max<int32_t>(1, height / 2);
+    const int64_t total = 1000LL * terminals;
+    for (int32_t r = 0; r < height; ++r) {
+        for (int32_t c = 0; c < width; ++c) {
+            if (c + 1 < width) {
+                arc(id(r, c), id(r, c + 1), total);
+                arc(id(r, c + 1), id(r, c), total);
+            }
+            if (r + 1 < height) {
+                arc(id(r, c), id(r + 1, c), total);
+                arc(id(r + 1, c), id(r, c), total);
+            }
+        }
+    }
+    while (static_cast<int64_t>(net.tail.size()) < 8LL * net.n) {
+        const auto t = static_cast<int32_t>(uniform(0, net.n - 1));
+        auto h = static_cast<int32_t>(uniform(0, net.n - 2));
+        if (h >= t) ++h;
+        arc(t, h, uniform(100, 2000));
+    }
+    for (int32_t k = 0; k < terminals; ++k) {
+        const int32_t r = static_cast<int32_t>(uniform(0, height - 1));
+        const int32_t q = static_cast<int32_t>(uniform(0, height - 1));
+        net.supply[static_cast<size_t>(id(r, 0))] += 1000;
+        net.supply[static_cast<size_t>(id(q, width - 1))] -= 1000;
+    }
+    return net;
+}
+
+// Assignment of n persons to n jobs, each person with `degree` random jobs
+// and small integer costs: unit supplies make the simplex highly degenerate.
+Network assignment(int32_t n, int32_t degree, int32_t seed) {
+    std::mt19937 rng(static_cast<uint32_t>(777 + seed));
+    std::uniform_int_distribution<int32_t> job(0, n - 1), price(1, 100);
+    Network net;
+    net.n = 2 * n;
+    net.supply.assign(static_cast<size_t>(2 * n), 0);
+    for (int32_t p = 0; p < n; ++p) {
+        net.supply[static_cast<size_t>(p)] = 1;
+        net.supply[static_cast<size_t>(n + p)] = -1;
+        // the job of the same index keeps every instance feasible
+        for (int32_t k = 0; k < degree; ++k) {
+            net.tail.push_back(p);
+            net.head.push_back(n + (k == 0 ? p : job(rng)));
+            net.cap.push_back(1);
+            net.cost.push_back(price(rng));
+        }
+    }
+    return net;
+}
+
+// The project's own: random sparse arcs (a quarter uncapacitated), costs up to
+// 10000, a ring that keeps every instance feasible, and supplies spread over
+// a tenth of the nodes.
+Network ownRandom(int32_t n, int64_t m, int32_t seed) {
+    std::mt19937_64 rng(static_cast<uint64_t>(99991 + seed));
+    std::uniform_int_distribution<int32_t> node(0, n - 1), price(1, 10000), width(1, 1000);
+    std::uniform_int_distribution<int32_t> quarter(0, 3);
+    Network net;
+    net.n = n;
+    net.supply.assign(static_cast<size_t>(n), 0);
+    const int64_t ring = n;
+    for (int64_t k = 0; k < m; ++k) {
+        int32_t t, h;
+        if (k < ring) {
+            t = static_cast<int32_t>(k);
+            h = static_cast<int32_t>((k + 1) % n);
+        } else {
+            t = node(rng);
+            h = node(rng);
+        }
+        net.tail.push_back(t);
+        net.head.push_back(h);
+        net.cap.push_back(k < ring || quarter(rng) == 0 ? -1 : width(rng));
+        net.cost.push_back(k < ring ? 10000 : price(rng));
+    }
+    for (int32_t s = 0; s < n / 10; ++s) {
+        const int32_t amount = width(rng);
+        net.supply[static_cast<size_t>(node(rng))] += amount;
+        net.supply[static_cast<size_t>(node(rng))] -= amount;
+    }
+    return net;
+}
+
+// ---- the module -----------------------------------------------------------------
+
+struct Module {
+    zthost::Host host{[] {
+        zthost::Config c;
+        c.poisonUnzeroed = false;
+        return c;
+    }()};
+    Extension *ext = nullptr;
+    Instance *inst = nullptr;
+    Environment callerEnv{};
+    Module() {
+        ztextent(host.toolkit());
+        ext = ztarbo(host.toolkit(), host.session());
+        uint32_t st = 0;
+        inst = ext->slots.instanceCreate(ext, ZT_KIND_MCF, &st);
+        ext->slots.setIntOption(inst, ZT_OPT_LOG_LEVEL, 0);
+        callerEnv.pool = host.createPool("bench_networks");
+    }
+    ~Module() {
+        ext->slots.instanceDestroy(inst);
+        ext->destroy(ext);
+        callerEnv.pool->Destroy(callerEnv.pool);
+    }
+    NetArrays *arrays(const Network &net) {
+        uint32_t st = 0;
+        const auto m = static_cast<uint64_t>(net.tail.size());
+        NetArrays *na = NetArrays_Create(&callerEnv, std::max(net.n, 1), std::max<uint64_t>(m, 1), 1,
+                                         0, 0, 1, 0, 0, 0, 1, 0, 0, ZT_DIRECTED_AT_TAIL, &st);
+        const double infinite = std::bit_cast<double>(0xFFFFB60000000000ull);  // missing 'I'
+        for (uint64_t k = 0; k < m; ++k) {
+            na->tails[k] = net.tail[k];
+            na->heads[k] = net.head[k];
+            na->cost[k] = static_cast<double>(net.cost[k]);
+            na->upper[k] = net.cap[k] < 0 ? infinite : static_cast<double>(net.cap[k]);
+        }
+        for (int32_t i = 0; i < net.n; ++i)
+            na->nodeWeight[i] = static_cast<double>(net.supply[static_cast<size_t>(i)]);
+        na->linkCount = m;
+        na->nodeCount = net.n;
+        return na;
+    }
+    // Seconds of the slot-21 solve; the objective and status come back.
+    double solve(NetArrays *na, double *objective, int32_t *status) {
+        const auto t0 = Clock::now();
+        ext->slots.solveNetwork(inst, na);
+        const double s = secondsSince(t0);
+        ext->slots.getIntResult(inst, ZT_RES_STATUS, status);
+        ext->slots.getDoubleResult(inst, ZT_RES_OBJECTIVE, objective);
+        return s;
+    }
+};
+
+// ---- LEMON ----------------------------------------------------------------------
+
+struct Lemon {
+    using Digraph = lemon::SmartDigraph;
+    using Simplex = lemon::NetworkSimplex<Digraph, int64_t, int64_t>;
+    Digraph g;
+    Digraph::ArcMap<int64_t> cap{g}, cost{g};
+    Digraph::NodeMap<int64_t> supply{g};
+    explicit Lemon(const Network &net) {
+        g.reserveNode(net.n);
+        g.reserveArc(static_cast<int>(net.tail.size()));
+        for (int32_t i = 0; i < net.n; ++i) g.addNode();
+        for (size_t k = 0; k < net.tail.size(); ++k)
+            g.addArc(g.nodeFromId(net.tail[k]), g.nodeFromId(net.head[k]));
+        for (size_t k = 0; k < net.tail.size(); ++k) {
+            const Digraph::Arc a = g.arcFromId(static_cast<int>(k));
+            cap[a] = net.cap[k] < 0 ? std::numeric_limits<int64_t>::max() : net.cap[k];
+            cost[a] = net.cost[k];
+        }
+        for (int32_t i = 0; i < net.n; ++i) supply[g.nodeFromId(i)] = net.supply[static_cast<size_t>(i)];
+    }
+    // Seconds of the construction of the solver, the maps and the run.
+    double solve(double *objective, bool *optimal) {
+        const auto t0 = Clock::now();
+        Simplex ns(g);
+        ns.upperMap(cap).costMap(cost).supplyMap(supply);
+        const Simplex::ProblemType type = ns.run(Simplex::BLOCK_SEARCH);
+        const double s = secondsSince(t0);
+        *optimal = type == Simplex::OPTIMAL;
+        *objective = *optimal ? static_cast<double>(ns.totalCost()) : 0.0;
+        return s;
+    }
+};
+
+// ---- cases ----------------------------------------------------------------------
+
+struct Row {
+    std::string name;
+    int32_t nodes;
+    int64_t arcs;
+    double module, lemon;
+};
+std::vector<Row> gRows;
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+template <typename Make>
+void runCase(benchmark::State &state, const std::string &name, Make make) {
+    for (auto _ : state) {
+        std::vector<double> ours, theirs;
+        int32_t nodes = 0;
+        int64_t arcs = 0;
+        for (int32_t seed = 0; seed < 3; ++seed) {
+            const Network net = make(seed);
+            if (net.n == 0) {
+                state.SkipWithError("the generator failed");
+                return;
+            }
+            nodes = net.n;
+            arcs = static_cast<int64_t>(net.tail.size());
+            double lemonObjective = 0.0, moduleObjective = 0.0;
+            bool lemonOptimal = false;
+            int32_t status = 0;
+            {
+                Lemon lemon(net);
+                theirs.push_back(lemon.solve(&lemonObjective, &lemonOptimal));
+            }
+            {
+                Module module;
+                NetArrays *na = module.arrays(net);
+                ours.push_back(module.solve(na, &moduleObjective, &status));
+                NetArrays_Destroy(na);
+            }
+            if (!lemonOptimal || status != 3 || moduleObjective != lemonObjective) {
+                std::fprintf(stderr, "%s seed %d: module status %d objective %.17g, LEMON %s %.17g\n",
+                             name.c_str(), seed, status, moduleObjective,
+                             lemonOptimal ? "optimal" : "not optimal", lemonObjective);
+                state.SkipWithError("objectives differ");
+                return;
+            }
+        }
+        const double a = median(ours), b = median(theirs);
+        state.SetIterationTime(a);
+        state.counters["module_s"] = a;
+        state.counters["lemon_s"] = b;
+        state.counters["ratio"] = a / b;
+        state.counters["nodes"] = nodes;
+        state.counters["arcs"] = static_cast<double>(arcs);
+        gRows.push_back(Row{name, nodes, arcs, a, b});
+    }
+}
+
+void registerCases() {
+    auto add = [](const std::string &name, auto make) {
+        benchmark::RegisterBenchmark(name.c_str(), [name, make](benchmark::State &s) {
+            runCase(s, name, make);
+        })->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    };
+    const std::vector<int32_t> sparse =
+        gSmoke ? std::vector<int32_t>{1 << 10} : std::vector<int32_t>{1 << 12, 1 << 13, 1 << 14, 1 << 15, 1 << 16};
+    for (int32_t n : sparse)
+        add("netgen_sparse/n=" + std::to_string(n), [n](int32_t seed) { return netgen(n, 8LL * n, seed); });
+    const std::vector<int32_t> dense =
+        gSmoke ? std::vector<int32_t>{1 << 8} : std::vector<int32_t>{1 << 10, 1 << 11, 1 << 12, 1 << 13};
+    for (int32_t n : dense) {
+        const auto m = static_cast<int32_t>(std::pow(static_cast<double>(n), 1.5));
+        add("netgen_dense/n=" + std::to_string(n), [n, m](int32_t seed) { return netgen(n, m, seed); });
+    }
+    const std::vector<int32_t> grids =
+        gSmoke ? std::vector<int32_t>{1 << 10} : std::vector<int32_t>{1 << 12, 1 << 14, 1 << 16};
+    for (int32_t n : grids)
+        add("gridgen/n=" + std::to_string(n), [n](int32_t seed) { return gridgen(n, seed); });
+    const std::vector<int32_t> people =
+        gSmoke ? std::vector<int32_t>{1 << 8} : std::vector<int32_t>{1 << 10, 1 << 12, 1 << 14};
+    for (int32_t n : people)
+        add("assignment/n=" + std::to_string(n), [n](int32_t seed) { return assignment(n, 16, seed); });
+    std::vector<int32_t> own = gSmoke ? std::vector<int32_t>{10000} : std::vector<int32_t>{100000, 300000};
+    if (gHuge && !gSmoke) own.push_back(1000000);
+    for (int32_t n : own)
+        add("own_random/n=" + std::to_string(n),
+            [n](int32_t seed) { return ownRandom(n, 8 * static_cast<int64_t>(n), seed); });
+}
+
+void printTable() {
+    std::printf("\n%-26s %9s %10s %12s %12s %8s\n", "case", "nodes", "arcs", "module (s)", "LEMON (s)",
+                "ratio");
+    for (const Row &r : gRows)
+        std::printf("%-26s %9d %10lld %12.4f %12.4f %8.3f\n", r.name.c_str(), r.nodes,
+                    static_cast<long long>(r.arcs), r.module, r.lemon, r.module / r.lemon);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    std::vector<char *> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--smoke") == 0 || std::strcmp(argv[i], "--small") == 0) gSmoke = true;
+        else if (std::strcmp(argv[i], "--huge") == 0) gHuge = true;
+        else args.push_back(argv[i]);
+    }
+    if (std::getenv("ZTARBO_BENCH_SMALL") != nullptr) gSmoke = true;
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    registerCases();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printTable();
+    return 0;
+}

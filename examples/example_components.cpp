@@ -1,0 +1,74 @@
+// Components: the strongly connected components of a small directed graph
+// (slot 20), then the weakly connected parts of a network held in arrays
+// (slot 21, union-find).
+#include "examples.h"
+
+namespace demo {
+
+namespace {
+
+constexpr uint32_t kMethod = 105;
+constexpr uint32_t kComponents = 1104;
+
+void printComponents(Context &ctx, Instance *inst) {
+    int32_t word = 0, count = 0;
+    uint64_t nodes = 0;
+    ctx.slots().getIntResult(inst, ZT_RES_STATUS, &word);
+    ctx.slots().getIntResult(inst, ZT_RES_COUNT1, &count);
+    ctx.slots().getResultCount(inst, kComponents, &nodes);
+    std::printf("  status %d, %d components\n", word, count);
+    int32_t component[16] = {};
+    if (nodes <= 16 && ctx.slots().getIntArray(inst, kComponents, nodes, component) == 0) {
+        std::printf("   ");
+        for (uint64_t v = 0; v < nodes; ++v) std::printf(" node %llu: %d", static_cast<unsigned long long>(v), component[v]);
+        std::printf("\n");
+    }
+}
+
+}  // namespace
+
+void exampleComponents(Context &ctx) {
+    Instance *inst = createInstance(ctx, ZT_KIND_CONCOMP);
+    if (inst == nullptr) return;
+    const GraphApi &g = ctx.graph;
+    uint32_t status = 0;
+
+    // A cycle 0 -> 1 -> 2 -> 0 feeding 3 <-> 4, and 5 on its own.
+    GraphSpec *spec = g.specCreate(graphEnvironment(ctx), &status);
+    if (spec != nullptr) {
+        spec->direction = ZT_DIRECTED_AT_TAIL;
+        spec->reqComponents = 1;
+        Graph *graph = g.create(spec, 6, &status);
+        if (graph != nullptr) {
+            const int32_t links[][2] = {{0, 1}, {1, 2}, {2, 0}, {2, 3}, {3, 4}, {4, 3}};
+            for (const auto &l : links) g.addLink(graph, l[0], l[1], &status);
+            std::printf("  directed graph of 6 nodes: call status 0x%x\n", ctx.slots().solve(inst, graph));
+            printComponents(ctx, inst);
+            printJournal(ctx);
+            g.destroy(graph);
+        }
+        g.specFree(spec);
+    }
+
+    // The same links as an undirected network in arrays.
+    NetArrays *net = g.netCreate(graphEnvironment(ctx), 6, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                 ZT_UNDIRECTED, &status);
+    if (net != nullptr) {
+        const int32_t tails[] = {0, 1, 2, 2, 3, 4}, heads[] = {1, 2, 0, 3, 4, 3};
+        for (int32_t k = 0; k < 6; ++k) {
+            net->tails[k] = tails[k];
+            net->heads[k] = heads[k];
+        }
+        net->linkCount = 6;
+        net->nodeCount = 6;
+        ctx.slots().setIntOption(inst, kMethod, 1);
+        std::printf("  network arrays by union-find: call status 0x%x\n",
+                    ctx.slots().solveNetwork(inst, net));
+        printComponents(ctx, inst);
+        printJournal(ctx);
+        g.netDestroy(net);
+    }
+    ctx.slots().instanceDestroy(inst);
+}
+
+}  // namespace demo

@@ -1,0 +1,200 @@
+// Heuristic pivots before the block search: the cheapest arc into every
+// demand node, or out of every supply node, or for a network of one supply
+// and one demand node the arcs of a search from the supply towards the
+// demand over arcs wide enough for the whole supply.  Each candidate that
+// prices out is pivoted; the heuristic only shortens the main loop.
+#include <cfloat>
+
+#include "graph_mem.h"
+#include "simplex_run.h"
+
+namespace zt {
+
+using ztg::allocArray;
+using ztg::poolFree;
+
+int32_t Mcf_ArcPairCompare(const void *a, const void *b) noexcept {
+    const auto *x = static_cast<const McfArcPair *>(a);
+    const auto *y = static_cast<const McfArcPair *>(b);
+    if (x->source != y->source) return x->source < y->source ? -1 : 1;
+    if (x->target != y->target) return x->target < y->target ? -1 : 1;
+    if (x->position != y->position) return x->position < y->position ? -1 : 1;
+    return 0;
+}
+
+namespace {
+
+// Outgoing real arcs of every node, by ascending head and then input
+// position: the order of Mcf_ArcPairCompare, built by two stable counting
+// passes in linear time.
+struct Adjacency {
+    int32_t *start = nullptr;  // n + 1 offsets
+    int32_t *arcs = nullptr;   // arc positions
+    bool make(Environment *env, const MCF *r) {
+        const int32_t n = r->_node_num;
+        const auto m = static_cast<int32_t>(r->_arc_num);
+        start = allocArray<int32_t>(env, static_cast<uint64_t>(n) + 1, true);
+        arcs = allocArray<int32_t>(env, static_cast<uint64_t>(m), false);
+        int32_t *byHead = allocArray<int32_t>(env, static_cast<uint64_t>(m), false);
+        int32_t *headStart = allocArray<int32_t>(env, static_cast<uint64_t>(n) + 1, true);
+        const bool ok = start && arcs && byHead && headStart;
+        if (ok) {
+            // by head, in input order
+            for (int32_t p = 0; p < m; ++p) ++headStart[r->_target[r->arc_id[p]] + 1];
+            for (int32_t v = 0; v < n; ++v) headStart[v + 1] += headStart[v];
+            for (int32_t p = 0; p < m; ++p) {
+                const auto e = static_cast<int32_t>(r->arc_id[p]);
+                byHead[headStart[r->_target[e]]++] = e;
+            }
+            // then stably by tail
+            for (int32_t k = 0; k < m; ++k) ++start[r->_source[byHead[k]] + 1];
+            for (int32_t v = 0; v < n; ++v) start[v + 1] += start[v];
+            for (int32_t v = n; v > 0; --v) start[v] = start[v - 1];
+            start[0] = 0;
+            for (int32_t k = 0; k < m; ++k) {
+                const int32_t e = byHead[k];
+                arcs[start[r->_source[e] + 1]++] = e;
+            }
+        }
+        poolFree(env, byHead);
+        poolFree(env, headStart);
+        return ok;
+    }
+    void free(Environment *env) {
+        poolFree(env, start);
+        poolFree(env, arcs);
+    }
+};
+
+}  // namespace
+
+int32_t Mcf_InitialPivotsOn(SimplexRunner &run, uint32_t *status) noexcept {
+    *status = ZT_OK;
+    MCF *r = run.record;
+    const McfOptions *o = run.options;
+    Environment *env = o->env != nullptr ? o->env : r->env;
+    const int32_t n = r->_node_num;
+    const auto m = static_cast<int64_t>(r->_arc_num);
+    const double *lb = r->_supply.lb;
+
+    // 1. candidate list and scratch
+    auto *candidates = allocArray<int32_t>(env, r->_all_arc_num, false);
+    auto *bestArc = allocArray<int32_t>(env, static_cast<uint64_t>(n), false);
+    auto *bestCost = allocArray<double>(env, static_cast<uint64_t>(n), false);
+    int64_t count = 0;
+    auto finish = [&](int32_t answer) {
+        poolFree(env, candidates);
+        poolFree(env, bestArc);
+        poolFree(env, bestCost);
+        return answer;
+    };
+    if (candidates == nullptr || bestArc == nullptr || bestCost == nullptr) {
+        *status = ZT_E_NOMEM;
+        return finish(0);
+    }
+
+    // 2. supply and demand nodes
+    int32_t supplies = 0, demands = 0, s = -1, t = -1;
+    double total = 0.0;
+    for (int32_t i = 0; i < n; ++i) {
+        if (lb[i] > 0) {
+            ++supplies;
+            total += lb[i];
+            s = i;
+        } else if (lb[i] < 0) {
+            ++demands;
+            t = i;
+        }
+    }
+    // 3.
+    const double sumLower = r->_sum_supply.lb;
+    if (sumLower > 0) total -= sumLower;
+    if (total <= 0) return finish(1);
+
+    // 4., 5. candidates
+    const bool pathSearch = sumLower >= 0 && supplies == 1 && demands == 1;
+    if (pathSearch) {
+        Adjacency adj;
+        auto *reached = allocArray<uint8_t>(env, static_cast<uint64_t>(n), true);
+        auto *stack = allocArray<int32_t>(env, static_cast<uint64_t>(n) + 1, false);
+        if (!adj.make(env, r) || reached == nullptr || stack == nullptr) {
+            adj.free(env);
+            poolFree(env, reached);
+            poolFree(env, stack);
+            *status = ZT_E_NOMEM;
+            return finish(0);
+        }
+        int32_t top = 0;
+        reached[s] = 1;
+        stack[0] = s;
+        while (top >= 0) {
+            const int32_t v = stack[top--];
+            if (v == t) break;
+            for (int32_t k = adj.start[v]; k < adj.start[v + 1]; ++k) {
+                const int32_t a = adj.arcs[k];
+                const int32_t u = r->_target[a];
+                if (reached[u] == 0 && r->_cap[a] >= total) {
+                    candidates[count++] = a;
+                    reached[u] = 1;
+                    stack[++top] = u;
+                }
+            }
+        }
+        adj.free(env);
+        poolFree(env, reached);
+        poolFree(env, stack);
+        // pivoted from the last found to the first
+        for (int64_t i = 0, j = count - 1; i < j; ++i, --j) {
+            const int32_t x = candidates[i];
+            candidates[i] = candidates[j];
+            candidates[j] = x;
+        }
+    } else {
+        const bool intoDemand = sumLower >= 0;
+        for (int32_t i = 0; i < n; ++i) {
+            bestArc[i] = -1;
+            bestCost[i] = DBL_MAX;
+        }
+        for (int64_t p = 0; p < m; ++p) {
+            const auto e = static_cast<int32_t>(r->arc_id[p]);
+            const int32_t v = intoDemand ? r->_target[e] : r->_source[e];
+            const bool wanted = intoDemand ? lb[v] < 0 : lb[v] > 0;
+            if (wanted && r->_cost[e] < bestCost[v]) {
+                bestCost[v] = r->_cost[e];
+                bestArc[v] = e;
+            }
+        }
+        for (int32_t i = 0; i < n; ++i)
+            if (bestArc[i] >= 0) candidates[count++] = bestArc[i];
+    }
+
+    // 6. pivots
+    PivotCore &core = run.core;
+    for (int64_t k = 0; k < count; ++k) {
+        const int32_t in = candidates[k];
+        const int8_t state = r->_state[in];
+        if (state != kStateLower && state != kStateUpper && state != kStateTree) {
+            *status = ZT_E_INVALID;
+            return finish(0);
+        }
+        if (state * core.reducedCost(in) >= 0) continue;
+        core.inArc = in;
+        const SimplexRunner::Outcome out = run.pivot(false, status);
+        if (out == SimplexRunner::Outcome::Unbounded) {
+            r->solverStatus = kMcfUnbounded;
+            return finish(0);
+        }
+        if (out == SimplexRunner::Outcome::Failed) return finish(0);
+    }
+    // 7.
+    return finish(1);
+}
+
+int32_t Mcf_InitialPivots(MCF *r, const McfOptions *o, uint32_t *status) noexcept {
+    SimplexRunner run(r, o);
+    const int32_t answer = Mcf_InitialPivotsOn(run, status);
+    run.finish();
+    return answer;
+}
+
+}  // namespace zt

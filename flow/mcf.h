@@ -1,0 +1,128 @@
+// Operations of the minimum-cost flow, by unit: network building and the
+// component split, the network dump, the simplex set-up, the pivot
+// operations, the initial pivots, the progress log, the solution measures,
+// the simplex run, the solve of one network, the solve entries and the
+// result getters.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "mcf_options.h"
+#include "mcf_state.h"
+#include "report.h"
+#include "zt_graph.h"
+
+namespace zt {
+
+// ---- trace lines: UTF-16 texts at severity 0 to the options' journal,
+//      written when the trace level reaches the line's level.  Arguments
+//      must have the width their directives read: int32_t for %d, int64_t
+//      for %lld, double for %g and %f.
+template <typename... Args>
+inline void Mcf_Trace(const McfOptions *options, int32_t level, std::u16string_view format,
+                      Args... args) {
+    if (options != nullptr && options->traceLevel >= level)
+        reportText(options->env, ZT_SEV_TRACE, format, args...);
+}
+inline bool Mcf_Tracing(const McfOptions *options, int32_t level) {
+    return options != nullptr && options->traceLevel >= level && options->env != nullptr &&
+           options->env->journal != nullptr;
+}
+// A 64-bit count or index passed where a directive reads 32 bits.
+inline int32_t Mcf_I32(int64_t v) {
+    return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v));
+}
+inline int32_t Mcf_I32(uint64_t v) {
+    return v > static_cast<uint64_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(v);
+}
+
+// ---- network building and component split
+uint32_t Mcf_BuildByComponents(NetArrays *arrays, MCF *record, McfOptions *options) noexcept;
+uint32_t Mcf_BuildNetwork(const NetArrays *arrays, MCF *record, McfOptions *options,
+                          int32_t nodeCount, uint64_t arcCount, int32_t component,
+                          const int32_t *componentOf, const int32_t *localIndex) noexcept;
+// A zero-filled record from the options' pool, or null.
+MCF *Mcf_NewRecord(McfOptions *options) noexcept;
+// Whether the arrays are a network the build may read: non-null arrays,
+// counts within capacities and every end inside the node count.
+bool Mcf_NetArraysUsable(const NetArrays *arrays) noexcept;
+
+// ---- the debugging dump of the network as the simplex sees it
+void Mcf_WriteNetworkDump(const MCF *record) noexcept;
+
+// ---- simplex set-up: 1 ready, 0 empty or infeasible
+int32_t Mcf_Init(MCF *record, McfOptions *options) noexcept;
+
+// ---- pivot operations (the simplex run keeps its own core between pivots)
+int32_t Mcf_FindEnteringArc(MCF *record, const McfOptions *options) noexcept;
+void Mcf_FindJoinNode(MCF *record) noexcept;
+int32_t Mcf_FindLeavingArc(MCF *record) noexcept;
+void Mcf_ChangeFlow(MCF *record, int32_t change) noexcept;
+uint32_t Mcf_UpdateTreeStructure(MCF *record, const McfOptions *options) noexcept;
+void Mcf_UpdatePotentials(MCF *record) noexcept;
+
+// ---- initial pivots: 1 to go on with the main loop, 0 to stop it
+int32_t Mcf_InitialPivots(MCF *record, const McfOptions *options, uint32_t *status) noexcept;
+// Orders {source, target, arc} records by source, then target, then input
+// position: a strict weak order.
+struct McfArcPair {
+    int32_t source;
+    int32_t target;
+    int64_t arc;       // arc position in the simplex arrays
+    int64_t position;  // input position, the tie-break
+};
+int32_t Mcf_ArcPairCompare(const void *a, const void *b) noexcept;
+
+// ---- progress log
+void Mcf_LogProgress(MCF *record, const McfOptions *options) noexcept;
+// The progress rule after a pivot that was carried out.
+void Mcf_ProgressRule(MCF *record, const McfOptions *options) noexcept;
+// Reports the two header lines of the iteration log.
+void Mcf_LogHeader(const McfOptions *options) noexcept;
+
+// ---- solution measures
+void Mcf_RowActivities(MCF *record) noexcept;
+double Mcf_PrimalObjective(const MCF *record) noexcept;
+double Mcf_TraceArcs(const MCF *record) noexcept;
+double Mcf_DualObjective(const MCF *record) noexcept;
+double Mcf_DualObjectiveCap(const MCF *record) noexcept;
+double Mcf_BoundInf(const MCF *record) noexcept;
+double Mcf_PrimalInf(const MCF *record) noexcept;
+double Mcf_DualInf(const MCF *record) noexcept;
+double Mcf_Gap(const MCF *record, double primalObj, double dualObj) noexcept;
+double Mcf_TolCheck(const MCF *record) noexcept;
+
+// ---- one run of the simplex on a set-up record; parent owns the time budget
+uint32_t Mcf_SimplexRun(MCF *record, MCF *parent, McfOptions *options) noexcept;
+// The basis construction step of the end processing, run for an optimal
+// solve when option 1611 is 0 (never for graph and array solves).
+uint32_t Mcf_ConstructBasisStep(MCF *record, McfOptions *options) noexcept;
+
+// ---- solve of one network with verification
+uint32_t Mcf_SolveOne(MCF *record, MCF *parent, McfOptions *options) noexcept;
+
+// ---- solve entries of graphs and network arrays, and the re-solve
+MCF *Mcf_Solve(Graph *graph, NetArrays *arrays, McfOptions *options, uint32_t *status) noexcept;
+uint32_t Mcf_SolveBuilt(MCF *record, McfOptions *options) noexcept;
+
+// ---- results
+uint32_t McfResult_Destroy(MCF *record) noexcept;
+uint32_t McfResult_GetInt(MCF *record, int32_t id, int32_t *value) noexcept;
+uint32_t McfResult_GetDouble(MCF *record, int32_t id, double *value) noexcept;
+uint64_t McfResult_GetCount(MCF *record, int32_t id, uint32_t *status) noexcept;
+uint32_t McfResult_GetDoubleArray(MCF *record, int32_t id, uint64_t capacity,
+                                  double *buffer) noexcept;
+
+// ---- debug check of the spanning tree after every pivot (tests turn it on)
+void Mcf_SetTreeCheck(bool on) noexcept;
+bool Mcf_TreeCheckEnabled() noexcept;
+// Checks the tree invariants of a record between pivots; answers the number
+// of violations and counts them into the running total.
+int64_t Mcf_CheckTree(const MCF *record, double optTol) noexcept;
+// Violations found by the checks since the last reset, and the pivots checked.
+int64_t Mcf_TreeCheckFailures() noexcept;
+int64_t Mcf_TreeCheckCount() noexcept;
+void Mcf_ResetTreeCheck() noexcept;
+
+}  // namespace zt

@@ -1,0 +1,128 @@
+// The flow's option record: creation with the defaults, copy, reset and
+// access by id.  Setters store what they are given; the solve reads the
+// values as they stand.
+#include "mcf_options.h"
+
+#include <cfloat>
+#include <cstring>
+
+#include "graph_mem.h"
+
+namespace zt {
+
+namespace {
+
+void setDefaults(McfOptions *o) {
+    Environment *env = o->env;
+    std::memset(o, 0, sizeof *o);
+    o->env = env;
+    o->logLevel = 2;
+    o->progressFreq = -1;
+    o->logDetail = 2;
+    o->timeMeasure = 0;
+    o->option104 = 2147483647;
+    o->traceLevel = 0;
+    o->noSplit = 0;
+    o->skipLpBasis = 0;
+    o->roundFlows = 0;
+    o->timeLimit = DBL_MAX;
+    o->objConstant = 0.0;
+    o->objMultiplier = 1.0;
+    o->optTol = 1e-6;
+    o->feasTol = 1e-6;
+}
+
+int32_t *intField(McfOptions *o, int32_t id) {
+    switch (id) {
+    case kMcfOptLogLevel: return &o->logLevel;
+    case kMcfOptTraceLevel: return &o->traceLevel;
+    case kMcfOptProgressFreq: return &o->progressFreq;
+    case kMcfOptTimeMeasure: return &o->timeMeasure;
+    case kMcfOptUnused104: return &o->option104;
+    case kMcfOptLogDetail: return &o->logDetail;
+    case kMcfOptRoundFlows: return &o->roundFlows;
+    case kMcfOptSkipLpBasis: return &o->skipLpBasis;
+    default: return nullptr;
+    }
+}
+
+double *doubleField(McfOptions *o, int32_t id) {
+    switch (id) {
+    case kMcfOptTimeLimit: return &o->timeLimit;
+    case kMcfOptObjConstant: return &o->objConstant;
+    case kMcfOptObjMultiplier: return &o->objMultiplier;
+    case kMcfOptOptTol: return &o->optTol;
+    case kMcfOptFeasTol: return &o->feasTol;
+    default: return nullptr;
+    }
+}
+
+McfOptions *allocate(Environment *env, uint32_t *status) {
+    if (env == nullptr || env->pool == nullptr) {
+        ztg::setStatus(status, ZT_E_INVALID);
+        return nullptr;
+    }
+    auto *o = static_cast<McfOptions *>(ztg::poolAlloc(env, sizeof(McfOptions), true));
+    ztg::setStatus(status, o == nullptr ? ZT_E_NOMEM : ZT_OK);
+    return o;
+}
+
+}  // namespace
+
+McfOptions *McfOptions_Create(Environment *env, uint32_t *status) noexcept {
+    McfOptions *o = allocate(env, status);
+    if (o == nullptr) return nullptr;
+    o->env = env;
+    setDefaults(o);
+    return o;
+}
+
+McfOptions *McfOptions_Copy(Environment *env, const McfOptions *source, uint32_t *status) noexcept {
+    if (source == nullptr) {
+        ztg::setStatus(status, ZT_E_INVALID);
+        return nullptr;
+    }
+    McfOptions *o = allocate(env, status);
+    if (o == nullptr) return nullptr;
+    *o = *source;
+    o->env = env;
+    return o;
+}
+
+void McfOptions_Reset(McfOptions *options) noexcept {
+    if (options != nullptr) setDefaults(options);
+}
+
+uint32_t McfOptions_GetInt(const McfOptions *options, int32_t id, int32_t *value) noexcept {
+    if (options == nullptr || value == nullptr) return ZT_E_INVALID;
+    const int32_t *f = intField(const_cast<McfOptions *>(options), id);
+    if (f == nullptr) return ZT_E_INVALID;
+    *value = *f;
+    return ZT_OK;
+}
+
+uint32_t McfOptions_SetInt(McfOptions *options, int32_t id, int32_t value) noexcept {
+    if (options == nullptr) return ZT_E_INVALID;
+    int32_t *f = intField(options, id);
+    if (f == nullptr) return ZT_E_INVALID;
+    *f = value;
+    return ZT_OK;
+}
+
+uint32_t McfOptions_GetDouble(const McfOptions *options, int32_t id, double *value) noexcept {
+    if (options == nullptr || value == nullptr) return ZT_E_INVALID;
+    const double *f = doubleField(const_cast<McfOptions *>(options), id);
+    if (f == nullptr) return ZT_E_INVALID;
+    *value = *f;
+    return ZT_OK;
+}
+
+uint32_t McfOptions_SetDouble(McfOptions *options, int32_t id, double value) noexcept {
+    if (options == nullptr) return ZT_E_INVALID;
+    double *f = doubleField(options, id);
+    if (f == nullptr) return ZT_E_INVALID;
+    *f = value;
+    return ZT_OK;
+}
+
+}  // namespace zt

@@ -1,0 +1,233 @@
+// The flow result as the host reads it: status, counts, objective values,
+// times and the per-link and per-node arrays (flows, duals, reduced costs,
+// net outflows), and the destruction of a result with its components.
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cmath>
+#include <type_traits>
+
+#include "graph_mem.h"
+#include "kind_table.h"
+#include "mcf.h"
+
+namespace zt {
+
+namespace {
+
+using ztg::poolFree;
+
+// The raw objective of a result without a solution (bits 0xDFF0000000000087).
+const double kNoObjective = std::bit_cast<double>(0xDFF0000000000087ull);
+
+enum : int32_t {
+    kResFlows = 1400,
+    kResDuals = 1401,
+    kResReducedCosts = 1402,
+    kResRowActivities = 1403,
+};
+
+template <typename T>
+void release(Environment *env, T *&p) {
+    poolFree(env, const_cast<std::remove_const_t<T> *>(p));
+    p = nullptr;
+}
+
+bool perLink(int32_t id) { return id == kResFlows || id == kResReducedCosts; }
+bool perNode(int32_t id) { return id == kResDuals || id == kResRowActivities; }
+
+// Whether a record's arrays can be read: it was built.
+bool readable(const MCF *r) { return r != nullptr && r->built != 0; }
+
+// Flows, potentials and activities exist once a set-up wrote them; before
+// that they read as zeros.
+double flowOf(const MCF *r, int64_t arc) { return r->setUp != 0 ? r->_flow[arc] : 0.0; }
+double dualOf(const MCF *r, int32_t node) {
+    return r->setUp != 0 && node < r->node_numNoDum ? 0.0 - r->_pi[node] : 0.0;
+}
+double activityOf(const MCF *r, int32_t node) { return r->setUp != 0 ? r->rowAct[node] : 0.0; }
+int32_t stateOf(const MCF *r, int64_t arc) { return r->setUp != 0 ? r->_state[arc] : 0; }
+
+// Writes one record's values at its places in the whole network (the maps
+// are identities for an unsplit record).
+void fill(const MCF *r, int32_t id, double *out, bool unsplit) {
+    const int64_t *origArc = unsplit ? nullptr : r->origArc;
+    const int32_t *origNode = unsplit ? nullptr : r->origNode;
+    const McfOptions *o = r->options;
+    switch (id) {
+    case kResFlows:
+        for (uint64_t k = 0; k < r->_arc_num; ++k) {
+            const int64_t a = r->arc_id[k];
+            const double flow = flowOf(r, a);
+            out[unsplit ? k : static_cast<uint64_t>(origArc[k])] = flow;
+            if (unsplit && flow != 0.0 && Mcf_Tracing(o, 3))
+                Mcf_Trace(o, 3, u"a:%4d o:%4d i:%4lld primalSol:%10g source:%d target:%d",
+                          Mcf_I32(k), Mcf_I32(k), a, flow, r->_source[a], r->_target[a]);
+        }
+        break;
+    case kResDuals:
+        for (int32_t i = 0; i < r->_node_num; ++i) out[unsplit ? i : origNode[i]] = dualOf(r, i);
+        break;
+    case kResRowActivities:
+        for (int32_t i = 0; i < r->_node_num; ++i) out[unsplit ? i : origNode[i]] = activityOf(r, i);
+        break;
+    case kResReducedCosts: {
+        const bool checks = unsplit && Mcf_Tracing(o, 2);
+        const double tol = o != nullptr ? o->optTol : 1e-6;
+        if (checks && Mcf_Tracing(o, 3) && r->node_numNoDum <= r->_node_num)
+            Mcf_Trace(o, 3, u"pi dummy=%d -> %g", r->node_numNoDum,
+                      r->setUp != 0 ? r->_pi[r->node_numNoDum] : 0.0);
+        for (uint64_t k = 0; k < r->_arc_num; ++k) {
+            const int64_t a = r->arc_id[k];
+            const int32_t s = r->_source[a], t = r->_target[a];
+            const double ds = dualOf(r, s), dt = dualOf(r, t);
+            const double rc = r->_cost[a] - ds + dt;
+            out[unsplit ? k : static_cast<uint64_t>(origArc[k])] = rc;
+            if (!checks) continue;
+            const int32_t state = stateOf(r, a);
+            Mcf_Trace(o, 3, u"Get RC a:%d i:%d u:%d v:%d", Mcf_I32(k), Mcf_I32(a), s, t);
+            if (state == kStateLower && rc < -tol)
+                Mcf_Trace(o, 2, u"Possible issue in RedCost state=LOWER, dj<0");
+            else if (state == kStateUpper && rc > tol)
+                Mcf_Trace(o, 2, u"Possible issue in RedCost state=UPPER, dj>0");
+            else if (state == kStateTree && std::fabs(rc) > tol)
+                Mcf_Trace(o, 2, u"Possible issue in RedCost state=TREE, dj!=0");
+            Mcf_Trace(o, 2, u"Get RC o:%5d (u,v)=(%d,%d) -> %10g ci:%10g s:%d pu:%10g pv:%10g",
+                      Mcf_I32(k), s, t, rc, r->_cost[a], state, ds, dt);
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+}  // namespace
+
+uint32_t McfResult_Destroy(MCF *r) noexcept {
+    // 1.
+    if (r == nullptr) return ZT_OK;
+    Environment *env = r->env;
+    if (env == nullptr) return ZT_E_INVALID;
+    // 2. components first
+    if (r->subMcf != nullptr) {
+        for (int32_t q = 0; q < r->numSubMcf; ++q) {
+            const uint32_t st = McfResult_Destroy(r->subMcf[q]);
+            if (st != ZT_OK) return st;
+            r->subMcf[q] = nullptr;
+        }
+        release(env, r->subMcf);
+    }
+    // 3.
+    if (r->subOptions != nullptr) {
+        if (r->subOptions->env == nullptr) return ZT_E_INVALID;
+        Options_FreeChecked(r->subOptions);
+        r->subOptions = nullptr;
+    }
+    // 4. owned arrays, the scratch list, the timer, the record
+    release(env, r->origNode);
+    release(env, r->origArc);
+    release(env, r->netToLpColInd);
+    release(env, r->netToLpRowInd);
+    release(env, r->flip);
+    release(env, r->_balance_type);
+    release(env, r->arc_id);
+    release(env, r->_source);
+    release(env, r->_target);
+    release(env, r->_lower);
+    release(env, r->_upper);
+    release(env, r->_cap);
+    release(env, r->_cost);
+    release(env, r->_flow);
+    release(env, r->_pi);
+    release(env, r->rowAct);
+    release(env, r->_supply_orig.lb);
+    release(env, r->_supply_orig.ub);
+    release(env, r->_supply.lb);
+    release(env, r->_supply.ub);
+    release(env, r->maxFlow);
+    release(env, r->_parent);
+    release(env, r->_pred_arc);
+    release(env, r->_thread);
+    release(env, r->_thread_back);
+    release(env, r->_subtree_size);
+    release(env, r->_subtree_last);
+    release(env, r->_pred_sign);
+    release(env, r->_state);
+    release(env, r->_path);
+    if (r->_changed_threads != nullptr) {
+        Array_Free(env, r->_changed_threads);
+        r->_changed_threads = nullptr;
+    }
+    RunTimer_Destroy(r->timer);
+    r->timer = nullptr;
+    poolFree(env, r);
+    return ZT_OK;
+}
+
+uint32_t McfResult_GetInt(MCF *r, int32_t id, int32_t *value) noexcept {
+    if (r == nullptr || value == nullptr) return ZT_E_INVALID;
+    switch (id) {
+    case 700: *value = r->solverStatus; return ZT_OK;
+    case 703: *value = Mcf_I32(r->iterations); return ZT_OK;
+    case 704: *value = Mcf_HasSolution(r->solverStatus) ? 1 : 0; return ZT_OK;
+    case 780: *value = r->nNetRows; return ZT_OK;
+    case 781: *value = r->nNetCols; return ZT_OK;
+    default: return ZT_E_INVALID;
+    }
+}
+
+uint32_t McfResult_GetDouble(MCF *r, int32_t id, double *value) noexcept {
+    if (r == nullptr || value == nullptr) return ZT_E_INVALID;
+    const McfOptions *o = r->options;
+    const double constant = o != nullptr ? o->objConstant : 0.0;
+    const double multiplier = o != nullptr ? o->objMultiplier : 1.0;
+    switch (id) {
+    case 900: *value = r->setupCpu + r->solveCpu; return ZT_OK;
+    case 901: *value = r->setupReal + r->solveReal; return ZT_OK;
+    case 902: *value = (r->primalObj + constant) * multiplier; return ZT_OK;
+    case 903: *value = r->boundInf; return ZT_OK;
+    case 904: *value = r->primalInf; return ZT_OK;
+    case 905: *value = r->dualInf; return ZT_OK;
+    case 906:
+        *value = Mcf_HasSolution(r->solverStatus) ? (r->primalObj + constant) * multiplier
+                                                   : kNoObjective;
+        return ZT_OK;
+    default: return ZT_E_INVALID;
+    }
+}
+
+uint64_t McfResult_GetCount(MCF *r, int32_t id, uint32_t *status) noexcept {
+    if (r == nullptr || (!perLink(id) && !perNode(id))) {
+        ztg::setStatus(status, ZT_E_INVALID);
+        return 0;
+    }
+    ztg::setStatus(status, ZT_OK);
+    const bool lp = r->netToLpColInd != nullptr;
+    if (perLink(id)) return lp ? static_cast<uint64_t>(std::max(r->nOrigCols, 0)) : r->_arc_num;
+    return lp ? static_cast<uint64_t>(std::max(r->nOrigRows, 0))
+              : static_cast<uint64_t>(std::max(r->_node_num, 0));
+}
+
+uint32_t McfResult_GetDoubleArray(MCF *r, int32_t id, uint64_t capacity, double *buffer) noexcept {
+    if (r == nullptr || buffer == nullptr || (!perLink(id) && !perNode(id))) return ZT_E_INVALID;
+    uint32_t st = ZT_OK;
+    const uint64_t length = McfResult_GetCount(r, id, &st);
+    if (st != ZT_OK || capacity < length) return ZT_E_INVALID;
+    // The arrays of a result built from a linear program follow its columns
+    // and rows; the linear-programming bridge exports them.
+    if (r->netToLpColInd != nullptr) return ZT_E_INVALID;
+    if (length == 0) return ZT_OK;
+    if (r->subMcf == nullptr) {
+        if (!readable(r)) return ZT_E_INVALID;
+        fill(r, id, buffer, true);
+        return ZT_OK;
+    }
+    // A split result: every component must have been built before any
+    // value is written.
+    for (int32_t q = 0; q < r->numSubMcf; ++q)
+        if (!readable(r->subMcf[q])) return ZT_E_INVALID;
+    for (int32_t q = 0; q < r->numSubMcf; ++q) fill(r->subMcf[q], id, buffer, false);
+    return ZT_OK;
+}
+
+}  // namespace zt

@@ -1,0 +1,296 @@
+// The flow's solve entry for a directed graph (slot 20) or network arrays
+// (slot 21), and the solve of an already built record (the re-solve of
+// slot 39): input checks, the build (split into weakly connected components
+// or whole), the solve of every network and the closing summary.
+#include <algorithm>
+
+#include "graph.h"
+#include "graph_mem.h"
+#include "kind_table.h"
+#include "mcf.h"
+#include "net_arrays.h"
+
+namespace zt {
+
+namespace {
+
+double elapsedOf(MCF *r, const McfOptions *o) {
+    if (o->timeMeasure == 0)
+        return r->setupCpu + (r->timer != nullptr ? RunTimer_CpuSeconds(r->timer) : 0.0);
+    return r->setupReal + (r->timer != nullptr ? RunTimer_RealSeconds(r->timer) : 0.0);
+}
+
+void resetResults(MCF *r) {
+    r->solverStatus = kMcfNotSolved;
+    r->primalObj = r->dualObj = 0.0;
+    r->boundInf = r->primalInf = r->dualInf = 0.0;
+    r->solveCpu = r->solveReal = 0.0;
+    r->iterations = 0;
+}
+
+// The per-component progress frequency chosen by the component count.
+int32_t frequencyFor(int32_t count) {
+    if (count <= 50) return 1;
+    if (count <= 500) return 10;
+    if (count <= 5000) return 100;
+    if (count <= 50000) return 1000;
+    return 10000;
+}
+
+// A spec for a graph that carries none: every attribute the graph has.
+GraphSpec *specFor(Graph *graph, uint32_t *status) {
+    if (graph->spec != nullptr) return GraphSpec_Copy(graph->spec, status);
+    GraphSpec *spec = GraphSpec_Create(graph->env, status);
+    if (spec == nullptr) return nullptr;
+    spec->direction = Graph_Direction(graph);
+    spec->linkWeight = Graph_HasLinkAttr(graph, ZT_LATTR_WEIGHT);
+    spec->linkLower = Graph_HasLinkAttr(graph, ZT_LATTR_LOWER);
+    spec->linkUpper = Graph_HasLinkAttr(graph, ZT_LATTR_UPPER);
+    spec->nodeWeight = Graph_HasNodeAttr(graph, ZT_NATTR_WEIGHT);
+    spec->nodeWeight2 = Graph_HasNodeAttr(graph, ZT_NATTR_WEIGHT2);
+    return spec;
+}
+
+}  // namespace
+
+uint32_t Mcf_SolveBuilt(MCF *r, McfOptions *o) noexcept {
+    // 1.
+    if (o == nullptr || o->env == nullptr) {
+        if (r == nullptr) return ZT_E_INVALID;
+        if (r->timer != nullptr) {
+            r->solveCpu = RunTimer_CpuSeconds(r->timer);
+            r->solveReal = RunTimer_RealSeconds(r->timer);
+        }
+        return ZT_E_INVALID;
+    }
+    if (r == nullptr) return ZT_OK;
+    uint32_t status = ZT_OK;
+    // A refused (or unfinished) build stays refused: nothing of it is solved.
+    if (r->buildStatus != 0) {
+        r->solverStatus = r->buildStatus;
+        return ZT_OK;
+    }
+    // 2. a record without a network
+    if (r->nNetRows == 0 || r->nNetCols == 0) {
+        r->solverStatus = kMcfNotSolved;
+        return ZT_OK;
+    }
+    // 3.
+    resetResults(r);
+    if (r->timer != nullptr) RunTimer_Start(r->timer);
+
+    if (r->subMcf == nullptr) {
+        // 4. unsplit
+        if (o->progressFreq == -1) o->progressFreq = 10000;
+        if (r->built == 0) status = ZT_E_INVALID;
+        else status = Mcf_SolveOne(r, r, o);
+    } else {
+        // 5. progress settings of the components
+        McfOptions *so = r->subOptions;
+        if (o->logDetail == 3 && o->progressFreq == -1) so->progressFreq = 10000;
+        // The components' own iteration logs never run at every pivot.
+        if (so->logDetail >= 3 && so->progressFreq == -1) so->progressFreq = 10000;
+        int32_t f = 0;
+        if (o->logDetail == 2) {
+            f = o->progressFreq == -1 ? frequencyFor(r->numSubMcf) : o->progressFreq;
+            if (f != 0) report<0x82fff25du>(o->env, ZT_SEV_ITER_HEADER);
+        }
+        // 6.
+        const int32_t last = r->numSubMcf - 1;
+        for (int32_t p = 0; p <= last; ++p) {
+            MCF *sub = r->subMcf[p];
+            if (sub == nullptr || sub->built == 0) {
+                status = ZT_E_INVALID;
+                break;
+            }
+            resetResults(sub);
+            if (elapsedOf(r, o) > o->timeLimit) {
+                r->solverStatus = kMcfTimeLimit;
+                break;
+            }
+            if (o->logLevel >= 2 && o->logDetail >= 3)
+                report<0x82fff274u>(o->env, ZT_SEV_NOTE, p + 1, r->numSubMcf, sub->_node_num,
+                                    static_cast<int64_t>(sub->_arc_num));
+            if (Mcf_Tracing(o, 4)) {
+                for (int32_t i = 0; i < sub->_node_num; ++i)
+                    Mcf_Trace(o, 4, u"node - sub i:%d orig i:%d", i, sub->origNode[i]);
+                for (uint64_t a = 0; a < sub->_arc_num; ++a)
+                    Mcf_Trace(o, 4, u"arc - sub i:%d orig i:%d", Mcf_I32(a),
+                              Mcf_I32(sub->origArc[a]));
+            }
+            status = Mcf_SolveOne(sub, r, so);
+            if (status != ZT_OK) break;
+            r->iterations += sub->iterations;
+            r->primalObj += sub->primalObj;
+            r->boundInf = std::max(r->boundInf, sub->boundInf);
+            r->primalInf = std::max(r->primalInf, sub->primalInf);
+            r->dualInf = std::max(r->dualInf, sub->dualInf);
+            if (Mcf_Tracing(o, 3)) {
+                Mcf_Trace(o, 3, u"mcf->primalObj  = %g", r->primalObj);
+                Mcf_Trace(o, 3, u"mcfM->primalObj = %g", sub->primalObj);
+                Mcf_Trace(o, 3, u"solverStatus=%d", sub->solverStatus);
+            }
+            if (o->logDetail == 2 && f != 0 && (p == 0 || p == last || (p + 1) % f == 0))
+                report<0x82fff25eu>(o->env, ZT_SEV_ITER_LINE, sub->compIndex + 1, sub->_node_num,
+                                    static_cast<int64_t>(sub->_arc_num), Mcf_I32(sub->iterations),
+                                    elapsedOf(r, o));
+            // The whole takes the component's outcome while it is undecided
+            // or optimal; a relaxed verification is not masked by a later
+            // plain optimum.
+            const int32_t c = sub->solverStatus;
+            int32_t &whole = r->solverStatus;
+            if (whole == kMcfNotSolved || whole == kMcfOptimal) whole = c;
+            else if (whole == kMcfRelaxedOptimal && c != kMcfOptimal) whole = c;
+            // An infeasible, unbounded, timed-out or interrupted component
+            // ends the solve.
+            if (c == kMcfInfeasible || c == kMcfUnbounded || c == kMcfTimeLimit ||
+                c == kMcfInterrupted)
+                break;
+        }
+    }
+    // 8.
+    if (r->timer != nullptr) {
+        r->solveCpu = RunTimer_CpuSeconds(r->timer);
+        r->solveReal = RunTimer_RealSeconds(r->timer);
+    }
+    return status;
+}
+
+MCF *Mcf_Solve(Graph *graph, NetArrays *arrays, McfOptions *o, uint32_t *status) noexcept {
+    // 1.
+    if (o == nullptr || o->env == nullptr || (graph == nullptr && arrays == nullptr)) {
+        ztg::setStatus(status, ZT_E_INVALID);
+        return nullptr;
+    }
+    Environment *env = o->env;
+    // 2.
+    const int32_t logLevel = o->logLevel;
+    const int32_t timeMeasure = o->timeMeasure;
+    o->skipLpBasis = 1;
+    if (logLevel > 0) report<0x82fff260u>(env, ZT_SEV_NOTE);
+    // 3.
+    uint32_t st = ZT_OK;
+    RunTimer *timer = RunTimer_Create(env, &st);
+    if (timer == nullptr) {
+        ztg::setStatus(status, st != ZT_OK ? st : ZT_E_NOMEM);
+        return nullptr;
+    }
+    RunTimer_Start(timer);
+
+    MCF *r = nullptr;
+    GraphSpec *specCopy = nullptr;
+    NetArrays *own = nullptr;
+    NetArrays *na = nullptr;
+    bool filledWeights = false;
+    int32_t savedNodeCapacity = 0;
+    bool directed = true;
+
+    // 4. input
+    if (graph != nullptr) {
+        if (Graph_Direction(graph) != ZT_DIRECTED_AT_TAIL) {
+            directed = false;
+        } else {
+            specCopy = specFor(graph, &st);
+            if (specCopy != nullptr) own = NetArrays_FromGraph(graph, specCopy, &st);
+            if (own == nullptr) {
+                if (specCopy != nullptr) GraphSpec_Free(specCopy);
+                RunTimer_Destroy(timer);
+                ztg::setStatus(status, st != ZT_OK ? st : ZT_E_NOMEM);
+                return nullptr;
+            }
+            na = own;
+        }
+    } else if (arrays->direction != ZT_DIRECTED_AT_TAIL) {
+        directed = false;
+    } else {
+        // Arrays a caller built are read only when they hold together.
+        if (!Mcf_NetArraysUsable(arrays)) {
+            RunTimer_Destroy(timer);
+            ztg::setStatus(status, ZT_E_INVALID);
+            return nullptr;
+        }
+        na = arrays;
+    }
+
+    if (!directed) {
+        // 5.
+        report<0x82fff0d6u>(env, ZT_SEV_ERROR, text(u"minimum-cost network flow"));
+        r = static_cast<MCF *>(ztg::poolAlloc(env, sizeof(MCF), true));
+        if (r == nullptr) {
+            st = ZT_E_NOMEM;
+        } else {
+            r->env = env;
+            r->options = o;
+            r->solverStatus = kMcfNotDirected;
+            r->buildStatus = kMcfNotDirected;
+            r->compIndex = -1;
+        }
+    } else {
+        // 6. build
+        if (na->nodeWeight == nullptr) {
+            savedNodeCapacity = na->nodeCapacity;
+            st = NetArrays_FillNodeWeight(na, 0.0);
+            filledWeights = st == ZT_OK;
+        }
+        if (st == ZT_OK) {
+            r = Mcf_NewRecord(o);
+            if (r == nullptr) st = ZT_E_NOMEM;
+        }
+        if (st == ZT_OK) {
+            if (o->noSplit == 0) {
+                st = Mcf_BuildByComponents(na, r, o);
+            } else {
+                r->numSubMcf = 1;
+                st = Mcf_BuildNetwork(na, r, o, na->nodeCount, na->linkCount, -1, nullptr, nullptr);
+            }
+            if (st != ZT_OK) r->buildStatus = static_cast<int32_t>(st);
+            if (st == ZT_OK && r->numSubMcf == 1 && o->logDetail == 2) o->logDetail = 3;
+        }
+        // 7.
+        if (st == ZT_OK) {
+            r->setupCpu = RunTimer_CpuSeconds(timer);
+            r->setupReal = RunTimer_RealSeconds(timer);
+            RunTimer_Start(timer);
+            if (!Mcf_IsRefusal(r->solverStatus)) st = Mcf_SolveBuilt(r, o);
+        }
+        // 8.
+        if (st == ZT_E_NOMEM && r != nullptr) r->solverStatus = kMcfOutOfMemory;
+        // 9. the caller's arrays as they were
+        if (filledWeights) {
+            ztg::poolFree(na->env, na->nodeWeight);
+            na->nodeWeight = nullptr;
+            na->nodeCapacity = savedNodeCapacity;
+        }
+        if (specCopy != nullptr) GraphSpec_Free(specCopy);
+        if (own != nullptr) NetArrays_Destroy(own);
+    }
+
+    // 10. summary
+    if (r != nullptr && logLevel > 0) {
+        const double objective = (r->primalObj + o->objConstant) * o->objMultiplier;
+        switch (r->solverStatus) {
+        case kMcfInfeasible: report<0x82fff007u>(env, ZT_SEV_NOTE); break;
+        case kMcfUnbounded: report<0x82fff008u>(env, ZT_SEV_NOTE); break;
+        case kMcfOptimal: report<0x82fff261u>(env, ZT_SEV_NOTE, objective); break;
+        case kMcfTimeLimit:
+            if (timeMeasure == 0) report<0x82fff0f6u>(env, ZT_SEV_NOTE);
+            else report<0x82fff0f7u>(env, ZT_SEV_NOTE);
+            break;
+        case kMcfRelaxedOptimal:
+            report<0x82fff267u>(env, ZT_SEV_NOTE);
+            report<0x82fff261u>(env, ZT_SEV_NOTE, objective);
+            break;
+        case kMcfVerifyFailed: report<0x82fff268u>(env, ZT_SEV_NOTE); break;
+        default: break;
+        }
+        report<0x82fff262u>(env, ZT_SEV_NOTE, r->setupReal + r->solveReal, r->setupCpu + r->solveCpu);
+        reportDashLine(env);
+        if (logLevel >= 3) reportDashLine(env);
+    }
+    // 11.
+    RunTimer_Destroy(timer);
+    ztg::setStatus(status, st);
+    return r;
+}
+
+}  // namespace zt

@@ -1,0 +1,202 @@
+// The record of a minimum-cost flow solve.  One type serves three roles: the
+// result object of an instance of kind 4, the network that the simplex
+// works on, and each weakly connected component of a split network (a
+// "SubMCF", held by the whole network's record).
+//
+// The simplex core works on the flat arrays below (structure of arrays,
+// 32-bit node and arc indices).  Arc positions 0 to _arc_num - 1 are the real
+// arcs, in the mixed order the builder chose (arc_id maps input order to
+// position); the artificial arcs of the set-up follow.  Nodes 0 to
+// _node_num - 1 are real; node arrays carry one more entry for the root of
+// the spanning tree.
+#pragma once
+
+#include <cstdint>
+
+#include "containers.h"
+#include "mcf_options.h"
+#include "run_timer.h"
+#include "ztarbo.h"
+
+namespace zt {
+
+// Arc states; used as the numbers +1, -1, 0 in pricing products.
+inline constexpr int8_t kStateLower = 1;
+inline constexpr int8_t kStateUpper = -1;
+inline constexpr int8_t kStateTree = 0;
+
+// Infinity of the flow: any magnitude of 1e20 or more is unbounded.
+inline constexpr double kMcfInf = 1e20;
+// Largest magnitude a given cost, bound or supply may have.
+inline constexpr double kMcfValueLimit = 1e15;
+// Magnitudes at or below this count as zero.
+inline constexpr double kMcfZero = 1e-14;
+
+// Values of solverStatus (result 700).
+enum : int32_t {
+    kMcfMissingCost = -9,
+    kMcfTooLarge = -8,
+    kMcfNotDirected = -4,
+    kMcfInfiniteBound = -2,
+    kMcfNotSolved = -1,
+    kMcfInfeasible = 1,
+    kMcfUnbounded = 2,
+    kMcfOptimal = 3,
+    kMcfTimeLimit = 5,
+    kMcfInterrupted = 7,
+    kMcfRelaxedOptimal = 9,
+    kMcfVerifyFailed = 17,
+    kMcfOutOfMemory = static_cast<int32_t>(ZT_E_NOMEM),
+};
+
+// Whether a status answers an input the build refused (the record then
+// holds no network that may be solved).
+inline bool Mcf_IsRefusal(int32_t status) {
+    return status == kMcfMissingCost || status == kMcfTooLarge || status == kMcfInfiniteBound ||
+           status == kMcfNotDirected;
+}
+inline bool Mcf_HasSolution(int32_t status) {
+    return status == kMcfOptimal || status == kMcfRelaxedOptimal;
+}
+
+// A pair of per-node arrays of supply bounds.
+struct SupplyArrays {
+    double *lb;
+    double *ub;
+};
+struct SupplySums {
+    double lb;
+    double ub;
+};
+
+struct MCF {
+    // ---- context
+    Environment *env;
+    RunTimer *timer;
+    McfOptions *options;  // not owned: the caller's, or the parent's subOptions
+
+    // ---- linear-program link (the caller's arrays, referenced, never freed)
+    int32_t nOrigCols;
+    int32_t nOrigRows;
+    int32_t nOrigNonzeros;
+    const double *cost;
+    const double *colLB;
+    const double *colUB;
+    const double *rhs;
+    const double *range;
+    const uint8_t *rowSense;
+    const double *matVal;
+    const int32_t *matInd;
+    const int32_t *matCnt;
+    const int32_t *matBeg;
+
+    // ---- components and basis
+    int32_t compIndex;    // -1 for a whole network
+    int32_t addedArt;     // 1: the last node is the linear program's dummy node
+    int32_t basisStatus;  // 60 when no basis could be constructed
+    int32_t pctBaseRows;
+    int32_t pctBaseCols;
+    int32_t nNetRows;     // -1 for a network not built from a linear program
+    int32_t nNetCols;
+    int32_t numEQ, numGEQ, numLEQ;
+    int32_t allEQ, allLEQ, allGEQ;
+    MCF **subMcf;          // one per component; null when built whole
+    McfOptions *subOptions;
+    int32_t numSubMcf;
+    int32_t *origNode;     // of a SubMCF: node in the whole network, per local node
+    int64_t *origArc;      // of a SubMCF: link of the whole network, per local arc
+    int32_t *netToLpColInd;
+    int32_t *netToLpRowInd;
+    int32_t *flip;
+
+    // ---- build state
+    // 1 once the build allocated the arrays and loaded every value; a record
+    // that was never built (a component after a refused one) holds none.
+    int32_t built;
+    // 1 once a set-up has written every flow and potential: before that the
+    // record's flows, potentials and activities read as zeros (its arrays
+    // are not filled on allocation).
+    int32_t setUp;
+    // The refusal of the build (-9, -8, -2, -4), 0 when the input was taken.
+    // It stays with the record: a re-solve answers it again.
+    int32_t buildStatus;
+
+    // ---- status and results
+    int32_t solverStatus;
+    double primalObj, dualObj;
+    double boundInf, primalInf, dualInf;
+    int64_t iterations;    // pivots
+    double setupCpu, setupReal;
+    double solveCpu, solveReal;
+
+    // ---- counts, flags and sums
+    int32_t _node_num;
+    int32_t node_numNoDum;
+    uint64_t _arc_num;
+    uint64_t _all_arc_num;
+    uint64_t _search_arc_num;
+    int32_t allowShift;
+    int32_t have_lower;
+    SupplySums _sum_supply;
+    double _costMin, _costMax;
+
+    // ---- arrays
+    uint8_t *_balance_type;   // [_node_num]
+    int32_t *arc_id;          // [_arc_num] input order -> position
+    int32_t *_source;         // [A]
+    int32_t *_target;         // [A]
+    // [_arc_num]; null when no lower bound was given: every lower bound is
+    // then 0.  Read through Mcf_LowerOf; code that stores lower bounds into
+    // a record calls Mcf_EnsureLower first.
+    double *_lower;
+    double *_upper;           // [_arc_num]
+    double *_cap;             // [A]
+    double *_cost;            // [A]
+    double *_flow;            // [A]
+    double *_pi;              // [_node_num + 1]
+    double *rowAct;           // [_node_num + 1]
+    SupplyArrays _supply_orig;  // [_node_num + 1] each
+    SupplyArrays _supply;
+    double *maxFlow;          // [_node_num + 1]
+    int32_t *_parent;         // [_node_num + 1]
+    int32_t *_pred_arc;       // [_node_num + 1]
+    int32_t *_thread;
+    int32_t *_thread_back;
+    int32_t *_subtree_size;
+    int32_t *_subtree_last;
+    int8_t *_pred_sign;       // +1: the node is the source of its tree arc
+    int8_t *_state;           // [A]
+    int32_t _root;
+    IntArray *_changed_threads;
+    // Scratch of the pivots, 2 * (_node_num + 1) entries: the nodes of the two
+    // paths of the current pivot cycle.  Optional: without it the pivots walk
+    // the paths again where they need them.
+    int32_t *_path;
+
+    // ---- pivot
+    int32_t in_arc;
+    int32_t _join;
+    double _delta;
+    int32_t u_in, v_in, u_out, v_out;
+    uint64_t _next_arc;
+    int32_t _block_size;
+};
+
+// The lower bound of real arc e (0 when the record holds none).
+inline double Mcf_LowerOf(const MCF *r, uint64_t e) {
+    return r->_lower != nullptr ? r->_lower[e] : 0.0;
+}
+// Makes the lower bounds of a record that holds none (all 0); answers 0 or
+// 0x803fc002.
+uint32_t Mcf_EnsureLower(MCF *r) noexcept;
+
+// Arc capacity of the arrays that include the artificial arcs, computed in
+// 64 bits.
+inline uint64_t Mcf_ArcCapacity(uint64_t arcs, int32_t nodes) {
+    return arcs + 2 * static_cast<uint64_t>(nodes < 0 ? 0 : nodes);
+}
+
+// The largest arc capacity the 32-bit core addresses.
+inline constexpr uint64_t kMcfMaxArcCapacity = 0x7FFFFFF0ull;
+
+}  // namespace zt

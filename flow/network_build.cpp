@@ -1,0 +1,512 @@
+// Loading a network held in NetArrays into a flow record: the split into
+// weakly connected components (one record per component) and the build of
+// one network, which allocates the record's arrays, places the arcs in a
+// mixed order and reads costs, arc bounds and node supply ranges, refusing
+// missing, oversized or not-a-number values with a status and a message.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "components.h"
+#include "graph_mem.h"
+#include "kind_table.h"
+#include "mcf.h"
+#include "text.h"
+
+namespace zt {
+
+namespace {
+
+using ztg::allocArray;
+using ztg::poolFree;
+
+// Bits 40 to 47 of a missing value name it.
+uint8_t missingKind(double v) {
+    return static_cast<uint8_t>((std::bit_cast<uint64_t>(v) >> 40) & 0xFF);
+}
+constexpr uint8_t kKindPlain = 0xD1;
+constexpr uint8_t kKindM = 0xB2;
+constexpr uint8_t kKindI = 0xB6;
+
+bool isNaN(double v) { return v != v; }
+
+// A present value the build refuses as too large: above the limit, or a
+// not-a-number pattern that is no missing value.
+bool tooLarge(double v) { return isNaN(v) || std::fabs(v) > kMcfValueLimit; }
+
+template <uint32_t Id>
+int32_t refuse(MCF *r, const McfOptions *o, int32_t status) {
+    if constexpr (Id == 0x82fff102u || Id == 0x82fff265u || Id == 0x82fff266u)
+        report<Id>(o->env, ZT_SEV_ERROR);
+    else
+        report<Id>(o->env, ZT_SEV_ERROR, kMcfValueLimit);
+    r->solverStatus = status;
+    r->buildStatus = status;
+    return status;
+}
+
+// Arrays of one record from the options' pool.  Only the supply ranges and
+// balance types start zero-filled: every other array is written in full by
+// the build or the set-up before it is read (the result getters read
+// flows, potentials and activities as zeros until a set-up ran, see setUp).
+bool allocateArrays(MCF *r, Environment *env, int32_t n, uint64_t m, bool lower) {
+    const uint64_t a = Mcf_ArcCapacity(m, n);
+    const uint64_t nodes = static_cast<uint64_t>(n) + 1;
+    r->arc_id = allocArray<int32_t>(env, m, false);
+    r->_source = allocArray<int32_t>(env, a, false);
+    r->_target = allocArray<int32_t>(env, a, false);
+    r->_lower = lower ? allocArray<double>(env, m, false) : nullptr;
+    r->_upper = allocArray<double>(env, m, false);
+    r->_cap = allocArray<double>(env, a, false);
+    r->_cost = allocArray<double>(env, a, false);
+    r->_flow = allocArray<double>(env, a, false);
+    r->_pi = allocArray<double>(env, nodes, false);
+    r->rowAct = allocArray<double>(env, nodes, false);
+    r->_supply_orig.lb = allocArray<double>(env, nodes, true);
+    r->_supply_orig.ub = allocArray<double>(env, nodes, true);
+    r->_supply.lb = allocArray<double>(env, nodes, true);
+    r->_supply.ub = allocArray<double>(env, nodes, true);
+    r->maxFlow = allocArray<double>(env, nodes, false);
+    r->_parent = allocArray<int32_t>(env, nodes, false);
+    r->_thread = allocArray<int32_t>(env, nodes, false);
+    r->_thread_back = allocArray<int32_t>(env, nodes, false);
+    r->_subtree_size = allocArray<int32_t>(env, nodes, false);
+    r->_subtree_last = allocArray<int32_t>(env, nodes, false);
+    r->_pred_arc = allocArray<int32_t>(env, nodes, false);
+    r->_pred_sign = allocArray<int8_t>(env, nodes, false);
+    r->_balance_type = allocArray<uint8_t>(env, static_cast<uint64_t>(n), true);
+    r->_state = allocArray<int8_t>(env, a, false);
+    r->_path = allocArray<int32_t>(env, 2 * nodes, false);
+    uint32_t st = ZT_OK;
+    r->_changed_threads = IntArray_Create(env, nodes, &st);
+    return r->arc_id && r->_source && r->_target && (!lower || r->_lower) && r->_upper && r->_cap &&
+           r->_cost && r->_flow && r->_pi && r->rowAct && r->_supply_orig.lb &&
+           r->_supply_orig.ub && r->_supply.lb && r->_supply.ub && r->maxFlow && r->_parent &&
+           r->_thread && r->_thread_back && r->_subtree_size && r->_subtree_last &&
+           r->_pred_arc && r->_pred_sign && r->_balance_type && r->_state && r->_path &&
+           r->_changed_threads;
+}
+
+// The mixing step: max(3, trunc(sqrt(A * A / N))), in double precision.
+uint64_t mixingStep(uint64_t arcs, int32_t nodes) {
+    if (nodes <= 0) return 3;
+    const double a = static_cast<double>(arcs);
+    const double s = std::trunc(std::sqrt(a * a / static_cast<double>(nodes)));
+    if (!(s > 3.0)) return 3;
+    if (s >= 9.0e18) return UINT64_MAX / 4;
+    return static_cast<uint64_t>(s);
+}
+
+// The supply range of one node from its two weights.  Missing lower ends
+// read 0 (M and I read minus and plus infinity); a missing upper end reads
+// 0 when both ends are the plain missing value, else minus infinity for M
+// and plus infinity for any other kind.
+struct SupplyRead {
+    double s, t;
+    int32_t refusal;  // 0, or the message that refuses it: 1 lower, 2 upper
+};
+SupplyRead readSupply(const NetArrays *na, int32_t node) {
+    SupplyRead out{0.0, 0.0, 0};
+    const double rawS = na->nodeWeight != nullptr ? na->nodeWeight[node] : kMissing;
+    double s;
+    if (IsMissing(rawS)) {
+        const uint8_t k = missingKind(rawS);
+        s = k == kKindM ? -kMcfInf : (k == kKindI ? kMcfInf : 0.0);
+    } else {
+        if (tooLarge(rawS)) {
+            out.refusal = 1;
+            return out;
+        }
+        s = rawS;
+    }
+    double t;
+    if (na->nodeWeight2 == nullptr) {
+        t = s;
+    } else {
+        const double rawT = na->nodeWeight2[node];
+        if (IsMissing(rawT)) {
+            const uint8_t kt = missingKind(rawT);
+            const bool bothPlain = IsMissing(rawS) && missingKind(rawS) == kKindPlain && kt == kKindPlain;
+            t = bothPlain ? 0.0 : (kt == kKindM ? -kMcfInf : kMcfInf);
+        } else {
+            if (tooLarge(rawT)) {
+                out.refusal = 2;
+                return out;
+            }
+            t = rawT;
+        }
+    }
+    out.s = s;
+    out.t = t;
+    return out;
+}
+
+// A lower bound as loaded: a missing value counts 0, except M (minus
+// infinity) and I (plus infinity).
+double lowerValue(double raw) {
+    if (!IsMissing(raw)) return raw;
+    const uint8_t kind = missingKind(raw);
+    return kind == kKindM ? -kMcfInf : (kind == kKindI ? kMcfInf : 0.0);
+}
+// An upper bound as loaded: a missing value counts minus infinity for M and
+// plus infinity for any other kind.
+double upperValue(double raw) {
+    if (!IsMissing(raw)) return raw;
+    return missingKind(raw) == kKindM ? -kMcfInf : kMcfInf;
+}
+
+// Calls f(i, p) for every input arc i and its mixed position p.  Runs start
+// at 0, 1, 2, ... and step by `step`; run j holds the input arcs from
+// start(j) on.  Sixteen neighbouring runs are walked side by side, so that
+// consecutive calls write neighbouring positions.
+template <typename F>
+void forEachMixed(uint64_t A, uint64_t step, F &&f) {
+    if (A == 0) return;
+    const uint64_t runs = std::min(step, A);
+    const uint64_t q = A / step, rem = A % step;
+    constexpr uint64_t kBlock = 16;
+    for (uint64_t jb = 0; jb < runs; jb += kBlock) {
+        const uint64_t je = std::min(jb + kBlock, runs);
+        uint64_t start[kBlock], count[kBlock];
+        for (uint64_t j = jb; j < je; ++j) {
+            count[j - jb] = q + (j < rem ? 1 : 0);
+            start[j - jb] = j < rem ? j * (q + 1) : rem * (q + 1) + (j - rem) * q;
+        }
+        const uint64_t longest = count[0];
+        for (uint64_t k = 0; k < longest; ++k) {
+            const uint64_t base = k * step;
+            for (uint64_t j = jb; j < je; ++j)
+                if (k < count[j - jb]) f(start[j - jb] + k, j + base);
+        }
+    }
+}
+
+}  // namespace
+
+uint32_t Mcf_EnsureLower(MCF *r) noexcept {
+    if (r == nullptr) return ZT_E_INVALID;
+    if (r->_lower != nullptr) return ZT_OK;
+    r->_lower = allocArray<double>(r->env, r->_arc_num, true);
+    return r->_lower != nullptr ? ZT_OK : ZT_E_NOMEM;
+}
+
+MCF *Mcf_NewRecord(McfOptions *options) noexcept {
+    if (options == nullptr || options->env == nullptr) return nullptr;
+    auto *r = static_cast<MCF *>(ztg::poolAlloc(options->env, sizeof(MCF), true));
+    if (r == nullptr) return nullptr;
+    r->env = options->env;
+    r->options = options;
+    r->solverStatus = kMcfNotSolved;
+    r->compIndex = -1;
+    r->nNetRows = -1;
+    r->nNetCols = -1;
+    r->in_arc = -1;
+    r->_join = -1;
+    r->u_in = r->v_in = r->u_out = r->v_out = -1;
+    return r;
+}
+
+bool Mcf_NetArraysUsable(const NetArrays *arrays) noexcept { return NetArrays_Sound(arrays); }
+
+uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t N, uint64_t A,
+                          int32_t k, const int32_t *componentOf, const int32_t *localIndex) noexcept {
+    if (na == nullptr || r == nullptr || o == nullptr || o->env == nullptr || N < 0)
+        return ZT_E_INVALID;
+    Environment *env = o->env;
+    const bool whole = componentOf == nullptr;
+    const MCF *component = whole ? nullptr : r;
+
+    // 1. context, timer and counts
+    uint32_t st = ZT_OK;
+    if (r->timer == nullptr) {
+        r->timer = RunTimer_Create(env, &st);
+        if (r->timer == nullptr) return st != ZT_OK ? st : ZT_E_NOMEM;
+    }
+    RunTimer_Start(r->timer);
+    r->env = env;
+    r->options = o;
+    r->solverStatus = kMcfNotSolved;
+    r->buildStatus = 0;
+    r->primalObj = r->dualObj = r->boundInf = r->primalInf = r->dualInf = 0.0;
+    r->iterations = 0;
+    r->_node_num = N;
+    Mcf_Trace(o, 3,
+              r->addedArt == 0 ? u"did not add artificial node/link (comp=%d)"
+                               : u"added artificial node/link (comp=%d)",
+              k);
+    r->node_numNoDum = r->addedArt != 0 ? N - 1 : N;
+    Mcf_Trace(o, 3, u"node_numNoDum=%d", r->node_numNoDum);
+    r->_arc_num = A;
+
+    // 2. arrays; the 32-bit core addresses at most kMcfMaxArcCapacity arcs
+    if (A > kMcfMaxArcCapacity || Mcf_ArcCapacity(A, N) > kMcfMaxArcCapacity ||
+        static_cast<uint64_t>(N) + 2 > kMcfMaxArcCapacity)
+        return ZT_E_NOMEM;
+    if (!allocateArrays(r, env, N, A, na->lower != nullptr)) return ZT_E_NOMEM;
+    r->built = 1;
+
+    auto linkOf = [&](uint64_t i) -> uint64_t {
+        return whole ? i : static_cast<uint64_t>(component->origArc[i]);
+    };
+    auto nodeOf = [&](int32_t node) -> int32_t {
+        return whole ? node : localIndex[node];
+    };
+
+    // 3.-6. Arc mixing places input arc i at position arc_id[i]; costs and
+    // bounds are then read in input order, the first refused value stopping
+    // the loading (the arcs from it on keep cost 1.0 and bounds 0 and 1e20).
+    // The values are checked in input order first, then everything is
+    // written in one pass in the mixed order, blocked so that the scattered
+    // writes fill whole cache lines.
+    const uint64_t step = mixingStep(A, N);
+    r->have_lower = 0;
+    uint64_t costEnd = A, lowerEnd = A, upperEnd = A;
+    uint32_t refusal = 0;
+    int32_t refusalStatus = 0;
+    if (na->cost != nullptr) {
+        double costMin = kMcfInf, costMax = -kMcfInf;
+        for (uint64_t i = 0; i < A && refusal == 0; ++i) {
+            const double v = na->cost[linkOf(i)];
+            if (IsMissing(v) || tooLarge(v)) {
+                refusal = IsMissing(v) ? 0x82fff102u : 0x82fff0fau;
+                refusalStatus = IsMissing(v) ? kMcfMissingCost : kMcfTooLarge;
+                costEnd = i;
+                break;
+            }
+            const double a = std::fabs(v);
+            if (a > kMcfZero && a < costMin) costMin = a;
+            if (a > costMax) costMax = a;
+        }
+        r->_costMin = costMin;
+        r->_costMax = costMax;
+    }
+    if (refusal != 0) lowerEnd = upperEnd = 0;
+    if (refusal == 0 && na->lower != nullptr) {
+        for (uint64_t i = 0; i < A; ++i) {
+            const double raw = na->lower[linkOf(i)];
+            if (!IsMissing(raw) && tooLarge(raw)) {
+                refusal = 0x82fff0ffu;
+                refusalStatus = kMcfTooLarge;
+            } else if (std::fabs(lowerValue(raw)) >= kMcfInf) {
+                refusal = 0x82fff265u;
+                refusalStatus = kMcfInfiniteBound;
+            }
+            if (refusal != 0) {
+                lowerEnd = i;
+                upperEnd = 0;
+                break;
+            }
+        }
+    }
+    if (refusal == 0 && na->upper != nullptr) {
+        const bool t3 = whole && Mcf_Tracing(o, 3);
+        for (uint64_t i = 0; i < A; ++i) {
+            const double raw = na->upper[linkOf(i)];
+            if (!IsMissing(raw) && tooLarge(raw)) {
+                refusal = 0x82fff100u;
+                refusalStatus = kMcfTooLarge;
+                upperEnd = i;
+                break;
+            }
+            if (t3) Mcf_Trace(o, 3, u"a:%d linkUb:%g", Mcf_I32(i), upperValue(raw));
+        }
+    }
+    {
+        const int32_t *tails = na->tails;
+        const int32_t *heads = na->heads;
+        const double *cost = na->cost;
+        const double *lower = na->lower;
+        const double *upper = na->upper;
+        int32_t *arcId = r->arc_id;
+        int32_t *src = r->_source;
+        int32_t *tgt = r->_target;
+        double *c = r->_cost;
+        double *lo = r->_lower;
+        double *up = r->_upper;
+        int32_t haveLower = 0;
+        forEachMixed(A, step, [&](uint64_t i, uint64_t p) {
+            arcId[i] = static_cast<int32_t>(p);
+            const uint64_t link = linkOf(i);
+            src[p] = nodeOf(tails[link]);
+            tgt[p] = nodeOf(heads[link]);
+            c[p] = cost != nullptr && i < costEnd ? cost[link] : 1.0;
+            if (lo != nullptr) {
+                const double l = i < lowerEnd ? lowerValue(lower[link]) : 0.0;
+                lo[p] = l;
+                if (std::fabs(l) > kMcfZero) haveLower = 1;
+            }
+            up[p] = upper != nullptr && i < upperEnd ? upperValue(upper[link]) : kMcfInf;
+        });
+        r->have_lower = haveLower;
+    }
+    switch (refusal) {
+    case 0: break;
+    case 0x82fff102u: refuse<0x82fff102u>(r, o, refusalStatus); return ZT_OK;
+    case 0x82fff0fau: refuse<0x82fff0fau>(r, o, refusalStatus); return ZT_OK;
+    case 0x82fff0ffu: refuse<0x82fff0ffu>(r, o, refusalStatus); return ZT_OK;
+    case 0x82fff265u: refuse<0x82fff265u>(r, o, refusalStatus); return ZT_OK;
+    default: refuse<0x82fff100u>(r, o, refusalStatus); return ZT_OK;
+    }
+
+    // 7. the values as stored, position by position
+    if (Mcf_Tracing(o, 3)) {
+        for (uint64_t i = 0; i < A; ++i)
+            Mcf_Trace(o, 3, u"a:%d arc_id:%lld cost:%g lb:%g ub:%g", Mcf_I32(i),
+                      static_cast<int64_t>(r->arc_id[i]), r->_cost[i], Mcf_LowerOf(r, i),
+                      r->_upper[i]);
+    }
+
+    // 8. supplies; 9. free nodes, checked once every node is loaded
+    const int32_t *origNode = whole ? nullptr : r->origNode;
+    for (int32_t j = 0; j < N; ++j) {
+        const SupplyRead s = readSupply(na, whole ? j : origNode[j]);
+        if (s.refusal == 1) {
+            refuse<0x82fff0fcu>(r, o, kMcfTooLarge);
+            return ZT_OK;
+        }
+        if (s.refusal == 2) {
+            refuse<0x82fff0feu>(r, o, kMcfTooLarge);
+            return ZT_OK;
+        }
+        r->_supply.lb[j] = r->_supply_orig.lb[j] = s.s;
+        r->_supply.ub[j] = r->_supply_orig.ub[j] = s.t;
+    }
+    for (int32_t j = 0; j < r->node_numNoDum; ++j) {
+        if (r->_supply_orig.lb[j] <= -kMcfInf && r->_supply_orig.ub[j] >= kMcfInf) {
+            refuse<0x82fff266u>(r, o, kMcfInfiniteBound);
+            return ZT_OK;
+        }
+    }
+
+    // 10.
+    Mcf_Trace(o, 2, u"have_lower=%d", r->have_lower);
+    Mcf_Trace(o, 2, u"_costMin=%g", r->_costMin);
+    Mcf_Trace(o, 2, u"_costMax=%g", r->_costMax);
+    return ZT_OK;
+}
+
+uint32_t Mcf_BuildByComponents(NetArrays *na, MCF *r, McfOptions *o) noexcept {
+    if (na == nullptr || r == nullptr || o == nullptr || o->env == nullptr) return ZT_E_INVALID;
+    Environment *env = o->env;
+    const int32_t n = na->nodeCount;
+    const uint64_t m = na->linkCount;
+
+    // 1. weakly connected components by union-find, the links undirected
+    uint32_t st = ZT_OK;
+    ConCompOptions *cco = ConCompOptions_Create(env, &st);
+    if (cco == nullptr) return st != ZT_OK ? st : ZT_E_NOMEM;
+    cco->logLevel = 0;
+    cco->quiet = 1;
+    cco->method = kConCompUnionFind;
+    na->direction = ZT_UNDIRECTED;
+    ConCompResult *ccr = GraphConComp_Solve(nullptr, na, cco, &st);
+    na->direction = ZT_DIRECTED_AT_TAIL;
+    int32_t *nodesOf = nullptr;   // per component
+    uint64_t *arcsOf = nullptr;   // per component
+    int32_t *localIndex = nullptr; // per node
+    auto finish = [&](uint32_t status) {
+        Options_Free(cco);
+        if (ccr != nullptr) ConCompResult_Destroy(ccr);
+        poolFree(env, nodesOf);
+        poolFree(env, arcsOf);
+        poolFree(env, localIndex);
+        return status;
+    };
+    if (st != ZT_OK || ccr == nullptr) return finish(st != ZT_OK ? st : ZT_E_NOMEM);
+    if (ccr->status != kConCompSolved) return finish(ZT_E_INVALID);
+    const int32_t c = ccr->componentCount;
+    const int32_t *componentOf = ccr->component;
+
+    // 2., 3.
+    Mcf_Trace(o, 1, u"addedArt = %d", r->addedArt);
+    r->numSubMcf = c;
+    if (o->logLevel >= 2 && o->logDetail >= 1) {
+        if (r->pctBaseRows > 0 && r->pctBaseCols > 0) {
+            const double rows = r->nNetRows * 100.0 / r->pctBaseRows;
+            const double cols = r->nNetCols * 100.0 / r->pctBaseCols;
+            if (c == 1)
+                report<0x82fff26du>(env, ZT_SEV_NOTE, r->nNetRows, rows, r->nNetCols, cols,
+                                    int32_t{1});
+            else
+                report<0x82fff26eu>(env, ZT_SEV_NOTE, r->nNetRows, rows, r->nNetCols, cols, c);
+        } else if (c == 1) {
+            report<0x82fff21eu>(env, ZT_SEV_NOTE, text(u"network"), int32_t{1},
+                                text(u"connected"));
+        } else {
+            report<0x82fff21fu>(env, ZT_SEV_NOTE, text(u"network"), c, text(u"connected"));
+        }
+    }
+
+    // 4. one component (or none): the whole network, unsplit
+    if (c <= 1) {
+        r->numSubMcf = 1;
+        return finish(Mcf_BuildNetwork(na, r, o, n, m, -1, nullptr, nullptr));
+    }
+
+    // 5. the parent of several components
+    r->timer = RunTimer_Create(env, &st);
+    if (r->timer == nullptr) return finish(st != ZT_OK ? st : ZT_E_NOMEM);
+    r->_node_num = n;
+    r->_arc_num = m;
+    r->node_numNoDum = r->addedArt != 0 ? n - 1 : n;
+
+    // 6. the options the components are solved with
+    r->subOptions = McfOptions_Copy(env, o, &st);
+    if (r->subOptions == nullptr) return finish(st != ZT_OK ? st : ZT_E_NOMEM);
+    r->subOptions->noSplit = 1;
+
+    // 7. sizes and local indices
+    nodesOf = allocArray<int32_t>(env, static_cast<uint64_t>(c), true);
+    arcsOf = allocArray<uint64_t>(env, static_cast<uint64_t>(c), true);
+    localIndex = allocArray<int32_t>(env, static_cast<uint64_t>(n), false);
+    if (nodesOf == nullptr || arcsOf == nullptr || localIndex == nullptr)
+        return finish(ZT_E_NOMEM);
+    for (int32_t v = 0; v < n; ++v) {
+        localIndex[v] = nodesOf[componentOf[v]]++;
+        Mcf_Trace(o, 3, u"node:%d in comp:%d", v, componentOf[v]);
+    }
+    for (uint64_t e = 0; e < m; ++e) ++arcsOf[componentOf[na->tails[e]]];
+
+    // 8. the component records with their maps to the whole network
+    r->subMcf = allocArray<MCF *>(env, static_cast<uint64_t>(c), true);
+    if (r->subMcf == nullptr) return finish(ZT_E_NOMEM);
+    for (int32_t q = 0; q < c; ++q) {
+        MCF *sub = Mcf_NewRecord(r->subOptions);
+        if (sub == nullptr) return finish(ZT_E_NOMEM);
+        r->subMcf[q] = sub;
+        sub->compIndex = q;
+        sub->origNode = allocArray<int32_t>(env, static_cast<uint64_t>(nodesOf[q]), true);
+        sub->origArc = allocArray<int64_t>(env, arcsOf[q], true);
+        if (sub->origNode == nullptr || sub->origArc == nullptr) return finish(ZT_E_NOMEM);
+    }
+    // Fill both maps in ascending order, counting each component from 0 again.
+    std::memset(nodesOf, 0, sizeof(int32_t) * static_cast<size_t>(c));
+    std::memset(arcsOf, 0, sizeof(uint64_t) * static_cast<size_t>(c));
+    for (int32_t v = 0; v < n; ++v) {
+        const int32_t q = componentOf[v];
+        r->subMcf[q]->origNode[nodesOf[q]++] = v;
+    }
+    for (uint64_t e = 0; e < m; ++e) {
+        const int32_t q = componentOf[na->tails[e]];
+        r->subMcf[q]->origArc[arcsOf[q]++] = static_cast<int64_t>(e);
+    }
+
+    // 9. build each component; a refused one stops the building
+    for (int32_t q = 0; q < c; ++q) {
+        MCF *sub = r->subMcf[q];
+        if (r->addedArt != 0) sub->addedArt = componentOf[n - 1] == q ? 1 : 0;
+        st = Mcf_BuildNetwork(na, sub, r->subOptions, nodesOf[q], arcsOf[q], q, componentOf,
+                              localIndex);
+        if (st != ZT_OK) break;
+        sub->compIndex = q;
+        if (Mcf_IsRefusal(sub->solverStatus)) {
+            r->solverStatus = sub->solverStatus;
+            r->buildStatus = sub->solverStatus;
+            break;
+        }
+    }
+    // 10.
+    return finish(st);
+}
+
+}  // namespace zt

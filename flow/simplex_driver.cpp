@@ -1,0 +1,262 @@
+// The network simplex run on one set-up record: the initial pivots, then
+// block-search pivots until no arc prices out, the step is unbounded, the
+// interrupt check fires or the time limit passes; then the end processing
+// that brings the record back into the caller's terms.
+#include <cfloat>
+#include <cmath>
+
+#include "mcf.h"
+#include "simplex_run.h"
+
+namespace zt {
+
+// ---- one pivot ---------------------------------------------------------------
+
+struct SimplexRunner::RatioTrace {
+    const McfOptions *o;
+    const PivotCore &c;
+    void start(int32_t inArc, int32_t first, int32_t second, double delta) {
+        Mcf_Trace(o, 3, u"in_arc=%d first=%d second=%d", inArc, first, second);
+        Mcf_Trace(o, 3, u"delta=%12.10f", delta);
+    }
+    void firstNode(int32_t u, int32_t e, double d, double delta) {
+        Mcf_Trace(o, 3, u"1 d=%g u=%d e=%d flow:%12.25f cap%12.25f delta:%12.10f", d, u, e,
+                  c.flow[e], c.cap[e], delta);
+    }
+    void lowered(double delta) { Mcf_Trace(o, 3, u"delta=%20.10f", delta); }
+    void secondNode(double d, double delta) {
+        Mcf_Trace(o, 3, u"2 d=%12.25f delta=%12.10f", d, delta);
+    }
+    void end(int32_t uIn, int32_t vIn, int32_t uOut, int result) {
+        Mcf_Trace(o, 3, u"u_in:%d v_in:%d u_out:%d result:%d", uIn, vIn, uOut, result);
+    }
+};
+
+SimplexRunner::Outcome SimplexRunner::pivot(bool mainLoop, uint32_t *status) {
+    MCF *r = record;
+    ++r->iterations;
+    bool change;
+    if (!traced) {
+        change = core.findJoinAndLeavingArc();
+    } else {
+        if (mainLoop) Mcf_Trace(options, 3, u"iteration=%d", Mcf_I32(r->iterations));
+        Mcf_Trace(options, 4, u"in find join node u=%d v=%d", core.source[core.inArc],
+                  core.target[core.inArc]);
+        core.findJoinNode();
+        Mcf_Trace(options, 4, u"out find join node u=%d v=%d", core.join, core.join);
+        change = core.findLeavingArc(RatioTrace{options, core});
+        if (mainLoop) Mcf_Trace(options, 3, u"check unbound delta=%g", core.delta);
+    }
+    if (core.delta >= kMcfUnboundedStep) {
+        --r->iterations;
+        return Outcome::Unbounded;
+    }
+    core.changeFlow(change);
+    if (change) {
+        const uint32_t st = core.updateTreeStructure();
+        if (st != ZT_OK) {
+            *status = st;
+            return Outcome::Failed;
+        }
+        core.updatePotentials();
+    }
+    if (checked) Mcf_CheckTree(r, options->optTol);
+    if (logging && (r->iterations == 1 || frequency == -1 || r->iterations % frequency == 0)) {
+        store();
+        Mcf_ProgressRule(r, options);
+    }
+    return Outcome::Pivoted;
+}
+
+// ---- basis construction ----------------------------------------------------
+
+namespace {
+
+// The construction of a linear-programming basis from the optimal flow is
+// wired in here by the linear-programming bridge.  Until then no basis is
+// made, and the record says so (basisStatus 60); graph and array solves
+// never reach this step (they set option 1611).
+uint32_t constructBasis(MCF *) { return ZT_E_NOBASIS; }
+
+}  // namespace
+
+uint32_t Mcf_ConstructBasisStep(MCF *r, McfOptions *o) noexcept {
+    // a.
+    if (Mcf_Tracing(o, 1)) {
+        for (uint64_t e = r->_search_arc_num; e < r->_all_arc_num; ++e)
+            if (r->_state[e] == kStateTree)
+                Mcf_Trace(o, 1, u"FINAL solution has inf-arcs in basis and sd!=0 e=%d", Mcf_I32(e));
+    }
+    // b.
+    RunTimer *timer = nullptr;
+    if (o->traceLevel >= 1) {
+        uint32_t st = ZT_OK;
+        timer = RunTimer_Create(o->env, &st);
+        if (timer == nullptr) return st != ZT_OK ? st : ZT_E_NOMEM;
+        RunTimer_Start(timer);
+    }
+    // c.
+    const uint32_t built = constructBasis(r);
+    if (built == ZT_E_NOBASIS) {
+        r->basisStatus = static_cast<int32_t>(ZT_E_NOBASIS);
+    } else if (built != ZT_OK) {
+        RunTimer_Destroy(timer);
+        return built;
+    }
+    // d.
+    if (timer != nullptr) {
+        if (o->env != nullptr && o->env->journal != nullptr)
+            Mcf_Trace(o, 1, u"Time in Basis Construction = %5.2f cpu, %5.2f real",
+                      RunTimer_CpuSeconds(timer), RunTimer_RealSeconds(timer));
+        RunTimer_Destroy(timer);
+    }
+    return ZT_OK;
+}
+
+// ---- the run -----------------------------------------------------------------
+
+namespace {
+
+double elapsedOf(const MCF *parent, const McfOptions *o) {
+    if (o->timeMeasure == 0)
+        return parent->setupCpu + (parent->timer != nullptr ? RunTimer_CpuSeconds(parent->timer) : 0.0);
+    return parent->setupReal + (parent->timer != nullptr ? RunTimer_RealSeconds(parent->timer) : 0.0);
+}
+
+double zeroTiny(double v) { return std::fabs(v) <= kMcfZero ? 0.0 : v; }
+
+}  // namespace
+
+uint32_t Mcf_SimplexRun(MCF *r, MCF *parent, McfOptions *o) noexcept {
+    if (r == nullptr || o == nullptr) return ZT_E_INVALID;
+    if (parent == nullptr) parent = r;
+    uint32_t local = ZT_OK;
+    SimplexRunner run(r, o);
+    Environment *env = o->env;
+
+    // 1.-8. initial pivots, then the main loop
+    if (Mcf_InitialPivotsOn(run, &local) != 0) {
+        if (!run.core.findEnteringArc()) {
+            r->solverStatus = kMcfOptimal;
+        } else {
+            for (;;) {
+                const SimplexRunner::Outcome out = run.pivot(true, &local);
+                if (out == SimplexRunner::Outcome::Unbounded) {
+                    r->solverStatus = kMcfUnbounded;
+                    Mcf_Trace(o, 1, u"Unbounded mcf->_delta=%20.10f", run.core.delta);
+                    break;
+                }
+                if (out == SimplexRunner::Outcome::Failed) break;
+                if (r->iterations % 10000 == 0) {
+                    if (env != nullptr && env->interruptFn != nullptr &&
+                        env->interruptFn(env->interruptArg) != 0) {
+                        r->solverStatus = kMcfInterrupted;
+                        break;
+                    }
+                    if (elapsedOf(parent, o) > o->timeLimit) {
+                        r->solverStatus = kMcfTimeLimit;
+                        break;
+                    }
+                }
+                if (!run.core.findEnteringArc()) {
+                    r->solverStatus = kMcfOptimal;
+                    break;
+                }
+            }
+        }
+    }
+    run.finish();
+
+    // ---- end processing
+    const int32_t n = r->_node_num;
+    const int32_t f = o->progressFreq;
+    const bool detail = f != 0 && o->logDetail >= 3;
+    const bool solved = Mcf_HasSolution(r->solverStatus);
+    // 1. closing progress line of a run without lower bounds
+    if (r->have_lower == 0 && detail && r->iterations != 1 && f != -1 && r->iterations % f != 0)
+        Mcf_LogProgress(r, o);
+    // 2. flow left on an unpriced artificial arc: infeasible
+    if (solved || r->solverStatus == kMcfInfeasible) {
+        for (uint64_t e = r->_search_arc_num; e < r->_all_arc_num; ++e) {
+            if (std::fabs(r->_flow[e]) > o->feasTol) {
+                Mcf_Trace(o, 3, u"infeasible arc e=%d flow=%g", Mcf_I32(e), r->_flow[e]);
+                r->solverStatus = kMcfInfeasible;
+                return local;
+            }
+        }
+    }
+    // 3.
+    if (solved && Mcf_Tracing(o, 1)) {
+        Mcf_Trace(o, 1, u"primalObj=%g dualObj=%g", Mcf_TraceArcs(r), Mcf_DualObjectiveCap(r));
+        if (Mcf_Tracing(o, 2)) {
+            for (int32_t i = 0; i < n; ++i) {
+                const double la = r->_supply.lb[i], lo = r->_supply_orig.lb[i];
+                const double ua = r->_supply.ub[i], uo = r->_supply_orig.ub[i];
+                if (la != lo || ua != uo)
+                    Mcf_Trace(o, 2, u"node i:%d lba:%g -> lbo:%g / uba:%g -> ubo:%g", i, la, lo, ua, uo);
+            }
+        }
+    }
+    // 4. supplies as built
+    for (int32_t i = 0; i < n; ++i) {
+        r->_supply.lb[i] = r->_supply_orig.lb[i];
+        r->_supply.ub[i] = r->_supply_orig.ub[i];
+    }
+    // 5. flows in the caller's terms
+    if (r->have_lower != 0 && r->_lower != nullptr) {
+        for (uint64_t e = 0; e < r->_arc_num; ++e)
+            if (std::fabs(r->_lower[e]) > kMcfZero) r->_flow[e] += r->_lower[e];
+    }
+    // 6.
+    Mcf_RowActivities(r);
+    // 7.
+    if (solved && Mcf_Tracing(o, 1))
+        Mcf_Trace(o, 1, u"2 primalObj=%g dualObj=%g", Mcf_TraceArcs(r), Mcf_DualObjective(r));
+    // 8. potentials of an all-equality network, their largest at zero
+    if (r->allEQ) {
+        double maxPot = -DBL_MAX;
+        const bool t2 = Mcf_Tracing(o, 2);
+        for (int32_t i = 0; i < n; ++i) {
+            const double p = r->_pi[i];
+            if (p > maxPot) maxPot = p;
+            if (t2) Mcf_Trace(o, 2, std::fabs(p) < 0.001 ? u"**pi[i=%d]=%g" : u"pi[i=%d]=%g", i, p);
+        }
+        if (maxPot > 0) {
+            Mcf_Trace(o, 3, u"max_pot shift = %g", maxPot);
+            for (int32_t i = 0; i < n; ++i) r->_pi[i] -= maxPot;
+        }
+    }
+    // 9.
+    if (solved && Mcf_Tracing(o, 1)) {
+        const double dual = Mcf_DualObjective(r);
+        Mcf_Trace(o, 1, u"3 primalObj=%g dualObj=%g", Mcf_TraceArcs(r), dual);
+        const double primal = Mcf_PrimalObjective(r);
+        const double offset = (r->compIndex == 0 || r->compIndex == -1) ? o->objConstant : 0.0;
+        Mcf_Trace(o, 1, u"objOffset = %12.10f", offset);
+        Mcf_Trace(o, 1, u"primalObj = %12.10f", primal);
+        Mcf_Trace(o, 1, u"dualObj   = %12.10f", dual);
+        Mcf_Trace(o, 1, u"gap       = %12.10f", Mcf_Gap(r, primal, dual));
+        Mcf_Trace(o, 1, u"tolCheck  = %12.10f", Mcf_TolCheck(r));
+        Mcf_Trace(o, 1, u"primalInf = %12.10f", zeroTiny(Mcf_PrimalInf(r)));
+        Mcf_Trace(o, 1, u"dualInf   = %12.10f", zeroTiny(Mcf_DualInf(r)));
+    }
+    // 10. the linear-programming basis
+    if (o->skipLpBasis == 0 && solved) {
+        const uint32_t st = Mcf_ConstructBasisStep(r, o);
+        if (st != ZT_OK) return st;
+        local = ZT_OK;
+    }
+    // 11. closing progress line of a run with lower bounds
+    if (r->have_lower != 0) {
+        const bool none = r->iterations == 0;
+        ++r->iterations;
+        if (detail) {
+            if (none && env != nullptr) Mcf_LogHeader(o);
+            Mcf_LogProgress(r, o);
+        }
+    }
+    // 12.
+    return local;
+}
+
+}  // namespace zt

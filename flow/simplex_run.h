@@ -1,0 +1,59 @@
+// One pivot of the simplex run as the main loop and the initial pivots both
+// carry it out: join node, ratio test, unboundedness test, flow change, tree
+// and potential update and the progress rule, with the trace lines of the
+// high trace levels and the debug check of the tree when it is turned on.
+#pragma once
+
+#include "mcf.h"
+#include "simplex_core.h"
+
+namespace zt {
+
+// Residual steps at or above this are unbounded (an infinite capacity of
+// 1e20 less the flow an arc already carries).
+inline constexpr double kMcfUnboundedStep = 1e19;
+
+struct SimplexRunner {
+    MCF *record;
+    const McfOptions *options;
+    PivotCore core;
+    bool traced;    // trace level 3 or more with a journal: the slow path
+    bool checked;   // the debug check of the tree after every pivot
+    bool logging;   // the progress rule can write (frequency not 0, detail 3 or more)
+    int32_t frequency;
+
+    SimplexRunner(MCF *r, const McfOptions *o) : record(r), options(o) {
+        core.load(*r, o->optTol);
+        if (o->env != nullptr) core.env = o->env;
+        traced = Mcf_Tracing(o, 3);
+        checked = Mcf_TreeCheckEnabled();
+        // Lines nobody receives are not computed.
+        logging = o->progressFreq != 0 && o->logDetail >= 3 && o->env != nullptr &&
+                  o->env->journal != nullptr;
+        frequency = o->progressFreq;
+        // The trace lines show the potentials themselves at every step.
+        core.complement = !traced;
+    }
+    // The pivot fields back into the record (potentials up to the offset).
+    void store() { core.store(*record); }
+    // The potentials settled and the pivot fields back: the end of a run.
+    void finish() {
+        core.settle();
+        core.store(*record);
+    }
+
+    enum class Outcome { Pivoted, Unbounded, Failed };
+
+    // Pivots on core.inArc; the iteration count is raised first and taken
+    // back for an unbounded step.  mainLoop selects the main loop's trace
+    // lines.
+    Outcome pivot(bool mainLoop, uint32_t *status);
+
+private:
+    struct RatioTrace;
+};
+
+// The initial pivots on a runner whose core the caller keeps.
+int32_t Mcf_InitialPivotsOn(SimplexRunner &runner, uint32_t *status) noexcept;
+
+}  // namespace zt

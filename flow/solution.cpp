@@ -1,0 +1,197 @@
+// Measures of a simplex result: row activities, the primal objective, the
+// two forms of the dual objective, the bound, balance and reduced-cost
+// violations, the duality gap and its check tolerance, and the arc table of
+// the high trace levels.  All are pure computations over one record, except
+// the row activities, which fill rowAct.
+#include <algorithm>
+#include <cmath>
+
+#include "mcf.h"
+
+namespace zt {
+
+namespace {
+
+const McfOptions *optionsOf(const MCF *r) { return r->options; }
+
+double rc(const MCF *r, int64_t e) {
+    return r->_cost[e] + r->_pi[r->_source[e]] - r->_pi[r->_target[e]];
+}
+
+double storedZero(double v) { return std::fabs(v) <= kMcfZero ? 0.0 : v; }
+
+// The node part of the dual objective, shared by both forms.
+double nodePart(const MCF *r) {
+    const McfOptions *o = optionsOf(r);
+    const double optTol = o->optTol;
+    const bool t2 = Mcf_Tracing(o, 2);
+    if (r->addedArt != 0 && Mcf_Tracing(o, 1)) {
+        const int32_t d = r->node_numNoDum;
+        Mcf_Trace(o, 1, u"dummy=%d pi=%g supply_lb:%g supply_ub:%g", d, r->_pi[d],
+                  r->_supply.lb[d], r->_supply.ub[d]);
+    }
+    double D = 0.0;
+    for (int32_t i = 0; i < r->node_numNoDum; ++i) {
+        const double d = -r->_pi[i];
+        const double slb = r->_supply.lb[i], sub = r->_supply.ub[i];
+        if (std::fabs(d) < optTol) {
+            if (d > 0 && slb > -kMcfInf) D += slb * d;
+            if (d < 0 && sub < kMcfInf) D += sub * d;
+        } else if (d > optTol) {
+            D += slb * d;
+        } else if (d < -1e-10) {
+            D += sub * d;
+        }
+        if (t2) Mcf_Trace(o, 2, u"n:%d dualObj:%g dual:%g slb:%g sub:%g", i, D, d, slb, sub);
+    }
+    return D;
+}
+
+// The arc part: the flow form F is the answer; the bound form B (with the
+// caller's bounds, or with the shifted capacities) only enters the trace.
+double arcPart(const MCF *r, double D, bool capacityForm) {
+    const McfOptions *o = optionsOf(r);
+    const double optTol = o->optTol;
+    const bool t2 = Mcf_Tracing(o, 2);
+    double B = D, F = D;
+    for (uint64_t e = 0; e < r->_arc_num; ++e) {
+        const double c = rc(r, static_cast<int64_t>(e));
+        const int32_t s = r->_source[e], t = r->_target[e];
+        if (t2)
+            Mcf_Trace(o, 2,
+                      u"i:%d src:%d tgt:%d dualObj:%g dualObj2:%g cost:%g redCost:%g lower:%g "
+                      u"upper:%g pi[s]:%g pi[t]:%g flow:%g",
+                      Mcf_I32(e), s, t, B, F, r->_cost[e], c, Mcf_LowerOf(r, e), r->_upper[e],
+                      r->_pi[s], r->_pi[t], r->_flow[e]);
+        if (capacityForm) {
+            if (c < -optTol) B += r->_cap[e] * c;
+        } else {
+            if (c > optTol) B += Mcf_LowerOf(r, e) * c;
+            else if (c < -optTol) B += r->_upper[e] * c;
+        }
+        F += r->_flow[e] * c;
+    }
+    return F;
+}
+
+}  // namespace
+
+void Mcf_RowActivities(MCF *r) noexcept {
+    const int32_t n = r->_node_num;
+    double *act = r->rowAct;
+    for (int32_t i = 0; i < n; ++i) act[i] = 0.0;
+    const McfOptions *o = optionsOf(r);
+    if (Mcf_Tracing(o, 3)) {
+        for (uint64_t e = 0; e < r->_arc_num; ++e) {
+            const int32_t s = r->_source[e], t = r->_target[e];
+            const double f = r->_flow[e];
+            act[s] += f;
+            Mcf_Trace(o, 3, u"a:%d src:%d tar:%d flow:%12.10f rowAct[%d]:%g", Mcf_I32(e), s, t, f,
+                      s, act[s]);
+            act[t] -= f;
+            Mcf_Trace(o, 3, u"a:%d src:%d tar:%d flow:%12.10f rowAct[%d]:%g", Mcf_I32(e), s, t, f,
+                      t, act[t]);
+        }
+        return;
+    }
+    const int32_t *src = r->_source;
+    const int32_t *tgt = r->_target;
+    const double *flow = r->_flow;
+    const uint64_t m = r->_arc_num;
+    for (uint64_t e = 0; e < m; ++e) {
+        act[src[e]] += flow[e];
+        act[tgt[e]] -= flow[e];
+    }
+}
+
+double Mcf_PrimalObjective(const MCF *r) noexcept {
+    double sum = 0.0;
+    for (uint64_t e = 0; e < r->_arc_num; ++e) sum += r->_flow[e] * r->_cost[e];
+    return sum;
+}
+
+double Mcf_TraceArcs(const MCF *r) noexcept {
+    const McfOptions *o = optionsOf(r);
+    if (Mcf_Tracing(o, 3)) {
+        double obj = 0.0;
+        for (uint64_t e = 0; e < r->_all_arc_num; ++e) {
+            const int32_t s = r->_source[e], t = r->_target[e];
+            obj += r->_flow[e] * r->_cost[e];
+            double c = rc(r, static_cast<int64_t>(e));
+            if (std::fabs(c) <= o->optTol) c = 0.0;
+            const bool infBasic = e >= r->_search_arc_num && r->_state[e] == kStateTree;
+            Mcf_Trace(o, 3,
+                      infBasic ? std::u16string_view(
+                                     u"a:%4d obj:%10g flow(src=%4d,tar=%4d):%10g cost:%10g cap:%10g "
+                                     u"state:%d pis:%g pit:%g redCost:%g ***INF ARC BASIC***")
+                               : std::u16string_view(
+                                     u"a:%4d obj:%10g flow(src=%4d,tar=%4d):%10g cost:%10g cap:%10g "
+                                     u"state:%d pis:%g pit:%g redCost:%g"),
+                      Mcf_I32(e), obj, s, t, r->_flow[e], r->_cost[e], r->_cap[e],
+                      static_cast<int32_t>(r->_state[e]), r->_pi[s], r->_pi[t], c);
+        }
+    }
+    return Mcf_PrimalObjective(r);
+}
+
+double Mcf_DualObjective(const MCF *r) noexcept { return arcPart(r, nodePart(r), false); }
+
+double Mcf_DualObjectiveCap(const MCF *r) noexcept { return arcPart(r, nodePart(r), true); }
+
+double Mcf_BoundInf(const MCF *r) noexcept {
+    const McfOptions *o = optionsOf(r);
+    double worst = 0.0;
+    for (uint64_t e = 0; e < r->_arc_num; ++e) {
+        const double f = r->_flow[e];
+        const double lower = Mcf_LowerOf(r, e);
+        const double viol = std::max(lower - f, f - r->_upper[e]);
+        if (viol > worst) {
+            worst = viol;
+            Mcf_Trace(o, 4, u"BoundInf a:%d flow:%g up:%g lo:%g, viol:%g", Mcf_I32(e), f,
+                      r->_upper[e], lower, viol);
+        }
+    }
+    return storedZero(worst);
+}
+
+double Mcf_PrimalInf(const MCF *r) noexcept {
+    const McfOptions *o = optionsOf(r);
+    double worst = 0.0;
+    for (int32_t i = 0; i < r->node_numNoDum; ++i) {
+        const double slb = r->_supply.lb[i], sub = r->_supply.ub[i], act = r->rowAct[i];
+        const double viol = std::max(slb - act, act - sub);
+        if (viol > worst) {
+            worst = viol;
+            Mcf_Trace(o, 3, u"INF Row %d Supply (%g,%g) RowAct %g viol=%g", i, slb, sub, act, viol);
+        } else {
+            Mcf_Trace(o, 4, u"OK Row %d Supply (%g,%g) RowAct %g", i, slb, sub, act);
+        }
+    }
+    return storedZero(worst);
+}
+
+double Mcf_DualInf(const MCF *r) noexcept {
+    double worst = 0.0;
+    for (uint64_t e = 0; e < r->_arc_num; ++e) {
+        const int8_t s = r->_state[e];
+        if (s == kStateTree) continue;
+        const double c = rc(r, static_cast<int64_t>(e));
+        const double v = s == kStateLower ? std::max(0.0, -c) : std::max(0.0, c);
+        worst = std::max(worst, v);
+    }
+    return storedZero(worst);
+}
+
+double Mcf_Gap(const MCF *r, double primalObj, double dualObj) noexcept {
+    double gap = std::fabs(primalObj - dualObj);
+    if (std::fabs(primalObj) > optionsOf(r)->optTol) gap /= std::fabs(primalObj);
+    return gap;
+}
+
+double Mcf_TolCheck(const MCF *r) noexcept {
+    if (r->_costMax > 1e8) return 0.1;
+    if (optionsOf(r)->optTol > r->_costMin) return 0.1;
+    return 0.001;
+}
+
+}  // namespace zt

@@ -1,0 +1,817 @@
+// Linear assignment (kind 1) through the entry slots: options, matrix and
+// graph solves, refusals, bounds, parallel links, interrupts, memory
+// failures, and the optimum checked against brute force, igraph's LSAP
+// solver and LEMON's network simplex on the transportation network.
+#include <gtest/gtest.h>
+#include <igraph.h>
+#include <lemon/network_simplex.h>
+#include <lemon/smart_graph.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "assignment.h"
+#include "graph.h"
+#include "text.h"
+#include "zt_graph.h"
+#include "zt_standin.h"
+#include "ztarbo.h"
+
+namespace {
+
+constexpr double kLimit = 1.3407807929943e154;
+constexpr uint32_t kTolerance = 455;
+constexpr uint32_t kColumnPerRow = 1200;
+
+double missingOf(char16_t letter) {
+    uint64_t bits = 0xFFFFD10000000000ull;
+    if (letter >= u'A' && letter <= u'Z') bits = (0xFFFFBEull - (letter - u'A')) << 40;
+    return std::bit_cast<double>(bits);
+}
+const double kMissing = missingOf(u'.');
+
+using Matrix = std::vector<std::vector<double>>;
+
+// What a solve left readable through the result slots.
+struct Outcome {
+    uint32_t call = 0;
+    int32_t status = 0;
+    int32_t ready = 0;
+    double objective = 0.0;  // 902
+    double final = 0.0;      // 906
+    uint64_t pairs = 0;      // count of 1102
+    std::vector<int32_t> columnPerRow;
+};
+
+// One real pair of a problem in input orientation.
+struct Pair {
+    int32_t row, column;
+    double cost;
+};
+
+// ---- oracles ---------------------------------------------------------------------
+
+// The optimum as (core rows left on big-M, cost of the real pairs).
+struct Optimum {
+    int32_t bigMRows = 0;
+    double cost = 0.0;
+};
+
+// Every assignment of the smaller side into the larger one.
+Optimum bruteForce(int32_t rows, int32_t columns, const std::vector<Pair> &pairs) {
+    const bool flip = columns < rows;
+    const int32_t nr = flip ? columns : rows, nc = flip ? rows : columns;
+    std::vector<std::vector<double>> c(nr, std::vector<double>(nc, NAN));
+    for (const Pair &p : pairs) {
+        double &cell = flip ? c[p.column][p.row] : c[p.row][p.column];
+        if (std::isnan(cell) || p.cost < cell) cell = p.cost;
+    }
+    std::vector<int32_t> perm(nc);
+    for (int32_t j = 0; j < nc; ++j) perm[j] = j;
+    Optimum best{nr + 1, 0.0};
+    do {
+        Optimum here;
+        for (int32_t i = 0; i < nr; ++i) {
+            const double v = c[i][perm[i]];
+            if (std::isnan(v)) ++here.bigMRows;
+            else here.cost += v;
+        }
+        if (here.bigMRows < best.bigMRows ||
+            (here.bigMRows == best.bigMRows && here.cost < best.cost - 1e-9))
+            best = here;
+    } while (std::next_permutation(perm.begin(), perm.end()));
+    return best;
+}
+
+// Rows send one unit each, to a column (capacity one into the sink) or, at a
+// cost above every sum of real costs, straight to the sink.
+Optimum lemonOptimum(int32_t rows, int32_t columns, const std::vector<Pair> &pairs) {
+    using namespace lemon;
+    SmartDigraph g;
+    std::vector<SmartDigraph::Node> rowNode, colNode;
+    for (int32_t i = 0; i < rows; ++i) rowNode.push_back(g.addNode());
+    for (int32_t j = 0; j < columns; ++j) colNode.push_back(g.addNode());
+    SmartDigraph::Node sink = g.addNode();
+    SmartDigraph::ArcMap<int> cap(g);
+    SmartDigraph::ArcMap<double> cost(g);
+    SmartDigraph::NodeMap<int> supply(g, 0);
+    double big = 1.0;
+    for (const Pair &p : pairs) big += std::fabs(p.cost);
+    std::vector<SmartDigraph::Arc> toSink;
+    for (const Pair &p : pairs) {
+        auto a = g.addArc(rowNode[p.row], colNode[p.column]);
+        cap[a] = 1;
+        cost[a] = p.cost;
+    }
+    for (int32_t j = 0; j < columns; ++j) {
+        auto a = g.addArc(colNode[j], sink);
+        cap[a] = 1;
+        cost[a] = 0.0;
+    }
+    for (int32_t i = 0; i < rows; ++i) {
+        auto a = g.addArc(rowNode[i], sink);
+        cap[a] = 1;
+        cost[a] = big;
+        toSink.push_back(a);
+        supply[rowNode[i]] = 1;
+    }
+    supply[sink] = -rows;
+    using Simplex = NetworkSimplex<SmartDigraph, int, double>;
+    Simplex ns(g);
+    ns.upperMap(cap).costMap(cost).supplyMap(supply);
+    EXPECT_EQ(ns.run(), Simplex::OPTIMAL);
+    int32_t unmatched = 0;
+    for (auto a : toSink) unmatched += ns.flow(a);
+    Optimum o;
+    o.cost = ns.totalCost() - big * unmatched;
+    // Unmatched input rows beyond the larger side's surplus are core rows on big-M.
+    o.bigMRows = unmatched - std::max(0, rows - columns);
+    return o;
+}
+
+// igraph's Hungarian method on a full square matrix.
+double igraphOptimum(const Matrix &c) {
+    const auto n = static_cast<igraph_integer_t>(c.size());
+    igraph_matrix_t m;
+    igraph_matrix_init(&m, n, n);
+    for (igraph_integer_t i = 0; i < n; ++i)
+        for (igraph_integer_t j = 0; j < n; ++j) MATRIX(m, i, j) = c[i][j];
+    igraph_vector_int_t p;
+    igraph_vector_int_init(&p, n);
+    EXPECT_EQ(igraph_solve_lsap(&m, n, &p), IGRAPH_SUCCESS);
+    double total = 0.0;
+    for (igraph_integer_t i = 0; i < n; ++i) total += c[i][VECTOR(p)[i]];
+    igraph_vector_int_destroy(&p);
+    igraph_matrix_destroy(&m);
+    return total;
+}
+
+std::vector<Pair> pairsOf(const Matrix &c) {
+    std::vector<Pair> out;
+    for (int32_t i = 0; i < static_cast<int32_t>(c.size()); ++i)
+        for (int32_t j = 0; j < static_cast<int32_t>(c[i].size()); ++j)
+            if (!zt::IsMissing(c[i][j])) out.push_back({i, j, c[i][j]});
+    return out;
+}
+
+// ---- fixture ----------------------------------------------------------------------
+
+int32_t interruptCalls = 0;
+int32_t alwaysStop(void *) {
+    ++interruptCalls;
+    return 1;
+}
+
+class AssignTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        interruptCalls = 0;
+        ztextent(host.toolkit());
+        ext = ztarbo(host.toolkit(), host.session());
+        ASSERT_NE(ext, nullptr);
+        uint32_t st = 1;
+        inst = slots().instanceCreate(ext, ZT_KIND_ASSIGNMENT, &st);
+        ASSERT_EQ(st, 0u);
+        slots().setJournal(inst, journal->journal());
+        std::memset(&graphEnv, 0, sizeof graphEnv);
+        graphEnv.pool = host.createPool("assignment_graphs");
+    }
+    void TearDown() override {
+        for (Graph *g : graphs) Graph_Destroy(g);
+        for (GraphSpec *s : specs) GraphSpec_Free(s);
+        EXPECT_EQ(slots().instanceDestroy(inst), 0u);
+        EXPECT_EQ(ext->destroy(ext), 0u);
+        graphEnv.pool->Destroy(graphEnv.pool);
+        ztextent(nullptr);
+    }
+    const ExtensionSlots &slots() const { return ext->slots; }
+
+    void setInt(uint32_t id, int32_t v) {
+        ASSERT_EQ(slots().setIntOption(inst, id, static_cast<uint32_t>(v)), 0u);
+    }
+
+    Outcome read(uint32_t call) {
+        Outcome o;
+        o.call = call;
+        slots().getIntResult(inst, ZT_RES_STATUS, &o.status);
+        slots().getIntResult(inst, ZT_RES_SOLUTION, &o.ready);
+        slots().getDoubleResult(inst, ZT_RES_OBJECTIVE, &o.objective);
+        slots().getDoubleResult(inst, ZT_RES_OBJECTIVE_RAW, &o.final);
+        slots().getResultCount(inst, ZT_RES_LINKS, &o.pairs);
+        uint64_t rows = 0;
+        if (slots().getResultCount(inst, kColumnPerRow, &rows) == 0 && rows > 0) {
+            o.columnPerRow.assign(rows, -7);
+            EXPECT_EQ(slots().getIntArray(inst, kColumnPerRow, rows, o.columnPerRow.data()), 0u);
+        }
+        return o;
+    }
+
+    Outcome solveMatrix(const Matrix &c) {
+        std::vector<const double *> rows;
+        for (const auto &r : c) rows.push_back(r.data());
+        const auto nr = static_cast<int32_t>(c.size());
+        const auto nc = nr > 0 ? static_cast<int32_t>(c[0].size()) : 0;
+        return read(slots().solveAssignmentMatrix(inst, nr, nc, rows.data()));
+    }
+
+    // A directed graph listing links at their tails: rows 0..rows-1 carry the
+    // links, columns follow (node rows + j), isolated nodes after them.
+    Graph *bipartite(int32_t rows, int32_t columns, const std::vector<Pair> &pairs,
+                     bool bounds = false, bool parallel = false, int32_t isolated = 0) {
+        uint32_t st = 1;
+        GraphSpec *spec = GraphSpec_Create(&graphEnv, &st);
+        specs.push_back(spec);
+        spec->direction = ZT_DIRECTED_AT_TAIL;
+        spec->linkWeight = 1;
+        spec->linkLower = bounds ? 1 : 0;
+        spec->linkUpper = bounds ? 1 : 0;
+        spec->allowParallel = parallel ? 1 : 0;
+        Graph *g = Graph_Create(spec, rows + columns + isolated, &st);
+        EXPECT_EQ(st, 0u);
+        graphs.push_back(g);
+        for (const Pair &p : pairs) {
+            Graph_AddWeightedLink(g, p.row, rows + p.column, p.cost, 0.0, &st);
+            EXPECT_EQ(st, 0u);
+        }
+        return g;
+    }
+    void setBounds(Graph *g, GraphLink *link, double lower, double upper) {
+        *static_cast<double *>(AttrLayout_Value(g->linkLayout, link->record, ZT_LATTR_LOWER)) =
+            lower;
+        *static_cast<double *>(AttrLayout_Value(g->linkLayout, link->record, ZT_LATTR_UPPER)) =
+            upper;
+    }
+    std::vector<GraphLink *> handles(uint64_t count) {
+        std::vector<GraphLink *> out(count);
+        EXPECT_EQ(slots().getLinkHandles(inst, ZT_RES_LINKS, count, out.data()), 0u);
+        return out;
+    }
+    int countMessages(uint32_t id) const {
+        int n = 0;
+        for (const auto &e : journal->entries()) n += e.id == id ? 1 : 0;
+        return n;
+    }
+    std::vector<std::u16string> traceLines() const {
+        std::vector<std::u16string> out;
+        for (const auto &e : journal->entries())
+            if (e.id == 0 && e.severity == 0) out.push_back(e.text);
+        return out;
+    }
+
+    zthost::Host host;
+    std::unique_ptr<zthost::Journal> journal = host.createJournal();
+    Extension *ext = nullptr;
+    Instance *inst = nullptr;
+    Environment graphEnv;
+    std::vector<Graph *> graphs;
+    std::vector<GraphSpec *> specs;
+};
+
+// The module's answer in the oracle's terms.
+Optimum optimumOf(const Outcome &o, int32_t rows, int32_t columns) {
+    Optimum r;
+    r.bigMRows = std::min(rows, columns) - static_cast<int32_t>(o.pairs);
+    r.cost = o.objective;
+    return r;
+}
+
+// Column per row must be an injection into the columns.
+void expectInjective(const Outcome &o, int32_t columns) {
+    std::vector<int> used(columns, 0);
+    for (int32_t c : o.columnPerRow) {
+        if (c < 0) continue;
+        ASSERT_LT(c, columns);
+        EXPECT_EQ(used[c]++, 0) << "column " << c << " assigned twice";
+    }
+}
+
+// ---- options ------------------------------------------------------------------------
+
+TEST_F(AssignTest, OptionsDefaultsResetAndRefusals) {
+    uint32_t iv = 0;
+    double dv = 0.0;
+    EXPECT_EQ(slots().getIntOption(inst, ZT_OPT_LOG_LEVEL, &iv), 0u);
+    EXPECT_EQ(iv, 1u);
+    EXPECT_EQ(slots().getDoubleOption(inst, kTolerance, &dv), 0u);
+    EXPECT_EQ(dv, 1e-6);
+
+    setInt(ZT_OPT_LOG_LEVEL, 4);
+    setInt(ZT_OPT_TRACE_LEVEL, 3);
+    EXPECT_EQ(slots().setDoubleOption(inst, ZT_OPT_OBJ_CONSTANT, 2.5), 0u);
+    EXPECT_EQ(slots().setDoubleOption(inst, kTolerance, 1e-3), 0u);
+    // A tolerance that is not positive would let the reduction loop for ever.
+    EXPECT_EQ(slots().setDoubleOption(inst, kTolerance, 0.0), ZT_E_INVALID);
+    EXPECT_EQ(slots().setDoubleOption(inst, kTolerance, -1.0), ZT_E_INVALID);
+    EXPECT_EQ(slots().setDoubleOption(inst, kTolerance, NAN), ZT_E_INVALID);
+    EXPECT_EQ(slots().getDoubleOption(inst, kTolerance, &dv), 0u);
+    EXPECT_EQ(dv, 1e-3);
+    EXPECT_EQ(slots().setIntOption(inst, 106, 1), ZT_E_INVALID);
+    EXPECT_EQ(slots().setDoubleOption(inst, ZT_OPT_TIME_LIMIT, 1.0), ZT_E_INVALID);
+
+    uint32_t st = 1;
+    Instance *clone = slots().instanceClone(ext, inst, &st);
+    ASSERT_EQ(st, 0u);
+    EXPECT_EQ(slots().getIntOption(clone, ZT_OPT_TRACE_LEVEL, &iv), 0u);
+    EXPECT_EQ(iv, 3u);
+    EXPECT_EQ(slots().instanceDestroy(clone), 0u);
+
+    EXPECT_EQ(slots().resetOptions(inst), 0u);
+    EXPECT_EQ(slots().getIntOption(inst, ZT_OPT_LOG_LEVEL, &iv), 0u);
+    EXPECT_EQ(iv, 1u);
+    EXPECT_EQ(slots().getIntOption(inst, ZT_OPT_TRACE_LEVEL, &iv), 0u);
+    EXPECT_EQ(iv, 0u);
+    EXPECT_EQ(slots().getDoubleOption(inst, ZT_OPT_OBJ_CONSTANT, &dv), 0u);
+    EXPECT_EQ(dv, 0.0);
+    EXPECT_EQ(slots().getDoubleOption(inst, kTolerance, &dv), 0u);
+    EXPECT_EQ(dv, 1e-6);
+}
+
+// ---- matrix solves ------------------------------------------------------------------
+
+TEST_F(AssignTest, SquareMatrixUniqueOptimum) {
+    EXPECT_EQ(slots().setDoubleOption(inst, ZT_OPT_OBJ_CONSTANT, 10.0), 0u);
+    const Matrix c = {{4, 1, 3}, {2, 0, 5}, {3, 2, 2}};
+    const Outcome o = solveMatrix(c);
+    EXPECT_EQ(o.call, 0u);
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(o.ready, 1);
+    EXPECT_DOUBLE_EQ(o.objective, 15.0);  // 1 + 2 + 2, plus the constant
+    EXPECT_DOUBLE_EQ(o.final, 15.0);
+    EXPECT_EQ(o.columnPerRow, (std::vector<int32_t>{1, 0, 2}));
+    EXPECT_EQ(o.pairs, 3u);
+    EXPECT_EQ(countMessages(0x82fff2edu), 1);
+    // A matrix solve has no link handles, whatever the capacity.
+    GraphLink *buffer[3] = {};
+    EXPECT_EQ(slots().getLinkHandles(inst, ZT_RES_LINKS, 3, buffer), ZT_E_INVALID);
+}
+
+TEST_F(AssignTest, MissingColumnLeavesOneRowOnBigM) {
+    const Matrix c = {{1, kMissing}, {2, kMissing}};
+    const Outcome o = solveMatrix(c);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.ready, 0);
+    EXPECT_EQ(o.final, -kLimit);
+    EXPECT_DOUBLE_EQ(o.objective, 1.0);
+    EXPECT_EQ(o.pairs, 1u);
+    ASSERT_EQ(o.columnPerRow.size(), 2u);
+    EXPECT_EQ(o.columnPerRow, (std::vector<int32_t>{0, -1}));
+    ASSERT_EQ(countMessages(0x82fff2ecu), 1);
+    for (const auto &e : journal->entries())
+        if (e.id == 0x82fff2ecu) {
+            EXPECT_EQ(e.args.at(0).integer, 1);
+        }
+}
+
+TEST_F(AssignTest, RectangularAndTransposedMatrices) {
+    const Outcome wide = solveMatrix({{5, 1, 4}, {1, 6, 2}});
+    EXPECT_EQ(wide.status, 3);
+    EXPECT_EQ(wide.columnPerRow, (std::vector<int32_t>{1, 0}));
+    EXPECT_DOUBLE_EQ(wide.objective, 2.0);
+
+    const Outcome tall = solveMatrix({{5, 1}, {1, 6}, {4, 2}});
+    EXPECT_EQ(tall.status, 3);
+    ASSERT_EQ(tall.columnPerRow.size(), 3u);
+    EXPECT_EQ(std::count(tall.columnPerRow.begin(), tall.columnPerRow.end(), -1), 1);
+    EXPECT_EQ(tall.columnPerRow, (std::vector<int32_t>{1, 0, -1}));
+    EXPECT_EQ(tall.pairs, 2u);
+
+    // Transposed with missing entries: the column of two missing cells is
+    // the one left on big-M, reported as a column.
+    const Outcome gap = solveMatrix({{1, kMissing}, {2, kMissing}, {3, kMissing}});
+    EXPECT_EQ(gap.status, 1);
+    EXPECT_EQ(gap.columnPerRow, (std::vector<int32_t>{0, -1, -1}));
+    EXPECT_EQ(countMessages(0x82fff2ebu), 1);
+}
+
+TEST_F(AssignTest, RefusedMatrixValues) {
+    struct Case {
+        const char *name;
+        double bad;
+    } cases[] = {{"missing I", missingOf(u'I')},
+                 {"missing M", missingOf(u'M')},
+                 {"NaN", std::nan("")},
+                 {"infinity", INFINITY},
+                 {"above the limit", -2e154}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        journal->clear();
+        const Outcome o = solveMatrix({{1, 2}, {3, k.bad}});
+        EXPECT_EQ(o.call, 0u);
+        EXPECT_EQ(o.status, -2);
+        EXPECT_EQ(o.objective, kLimit);
+        EXPECT_EQ(o.pairs, 0u);
+        EXPECT_EQ(o.columnPerRow, (std::vector<int32_t>{-1, -1}));
+        EXPECT_EQ(countMessages(0x82fff0fdu), 1);
+    }
+    // Any other missing value only marks an absent pair.
+    const Outcome o = solveMatrix({{1, 2}, {3, missingOf(u'Z')}});
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(o.columnPerRow, (std::vector<int32_t>{1, 0}));
+}
+
+TEST_F(AssignTest, MatrixShapeAndPointersAreChecked) {
+    const double row[2] = {1, 2};
+    const double *rows[2] = {row, nullptr};
+    EXPECT_EQ(slots().solveAssignmentMatrix(inst, 0, 2, rows), ZT_E_INVALID);
+    EXPECT_EQ(slots().solveAssignmentMatrix(inst, 2, -1, rows), ZT_E_INVALID);
+    EXPECT_EQ(slots().solveAssignmentMatrix(inst, 1, 2, nullptr), ZT_E_INVALID);
+    EXPECT_EQ(slots().solveAssignmentMatrix(inst, 2, 2, rows), ZT_E_INVALID);
+    int32_t status = 0;
+    EXPECT_EQ(slots().getIntResult(inst, ZT_RES_STATUS, &status), 0u);
+    EXPECT_EQ(status, -1);  // no result was made
+}
+
+TEST_F(AssignTest, CallerMatrixUnchanged) {
+    Matrix c = {{1, kMissing, 3}, {kMissing, 2, 2}, {4, 4, kMissing}, {1, 1, 1}};
+    const Matrix before = c;
+    solveMatrix(c);
+    for (size_t i = 0; i < c.size(); ++i)
+        for (size_t j = 0; j < c[i].size(); ++j)
+            EXPECT_EQ(std::bit_cast<uint64_t>(c[i][j]), std::bit_cast<uint64_t>(before[i][j]));
+}
+
+TEST_F(AssignTest, SmallMatricesMatchBruteForce) {
+    setInt(ZT_OPT_LOG_LEVEL, 0);
+    std::mt19937 rng(7);
+    for (int trial = 0; trial < 300; ++trial) {
+        const int32_t rows = 1 + static_cast<int32_t>(rng() % 6);
+        const int32_t columns = 1 + static_cast<int32_t>(rng() % 6);
+        const double missingShare = (rng() % 3) * 0.3;
+        Matrix c(rows, std::vector<double>(columns));
+        std::uniform_real_distribution<double> u(0.0, 1.0);
+        for (auto &r : c)
+            for (double &x : r)
+                x = u(rng) < missingShare ? kMissing : static_cast<double>(rng() % 20) - 5.0;
+        SCOPED_TRACE(testing::Message() << "trial " << trial << " " << rows << "x" << columns);
+        const Outcome o = solveMatrix(c);
+        const Optimum want = bruteForce(rows, columns, pairsOf(c));
+        const Optimum got = optimumOf(o, rows, columns);
+        EXPECT_EQ(got.bigMRows, want.bigMRows);
+        EXPECT_NEAR(got.cost, want.cost, 1e-6);
+        EXPECT_EQ(o.status, want.bigMRows == 0 ? 3 : 1);
+        expectInjective(o, columns);
+        double sum = 0.0;
+        for (int32_t i = 0; i < rows; ++i)
+            if (o.columnPerRow[i] >= 0) sum += c[i][o.columnPerRow[i]];
+        EXPECT_NEAR(sum, o.objective, 1e-9);
+    }
+}
+
+TEST_F(AssignTest, SquareMatricesMatchIgraph) {
+    setInt(ZT_OPT_LOG_LEVEL, 0);
+    std::mt19937 rng(11);
+    for (int trial = 0; trial < 20; ++trial) {
+        const int32_t n = 10 + static_cast<int32_t>(rng() % 60);
+        Matrix c(n, std::vector<double>(n));
+        const int spread = trial % 2 == 0 ? 5 : 1000;  // many ties, then few
+        for (auto &r : c)
+            for (double &x : r) x = static_cast<double>(rng() % spread);
+        const Outcome o = solveMatrix(c);
+        EXPECT_EQ(o.status, 3);
+        EXPECT_NEAR(o.objective, igraphOptimum(c), 1e-6) << "trial " << trial;
+    }
+}
+
+TEST_F(AssignTest, MatricesWithGapsMatchLemon) {
+    setInt(ZT_OPT_LOG_LEVEL, 0);
+    std::mt19937 rng(13);
+    for (int trial = 0; trial < 30; ++trial) {
+        const int32_t rows = 5 + static_cast<int32_t>(rng() % 80);
+        const int32_t columns = 5 + static_cast<int32_t>(rng() % 80);
+        const uint32_t gapPercent = 20 + rng() % 75;
+        Matrix c(rows, std::vector<double>(columns));
+        for (auto &r : c)
+            for (double &x : r)
+                x = rng() % 100 < gapPercent ? kMissing
+                                             : static_cast<double>(rng() % 200) / 4.0 - 10.0;
+        SCOPED_TRACE(testing::Message() << "trial " << trial << " " << rows << "x" << columns);
+        const Outcome o = solveMatrix(c);
+        const Optimum want = lemonOptimum(rows, columns, pairsOf(c));
+        const Optimum got = optimumOf(o, rows, columns);
+        EXPECT_EQ(got.bigMRows, want.bigMRows);
+        EXPECT_NEAR(got.cost, want.cost, 1e-6);
+        expectInjective(o, columns);
+    }
+}
+
+// ---- graph solves -------------------------------------------------------------------
+
+TEST_F(AssignTest, GraphDirectionAndShapeRefusals) {
+    for (int32_t direction : {ZT_UNDIRECTED, ZT_DIRECTED_AT_BOTH}) {
+        uint32_t st = 1;
+        GraphSpec *spec = GraphSpec_Create(&graphEnv, &st);
+        specs.push_back(spec);
+        spec->direction = direction;
+        Graph *g = Graph_Create(spec, 2, &st);
+        graphs.push_back(g);
+        Graph_AddLink(g, 0, 1, &st);
+        journal->clear();
+        const Outcome o = read(slots().solve(inst, g));
+        EXPECT_EQ(o.call, 0u);
+        EXPECT_EQ(o.status, -4);
+        ASSERT_EQ(countMessages(0x82fff0d6u), 1);
+        for (const auto &e : journal->entries())
+            if (e.id == 0x82fff0d6u) {
+                EXPECT_EQ(e.args.at(0).text, u"linear assignment");
+            }
+    }
+    // A column node with a link of its own.
+    Graph *g = bipartite(1, 2, {{0, 0, 1.0}});
+    uint32_t st = 1;
+    Graph_AddLink(g, 1, 2, &st);
+    journal->clear();
+    const Outcome o = read(slots().solve(inst, g));
+    EXPECT_EQ(o.call, 0u);
+    EXPECT_EQ(o.status, -20);
+    EXPECT_EQ(countMessages(0x82fff2f4u), 1);
+    EXPECT_EQ(slots().solve(inst, nullptr), ZT_E_INVALID);
+}
+
+TEST_F(AssignTest, CompleteBipartiteThreeByTwoIsTransposed) {
+    Graph *g = bipartite(3, 2, {{0, 0, 4}, {0, 1, 1}, {1, 0, 2}, {1, 1, 3}, {2, 0, 1}, {2, 1, 5}});
+    const Outcome o = read(slots().solve(inst, g));
+    EXPECT_EQ(o.status, 3);
+    EXPECT_DOUBLE_EQ(o.objective, 2.0);
+    EXPECT_EQ(o.columnPerRow, (std::vector<int32_t>{1, -1, 0}));
+    ASSERT_EQ(o.pairs, 2u);
+    // Handles in input row order; the capacity must equal the pair count.
+    const std::vector<GraphLink *> h = handles(2);
+    EXPECT_EQ(h[0]->tail->index, 0);
+    EXPECT_EQ(h[0]->head->index, 4);
+    EXPECT_EQ(h[1]->tail->index, 2);
+    EXPECT_EQ(h[1]->head->index, 3);
+    GraphLink *buffer[3] = {};
+    EXPECT_EQ(slots().getLinkHandles(inst, ZT_RES_LINKS, 3, buffer), ZT_E_INVALID);
+    EXPECT_EQ(slots().getLinkHandles(inst, ZT_RES_LINKS, 1, buffer), ZT_E_INVALID);
+    EXPECT_EQ(slots().getLinkHandles(inst, 1103, 2, buffer), ZT_E_INVALID);
+    int32_t small[2];
+    EXPECT_EQ(slots().getIntArray(inst, kColumnPerRow, 2, small), ZT_E_INVALID);
+}
+
+TEST_F(AssignTest, IsolatedNodesCountAsColumns) {
+    // Two rows, one column: solved transposed, every core row on a real pair.
+    Graph *plain = bipartite(2, 1, {{0, 0, 1}, {1, 0, 2}});
+    Outcome o = read(slots().solve(inst, plain));
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(o.columnPerRow, (std::vector<int32_t>{0, -1}));
+    // With two isolated nodes there are three columns: now both rows need
+    // one, and only one can have a real pair.
+    Graph *padded = bipartite(2, 1, {{0, 0, 1}, {1, 0, 2}}, false, false, 2);
+    o = read(slots().solve(inst, padded));
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.pairs, 1u);
+    EXPECT_DOUBLE_EQ(o.objective, 1.0);
+    EXPECT_EQ(o.columnPerRow, (std::vector<int32_t>{0, -1}));
+}
+
+TEST_F(AssignTest, GraphWeightChecks) {
+    Graph *g = bipartite(2, 2, {{0, 0, 1}, {1, 1, 2}});
+    ASSERT_EQ(GraphLink_SetWeight(g->links[1], g, kMissing), 0u);
+    Outcome o = read(slots().solve(inst, g));
+    EXPECT_EQ(o.status, -9);
+    EXPECT_EQ(countMessages(0x82fff102u), 1);
+    EXPECT_EQ(o.columnPerRow, (std::vector<int32_t>{-1, -1}));
+    for (double bad : std::vector<double>{3e154, std::nan(""), -INFINITY}) {
+        ASSERT_EQ(GraphLink_SetWeight(g->links[1], g, bad), 0u);
+        journal->clear();
+        o = read(slots().solve(inst, g));
+        EXPECT_EQ(o.status, -8);
+        EXPECT_EQ(countMessages(0x82fff0fau), 1);
+    }
+    // Without a weight attribute every link costs 1.
+    uint32_t st = 1;
+    GraphSpec *spec = GraphSpec_Create(&graphEnv, &st);
+    specs.push_back(spec);
+    spec->direction = ZT_DIRECTED_AT_TAIL;
+    Graph *plain = Graph_Create(spec, 4, &st);
+    graphs.push_back(plain);
+    Graph_AddLink(plain, 0, 2, &st);
+    Graph_AddLink(plain, 1, 3, &st);
+    o = read(slots().solve(inst, plain));
+    EXPECT_EQ(o.status, 3);
+    EXPECT_DOUBLE_EQ(o.objective, 2.0);
+}
+
+TEST_F(AssignTest, CheapestParallelLinkGivesCostAndHandle) {
+    Graph *g = bipartite(2, 2, {{0, 0, 5}, {0, 0, 1}, {0, 0, 3}, {0, 1, 4}, {1, 0, 2}, {1, 1, 3}},
+                         false, true);
+    GraphLink *cheap = g->links[1];
+    const Outcome o = read(slots().solve(inst, g));
+    EXPECT_EQ(o.status, 3);
+    EXPECT_DOUBLE_EQ(o.objective, 4.0);  // (0,0) at 1 and (1,1) at 3 beat 4 + 2
+    EXPECT_EQ(o.columnPerRow, (std::vector<int32_t>{0, 1}));
+    const std::vector<GraphLink *> h = handles(2);
+    EXPECT_EQ(h[0], cheap);
+}
+
+TEST_F(AssignTest, BoundsForbidAndFixLinks) {
+    // Row 0 prefers column 0, but its link there has upper bound 0.
+    Graph *g = bipartite(2, 3, {{0, 0, 1}, {0, 1, 5}, {1, 0, 4}, {1, 2, 7}}, true);
+    for (int64_t k = 0; k < g->linkCount; ++k) setBounds(g, g->links[k], 0.0, 1.0);
+    setBounds(g, g->links[0], 0.0, 0.0);
+    Outcome o = read(slots().solve(inst, g));
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(o.columnPerRow, (std::vector<int32_t>{1, 0}));
+    EXPECT_TRUE(traceLines().empty());
+
+    // Fixing (1,2) to 1 forbids row 1's other link: row 0 takes column 0.
+    setBounds(g, g->links[0], 0.0, 1.0);
+    setBounds(g, g->links[3], 1.0, 1.0);
+    setInt(ZT_OPT_TRACE_LEVEL, 2);
+    journal->clear();
+    o = read(slots().solve(inst, g));
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(o.columnPerRow, (std::vector<int32_t>{0, 2}));
+    EXPECT_DOUBLE_EQ(o.objective, 8.0);
+    const auto lines = traceLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].substr(0, 14), u"Fix (1,4) to 1");
+    EXPECT_EQ(lines[1].substr(0, 18), u" -- Fix (1,2) to 0");
+
+    // Forbidding every link of a row leaves it on big-M.
+    setBounds(g, g->links[2], 0.0, 1e-7);
+    setBounds(g, g->links[3], 0.0, 0.0);
+    o = read(slots().solve(inst, g));
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.columnPerRow, (std::vector<int32_t>{0, -1}));
+    // The caller's weights are as they were.
+    const double want[] = {1, 5, 4, 7};
+    for (int64_t k = 0; k < g->linkCount; ++k) EXPECT_EQ(GraphLink_Weight(g->links[k], g), want[k]);
+}
+
+// Random sparse graphs, square, wide and tall, with parallel links and
+// bounds, against LEMON on the pairs that the rules leave.
+TEST_F(AssignTest, SparseGraphsMatchLemon) {
+    setInt(ZT_OPT_LOG_LEVEL, 0);
+    std::mt19937 rng(17);
+    for (int trial = 0; trial < 40; ++trial) {
+        const int32_t rows = 2 + static_cast<int32_t>(rng() % 60);
+        const int32_t columns = 2 + static_cast<int32_t>(rng() % 60);
+        const int32_t perRow = 1 + static_cast<int32_t>(rng() % 4);
+        const bool bounds = trial % 3 == 0;
+        std::vector<Pair> pairs;
+        for (int32_t i = 0; i < rows; ++i)
+            for (int32_t k = 0; k < perRow; ++k)
+                pairs.push_back({i, static_cast<int32_t>(rng() % columns),
+                                 static_cast<double>(rng() % 50) - 10.0});
+        Graph *g = bipartite(rows, columns, pairs, bounds, true);
+        // The module's rows are the nodes with links; the others are columns.
+        std::vector<int32_t> rowNumber(rows, -1);
+        int32_t liveRows = 0;
+        for (int32_t i = 0; i < rows; ++i)
+            if (g->nodes[i]->degree > 0) rowNumber[i] = liveRows++;
+        const int32_t liveColumns = columns + (rows - liveRows);
+        const bool transposed = liveColumns < liveRows;
+        std::vector<int8_t> upperOff(pairs.size(), 0), fixed(pairs.size(), 0);
+        // Fixing acts on the core row: the row node, or when transposed the
+        // column node.
+        auto coreRowOf = [&](const Pair &p) { return transposed ? p.column : p.row; };
+        std::vector<int32_t> fixedPer(std::max(rows, columns), 0);
+        if (bounds) {
+            for (size_t k = 0; k < pairs.size(); ++k) {
+                const uint32_t pick = rng() % 10;
+                const double lower = pick == 0 ? 1.0 : 0.0;
+                const double upper = pick == 1 ? 0.0 : 1.0;
+                setBounds(g, g->links[k], lower, upper);
+                upperOff[k] = upper <= 1e-6;
+                fixed[k] = !upperOff[k] && lower >= 0.999999;
+                fixedPer[coreRowOf(pairs[k])] += fixed[k];
+            }
+        }
+        std::vector<Pair> allowed;
+        std::vector<int8_t> isAllowed(pairs.size(), 0);
+        for (size_t k = 0; k < pairs.size(); ++k) {
+            const int32_t f = fixedPer[coreRowOf(pairs[k])];
+            if (upperOff[k] || f > 1 || (f == 1 && !fixed[k])) continue;
+            isAllowed[k] = 1;
+            allowed.push_back({rowNumber[pairs[k].row], pairs[k].column, pairs[k].cost});
+        }
+        SCOPED_TRACE(testing::Message() << "trial " << trial << " " << liveRows << "x"
+                                        << liveColumns << " bounds " << bounds);
+        const Outcome o = read(slots().solve(inst, g));
+        const Optimum want = lemonOptimum(liveRows, liveColumns, allowed);
+        const Optimum got = optimumOf(o, liveRows, liveColumns);
+        EXPECT_EQ(got.bigMRows, want.bigMRows);
+        EXPECT_NEAR(got.cost, want.cost, 1e-6);
+        expectInjective(o, liveColumns);
+        // Input columns are the nodes without links, in index order.
+        std::vector<int32_t> columnNode;
+        for (int32_t v = 0; v < rows + columns; ++v)
+            if (g->nodes[v]->degree == 0) columnNode.push_back(v);
+        // Every handle is an allowed link of its row to the reported column,
+        // the cheapest of the parallel ones.
+        const std::vector<GraphLink *> h = handles(o.pairs);
+        size_t next = 0;
+        for (int32_t i = 0; i < rows; ++i) {
+            if (rowNumber[i] < 0 || o.columnPerRow[rowNumber[i]] < 0) continue;
+            ASSERT_LT(next, h.size());
+            const GraphLink *link = h[next++];
+            const int32_t head = columnNode[o.columnPerRow[rowNumber[i]]];
+            EXPECT_EQ(link->tail->index, i);
+            EXPECT_EQ(link->head->index, head);
+            double cheapest = INFINITY;
+            for (size_t k = 0; k < pairs.size(); ++k)
+                if (isAllowed[k] && pairs[k].row == i && rows + pairs[k].column == head)
+                    cheapest = std::min(cheapest, pairs[k].cost);
+            EXPECT_EQ(GraphLink_Weight(link, g), cheapest);
+        }
+        EXPECT_EQ(next, h.size());
+    }
+}
+
+// ---- interrupts, progress and memory ------------------------------------------------
+
+TEST_F(AssignTest, InterruptCheckCadence) {
+    slots().setInterruptCheck(inst, nullptr, alwaysStop);
+    Matrix c(6, std::vector<double>(6));
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j) c[i][j] = (i * 7 + j * 3) % 5;
+    // Fewer than 1000 rows at log level 1: never asked.
+    Outcome o = solveMatrix(c);
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(interruptCalls, 0);
+    // At log level 5 a progress line precedes the first row, and the check with it.
+    setInt(ZT_OPT_LOG_LEVEL, 5);
+    journal->clear();
+    o = solveMatrix(c);
+    EXPECT_EQ(o.status, 7);
+    EXPECT_EQ(interruptCalls, 1);
+    EXPECT_EQ(o.objective, kLimit);
+    EXPECT_EQ(o.ready, 0);
+    EXPECT_EQ(o.pairs, 0u);
+    EXPECT_EQ(o.columnPerRow, std::vector<int32_t>(6, -1));
+    EXPECT_EQ(countMessages(0x82fff0dau), 1);
+    EXPECT_EQ(countMessages(0x82fff2f2u), 1);
+    EXPECT_EQ(countMessages(0x82fff2f3u), 1);
+}
+
+TEST_F(AssignTest, InterruptReachesLongPassesAtLowLogLevels) {
+    setInt(ZT_OPT_LOG_LEVEL, 0);
+    slots().setInterruptCheck(inst, nullptr, alwaysStop);
+    const int32_t n = 1200;
+    Matrix c(n, std::vector<double>(n));
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t j = 0; j < n; ++j) c[i][j] = static_cast<double>((i * 31 + j * 17) % 97);
+    const Outcome o = solveMatrix(c);
+    EXPECT_EQ(o.status, 7);
+    EXPECT_EQ(interruptCalls, 1);
+}
+
+TEST_F(AssignTest, ProgressMessagesAtLogLevelTwo) {
+    setInt(ZT_OPT_LOG_LEVEL, 2);
+    slots().setLineWidth(inst, 20);
+    Matrix c(30, std::vector<double>(40));
+    std::mt19937 rng(3);
+    for (auto &r : c)
+        for (double &x : r) x = static_cast<double>(rng() % 9);
+    const Outcome o = solveMatrix(c);
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(countMessages(0x82fff2e5u), 1);
+    EXPECT_EQ(countMessages(0x82fff2e6u), 1);
+    EXPECT_EQ(countMessages(0x82fff2e7u), 1);
+    EXPECT_EQ(countMessages(0x82fff2e8u), 1);
+    EXPECT_GE(countMessages(0x82fff2f0u), 1);
+    EXPECT_GE(countMessages(0x82fff2f3u), 1);
+    EXPECT_EQ(countMessages(0x82fff2efu), 1);
+    EXPECT_EQ(countMessages(0x82fff002u), 2);
+    for (const auto &e : journal->entries()) {
+        if (e.id == 0x82fff2e8u) {
+            EXPECT_EQ(e.args.at(0).integer, 1200);
+        }
+        if (e.id == 0x82fff2f3u) {
+            EXPECT_GE(e.args.at(0).integer, 1);
+            EXPECT_LE(e.args.at(1).integer, 100);
+        }
+    }
+}
+
+TEST_F(AssignTest, MemoryFailureDuringSetUp) {
+    Graph *g = bipartite(3, 3, {{0, 0, 1}, {1, 1, 1}, {2, 2, 1}});
+    // Fail allocations one after another until the solve gets through; every
+    // failure must leave a readable result or none.
+    bool sawResult = false;
+    for (int64_t k = 1; k < 60; ++k) {
+        host.faults().failAllocationAt = k;
+        const uint32_t call = slots().solve(inst, g);
+        host.faults().failAllocationAt = -1;
+        if (call == 0) break;
+        EXPECT_EQ(call, ZT_E_NOMEM) << "allocation " << k;
+        int32_t status = 0;
+        EXPECT_EQ(slots().getIntResult(inst, ZT_RES_STATUS, &status), 0u);
+        if (status != -1) {
+            sawResult = true;
+            EXPECT_EQ(static_cast<uint32_t>(status), ZT_E_NOMEM);
+            const Outcome o = read(ZT_E_NOMEM);
+            for (int32_t c : o.columnPerRow) EXPECT_EQ(c, -1);
+        }
+    }
+    EXPECT_TRUE(sawResult);
+    EXPECT_EQ(read(0).status, 3);
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+// The network dump "networkinfo.txt" at trace level 5, through the host's
+// file service: the descriptor, the records in order, and the silent
+// failures (a refused open, a failing write).
+#include "mcf_fixture.h"
+
+namespace mcftest {
+namespace {
+
+class McfDumpTest : public McfFixture {
+protected:
+    void SetUp() override {
+        McfFixture::SetUp();
+        setInt(ZT_OPT_LOG_LEVEL, 0);
+        slots().setJournal(inst, nullptr);  // the trace lines are not looked at
+    }
+};
+
+// Node 0 with [3, 3], node 1 with [-3, -3] and one link of bounds [0, 5]
+// and cost 2.
+Net example() {
+    Net net;
+    net.n = 2;
+    net.add(0, 1, 2.0, 0, 5);
+    net.supply(0, 3);
+    net.supply(1, -3);
+    return net;
+}
+
+TEST_F(McfDumpTest, TraceLevelFiveWritesTheNetworkRecords) {
+    const int64_t handles = host.liveHandles();
+    setInt(ZT_OPT_TRACE_LEVEL, 5);
+    const Outcome o = solve(example());
+    EXPECT_EQ(o.status, zt::kMcfOptimal);
+    const auto streams = zthost::openedStreams(host);
+    ASSERT_EQ(streams.size(), 1u);
+    const zthost::StreamFile &f = streams[0];
+    EXPECT_EQ(f.objectName, "ztrw_network");
+    EXPECT_EQ(f.module, u"ztwriter");
+    EXPECT_EQ(f.fileName, u"networkinfo.txt");
+    EXPECT_EQ(f.number1, 1u);
+    EXPECT_EQ(f.number2, 1000u);
+    EXPECT_EQ(f.number3, 0u);
+    EXPECT_EQ(f.flags, 0u);
+    EXPECT_EQ(f.records, (std::vector<std::u16string>{u"2 1", u"0 3 3", u"1 -3 -3", u"0 0 1 0 5 2"}));
+    EXPECT_EQ(f.writeFlags, std::vector<int32_t>(4, 1));
+    EXPECT_TRUE(f.closed);
+    EXPECT_TRUE(f.released);
+    EXPECT_EQ(host.liveHandles(), handles);
+}
+
+TEST_F(McfDumpTest, BelowLevelFiveNothingIsOpened) {
+    setInt(ZT_OPT_TRACE_LEVEL, 4);
+    EXPECT_EQ(solve(example()).status, zt::kMcfOptimal);
+    EXPECT_TRUE(zthost::openedStreams(host).empty());
+}
+
+TEST_F(McfDumpTest, NodesWithoutArcsAndInfiniteBounds) {
+    setInt(ZT_OPT_TRACE_LEVEL, 5);
+    options()->noSplit = 1;  // isolated nodes would each be a component of their own
+    Net net;
+    net.n = 3;
+    net.supply(0, 0, 1e20);  // no arcs: the tightening makes it [0, 0.001]
+    solve(net);
+    const auto streams = zthost::openedStreams(host);
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_EQ(streams[0].records,
+              (std::vector<std::u16string>{u"3 0", u"0 0 0.001", u"1 0 0", u"2 0 0"}));
+    // an uncapacitated link keeps an infinite upper end as it is
+    Net open;
+    open.n = 2;
+    open.add(0, 1, 1.0);
+    open.supply(0, 0, 1e20);
+    open.supply(1, -1, -1);
+    solve(open);
+    const auto both = zthost::openedStreams(host);
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[1].records[1], u"0 0 1e+20");
+    EXPECT_EQ(both[1].records[3], u"0 0 1 0 1e+20 1");
+}
+
+TEST_F(McfDumpTest, FailuresOfTheFileServiceAreSilent) {
+    setInt(ZT_OPT_TRACE_LEVEL, 5);
+    zthost::setStreamFaults(host, zthost::StreamFaults{true, -1});
+    Outcome o = solve(example());
+    EXPECT_EQ(o.status, zt::kMcfOptimal);
+    EXPECT_EQ(o.objective, 6.0);
+    EXPECT_TRUE(zthost::openedStreams(host).empty());
+
+    const int64_t handles = host.liveHandles();
+    zthost::setStreamFaults(host, zthost::StreamFaults{false, 2});
+    o = solve(example());
+    EXPECT_EQ(o.status, zt::kMcfOptimal);
+    EXPECT_EQ(o.objective, 6.0);
+    const auto streams = zthost::openedStreams(host);
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_EQ(streams[0].records, (std::vector<std::u16string>{u"2 1"}));
+    EXPECT_TRUE(streams[0].closed);
+    EXPECT_TRUE(streams[0].released);
+    EXPECT_EQ(host.liveHandles(), handles);
+}
+
+TEST_F(McfDumpTest, EveryComponentIsDumpedAtItsSetUp) {
+    setInt(ZT_OPT_TRACE_LEVEL, 5);
+    Net net;
+    net.n = 4;
+    net.add(0, 1, 1.0);
+    net.add(2, 3, 1.0);
+    net.supply(0, 1);
+    net.supply(1, -1);
+    EXPECT_EQ(solve(net).status, zt::kMcfOptimal);
+    const auto streams = zthost::openedStreams(host);
+    ASSERT_EQ(streams.size(), 2u);
+    EXPECT_EQ(streams[0].records[0], u"2 1");
+    EXPECT_EQ(streams[1].records[0], u"2 1");
+}
+
+}  // namespace
+}  // namespace mcftest

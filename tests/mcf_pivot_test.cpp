@@ -1,0 +1,280 @@
+// One pivot of the simplex: block-search pricing against a literal
+// reference (every instruction-set variant), the ratio test's tie rules,
+// the state of the leaving arc, and the spanning-tree invariants after
+// every pivot of many small solves.
+#include <cmath>
+#include <random>
+
+#include "mcf_fixture.h"
+#include "simplex_core.h"
+
+namespace mcftest {
+namespace {
+
+// The block search as its rule reads, one arc at a time.
+struct Reference {
+    bool found = false;
+    int64_t inArc = -1, nextArc = -1;
+};
+Reference referencePricing(const zt::PriceInput &in, int64_t start, int64_t end) {
+    const double t = in.tol;
+    double best = 0.0, threshold = -t;
+    int64_t count = in.block, candidate = -1, e = start;
+    bool stopped = false;
+    auto price = [&](int64_t a) {
+        const double c = in.state[a] * (in.cost[a] + in.pi[in.source[a]] - in.pi[in.target[a]]);
+        if (c < threshold) {
+            best = c;
+            threshold = c - t;
+            candidate = a;
+        }
+    };
+    for (; e < end; ++e) {
+        price(e);
+        if (--count == 0) {
+            if (best < -t) {
+                stopped = true;
+                break;
+            }
+            count = in.block;
+        }
+    }
+    Reference r;
+    if (stopped && std::fabs(best) > 1e-14) return Reference{true, candidate, e};
+    int64_t stop = start;
+    for (e = 0; e < start; ++e) {
+        price(e);
+        if (--count == 0) {
+            if (best < -t) {
+                stop = e;
+                break;
+            }
+            count = in.block;
+        }
+    }
+    if (!(best < 0)) return r;
+    return Reference{true, candidate, stop};
+}
+
+struct Arcs {
+    std::vector<int8_t> state;
+    std::vector<double> cost, pi;
+    std::vector<int32_t> source, target;
+    zt::PriceInput input(double tol, int64_t block) const {
+        return zt::PriceInput{state.data(), cost.data(), source.data(), target.data(), pi.data(),
+                              tol, block};
+    }
+};
+
+Arcs randomArcs(std::mt19937 &rng, int32_t m, int32_t n, double attractive) {
+    Arcs a;
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    for (int32_t i = 0; i < n; ++i) a.pi.push_back(std::floor(u(rng) * 20));
+    for (int32_t e = 0; e < m; ++e) {
+        a.source.push_back(static_cast<int32_t>(u(rng) * n));
+        a.target.push_back(static_cast<int32_t>(u(rng) * n));
+        const double rc = u(rng) < attractive ? -std::floor(1 + u(rng) * 5) : std::floor(u(rng) * 5);
+        const int8_t s = u(rng) < 0.2 ? 0 : (u(rng) < 0.5 ? 1 : -1);
+        a.state.push_back(s);
+        // cost such that the arc's pricing value is s * (cost + pi[s] - pi[t])
+        a.cost.push_back((s == -1 ? -rc : rc) - a.pi[a.source.back()] + a.pi[a.target.back()]);
+    }
+    return a;
+}
+
+TEST(McfPricingTest, EveryVariantFollowsTheBlockSearchRule) {
+    std::mt19937 rng(7);
+    int checked = 0;
+    for (int round = 0; round < 400; ++round) {
+        const int32_t m = std::uniform_int_distribution<int32_t>(0, 300)(rng);
+        const int32_t n = std::uniform_int_distribution<int32_t>(1, 50)(rng);
+        const double attractive = round % 4 == 0 ? 0.0 : 0.02 * (round % 7);
+        const Arcs a = randomArcs(rng, m, n, attractive);
+        const int64_t block = std::uniform_int_distribution<int32_t>(1, 40)(rng);
+        const int64_t start = m == 0 ? 0 : std::uniform_int_distribution<int32_t>(0, m - 1)(rng);
+        const double tol = round % 3 == 0 ? 1e-15 : 1e-7;
+        const zt::PriceInput in = a.input(tol, block);
+        const Reference want = referencePricing(in, start, m);
+        for (int32_t k = 0; k < 3; ++k) {
+            const zt::PriceFn f = zt::Mcf_PricingKernelFor(k);
+            if (f == nullptr) continue;
+            int64_t arc = -2, next = -2;
+            const bool found = f(in, start, m, &arc, &next);
+            ASSERT_EQ(found, want.found) << "round " << round << " variant " << k;
+            if (found) {
+                EXPECT_EQ(arc, want.inArc) << "round " << round << " variant " << k;
+                EXPECT_EQ(next, want.nextArc) << "round " << round << " variant " << k;
+            } else {
+                EXPECT_EQ(arc, -2);  // untouched
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 400);
+}
+
+TEST(McfPricingTest, TiesAndNearTiesKeepTheEarlierArc) {
+    Arcs a;
+    a.pi = {0.0};
+    const double tol = 1e-7;
+    for (const double v : {0.0, -1.0, -1.0 + tol / 2, -1.0, 0.5}) {
+        a.state.push_back(1);
+        a.cost.push_back(v);
+        a.source.push_back(0);
+        a.target.push_back(0);
+    }
+    for (int32_t k = 0; k < 3; ++k) {
+        const zt::PriceFn f = zt::Mcf_PricingKernelFor(k);
+        if (f == nullptr) continue;
+        int64_t arc = -1, next = -1;
+        ASSERT_TRUE(f(a.input(tol, 10), 0, 5, &arc, &next));
+        EXPECT_EQ(arc, 1);
+        EXPECT_EQ(next, 0);  // no block stop: the pass came round to its start
+        // every value at or above -tol: nothing enters, nothing moves
+        int64_t untouched = 77;
+        EXPECT_FALSE(f(a.input(2.0, 10), 2, 5, &arc, &untouched));
+        EXPECT_EQ(untouched, 77);
+        EXPECT_FALSE(f(a.input(tol, 10), 0, 0, &arc, &untouched));
+    }
+}
+
+class McfPivotTest : public McfFixture {
+protected:
+    void SetUp() override {
+        McfFixture::SetUp();
+        setInt(ZT_OPT_LOG_LEVEL, 0);
+    }
+    void TearDown() override {
+        for (zt::MCF *r : records) EXPECT_EQ(zt::McfResult_Destroy(r), 0u);
+        McfFixture::TearDown();
+    }
+    // A set-up record of the network, built whole.
+    zt::MCF *setUp(const Net &net) {
+        NetArrays *na = toArrays(net);
+        zt::MCF *r = zt::Mcf_NewRecord(options());
+        EXPECT_EQ(zt::Mcf_BuildNetwork(na, r, options(), na->nodeCount, na->linkCount, -1, nullptr,
+                                       nullptr),
+                  0u);
+        EXPECT_EQ(zt::Mcf_Init(r, options()), 1);
+        records.push_back(r);
+        return r;
+    }
+    std::vector<zt::MCF *> records;
+};
+
+// Node 0 sends 1 to node 1 over a cheap link of capacity 0.5 or a dear
+// wide one; a pivot on the narrow link moves it to its upper bound only.
+TEST_F(McfPivotTest, EnteringArcWithTheSmallestResidualOnlyChangesBound) {
+    Net net;
+    net.n = 2;
+    net.add(0, 1, 1.0, 0, 0.5);
+    net.add(0, 1, 5.0);
+    net.supply(0, 1);
+    net.supply(1, -1);
+    zt::MCF *r = setUp(net);
+    const std::vector<int32_t> parents(r->_parent, r->_parent + 3);
+    const std::vector<double> pi(r->_pi, r->_pi + 3);
+    r->in_arc = r->arc_id[0];
+    zt::Mcf_FindJoinNode(r);
+    EXPECT_EQ(r->_join, r->_root);
+    EXPECT_EQ(zt::Mcf_FindLeavingArc(r), 0);
+    EXPECT_EQ(r->_delta, 0.5);
+    zt::Mcf_ChangeFlow(r, 0);
+    EXPECT_EQ(r->_state[r->in_arc], zt::kStateUpper);
+    EXPECT_EQ(r->_flow[r->in_arc], 0.5);
+    EXPECT_EQ(std::vector<int32_t>(r->_parent, r->_parent + 3), parents);
+    EXPECT_EQ(std::vector<double>(r->_pi, r->_pi + 3), pi);
+}
+
+// Equal residuals on both sides of the cycle: the arc of the second path
+// (from the entering arc's head) leaves.
+TEST_F(McfPivotTest, EqualResidualsLetTheSecondPathLeave) {
+    Net net;
+    net.n = 2;
+    net.add(0, 1, 1.0);
+    net.supply(0, 2);
+    net.supply(1, -2);
+    zt::MCF *r = setUp(net);
+    // the tree arcs of both nodes carry 2, the entering arc is uncapacitated
+    r->in_arc = 0;
+    zt::Mcf_FindJoinNode(r);
+    ASSERT_EQ(zt::Mcf_FindLeavingArc(r), 1);
+    EXPECT_EQ(r->_delta, 2.0);
+    EXPECT_EQ(r->u_out, 1);
+    EXPECT_EQ(r->u_in, 1);
+    EXPECT_EQ(r->v_in, 0);
+}
+
+TEST_F(McfPivotTest, LeavingArcIsClassedByItsFlowAlone) {
+    for (const auto &[flow, state] :
+         std::vector<std::pair<double, int8_t>>{{3e-8, zt::kStateLower}, {2e-7, zt::kStateUpper}}) {
+        Net net;
+        net.n = 2;
+        net.add(0, 1, 1.0);
+        net.supply(0, 2);
+        net.supply(1, -2);
+        zt::MCF *r = setUp(net);
+        r->in_arc = 0;
+        zt::Mcf_FindJoinNode(r);
+        ASSERT_EQ(zt::Mcf_FindLeavingArc(r), 1);
+        r->_delta = 0.0;  // no flow moves; the leaving arc keeps its flow
+        const int32_t leaving = r->_pred_arc[r->u_out];
+        r->_flow[leaving] = flow;
+        zt::Mcf_ChangeFlow(r, 1);
+        EXPECT_EQ(r->_state[0], zt::kStateTree);
+        EXPECT_EQ(r->_state[leaving], state) << flow;
+    }
+}
+
+// The spanning tree after every pivot of small random solves: the thread
+// and its inverse, subtree sizes and lasts, tree arcs equal to the
+// predecessor arcs, zero reduced cost on tree arcs, flows within bounds.
+TEST_F(McfPivotTest, TreeInvariantsHoldAfterEveryPivot) {
+    zt::Mcf_ResetTreeCheck();
+    zt::Mcf_SetTreeCheck(true);
+    int64_t pivots = 0;
+    for (uint32_t seed = 1; seed <= 150; ++seed) {
+        std::mt19937 rng(300 + seed);
+        RandomSpec spec;
+        spec.nodes = std::uniform_int_distribution<int32_t>(2, 25)(rng);
+        spec.links = std::uniform_int_distribution<int32_t>(1, 5 * spec.nodes)(rng);
+        spec.supplyNodes = 1 + spec.nodes / 3;
+        const Net net = randomNet(rng, spec);
+        const Outcome o = solve(net);
+        ASSERT_EQ(o.call, 0u);
+        pivots += std::max(o.iterations, 0);
+        ASSERT_EQ(zt::Mcf_TreeCheckFailures(), 0) << "seed " << seed;
+    }
+    zt::Mcf_SetTreeCheck(false);
+    EXPECT_GT(zt::Mcf_TreeCheckCount(), 500);
+    EXPECT_GT(pivots, 500);
+}
+
+// The potential update may walk either side of the tree; at the end the
+// potentials are the tree's own: the root at exactly 0 and every tree arc
+// at reduced cost exactly 0 (integer data), whichever sides were walked.
+TEST_F(McfPivotTest, PotentialsSettleOnTheTree) {
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        std::mt19937 rng(900 + seed);
+        RandomSpec spec;
+        spec.nodes = 60;
+        spec.links = 400;
+        spec.supplyNodes = 10;
+        spec.backboneShare = 1.0;
+        spec.lowerShare = 0.0;
+        Net net = randomNet(rng, spec);
+        net.supHi.assign(net.supHi.size(), 1e20);  // not all equalities: no shift of the duals
+        const Outcome o = solve(net);
+        ASSERT_EQ(o.status, zt::kMcfOptimal) << seed;
+        const zt::MCF *r = result();
+        EXPECT_EQ(r->_pi[r->_root], 0.0);
+        for (int32_t u = 0; u < r->_root; ++u) {
+            const int32_t e = r->_pred_arc[u];
+            EXPECT_EQ(r->_cost[e] + r->_pi[r->_source[e]] - r->_pi[r->_target[e]], 0.0)
+                << "seed " << seed << " node " << u;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace mcftest

@@ -1,0 +1,207 @@
+// The simplex set-up on built records: range and bound checks, the
+// lower-bound shift, balance types, tightening, sums, the artificial cost,
+// the initial tree and the pricing block.
+#include <cmath>
+
+#include "mcf_fixture.h"
+
+namespace mcftest {
+namespace {
+
+class McfSetupTest : public McfFixture {
+protected:
+    void SetUp() override {
+        McfFixture::SetUp();
+        setInt(ZT_OPT_LOG_LEVEL, 0);
+    }
+    void TearDown() override {
+        for (zt::MCF *r : records) EXPECT_EQ(zt::McfResult_Destroy(r), 0u);
+        McfFixture::TearDown();
+    }
+    zt::MCF *build(const Net &net) {
+        NetArrays *na = toArrays(net);
+        if (na->nodeWeight == nullptr) {
+            EXPECT_EQ(NetArrays_FillNodeWeight(na, 0.0), 0u);
+        }
+        zt::MCF *r = zt::Mcf_NewRecord(options());
+        EXPECT_EQ(zt::Mcf_BuildNetwork(na, r, options(), na->nodeCount, na->linkCount, -1, nullptr,
+                                       nullptr),
+                  0u);
+        EXPECT_EQ(r->solverStatus, -1);
+        records.push_back(r);
+        return r;
+    }
+    int32_t init(zt::MCF *r) { return zt::Mcf_Init(r, options()); }
+    std::vector<zt::MCF *> records;
+};
+
+Net twoNodes(double lo0, double hi0, double lo1, double hi1) {
+    Net net;
+    net.n = 2;
+    net.add(0, 1, 1.0);
+    net.supply(0, lo0, hi0);
+    net.supply(1, lo1, hi1);
+    return net;
+}
+
+TEST_F(McfSetupTest, RangesAndBoundsAreCheckedAgainstTheTolerance) {
+    EXPECT_EQ(init(build(twoNodes(5, 4.9999995, -5, -5))), 1);
+    journal->clear();
+    setInt(101, 1);
+    EXPECT_EQ(init(build(twoNodes(5, 4.99, -5, -5))), 0);
+    EXPECT_TRUE(traced(u"1 Infeasible: supply for node 0 has lb=5 ub=4.99"));
+    Net net = twoNodes(0, 0, 0, 0);
+    net.lower[0] = 3;
+    net.upper[0] = 2;
+    EXPECT_EQ(init(build(net)), 0);
+    EXPECT_TRUE(traced(u"Infeasible: arc 0 has lb=3 ub=2"));
+    Net none;
+    EXPECT_EQ(init(build(none)), 0);
+}
+
+TEST_F(McfSetupTest, LowerBoundsMoveIntoTheSupplies) {
+    struct Case {
+        double lower, upper, cap;
+    } cases[] = {{2, 1e20, 1e20}, {-5e19, 6e19, 1e20}, {2, 9, 7}, {-3, 4, 7}};
+    for (const Case &c : cases) {
+        Net net = twoNodes(0, 0, 0, 0);
+        net.lower[0] = 1;
+        zt::MCF *r = build(net);
+        // bounds and ranges of any size, as a load may leave them
+        r->_lower[0] = c.lower;
+        r->_upper[0] = c.upper;
+        r->_supply_orig.lb[0] = r->_supply_orig.ub[0] = c.lower;
+        r->_supply_orig.lb[1] = r->_supply_orig.ub[1] = -c.lower;
+        ASSERT_EQ(init(r), 1) << c.lower;
+        EXPECT_EQ(r->_cap[0], c.cap) << c.lower;
+        EXPECT_EQ(r->_supply.lb[0], 0.0);
+        EXPECT_EQ(r->_supply.lb[1], 0.0);
+    }
+    // the example: bounds [2, 5], ranges [2, 2] and [-2, -2]
+    Net net = twoNodes(2, 2, -2, -2);
+    net.lower[0] = 2;
+    net.upper[0] = 5;
+    zt::MCF *r = build(net);
+    ASSERT_EQ(init(r), 1);
+    EXPECT_EQ(r->allEQ, 1);
+    EXPECT_EQ(r->_sum_supply.lb, 0.0);
+    EXPECT_EQ(r->_sum_supply.ub, 0.0);
+    EXPECT_EQ(r->_cap[0], 3.0);
+    EXPECT_EQ(r->_balance_type[0], 'E');
+}
+
+TEST_F(McfSetupTest, TighteningByWhatTheArcsCarry) {
+    // node 0 of type G with [1, inf) whose arcs carry 7 at most
+    Net net;
+    net.n = 3;
+    net.add(0, 1, 1, 0, 3);
+    net.add(0, 2, 1, 0, 4);
+    net.supply(0, 1, 1e20);
+    net.supply(1, -1, -1);
+    net.supply(2, 0, 0);
+    zt::MCF *r = build(net);
+    ASSERT_EQ(init(r), 1);
+    EXPECT_EQ(r->_balance_type[0], 'G');
+    EXPECT_DOUBLE_EQ(r->_supply.ub[0], 7.001);
+    EXPECT_EQ(r->_sum_supply.lb, 0.0);
+}
+
+// A range the tightening inverts cannot be met: infeasible, never an
+// artificial arc of negative capacity.
+TEST_F(McfSetupTest, TighteningThatInvertsARangeIsInfeasible) {
+    Net net;
+    net.n = 3;
+    net.add(0, 1, 1, 0, 2);
+    net.add(2, 1, 1, 0, 10);
+    net.supply(0, 5, 8);     // must send 5 over arcs carrying 2
+    net.supply(1, -9, 0);
+    net.supply(2, 0, 5);
+    setInt(101, 1);
+    EXPECT_EQ(init(build(net)), 0);
+    EXPECT_TRUE(traced(u"2 Infeasible: supply for node 0"));
+    EXPECT_EQ(solve(net).status, zt::kMcfInfeasible);
+}
+
+TEST_F(McfSetupTest, SumsThatCannotBeMet) {
+    setInt(101, 1);
+    EXPECT_EQ(init(build(twoNodes(1, 1, 0, 0))), 0);  // all E summing to 1
+    EXPECT_TRUE(traced(u"Infeasible: all equality constraints"));
+    EXPECT_EQ(init(build(twoNodes(0.25, 1e20, 0.25, 1e20))), 0);  // all G, 0.5
+    EXPECT_TRUE(traced(u"Infeasible: all GEQ constraints"));
+    zt::MCF *r = build(twoNodes(-1, 1e20, -2, 1e20));  // all G, -3
+    ASSERT_EQ(init(r), 1);
+    EXPECT_EQ(r->_sum_supply.lb, -3.0);
+    EXPECT_EQ(r->_supply.lb[r->_root], 3.0);
+    EXPECT_EQ(r->_supply.ub[r->_root], 1e20);
+}
+
+TEST_F(McfSetupTest, ArtificialCostAndInitialTree) {
+    Net net;
+    net.n = 4;
+    net.add(0, 1, 3);
+    net.add(2, 3, -7, 0, 5);
+    net.supply(0, 2);
+    net.supply(1, -2);
+    zt::MCF *r = build(net);
+    ASSERT_EQ(init(r), 1);
+    const double artCost = 8.0 * 5.0;
+    EXPECT_EQ(r->allEQ, 1);
+    EXPECT_EQ(r->_search_arc_num, 2u);
+    EXPECT_EQ(r->_all_arc_num, 6u);
+    EXPECT_EQ(r->_root, 4);
+    // node 1 (demand) hangs from the root by an arc of the artificial cost
+    EXPECT_EQ(r->_cost[2 + 1], artCost);
+    EXPECT_EQ(r->_pi[1], artCost);
+    EXPECT_EQ(r->_pred_sign[0], 1);
+    EXPECT_EQ(r->_pred_sign[1], -1);
+    EXPECT_EQ(r->_flow[2 + 0], 2.0);
+    EXPECT_EQ(zt::Mcf_CheckTree(r, 1e-6), 0);
+    // all costs zero: the artificial cost is n + 1
+    Net zero = net;
+    zero.cost = {0, 0};
+    zt::MCF *z = build(zero);
+    ASSERT_EQ(init(z), 1);
+    EXPECT_EQ(z->_cost[2 + 1], 5.0);
+}
+
+TEST_F(McfSetupTest, GeneralSchemeTreeIsDualAndSound) {
+    // every case of the general scheme in one network
+    Net net;
+    net.n = 6;
+    for (int32_t i = 0; i < 5; ++i) net.add(i, i + 1, i + 1, 0, 10);
+    net.supply(0, 2, 4);        // lb > 0
+    net.supply(1, -1e20, 3);    // L, ub >= 0
+    net.supply(2, -1e20, -1);   // L, ub < 0
+    net.supply(3, -2, 1);       // R, lb <= 0 <= ub
+    net.supply(4, -3, -1);      // R, ub < 0
+    net.supply(5, 0, 1e20);     // G
+    zt::MCF *r = build(net);
+    ASSERT_EQ(init(r), 1);
+    EXPECT_EQ(r->allEQ + r->allGEQ + r->allLEQ, 0);
+    EXPECT_EQ(r->_search_arc_num, 5u + 6u);
+    EXPECT_EQ(r->_all_arc_num, 5u + 6u + 3u);  // three second arcs
+    EXPECT_EQ(zt::Mcf_CheckTree(r, 1e-6), 0);
+    for (uint64_t e = r->_arc_num; e < r->_all_arc_num; ++e) EXPECT_GE(r->_cap[e], 0.0) << e;
+}
+
+TEST_F(McfSetupTest, PricingBlockSize) {
+    Net all;
+    all.n = 10;
+    for (int32_t k = 0; k < 99; ++k) all.add(k % 10, (k + 3) % 10, 1);
+    zt::MCF *r = build(all);
+    ASSERT_EQ(init(r), 1);
+    EXPECT_EQ(r->_search_arc_num, 99u);
+    EXPECT_EQ(r->_block_size, 10);
+    Net mixed;
+    mixed.n = 30;
+    for (int32_t k = 0; k < 500; ++k) mixed.add(k % 30, (k + 7) % 30, 1);
+    mixed.supply(0, 0, 5);
+    zt::MCF *q = build(mixed);
+    ASSERT_EQ(init(q), 1);
+    EXPECT_EQ(q->_search_arc_num, 530u);
+    EXPECT_EQ(q->_block_size, 23);
+    EXPECT_EQ(q->_next_arc, 0u);
+}
+
+}  // namespace
+}  // namespace mcftest

@@ -1,0 +1,403 @@
+// Solves through the entry slots: statuses and their messages, the
+// summary, unbounded steps, time limits and interrupts at the 10000-pivot
+// test, the progress log, split solves and how their statuses combine,
+// rounding and verification, re-solves, and a sweep of allocation failures.
+#include <cmath>
+#include <random>
+
+#include "mcf_fixture.h"
+#include "mcf_oracles.h"
+
+namespace mcftest {
+namespace {
+
+// n persons, n jobs, `degree` jobs per person (the own job keeps it
+// feasible), small costs: a degenerate network of many pivots.
+Net assignment(int32_t n, int32_t degree, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int32_t> job(0, n - 1), price(1, 100);
+    Net net;
+    net.n = 2 * n;
+    for (int32_t p = 0; p < n; ++p)
+        for (int32_t k = 0; k < degree; ++k) net.add(p, n + (k == 0 ? p : job(rng)), price(rng), 0, 1);
+    for (int32_t p = 0; p < n; ++p) {
+        net.supply(p, 1);
+        net.supply(n + p, -1);
+    }
+    return net;
+}
+
+// Supply 2 at node 0, demand 2 at node 1, two parallel links.
+Net twoLinks() {
+    Net net;
+    net.n = 2;
+    net.add(0, 1, 3.0, 0, 1);
+    net.add(0, 1, 5.0);
+    net.supply(0, 2);
+    net.supply(1, -2);
+    return net;
+}
+
+int32_t gInterruptCalls = 0;
+int32_t stopAlways(void *) {
+    ++gInterruptCalls;
+    return 1;
+}
+
+class McfSolveTest : public McfFixture {
+protected:
+    int32_t intResult(uint32_t id) {
+        int32_t v = -12345;
+        EXPECT_EQ(slots().getIntResult(inst, id, &v), 0u);
+        return v;
+    }
+    double doubleResult(uint32_t id) {
+        double v = -12345;
+        EXPECT_EQ(slots().getDoubleResult(inst, id, &v), 0u);
+        return v;
+    }
+    uint32_t intOption(uint32_t id) {
+        uint32_t v = 0;
+        EXPECT_EQ(slots().getIntOption(inst, id, &v), 0u);
+        return v;
+    }
+    size_t countSeverity(int32_t severity, uint32_t id) const {
+        size_t k = 0;
+        for (const auto &e : journal->entries())
+            if (e.severity == severity && e.id == id) ++k;
+        return k;
+    }
+};
+
+TEST_F(McfSolveTest, SummaryOfAnOptimalSolve) {
+    slots().setLineWidth(inst, 60);
+    const Outcome o = solve(twoLinks());
+    ASSERT_EQ(o.status, zt::kMcfOptimal);
+    EXPECT_EQ(o.objective, 8.0);
+    EXPECT_EQ(o.flow, (std::vector<double>{1.0, 1.0}));
+    EXPECT_EQ(messages(0x82fff260u).size(), 1u);
+    ASSERT_EQ(messages(0x82fff261u).size(), 1u);
+    EXPECT_EQ(messages(0x82fff261u)[0].args[0].real, 8.0);
+    ASSERT_EQ(messages(0x82fff262u).size(), 1u);
+    EXPECT_EQ(messages(0x82fff002u).size(), 1u);
+    // one component: the component note
+    ASSERT_EQ(messages(0x82fff21eu).size(), 1u);
+    EXPECT_EQ(messages(0x82fff21eu)[0].args[0].text, u"network");
+    journal->clear();
+    setInt(ZT_OPT_LOG_LEVEL, 3);
+    solve(twoLinks());
+    EXPECT_EQ(messages(0x82fff002u).size(), 2u);
+    // log level 0: no summary; the iteration log follows its own options
+    journal->clear();
+    setInt(ZT_OPT_LOG_LEVEL, 0);
+    solve(twoLinks());
+    for (const auto &e : journal->entries())
+        EXPECT_TRUE(e.severity == ZT_SEV_ITER_HEADER || e.severity == ZT_SEV_ITER_LINE)
+            << std::hex << e.id;
+    EXPECT_FALSE(messages(0x82fff264u).empty());
+}
+
+TEST_F(McfSolveTest, UnboundedNegativeCycle) {
+    Net net;
+    net.n = 3;
+    net.add(0, 1, 1.0);
+    net.add(1, 2, -4.0);
+    net.add(2, 1, 1.0);
+    net.supply(0, 1);
+    net.supply(2, -1);
+    const Outcome o = solve(net);
+    EXPECT_EQ(o.status, zt::kMcfUnbounded);
+    EXPECT_EQ(messages(0x82fff008u).size(), 1u);
+    EXPECT_EQ(doubleResult(906), std::bit_cast<double>(0xDFF0000000000087ull));
+}
+
+// A cycle of uncapacitated arcs that already carry flow: its step, 1e20
+// less that flow, is below 1e20 as a double, yet the initial pivots report
+// it as unbounded (they use the main loop's threshold).
+TEST_F(McfSolveTest, InitialPivotsTreatNearlyInfiniteStepsAsUnbounded) {
+    setInt(ZT_OPT_LOG_LEVEL, 0);
+    Net net;
+    net.n = 2;
+    net.add(0, 1, 5.0);
+    net.supply(0, 20000);
+    net.supply(1, -20000);
+    NetArrays *na = toArrays(net);
+    zt::MCF *r = zt::Mcf_NewRecord(options());
+    ASSERT_EQ(zt::Mcf_BuildNetwork(na, r, options(), 2, 1, -1, nullptr, nullptr), 0u);
+    ASSERT_EQ(zt::Mcf_Init(r, options()), 1);
+    // Turn both tree arcs so that the cycle of the link 0 -> 1 (which the
+    // search from the supply node finds) runs forward through them.
+    const int32_t root = r->_root;
+    r->_source[1] = root;
+    r->_target[1] = 0;
+    r->_pred_sign[0] = -1;
+    r->_source[2] = 1;
+    r->_target[2] = root;
+    r->_pred_sign[1] = 1;
+    r->_flow[1] = r->_flow[2] = 20000;
+    uint32_t status = 1;
+    EXPECT_EQ(zt::Mcf_InitialPivots(r, options(), &status), 0);
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(r->solverStatus, zt::kMcfUnbounded);
+    EXPECT_EQ(r->iterations, 0);
+    EXPECT_EQ(r->_flow[0], 0.0);  // nothing was pushed
+    EXPECT_EQ(zt::McfResult_Destroy(r), 0u);
+}
+
+TEST_F(McfSolveTest, TimeLimitAndInterruptAreTestedEvery10000Pivots) {
+    setInt(ZT_OPT_LOG_LEVEL, 1);
+    const Net net = assignment(2500, 16, 5);
+    // how many pivots the full solve takes
+    const Outcome full = solve(net);
+    ASSERT_EQ(full.status, zt::kMcfOptimal);
+    ASSERT_GT(full.iterations, 10000);
+
+    setDouble(ZT_OPT_TIME_LIMIT, 0.0);
+    journal->clear();
+    Outcome o = solve(net);
+    EXPECT_EQ(o.status, zt::kMcfTimeLimit);
+    EXPECT_EQ(o.iterations, 10000);
+    EXPECT_EQ(messages(0x82fff0f6u).size(), 1u);
+    setInt(ZT_OPT_TIME_MEASURE, 1);
+    journal->clear();
+    o = solve(net);
+    EXPECT_EQ(o.status, zt::kMcfTimeLimit);
+    EXPECT_EQ(messages(0x82fff0f7u).size(), 1u);
+
+    setDouble(ZT_OPT_TIME_LIMIT, 1e9);
+    gInterruptCalls = 0;
+    slots().setInterruptCheck(inst, nullptr, stopAlways);
+    o = solve(net);
+    EXPECT_EQ(o.status, zt::kMcfInterrupted);
+    EXPECT_EQ(o.iterations, 10000);
+    EXPECT_EQ(gInterruptCalls, 1);
+    slots().setInterruptCheck(inst, nullptr, nullptr);
+}
+
+TEST_F(McfSolveTest, ProgressLog) {
+    const Net net = assignment(60, 6, 3);
+    setInt(ZT_OPT_PROGRESS_FREQ, 20);
+    setInt(160, 3);
+    const Outcome o = solve(net);
+    ASSERT_EQ(o.status, zt::kMcfOptimal);
+    ASSERT_GT(o.iterations, 40);
+    EXPECT_EQ(countSeverity(ZT_SEV_ITER_HEADER, 0x82fff25bu), 1u);
+    EXPECT_EQ(countSeverity(ZT_SEV_ITER_HEADER, 0x82fff25cu), 1u);
+    std::vector<int64_t> at;
+    for (const auto &e : messages(0x82fff264u)) at.push_back(e.args[0].integer);
+    ASSERT_GE(at.size(), 3u);
+    EXPECT_EQ(at[0], 1);
+    EXPECT_EQ(at[1], 20);
+    EXPECT_EQ(at.back(), o.iterations);  // the closing line
+    for (size_t k = 1; k + 1 < at.size(); ++k) EXPECT_EQ(at[k] % 20, 0);
+
+    journal->clear();
+    setInt(ZT_OPT_PROGRESS_FREQ, 0);
+    solve(net);
+    EXPECT_TRUE(messages(0x82fff264u).empty());
+    EXPECT_TRUE(messages(0x82fff25bu).empty());
+
+    // a network with lower bounds and no pivot: header and one line, count 1
+    journal->clear();
+    setInt(ZT_OPT_PROGRESS_FREQ, 10);
+    Net bounded;
+    bounded.n = 2;
+    bounded.add(0, 1, 1.0, 2, 2);
+    bounded.supply(0, 2);
+    bounded.supply(1, -2);
+    const Outcome b = solve(bounded);
+    ASSERT_EQ(b.status, zt::kMcfOptimal);
+    EXPECT_EQ(b.iterations, 1);
+    ASSERT_EQ(messages(0x82fff264u).size(), 1u);
+    EXPECT_EQ(messages(0x82fff264u)[0].args[0].integer, 1);
+    EXPECT_EQ(messages(0x82fff25bu).size(), 1u);
+}
+
+TEST_F(McfSolveTest, OneComponentRaisesTheLogDetail) {
+    setInt(160, 2);
+    solve(twoLinks());
+    EXPECT_EQ(intOption(160), 3u);
+    EXPECT_EQ(intOption(102), 10000u);
+}
+
+// n components, each a link carrying 1.
+Net components(int32_t count) {
+    Net net;
+    net.n = 2 * count;
+    for (int32_t c = 0; c < count; ++c) {
+        net.add(2 * c, 2 * c + 1, 1.0 + c);
+        net.supply(2 * c, 1);
+        net.supply(2 * c + 1, -1);
+    }
+    return net;
+}
+
+TEST_F(McfSolveTest, SplitProgressLines) {
+    for (const auto &[count, lines] : std::vector<std::pair<int32_t, size_t>>{{3, 3}, {60, 7}}) {
+        journal->clear();
+        setInt(160, 2);
+        setInt(ZT_OPT_PROGRESS_FREQ, -1);
+        const Outcome o = solve(components(count));
+        ASSERT_EQ(o.status, zt::kMcfOptimal);
+        EXPECT_EQ(o.objective, count * (count + 1) / 2.0);
+        EXPECT_EQ(countSeverity(ZT_SEV_ITER_HEADER, 0x82fff25du), 1u);
+        const auto m = messages(0x82fff25eu);
+        ASSERT_EQ(m.size(), lines) << count;
+        if (count == 60) {
+            std::vector<int64_t> positions;
+            for (const auto &e : m) positions.push_back(e.args[0].integer - 1);
+            EXPECT_EQ(positions, (std::vector<int64_t>{0, 9, 19, 29, 39, 49, 59}));
+        }
+        // the pivots of the whole are the components' pivots
+        int64_t sum = 0;
+        for (int32_t c = 0; c < result()->numSubMcf; ++c) sum += result()->subMcf[c]->iterations;
+        EXPECT_EQ(o.iterations, sum);
+    }
+}
+
+TEST_F(McfSolveTest, NegativeTimeLimitStopsBeforeAnyComponent) {
+    setDouble(ZT_OPT_TIME_LIMIT, -1.0);
+    const Outcome o = solve(components(3));
+    EXPECT_EQ(o.status, zt::kMcfTimeLimit);
+    EXPECT_EQ(o.iterations, 0);
+    EXPECT_EQ(result()->subMcf[0]->solverStatus, -1);
+    EXPECT_GE(doubleResult(901), 0.0);
+}
+
+// Statuses of the components combine into the whole's: an infeasible one
+// stops the solve, a relaxed verification (9) is not masked by a later
+// plain optimum, and an interrupt stops the remaining components.
+TEST_F(McfSolveTest, SplitStatusesCombine) {
+    // infeasible second component: the third is not solved
+    Net net = components(3);
+    net.supply(2, 2);
+    Outcome o = solve(net);
+    EXPECT_EQ(o.status, zt::kMcfInfeasible);
+    EXPECT_EQ(result()->subMcf[2]->solverStatus, -1);
+
+    // first component relaxed: rounding its flow of 0.5 leaves a balance
+    // violation of 0.5, above the tolerance 1e-3 but below 1000 times it
+    setInt(162, 1);
+    setDouble(456, 1e-3);
+    net = components(2);
+    net.supply(0, 0.5);
+    net.supply(1, -0.5);
+    journal->clear();
+    o = solve(net);
+    EXPECT_EQ(result()->subMcf[0]->solverStatus, zt::kMcfRelaxedOptimal);
+    EXPECT_EQ(result()->subMcf[1]->solverStatus, zt::kMcfOptimal);
+    EXPECT_EQ(o.status, zt::kMcfRelaxedOptimal);
+    EXPECT_EQ(messages(0x82fff267u).size(), 1u);
+    EXPECT_EQ(messages(0x82fff261u).size(), 1u);
+
+    // an interrupt in the first component stops the solve there
+    setInt(162, 0);
+    setDouble(456, 1e-6);
+    Net big = assignment(2500, 16, 5);
+    const int32_t shift = big.n;
+    big.n += 2;
+    big.supLo.resize(static_cast<size_t>(big.n), 0.0);
+    big.supHi.resize(static_cast<size_t>(big.n), 0.0);
+    big.add(shift, shift + 1, 1.0);
+    big.supply(shift, 1);
+    big.supply(shift + 1, -1);
+    slots().setInterruptCheck(inst, nullptr, stopAlways);
+    o = solve(big);
+    slots().setInterruptCheck(inst, nullptr, nullptr);
+    ASSERT_EQ(result()->numSubMcf, 2);
+    EXPECT_EQ(o.status, zt::kMcfInterrupted);
+    EXPECT_EQ(result()->subMcf[1]->solverStatus, -1);
+}
+
+TEST_F(McfSolveTest, RoundingHalvesAwayFromZeroThenVerifies) {
+    setInt(162, 1);
+    Net net;
+    net.n = 3;
+    net.add(0, 1, 1.0);
+    net.add(2, 0, 1.0, -2.5, 10);  // carries its lower bound -2.5
+    net.supply(0, 5.0);
+    net.supply(1, -2.5);
+    net.supply(2, -2.5);
+    NetArrays *na = toArrays(net);
+    const Outcome o = read(slots().solveNetwork(inst, na));
+    // flows 2.5 and -2.5 became 3 and -3, which break the balances by 0.5
+    EXPECT_EQ(o.status, zt::kMcfVerifyFailed);
+    std::vector<double> flows(2);
+    ASSERT_EQ(slots().getDoubleArray(inst, 1400, 2, flows.data()), 0u);
+    EXPECT_EQ(flows, (std::vector<double>{3.0, -3.0}));
+    EXPECT_EQ(messages(0x82fff268u).size(), 1u);
+    EXPECT_GT(doubleResult(904), 0.4);
+}
+
+TEST_F(McfSolveTest, ResolveSolvesTheKeptNetworkAgain) {
+    setInt(ZT_OPT_LOG_LEVEL, 0);
+    const Net net = assignment(30, 4, 9);
+    const Outcome first = solve(net);
+    ASSERT_EQ(first.status, zt::kMcfOptimal);
+    zt::MCF *kept = result();
+    ASSERT_EQ(slots().resolveMcf(inst), 0u);
+    EXPECT_EQ(result(), kept);
+    const Outcome again = read(0);
+    EXPECT_EQ(again.status, zt::kMcfOptimal);
+    EXPECT_EQ(again.objective, first.objective);
+    EXPECT_EQ(again.iterations, first.iterations);
+}
+
+TEST_F(McfSolveTest, TracedSolvesAnswerTheSame) {
+    setInt(ZT_OPT_LOG_LEVEL, 0);
+    const Net net = assignment(8, 3, 2);
+    const Outcome plain = solve(net);
+    ASSERT_EQ(plain.status, zt::kMcfOptimal);
+    setInt(101, 4);
+    journal->clear();
+    const Outcome traced = solve(net);
+    EXPECT_EQ(traced.status, plain.status);
+    EXPECT_EQ(traced.objective, plain.objective);
+    EXPECT_EQ(traced.flow, plain.flow);
+    EXPECT_EQ(traced.dual, plain.dual);
+    EXPECT_TRUE(this->traced(u"addedArt = 0"));
+    EXPECT_TRUE(this->traced(u"in find join node u="));
+    EXPECT_TRUE(this->traced(u"in_arc="));
+    EXPECT_TRUE(this->traced(u"primalObj = "));
+    EXPECT_TRUE(this->traced(u"Get RC a:"));  // read back at trace level 3
+}
+
+// Every allocation of a small split solve fails in turn: the call answers
+// the memory status (or succeeds), the result says so, nothing crashes, and
+// the instance goes on to solve.
+TEST_F(McfSolveTest, AllocationFailureSweep) {
+    setInt(ZT_OPT_LOG_LEVEL, 0);
+    Net net = components(2);
+    net.add(0, 1, 2.0, 0, 3);
+    net.add(2, 3, 1.0, 1, 5);
+    int failed = 0;
+    for (int64_t k = 1; k < 400; ++k) {
+        NetArrays *na = toArrays(net);
+        host.faults().failAllocationAt = k;
+        const uint32_t call = slots().solveNetwork(inst, na);
+        host.faults().failAllocationAt = -1;
+        ASSERT_TRUE(call == 0u || call == ZT_E_NOMEM) << k << " " << std::hex << call;
+        if (call == ZT_E_NOMEM) {
+            ++failed;
+            if (inst->result != nullptr) {
+                EXPECT_EQ(intResult(700), static_cast<int32_t>(ZT_E_NOMEM)) << k;
+                std::vector<double> buf(8);
+                slots().getDoubleArray(inst, 1400, 8, buf.data());
+                slots().getDoubleArray(inst, 1401, 8, buf.data());
+                slots().resolveMcf(inst);
+            }
+        } else {
+            const Outcome o = read(0);
+            if (o.status != zt::kMcfOptimal) {
+                ADD_FAILURE() << "allocation " << k << " status " << o.status;
+            }
+            if (failed > 0) break;  // past every allocation of the solve
+        }
+    }
+    EXPECT_GT(failed, 10);
+    const Outcome o = solve(net);
+    EXPECT_EQ(o.status, zt::kMcfOptimal);
+}
+
+}  // namespace
+}  // namespace mcftest

@@ -1,0 +1,255 @@
+// The minimum-cost flow tests' fixture: a stand-in host with the stored
+// toolkit, an extension and one flow instance (kind 4) with a recording
+// journal, plus networks described as plain vectors and turned into the
+// module's NetArrays or graphs, and the result read back through the entry
+// slots.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "graph.h"
+#include "mcf.h"
+#include "net_arrays.h"
+#include "text.h"
+#include "zt_graph.h"
+#include "zt_standin.h"
+#include "ztarbo.h"
+
+namespace mcftest {
+
+// A network: per link tail, head, cost and bounds; per node the supply range
+// (net outflow).  Empty bound or range vectors leave those arrays out.
+struct Net {
+    int32_t n = 0;
+    std::vector<int32_t> tail, head;
+    std::vector<double> cost, lower, upper;
+    std::vector<double> supLo, supHi;
+    int32_t links() const { return static_cast<int32_t>(tail.size()); }
+    void add(int32_t t, int32_t h, double c, double lo = 0.0, double up = 1e20) {
+        tail.push_back(t);
+        head.push_back(h);
+        cost.push_back(c);
+        lower.push_back(lo);
+        upper.push_back(up);
+    }
+    void supply(int32_t node, double lo, double hi) {
+        if (supLo.empty()) {
+            supLo.assign(static_cast<size_t>(n), 0.0);
+            supHi.assign(static_cast<size_t>(n), 0.0);
+        }
+        supLo[static_cast<size_t>(node)] = lo;
+        supHi[static_cast<size_t>(node)] = hi;
+    }
+    void supply(int32_t node, double b) { supply(node, b, b); }
+};
+
+// How the host passes a bound or supply: infinite ends as the missing
+// values of the letters I and M, finite values as they are.
+inline double hostValue(double v) {
+    if (v >= 1e20) return zt::Missing_ForLetter(u'I');
+    if (v <= -1e20) return zt::Missing_ForLetter(u'M');
+    return v;
+}
+
+// What a solve answered, read through the entry slots.
+struct Outcome {
+    uint32_t call = 0;
+    int32_t status = -100;
+    int32_t iterations = -1;
+    double objective = 0.0;
+    std::vector<double> flow, dual, reduced, activity;
+};
+
+class McfFixture : public ::testing::Test {
+protected:
+    zthost::Host host;
+    std::unique_ptr<zthost::Journal> journal = host.createJournal();
+    Extension *ext = nullptr;
+    Instance *inst = nullptr;
+    Environment callerEnv{};  // the caller's arrays and graphs live here
+    std::vector<NetArrays *> arrays;
+    std::vector<Graph *> graphs;
+    std::vector<GraphSpec *> specs;
+
+    void SetUp() override {
+        ztextent(host.toolkit());
+        ext = ztarbo(host.toolkit(), host.session());
+        ASSERT_NE(ext, nullptr);
+        uint32_t st = 1;
+        inst = slots().instanceCreate(ext, ZT_KIND_MCF, &st);
+        ASSERT_EQ(st, 0u);
+        ASSERT_NE(inst, nullptr);
+        slots().setJournal(inst, journal->journal());
+        std::memset(&callerEnv, 0, sizeof callerEnv);
+        callerEnv.pool = host.createPool("mcf_caller");
+        callerEnv.journal = journal->journal();
+    }
+    void TearDown() override {
+        for (NetArrays *a : arrays) NetArrays_Destroy(a);
+        for (Graph *g : graphs) Graph_Destroy(g);
+        for (GraphSpec *s : specs) GraphSpec_Free(s);
+        if (inst != nullptr) {
+            EXPECT_EQ(slots().instanceDestroy(inst), 0u);
+        }
+        if (ext != nullptr) {
+            EXPECT_EQ(ext->destroy(ext), 0u);
+        }
+        callerEnv.pool->Destroy(callerEnv.pool);
+        zt::Mcf_SetTreeCheck(false);
+        ztextent(nullptr);
+    }
+
+    const ExtensionSlots &slots() const { return ext->slots; }
+    zt::McfOptions *options() const { return static_cast<zt::McfOptions *>(inst->options); }
+    zt::MCF *result() const { return static_cast<zt::MCF *>(inst->result); }
+    Environment *env() const { return inst->priv->env; }
+
+    void setInt(uint32_t id, int32_t v) {
+        ASSERT_EQ(slots().setIntOption(inst, id, static_cast<uint32_t>(v)), 0u);
+    }
+    void setDouble(uint32_t id, double v) { ASSERT_EQ(slots().setDoubleOption(inst, id, v), 0u); }
+
+    // The network as caller-built arrays (direction 1 unless asked).
+    NetArrays *toArrays(const Net &net, int32_t direction = ZT_DIRECTED_AT_TAIL,
+                        bool withSupplies = true) {
+        uint32_t st = 1;
+        const bool ranges = withSupplies && !net.supLo.empty();
+        const auto m = static_cast<uint64_t>(net.links());
+        NetArrays *na = NetArrays_Create(&callerEnv, std::max(net.n, 1), std::max<uint64_t>(m, 1),
+                                         1, 0, !net.lower.empty(), !net.upper.empty(), 0, 0, 0,
+                                         ranges, ranges, 0, direction, &st);
+        EXPECT_EQ(st, 0u);
+        if (na == nullptr) return nullptr;
+        arrays.push_back(na);
+        for (uint64_t k = 0; k < m; ++k) {
+            na->tails[k] = net.tail[k];
+            na->heads[k] = net.head[k];
+            na->cost[k] = net.cost[k];
+            if (na->lower != nullptr) na->lower[k] = hostValue(net.lower[k]);
+            if (na->upper != nullptr) na->upper[k] = hostValue(net.upper[k]);
+        }
+        na->linkCount = m;
+        na->nodeCount = net.n;
+        if (ranges) {
+            for (int32_t i = 0; i < net.n; ++i) {
+                na->nodeWeight[i] = hostValue(net.supLo[static_cast<size_t>(i)]);
+                na->nodeWeight2[i] = hostValue(net.supHi[static_cast<size_t>(i)]);
+            }
+        }
+        return na;
+    }
+
+    // The network as a directed graph listing links at their tails.
+    Graph *toGraph(const Net &net, int32_t direction = ZT_DIRECTED_AT_TAIL) {
+        uint32_t st = 1;
+        GraphSpec *spec = GraphSpec_Create(&callerEnv, &st);
+        EXPECT_EQ(st, 0u);
+        specs.push_back(spec);
+        spec->direction = direction;
+        spec->rejectSelfLoops = 0;
+        spec->allowParallel = 1;
+        spec->linkWeight = 1;
+        spec->linkLower = 1;
+        spec->linkUpper = 1;
+        spec->nodeWeight = 1;
+        spec->nodeWeight2 = 1;
+        spec->nodeHint = std::max(net.n, 1);
+        spec->linkHint = std::max(net.links(), 1);
+        Graph *g = Graph_Create(spec, net.n, &st);
+        EXPECT_EQ(st, 0u);
+        if (g == nullptr) return nullptr;
+        graphs.push_back(g);
+        for (int32_t k = 0; k < net.links(); ++k) {
+            GraphLink *link = Graph_AddLink(g, net.tail[k], net.head[k], &st);
+            EXPECT_EQ(st, 0u);
+            *static_cast<double *>(AttrLayout_Value(g->linkLayout, link->record, ZT_LATTR_WEIGHT)) =
+                net.cost[k];
+            *static_cast<double *>(AttrLayout_Value(g->linkLayout, link->record, ZT_LATTR_LOWER)) =
+                hostValue(net.lower[k]);
+            *static_cast<double *>(AttrLayout_Value(g->linkLayout, link->record, ZT_LATTR_UPPER)) =
+                hostValue(net.upper[k]);
+        }
+        for (int32_t i = 0; i < net.n; ++i) {
+            const double lo = net.supLo.empty() ? 0.0 : net.supLo[static_cast<size_t>(i)];
+            const double hi = net.supHi.empty() ? 0.0 : net.supHi[static_cast<size_t>(i)];
+            *static_cast<double *>(AttrLayout_Value(g->nodeLayout, g->nodes[i]->record, ZT_NATTR_WEIGHT)) = hostValue(lo);
+            *static_cast<double *>(AttrLayout_Value(g->nodeLayout, g->nodes[i]->record, ZT_NATTR_WEIGHT2)) = hostValue(hi);
+        }
+        return g;
+    }
+
+    Outcome read(uint32_t call) {
+        Outcome o;
+        o.call = call;
+        slots().getIntResult(inst, ZT_RES_STATUS, &o.status);
+        slots().getIntResult(inst, 703, &o.iterations);
+        slots().getDoubleResult(inst, ZT_RES_OBJECTIVE, &o.objective);
+        auto array = [&](uint32_t id, std::vector<double> &out) {
+            uint64_t count = 0;
+            if (slots().getResultCount(inst, id, &count) != 0) return;
+            out.assign(count, -777.0);
+            if (count > 0) {
+                EXPECT_EQ(slots().getDoubleArray(inst, id, count, out.data()), 0u);
+            }
+        };
+        if (inst->result != nullptr && zt::Mcf_HasSolution(o.status)) {
+            array(1400, o.flow);
+            array(1401, o.dual);
+            array(1402, o.reduced);
+            array(1403, o.activity);
+        }
+        return o;
+    }
+
+    Outcome solve(const Net &net) { return read(slots().solveNetwork(inst, toArrays(net))); }
+    Outcome solveGraph(const Net &net) { return read(slots().solve(inst, toGraph(net))); }
+
+    std::vector<zthost::Entry> messages(uint32_t id) const {
+        std::vector<zthost::Entry> out;
+        for (const auto &e : journal->entries())
+            if (e.id == id) out.push_back(e);
+        return out;
+    }
+    std::vector<std::u16string> traceLines() const {
+        std::vector<std::u16string> out;
+        for (const auto &e : journal->entries())
+            if (e.id == 0) out.push_back(e.text);
+        return out;
+    }
+    bool traced(const std::u16string &prefix) const {
+        for (const auto &e : journal->entries())
+            if (e.id == 0 && e.text.rfind(prefix, 0) == 0) return true;
+        return false;
+    }
+};
+
+// Checks a solution against the network: bounds, balances within the
+// supply ranges, and the duals by complementary slackness, with reduced
+// costs d = c - dual(tail) + dual(head) on every link.
+void expectOptimalityCertificate(const Net &net, const Outcome &o, double tol = 1e-6);
+
+// Random networks with integer data.
+struct RandomSpec {
+    int32_t nodes = 8;
+    int32_t links = 20;
+    int32_t maxCost = 20;
+    int32_t maxCap = 10;
+    double infiniteShare = 0.2;   // links without upper bound
+    double lowerShare = 0.2;      // links with a positive lower bound
+    double negativeCostShare = 0.2;
+    double selfLoopShare = 0.05;
+    double parallelShare = 0.1;
+    int32_t supplyNodes = 3;
+    int32_t maxSupply = 10;
+    bool balanced = true;         // supplies summing to zero (else a surplus)
+    double backboneShare = 0.6;   // networks with a two-way ring of uncapacitated links
+};
+Net randomNet(std::mt19937 &rng, const RandomSpec &spec);
+
+}  // namespace mcftest

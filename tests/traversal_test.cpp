@@ -1,0 +1,334 @@
+// The depth-first and breadth-first traversal engines: event order, stops,
+// refusals, the direction rule and depth bounded only by memory.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "algo_fixture.h"
+#include "components.h"
+#include "shortest_paths.h"
+#include "traversal.h"
+
+using algotest::AlgoTest;
+using algotest::GraphOptions;
+using algotest::Link;
+
+namespace {
+
+// Records every event as text, e.g. "start 0", "tree 0-1", "back 2-0".
+struct Recorder {
+    std::vector<std::string> events;
+    std::string stopOn;      // an event that answers stopAnswer
+    int32_t stopAnswer = kVisitStop;
+
+    int32_t note(std::string e) {
+        events.push_back(e);
+        return e == stopOn ? stopAnswer : kVisitContinue;
+    }
+    std::vector<std::string> only(const std::string &prefix) const {
+        std::vector<std::string> out;
+        for (const auto &e : events)
+            if (e.rfind(prefix, 0) == 0) out.push_back(e);
+        return out;
+    }
+};
+
+std::string edge(const char *what, GraphNode *a, GraphNode *b) {
+    return std::string(what) + " " + std::to_string(a->index) + "-" + std::to_string(b->index);
+}
+std::string vertex(const char *what, GraphNode *v) {
+    return std::string(what) + " " + std::to_string(v->index);
+}
+
+#define ZT_REC(u) (*static_cast<Recorder *>(u))
+DfsVisitor recordingDfs() {
+    DfsVisitor v{};
+    v.InitializeVertex = [](Graph *, GraphNode *n, void *u) { return ZT_REC(u).note(vertex("init", n)); };
+    v.StartVertex = [](Graph *, GraphNode *n, void *u) { return ZT_REC(u).note(vertex("start", n)); };
+    v.DiscoverVertex = [](Graph *, GraphNode *n, void *u) { return ZT_REC(u).note(vertex("discover", n)); };
+    v.FinishVertex = [](Graph *, GraphNode *n, void *u) { return ZT_REC(u).note(vertex("finish", n)); };
+    v.ExamineEdge = [](Graph *, GraphLink *, GraphNode *a, GraphNode *b, void *u) {
+        return ZT_REC(u).note(edge("examine", a, b));
+    };
+    v.TreeEdge = [](Graph *, GraphLink *, GraphNode *a, GraphNode *b, void *u) {
+        return ZT_REC(u).note(edge("tree", a, b));
+    };
+    v.BackEdge = [](Graph *, GraphLink *, GraphNode *a, GraphNode *b, void *u) {
+        return ZT_REC(u).note(edge("back", a, b));
+    };
+    return v;
+}
+BfsVisitor recordingBfs() {
+    BfsVisitor v{};
+    v.InitializeVertex = [](Graph *, GraphNode *n, void *u) { return ZT_REC(u).note(vertex("init", n)); };
+    v.DiscoverVertex = [](Graph *, GraphNode *n, void *u) { return ZT_REC(u).note(vertex("discover", n)); };
+    v.ExamineVertex = [](Graph *, GraphNode *n, void *u) { return ZT_REC(u).note(vertex("examine", n)); };
+    v.FinishVertex = [](Graph *, GraphNode *n, void *u) { return ZT_REC(u).note(vertex("finish", n)); };
+    v.TreeEdge = [](Graph *, GraphLink *, GraphNode *a, GraphNode *b, void *u) {
+        return ZT_REC(u).note(edge("tree", a, b));
+    };
+    v.NonTreeEdge = [](Graph *, GraphLink *, GraphNode *a, GraphNode *b, void *u) {
+        return ZT_REC(u).note(edge("nontree", a, b));
+    };
+    return v;
+}
+#undef ZT_REC
+
+using Events = std::vector<std::string>;
+
+class Traversal : public AlgoTest {
+protected:
+    explicit Traversal(zthost::Config config = {}) : AlgoTest(config) {}
+    GraphOptions directed(int32_t direction = ZT_DIRECTED_AT_TAIL) {
+        GraphOptions o;
+        o.direction = direction;
+        o.dfs = true;
+        o.bfs = true;
+        return o;
+    }
+    GraphOptions undirected() {
+        GraphOptions o;
+        o.dfs = true;
+        o.bfs = true;
+        return o;
+    }
+};
+
+TEST_F(Traversal, DirectedCycleGivesTreeEdgesOneBackEdgeAndFinishOrder) {
+    for (bool list : {false, true}) {
+        GraphOptions o = directed();
+        o.linkList = list;
+        Graph *g = build(o, 3, {{0, 1}, {1, 2}, {2, 0}});
+        DfsVisitor v = recordingDfs();
+        Recorder r;
+        ASSERT_EQ(GraphDFS_Traverse(g, &v, &r), 0u);
+        EXPECT_EQ(r.only("start"), Events({"start 0"}));
+        EXPECT_EQ(r.only("tree"), Events({"tree 0-1", "tree 1-2"}));
+        EXPECT_EQ(r.only("back"), Events({"back 2-0"}));
+        EXPECT_EQ(r.only("finish"), Events({"finish 2", "finish 1", "finish 0"}));
+        EXPECT_EQ(r.only("init").size(), 3u);
+        // Every node is black afterwards.
+        for (int32_t i = 0; i < 3; ++i)
+            EXPECT_EQ(GraphNode_GetInt(g->nodes[i], g, ZT_NATTR_COLOUR, -1), kTraversalBlack);
+    }
+}
+
+TEST_F(Traversal, UndirectedTriangleUsesEachLinkOnce) {
+    Graph *g = build(undirected(), 3, {{0, 1}, {1, 2}, {2, 0}});
+    DfsVisitor v = recordingDfs();
+    Recorder r;
+    ASSERT_EQ(GraphUDFS_Traverse(g, &v, &r), 0u);
+    EXPECT_EQ(r.only("tree").size(), 2u);
+    EXPECT_EQ(r.only("back").size(), 1u);
+    EXPECT_EQ(r.only("examine").size(), 6u);
+    EXPECT_EQ(r.only("finish").size(), 3u);
+}
+
+TEST_F(Traversal, UndirectedRootsFollowTheStartNode) {
+    Graph *g = build(undirected(), 4, {{0, 1}, {2, 3}});
+    DfsVisitor v = recordingDfs();
+    Recorder all;
+    ASSERT_EQ(GraphUDFS_Traverse(g, &v, &all), 0u);
+    EXPECT_EQ(all.only("start"), Events({"start 0", "start 2"}));
+    Recorder from3;
+    ASSERT_EQ(GraphUDFS_TraverseFrom(g, &v, 3, &from3), 0u);
+    EXPECT_EQ(from3.only("start"), Events({"start 3", "start 0"}));
+    Recorder bad;
+    EXPECT_EQ(GraphUDFS_TraverseFrom(g, &v, 4, &bad), ZT_E_INVALID);
+    EXPECT_TRUE(bad.events.empty());
+}
+
+TEST_F(Traversal, CallbackAnswersStopTheTraversal) {
+    Graph *g = build(directed(), 3, {{0, 1}, {1, 2}, {2, 0}});
+    DfsVisitor v = recordingDfs();
+    Recorder stop;
+    stop.stopOn = "back 2-0";
+    EXPECT_EQ(GraphDFS_Traverse(g, &v, &stop), 0u);
+    EXPECT_EQ(stop.events.back(), "back 2-0");
+    EXPECT_TRUE(stop.only("finish").empty());
+
+    Recorder fail;
+    fail.stopOn = "tree 1-2";
+    fail.stopAnswer = 7;
+    EXPECT_EQ(GraphDFS_Traverse(g, &v, &fail), 7u);
+    EXPECT_EQ(fail.events.back(), "tree 1-2");
+
+    BfsVisitor b = recordingBfs();
+    Recorder bfsStop;
+    bfsStop.stopOn = "finish 1";
+    EXPECT_EQ(GraphBFS_Traverse(g, &b, &graphEnv, 0, nullptr, nullptr, nullptr, &bfsStop), 0u);
+    EXPECT_EQ(bfsStop.events.back(), "finish 1");
+    EXPECT_TRUE(bfsStop.only("examine 2").size() == 0u);
+}
+
+TEST_F(Traversal, BreadthFirstFromOneSourceWritesOnlyDiscoveredPredecessors) {
+    Graph *g = build(directed(), 3, {{0, 1}, {1, 2}});
+    BfsVisitor v = recordingBfs();
+    Recorder r;
+    std::vector<int32_t> colours(3, 99), pred(3, -7);
+    ASSERT_EQ(GraphBFS_Traverse(g, &v, &graphEnv, 1, nullptr, colours.data(), pred.data(), &r), 0u);
+    EXPECT_EQ(colours, (std::vector<int32_t>{kTraversalWhite, kTraversalBlack, kTraversalBlack}));
+    EXPECT_EQ(pred, (std::vector<int32_t>{-7, -7, 1}));
+    EXPECT_EQ(r.only("discover"), Events({"discover 1", "discover 2"}));
+    EXPECT_EQ(r.only("tree"), Events({"tree 1-2"}));
+    // A caller's queue is reset and used; a null visitor is allowed.
+    uint32_t st = 1;
+    Queue *q = Queue_Create(&graphEnv, 1, &st);
+    ASSERT_EQ(st, 0u);
+    Queue_Push(q, nullptr);
+    EXPECT_EQ(GraphBFS_Traverse(g, nullptr, &graphEnv, 0, q, colours.data(), pred.data(), nullptr), 0u);
+    EXPECT_EQ(pred, (std::vector<int32_t>{-7, 0, 1}));
+    EXPECT_EQ(q->size, 0);
+    Stack_Destroy(q);
+}
+
+TEST_F(Traversal, SourceOutsideTheGraphTouchesNothing) {
+    Graph *g = build(directed(), 3, {{0, 1}});
+    BfsVisitor v = recordingBfs();
+    Recorder r;
+    std::vector<int32_t> colours(3, 99), pred(3, -7);
+    for (int32_t source : {-1, 3, -1234}) {
+        EXPECT_EQ(GraphBFS_Traverse(g, &v, &graphEnv, source, nullptr, colours.data(), pred.data(), &r),
+                  ZT_E_INVALID);
+    }
+    EXPECT_TRUE(r.events.empty());
+    EXPECT_EQ(colours, (std::vector<int32_t>(3, 99)));
+    Graph *empty = build(directed(), 0, {});
+    EXPECT_EQ(GraphBFS_Traverse(empty, &v, &graphEnv, 0, nullptr, nullptr, nullptr, &r), ZT_E_INVALID);
+}
+
+TEST_F(Traversal, GraphsNotPreparedAreRefusedBeforeAnyCallback) {
+    GraphOptions plain;
+    plain.direction = ZT_DIRECTED_AT_TAIL;
+    Graph *g = build(plain, 2, {{0, 1}});
+    DfsVisitor d = recordingDfs();
+    BfsVisitor b = recordingBfs();
+    Recorder r;
+    EXPECT_EQ(GraphDFS_Traverse(g, &d, &r), ZT_E_NOTPREPARED);
+    EXPECT_EQ(GraphUDFS_Traverse(g, &d, &r), ZT_E_NOTPREPARED);
+    EXPECT_EQ(GraphBFS_Traverse(g, &b, envOf(create(ZT_KIND_SHORTPATH)), 0, nullptr, nullptr,
+                                nullptr, &r),
+              ZT_E_NOTPREPARED);
+    EXPECT_TRUE(r.events.empty());
+    EXPECT_EQ(GraphDFS_Traverse(g, nullptr, &r), ZT_E_INVALID);
+
+    // The depth-first engines report to the graph's journal, the
+    // breadth-first one to the journal of the environment it is given.
+    std::vector<std::pair<std::u16string, std::u16string>> graphTexts;
+    for (const auto &e : graphJournal->entries()) {
+        ASSERT_EQ(e.id, ZT_E_NOTPREPARED);
+        graphTexts.emplace_back(e.args.at(0).text, e.args.at(1).text);
+    }
+    EXPECT_EQ(graphTexts, (std::vector<std::pair<std::u16string, std::u16string>>{
+                              {u"GraphDFS_Init", u"GraphDFS_Traverse"},
+                              {u"GraphUDFS_Init", u"GraphUDFS_Traverse"}}));
+    auto bfs = messages(ZT_E_NOTPREPARED);
+    ASSERT_EQ(bfs.size(), 1u);
+    EXPECT_EQ(bfs[0].severity, ZT_SEV_ERROR);
+    EXPECT_EQ(bfs[0].args.at(0).text, u"GraphBFS_Init");
+    EXPECT_EQ(bfs[0].args.at(1).text, u"GraphBFS_Traverse");
+}
+
+// On a graph listed at both ends, the directed engines follow a link from
+// its tail only: 2 -> 1 is not walked from 1, and 1 -> 0 not from 0.
+TEST_F(Traversal, LinksListedAtBothEndsAreFollowedFromTheirTailOnly) {
+    Graph *g = build(directed(ZT_DIRECTED_AT_BOTH), 3, {{0, 1}, {2, 1}, {1, 0}});
+    DfsVisitor d = recordingDfs();
+    Recorder r;
+    ASSERT_EQ(GraphDFS_Traverse(g, &d, &r), 0u);
+    EXPECT_EQ(r.only("start"), Events({"start 0", "start 2"}));
+    EXPECT_EQ(r.only("tree"), Events({"tree 0-1"}));
+    EXPECT_EQ(r.only("back"), Events({"back 1-0"}));
+    EXPECT_EQ(r.only("examine"), Events({"examine 0-1", "examine 1-0", "examine 2-1"}));
+
+    BfsVisitor b = recordingBfs();
+    Recorder rb;
+    std::vector<int32_t> colours(3);
+    ASSERT_EQ(GraphBFS_Traverse(g, &b, &graphEnv, 1, nullptr, colours.data(), nullptr, &rb), 0u);
+    EXPECT_EQ(colours, (std::vector<int32_t>{kTraversalBlack, kTraversalBlack, kTraversalWhite}));
+
+    // The undirected engine walks every listed entry whatever the direction.
+    GraphOptions o = directed(ZT_DIRECTED_AT_BOTH);
+    o.direction = ZT_DIRECTED_AT_BOTH;
+    GraphSpec *s = spec(o);
+    s->reqUndirectedComponents = 1;
+    uint32_t st = 1;
+    Graph *u = Graph_Create(s, 3, &st);
+    graphs.push_back(u);
+    Graph_AddLink(u, 2, 1, &st);
+    Graph_AddLink(u, 1, 0, &st);
+    Recorder ru;
+    ASSERT_EQ(GraphUDFS_Traverse(u, &d, &ru), 0u);
+    EXPECT_EQ(ru.only("start"), Events({"start 0"}));
+}
+
+// Deep searches run on the engines' own stacks, not the call stack.  The
+// host skips poisoning fresh memory here: these graphs are large.
+class LongTraversal : public Traversal {
+protected:
+    static zthost::Config quick() {
+        zthost::Config c;
+        c.poisonUnzeroed = false;
+        return c;
+    }
+    LongTraversal() : Traversal(quick()) {}
+};
+
+TEST_F(LongTraversal, LongPathsDoNotOverflow) {
+    const int32_t n = algotest::kLongPath;
+    auto pathGraph = [&](GraphOptions o, int32_t nodes) {
+        o.selfLoops = false;
+        Graph *g = build(o, nodes, {});
+        uint32_t st = 0;
+        for (int32_t i = 0; i + 1 < nodes && st == 0; ++i) Graph_AddLink(g, i, i + 1, &st);
+        EXPECT_EQ(st, 0u);
+        return g;
+    };
+    GraphOptions longOptions = directed();
+    longOptions.components = true;
+    Graph *g = pathGraph(longOptions, n);
+    struct Depth {
+        int32_t finished = 0;
+        int32_t firstFinished = -1;
+    } depth;
+    DfsVisitor d{};
+    d.FinishVertex = [](Graph *, GraphNode *v, void *u) {
+        auto *s = static_cast<Depth *>(u);
+        if (s->finished++ == 0) s->firstFinished = v->index;
+        return kVisitContinue;
+    };
+    ASSERT_EQ(GraphDFS_Traverse(g, &d, &depth), 0u);
+    EXPECT_EQ(depth.finished, n);
+    EXPECT_EQ(depth.firstFinished, n - 1);
+    std::vector<int32_t> pred(static_cast<size_t>(n), -1);
+    ASSERT_EQ(GraphBFS_Traverse(g, nullptr, &graphEnv, 0, nullptr, nullptr, pred.data(), nullptr), 0u);
+    EXPECT_EQ(pred[static_cast<size_t>(n) - 1], n - 2);
+    // The solvers built on the engines: strongly connected components (one
+    // per node, the last node completing first) and hop counts.
+    Instance *comps = create(ZT_KIND_CONCOMP);
+    ASSERT_EQ(slots().solve(comps, g), 0u);
+    EXPECT_EQ(intResult(comps, ZT_RES_STATUS), 0);
+    EXPECT_EQ(intResult(comps, ZT_RES_COUNT1), n);
+    const auto *labels = static_cast<ConCompResult *>(comps->result)->component;
+    EXPECT_EQ(labels[0], n - 1);
+    EXPECT_EQ(labels[n - 1], 0);
+    Instance *hops = create(ZT_KIND_SHORTPATH);
+    setInt(hops, ZT_SP_OPT_USE_WEIGHTS, 0);
+    setInt(hops, ZT_SP_OPT_SOURCE, 0);
+    ASSERT_EQ(slots().solve(hops, g), 0u);
+    EXPECT_EQ(intResult(hops, ZT_RES_STATUS), 0);
+    EXPECT_EQ(static_cast<ShortPathResult *>(hops->result)->distances[n - 1], n - 1.0);
+    Graph_Destroy(g);
+    graphs.pop_back();
+
+    // The undirected engine on a path a tenth as long (it keeps more per link).
+    const int32_t m = n / 10;
+    Graph *ug = pathGraph(undirected(), m);
+    Depth udepth;
+    ASSERT_EQ(GraphUDFS_Traverse(ug, &d, &udepth), 0u);
+    EXPECT_EQ(udepth.finished, m);
+    EXPECT_EQ(udepth.firstFinished, m - 1);
+}
+
+}  // namespace
