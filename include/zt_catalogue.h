@@ -30,7 +30,7 @@
     X(0x82fff0dau, "", u"Stopped by the interrupt check.")                                     \
     X(0x82fff0f6u, "", u"The CPU time limit was reached.")                                     \
     X(0x82fff0f7u, "", u"The real time limit was reached.")                                    \
-    X(0x82fff0f8u, "", u"A link weight is negative, which Dijkstra's method does not allow.")  \
+    X(0x82fff0f8u, "", u"A link weight is negative, which this method does not allow.")           \
     X(0x82fff0fau, "d", u"A link weight exceeds %1 in magnitude or is not a number.")          \
     X(0x82fff0fbu, "d", u"A second link weight exceeds %1 in magnitude or is not a number.")   \
     X(0x82fff0fcu, "d", u"A node supply lower bound exceeds %1 in magnitude or is not a number.")\
