@@ -98,14 +98,14 @@ void *Instance_Reserved(void *, void *, uint32_t *status) noexcept {
 }
 
 // The path from source to target through the caller's copy of the
-// predecessor array; the result itself is not read.
+// predecessor array.  The kind refuses ends outside its result's node count
+// and a cyclic array; that refusal reaches the caller.
 uint32_t Instance_TracePath(Instance *instance, int32_t source, int32_t target,
                             const int32_t *predecessors, int32_t *path, uint32_t *length) noexcept {
     const KindOps *row = rowWithResult(instance);
     if (row == nullptr || row->tracePath == nullptr) return ZT_E_INVALID;
     if (predecessors == nullptr || path == nullptr || length == nullptr) return ZT_E_INVALID;
-    row->tracePath(instance->result, source, target, predecessors, path, length);
-    return ZT_OK;
+    return row->tracePath(instance->result, source, target, predecessors, path, length);
 }
 
 // One byte per column and per row of the program behind a flow; the sizes

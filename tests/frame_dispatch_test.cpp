@@ -499,7 +499,7 @@ TEST_F(FrameDispatch, UnservedResultEntriesAnswerInvalid) {
     EXPECT_EQ(slots().getResultHandle(instance, 1700, nullptr), nullptr);
 }
 
-TEST_F(FrameDispatch, TracePathAnswersZeroAndBasisNeedsBothBuffers) {
+TEST_F(FrameDispatch, TracePathPassesTheKindsAnswerAndBasisNeedsBothBuffers) {
     Instance *instance = instanceWith(fake::fullRow(), ZT_KIND_SHORTPATH);
     ASSERT_NE(instance, nullptr);
     ASSERT_EQ(slots().solve(instance, someGraph()), 0u);
@@ -511,6 +511,9 @@ TEST_F(FrameDispatch, TracePathAnswersZeroAndBasisNeedsBothBuffers) {
     EXPECT_EQ(state.number2, 0);
     EXPECT_EQ(state.pointer, predecessors);
     EXPECT_EQ(length, 1u);
+    state.getterStatus = ZT_E_INVALID;  // the kind refuses the ends or the array
+    EXPECT_EQ(slots().tracePath(instance, 2, 0, predecessors, path, &length), ZT_E_INVALID);
+    state.getterStatus = 0;
     EXPECT_EQ(slots().tracePath(instance, 2, 0, predecessors, nullptr, &length), ZT_E_INVALID);
 
     uint8_t columns[2], rows[2];

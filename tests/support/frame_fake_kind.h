@@ -334,7 +334,7 @@ inline uint32_t tracePath(void *, int32_t source, int32_t target, const int32_t 
     state.pointer = predecessors;
     path[0] = source;
     *length = 1;
-    return 0x12345u;  // the entry answers 0 whatever this says
+    return state.getterStatus;
 }
 inline uint32_t getMcfBasis(void *, uint8_t *columnStatuses, uint8_t *rowStatuses) {
     state.calls.push_back("getMcfBasis");
