@@ -122,6 +122,26 @@ uint32_t depthFirst(Graph *g, const DfsVisitor *vis, int32_t start, void *user) 
             GraphLink **adjacency = u->adjacency;
             GraphNode *descend = nullptr;
             int32_t k = position[u->index];
+            if (k == 0) {
+                // A node's links, their far ends and those ends' colours and
+                // adjacency arrays lie apart in memory: ask for them all, a
+                // stage at a time, when its scan begins.
+                for (int32_t j = 0; j < degree; ++j) __builtin_prefetch(adjacency[j]);
+                for (int32_t j = 0; j < degree; ++j) {
+                    const GraphLink *link = adjacency[j];
+                    if (link == nullptr) continue;
+                    __builtin_prefetch(GraphLink_OtherEnd(link, u));
+                    if (kUndirected) __builtin_prefetch(link->record);
+                }
+                for (int32_t j = 0; j < degree; ++j) {
+                    const GraphLink *link = adjacency[j];
+                    const GraphNode *v = link != nullptr ? GraphLink_OtherEnd(link, u) : nullptr;
+                    if (v != nullptr) {
+                        __builtin_prefetch(v->record);
+                        __builtin_prefetch(v->adjacency);
+                    }
+                }
+            }
             for (; k < degree; ++k) {
                 GraphLink *link = adjacency[k];
                 if (link == nullptr) return finish(ZT_E_INVALID);

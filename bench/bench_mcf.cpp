@@ -4,19 +4,26 @@
 // assignment family and a random generator of the project's own up to 1e6
 // nodes and 8e6 arcs.  Every case is solved
 // for three seeds by the module (entry slot 21, network arrays) and by LEMON
-// in the same run; the counters give the median seconds of each and their
-// ratio module / LEMON, and the objectives must be equal.  A table of the
-// ratios closes the run.
+// in the same run; the counters give the median CPU seconds of each (per
+// seed the best of three runs below 300000 arcs) and their ratio module /
+// LEMON, and the objectives must be equal.  A table of the ratios closes
+// the run.
+//
+// Freed memory stays in the process (see main), so the best of the repeated
+// runs of a small case measures the solvers on memory that is already
+// mapped; a single run (the large cases) includes mapping its memory.
 //
 // Pass --smoke (or set ZTARBO_BENCH_SMALL) for a quick run at small sizes;
-// --huge adds the largest case of the project's own generator.
+// --huge adds the largest case of the project's own generator (1e6 nodes,
+// 8e6 arcs; it takes several minutes).
 #include <benchmark/benchmark.h>
 #include <lemon/network_simplex.h>
 #include <lemon/smart_graph.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <bit>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -37,9 +44,13 @@ namespace {
 bool gSmoke = false;
 bool gHuge = false;
 
-using Clock = std::chrono::steady_clock;
-double secondsSince(Clock::time_point t0) {
-    return std::chrono::duration<double>(Clock::now() - t0).count();
+// Both solvers run on this thread alone, so their CPU seconds (page faults
+// included) measure them; unlike wall time, they do not count the moments a
+// busy machine gives the thread to others.
+double cpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
 }
 
 // A network with integer data; caps of -1 are uncapacitated.
@@ -190,7 +201,7 @@ Network assignment(int32_t n, int32_t degree, int32_t seed) {
 
 // The project's own: random sparse arcs (a quarter uncapacitated), costs up to
 // 10000, a ring that keeps every instance feasible, and supplies spread over
-// a tenth of the nodes.
+// a hundredth of the nodes.
 Network ownRandom(int32_t n, int64_t m, int32_t seed) {
     std::mt19937_64 rng(static_cast<uint64_t>(99991 + seed));
     std::uniform_int_distribution<int32_t> node(0, n - 1), price(1, 10000), width(1, 1000);
@@ -213,7 +224,7 @@ Network ownRandom(int32_t n, int64_t m, int32_t seed) {
         net.cap.push_back(k < ring || quarter(rng) == 0 ? -1 : width(rng));
         net.cost.push_back(k < ring ? 10000 : price(rng));
     }
-    for (int32_t s = 0; s < n / 10; ++s) {
+    for (int32_t s = 0; s < std::max(1, n / 1000); ++s) {
         const int32_t amount = width(rng);
         net.supply[static_cast<size_t>(node(rng))] += amount;
         net.supply[static_cast<size_t>(node(rng))] -= amount;
@@ -265,9 +276,9 @@ struct Module {
     }
     // Seconds of the slot-21 solve; the objective and status come back.
     double solve(NetArrays *na, double *objective, int32_t *status) {
-        const auto t0 = Clock::now();
+        const double t0 = cpuSeconds();
         ext->slots.solveNetwork(inst, na);
-        const double s = secondsSince(t0);
+        const double s = cpuSeconds() - t0;
         ext->slots.getIntResult(inst, ZT_RES_STATUS, status);
         ext->slots.getDoubleResult(inst, ZT_RES_OBJECTIVE, objective);
         return s;
@@ -297,11 +308,11 @@ struct Lemon {
     }
     // Seconds of the construction of the solver, the maps and the run.
     double solve(double *objective, bool *optimal) {
-        const auto t0 = Clock::now();
+        const double t0 = cpuSeconds();
         Simplex ns(g);
         ns.upperMap(cap).costMap(cost).supplyMap(supply);
         const Simplex::ProblemType type = ns.run(Simplex::BLOCK_SEARCH);
-        const double s = secondsSince(t0);
+        const double s = cpuSeconds() - t0;
         *optimal = type == Simplex::OPTIMAL;
         *objective = *optimal ? static_cast<double>(ns.totalCost()) : 0.0;
         return s;
@@ -340,16 +351,24 @@ void runCase(benchmark::State &state, const std::string &name, Make make) {
             double lemonObjective = 0.0, moduleObjective = 0.0;
             bool lemonOptimal = false;
             int32_t status = 0;
-            {
-                Lemon lemon(net);
-                theirs.push_back(lemon.solve(&lemonObjective, &lemonOptimal));
+            // the best of a few runs of each, taken in turn, for the small
+            // cases whose times a busy machine disturbs most
+            const int32_t runs = arcs <= 300000 ? 3 : 1;
+            double lemonBest = 1e300, moduleBest = 1e300;
+            for (int32_t k = 0; k < runs; ++k) {
+                {
+                    Lemon lemon(net);
+                    lemonBest = std::min(lemonBest, lemon.solve(&lemonObjective, &lemonOptimal));
+                }
+                {
+                    Module module;
+                    NetArrays *na = module.arrays(net);
+                    moduleBest = std::min(moduleBest, module.solve(na, &moduleObjective, &status));
+                    NetArrays_Destroy(na);
+                }
             }
-            {
-                Module module;
-                NetArrays *na = module.arrays(net);
-                ours.push_back(module.solve(na, &moduleObjective, &status));
-                NetArrays_Destroy(na);
-            }
+            theirs.push_back(lemonBest);
+            ours.push_back(moduleBest);
             if (!lemonOptimal || status != 3 || moduleObjective != lemonObjective) {
                 std::fprintf(stderr, "%s seed %d: module status %d objective %.17g, LEMON %s %.17g\n",
                              name.c_str(), seed, status, moduleObjective,
@@ -411,6 +430,13 @@ void printTable() {
 }  // namespace
 
 int main(int argc, char **argv) {
+    // Both solvers allocate through malloc.  Keeping freed memory in the
+    // process (no mmap'd blocks, no trimming) lets every repeated run start
+    // from memory that is already mapped, so the times measure the solvers
+    // rather than how the machine maps fresh pages (which costs both alike,
+    // but varies with the order of allocations).
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, -1);
     std::vector<char *> args;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--smoke") == 0 || std::strcmp(argv[i], "--small") == 0) gSmoke = true;

@@ -77,18 +77,17 @@ int32_t Mcf_InitialPivotsOn(SimplexRunner &run, uint32_t *status) noexcept {
     const auto m = static_cast<int64_t>(r->_arc_num);
     const double *lb = r->_supply.lb;
 
-    // 1. candidate list and scratch
+    // 1. candidate list and scratch (the cheapest arc per node; its cost is
+    // read from the arc itself)
     auto *candidates = allocArray<int32_t>(env, r->_all_arc_num, false);
     auto *bestArc = allocArray<int32_t>(env, static_cast<uint64_t>(n), false);
-    auto *bestCost = allocArray<double>(env, static_cast<uint64_t>(n), false);
     int64_t count = 0;
     auto finish = [&](int32_t answer) {
         poolFree(env, candidates);
         poolFree(env, bestArc);
-        poolFree(env, bestCost);
         return answer;
     };
-    if (candidates == nullptr || bestArc == nullptr || bestCost == nullptr) {
+    if (candidates == nullptr || bestArc == nullptr) {
         *status = ZT_E_NOMEM;
         return finish(0);
     }
@@ -151,18 +150,15 @@ int32_t Mcf_InitialPivotsOn(SimplexRunner &run, uint32_t *status) noexcept {
         }
     } else {
         const bool intoDemand = sumLower >= 0;
-        for (int32_t i = 0; i < n; ++i) {
-            bestArc[i] = -1;
-            bestCost[i] = DBL_MAX;
-        }
+        for (int32_t i = 0; i < n; ++i) bestArc[i] = -1;
         for (int64_t p = 0; p < m; ++p) {
             const auto e = static_cast<int32_t>(r->arc_id[p]);
             const int32_t v = intoDemand ? r->_target[e] : r->_source[e];
             const bool wanted = intoDemand ? lb[v] < 0 : lb[v] > 0;
-            if (wanted && r->_cost[e] < bestCost[v]) {
-                bestCost[v] = r->_cost[e];
+            // strictly cheaper than the best so far (which starts at the
+            // largest double): among equal costs the first in input order stays
+            if (wanted && (bestArc[v] < 0 ? r->_cost[e] < DBL_MAX : r->_cost[e] < r->_cost[bestArc[v]]))
                 bestArc[v] = e;
-            }
         }
         for (int32_t i = 0; i < n; ++i)
             if (bestArc[i] >= 0) candidates[count++] = bestArc[i];

@@ -1,7 +1,8 @@
 // The block-search scan, written once for every instruction set: included
 // by simplex_pricing.cpp inside a namespace and a target region, with
 //   ZT_PRICE_WIDTH       the arcs priced together (a power of two), and
-//   ZT_PRICE_CHUNK(e, thr, out)  an expression that prices arcs e to
+//   ZT_PRICE_CHUNK(e, thr, out)  an expression (of the scan's locals st, cost, src,
+//                        tgt and pi) that prices arcs e to
 //                        e + width - 1 into out[] and answers the bit mask of
 //                        the lanes whose value lies below thr.
 // No include guard: it is meant to be included more than once.
@@ -14,51 +15,73 @@
 // Scans arcs [e, end): best, threshold, candidate and the block counter
 // carry on from the caller.  Answers the arc where a block stop happened
 // (stopped set), else end.
-inline int64_t scanArcs(const PriceInput &in, int64_t e, int64_t end, PriceState &s,
+inline int64_t scanArcs(const PriceInput &in, int64_t e, int64_t end, PriceState &state,
                         bool &stopped) {
     constexpr int64_t W = ZT_PRICE_WIDTH;
+    // Everything the loop reads or changes lives in locals, so that the
+    // compiler keeps it in registers.
+    const int8_t *const st = in.state;
+    const double *const cost = in.cost;
+    const int32_t *const src = in.source;
+    const int32_t *const tgt = in.target;
+    const double *const pi = in.pi;
     const double t = in.tol;
+    const int64_t block = in.block;
+    double best = state.best, threshold = state.threshold;
+    int64_t candidate = state.candidate, count = state.count;
     stopped = false;
+    int64_t at = end;
     while (e < end) {
-        while (s.count >= W && e + W <= end) {
-            alignas(64) double out[W];
-            const unsigned mask = ZT_PRICE_CHUNK(e, s.threshold, out);
-            if (mask != 0) {
-                for (int64_t l = 0; l < W; ++l) {
-                    if (out[l] < s.threshold) {
-                        s.best = out[l];
-                        s.threshold = out[l] - t;
-                        s.candidate = e + l;
+        if constexpr (W > 1) {
+            while (count >= W && e + W <= end) {
+                alignas(64) double out[W];
+                const unsigned mask = ZT_PRICE_CHUNK(e, threshold, out);
+                if (mask != 0) {
+                    for (int64_t l = 0; l < W; ++l) {
+                        if (out[l] < threshold) {
+                            best = out[l];
+                            threshold = out[l] - t;
+                            candidate = e + l;
+                        }
                     }
                 }
-            }
-            e += W;
-            s.count -= W;
-            if (s.count == 0) {
-                if (s.best < -t) {
-                    stopped = true;
-                    return e - 1;
+                e += W;
+                count -= W;
+                if (count == 0) {
+                    if (best < -t) {
+                        stopped = true;
+                        at = e - 1;
+                        goto done;
+                    }
+                    count = block;
                 }
-                s.count = in.block;
             }
+            if (e >= end) break;
         }
-        if (e >= end) break;
-        const double c = in.state[e] * (in.cost[e] + in.pi[in.source[e]] - in.pi[in.target[e]]);
-        if (c < s.threshold) {
-            s.best = c;
-            s.threshold = c - t;
-            s.candidate = e;
-        }
-        if (--s.count == 0) {
-            if (s.best < -t) {
-                stopped = true;
-                return e;
+        {
+            const double c = st[e] * (cost[e] + pi[src[e]] - pi[tgt[e]]);
+            if (c < threshold) {
+                best = c;
+                threshold = c - t;
+                candidate = e;
             }
-            s.count = in.block;
+            if (--count == 0) {
+                if (best < -t) {
+                    stopped = true;
+                    at = e;
+                    goto done;
+                }
+                count = block;
+            }
+            ++e;
         }
-        ++e;
     }
-    return end;
+done:
+    state.best = best;
+    state.threshold = threshold;
+    state.candidate = candidate;
+    state.count = count;
+    return at;
 }
 
 // The two passes of the block search: from start to the end of the priced

@@ -20,8 +20,9 @@ void Mcf_LogHeader(const McfOptions *o) noexcept {
 }
 
 void Mcf_LogProgress(MCF *r, const McfOptions *o) noexcept {
-    // 1.
-    if (o == nullptr || o->env == nullptr) return;
+    // 1.  Without a journal nothing is written, and nothing computed here is
+    // kept (the activities are computed again at the end of every run).
+    if (o == nullptr || o->env == nullptr || o->env->journal == nullptr) return;
     // 2. seconds of this record's solve (with its set-up)
     double seconds;
     if (o->timeMeasure == 0)

@@ -44,8 +44,9 @@ struct PriceState {
 // where the next search starts.
 using PriceFn = bool (*)(const PriceInput &in, int64_t start, int64_t end, int64_t *inArc,
                          int64_t *nextArc);
-// The search compiled for the best instruction set this processor has.
-PriceFn Mcf_PricingKernel() noexcept;
+// The search for a network of that many nodes: the widest instruction set
+// this processor has for large networks, the baseline one for small.
+PriceFn Mcf_PricingKernel(int32_t nodes) noexcept;
 // 0 the baseline search, 1 the AVX2 one, 2 the AVX-512 one; null when the
 // processor lacks the instruction set (tests compare them).
 PriceFn Mcf_PricingKernelFor(int32_t which) noexcept;
@@ -114,7 +115,7 @@ struct PivotCore {
         blockSize = r._block_size;
         nextArc = static_cast<int64_t>(r._next_arc);
         priceTol = optTol / 10.0;
-        price = Mcf_PricingKernel();
+        price = Mcf_PricingKernel(r._node_num);
         inArc = r.in_arc;
         join = r._join;
         delta = r._delta;
@@ -244,8 +245,18 @@ struct PivotCore {
     // the arc nearest the entering arc, the second the one nearest the join
     // node).  Answers what findJoinNode then findLeavingArc would.
     bool findJoinAndLeavingArc() {
+        if (pathSource == nullptr) {
+            findJoinNode();
+            return findLeavingArc();
+        }
+        return state[inArc] == kStateLower ? joinAndLeaving<true>() : joinAndLeaving<false>();
+    }
+
+    // The walk for an entering arc at its lower bound (lower) or upper bound:
+    // the tie rules of the two sides follow from it.
+    template <bool lower>
+    bool joinAndLeaving() {
         const int32_t in = inArc;
-        const bool lower = state[in] == kStateLower;
         // the source side is the first path when the arc enters at its lower bound
         const int8_t dirSource = lower ? int8_t{-1} : int8_t{1};
         const int8_t dirTarget = static_cast<int8_t>(-dirSource);
@@ -257,7 +268,6 @@ struct PivotCore {
         int32_t outU = -1, outV = -1, atU = -1, atV = -1;
         int32_t *const pu = pathSource;
         int32_t *const pv = pathTarget;
-        const bool keep = pu != nullptr;
         int32_t nu = 0, nv = 0;
         while (u != v) {
             if (size[u] < size[v]) {
@@ -269,8 +279,7 @@ struct PivotCore {
                     outU = u;
                     atU = nu;
                 }
-                if (keep) pu[nu] = u;
-                ++nu;
+                pu[nu++] = u;
                 u = par[u];
             } else {
                 const int32_t e = pred[v];
@@ -281,15 +290,14 @@ struct PivotCore {
                     outV = v;
                     atV = nv;
                 }
-                if (keep) pv[nv] = v;
-                ++nv;
+                pv[nv++] = v;
                 v = par[v];
             }
         }
         join = u;
         lenSource = nu;
         lenTarget = nv;
-        pathsKnown = keep;
+        pathsKnown = true;
         // first and second path as the ratio test names them
         const int32_t first = lower ? startU : startV, second = lower ? startV : startU;
         const double minFirst = lower ? minU : minV, minSecond = lower ? minV : minU;

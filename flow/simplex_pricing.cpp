@@ -1,7 +1,8 @@
 // Block-search pricing for the processor at hand: the scan of
 // pricing_scan.h compiled for AVX-512, AVX2 and the baseline instruction
-// set, chosen once by what the processor supports.  All three compute the
-// same values with the same operations, so they find the same arcs.
+// set.  Large networks take the widest the processor supports, small ones
+// the baseline scan.  All three compute the same values with the same
+// operations, so they find the same arcs.
 #include <cmath>
 #include <cstring>
 
@@ -16,9 +17,7 @@ namespace zt {
 
 namespace scalar {
 #define ZT_PRICE_WIDTH 1
-#define ZT_PRICE_CHUNK(e, thr, out)                                                             \
-    ((out)[0] = in.state[e] * (in.cost[e] + in.pi[in.source[e]] - in.pi[in.target[e]]),        \
-     (out)[0] < (thr) ? 1u : 0u)
+#define ZT_PRICE_CHUNK(e, thr, out) 0u
 #include "pricing_scan.h"
 #undef ZT_PRICE_WIDTH
 #undef ZT_PRICE_CHUNK
@@ -36,24 +35,25 @@ namespace scalar {
 namespace avx2 {
 // Four arcs: their potentials gathered, values (cost + pi[source] -
 // pi[target]) * state as the scalar scan computes them.
-inline unsigned chunk(const PriceInput &in, int64_t e, double thr, double *out) {
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in.source + e));
-    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in.target + e));
+inline unsigned chunk(const int8_t *state, const double *cost, const int32_t *source,
+                      const int32_t *target, const double *pi, int64_t e, double thr, double *out) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i *>(source + e));
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i *>(target + e));
     // (the masked forms, with every lane on, start from a defined register)
     const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    const __m256d ps = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), in.pi, s, all, 8);
-    const __m256d pt = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), in.pi, t, all, 8);
+    const __m256d ps = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), pi, s, all, 8);
+    const __m256d pt = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), pi, t, all, 8);
     int32_t states;
-    std::memcpy(&states, in.state + e, sizeof states);
+    std::memcpy(&states, state + e, sizeof states);
     const __m256d st = _mm256_cvtepi32_pd(_mm_cvtepi8_epi32(_mm_cvtsi32_si128(states)));
     const __m256d v =
-        _mm256_mul_pd(st, _mm256_sub_pd(_mm256_add_pd(_mm256_loadu_pd(in.cost + e), ps), pt));
+        _mm256_mul_pd(st, _mm256_sub_pd(_mm256_add_pd(_mm256_loadu_pd(cost + e), ps), pt));
     _mm256_store_pd(out, v);
     return static_cast<unsigned>(
         _mm256_movemask_pd(_mm256_cmp_pd(v, _mm256_set1_pd(thr), _CMP_LT_OQ)));
 }
 #define ZT_PRICE_WIDTH 4
-#define ZT_PRICE_CHUNK(e, thr, out) chunk(in, e, thr, out)
+#define ZT_PRICE_CHUNK(e, thr, out) chunk(st, cost, src, tgt, pi, e, thr, out)
 #include "pricing_scan.h"
 #undef ZT_PRICE_WIDTH
 #undef ZT_PRICE_CHUNK
@@ -66,21 +66,22 @@ bool price(const PriceInput &in, int64_t start, int64_t end, int64_t *inArc, int
 #pragma GCC push_options
 #pragma GCC target("avx512f")
 namespace avx512 {
-inline unsigned chunk(const PriceInput &in, int64_t e, double thr, double *out) {
-    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in.source + e));
-    const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in.target + e));
-    const __m512d ps = _mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xFF, s, in.pi, 8);
-    const __m512d pt = _mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xFF, t, in.pi, 8);
+inline unsigned chunk(const int8_t *state, const double *cost, const int32_t *source,
+                      const int32_t *target, const double *pi, int64_t e, double thr, double *out) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(source + e));
+    const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(target + e));
+    const __m512d ps = _mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xFF, s, pi, 8);
+    const __m512d pt = _mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xFF, t, pi, 8);
     int64_t states;
-    std::memcpy(&states, in.state + e, sizeof states);
+    std::memcpy(&states, state + e, sizeof states);
     const __m512d st = _mm512_cvtepi32_pd(_mm256_cvtepi8_epi32(_mm_cvtsi64_si128(states)));
     const __m512d v =
-        _mm512_mul_pd(st, _mm512_sub_pd(_mm512_add_pd(_mm512_loadu_pd(in.cost + e), ps), pt));
+        _mm512_mul_pd(st, _mm512_sub_pd(_mm512_add_pd(_mm512_loadu_pd(cost + e), ps), pt));
     _mm512_store_pd(out, v);
     return static_cast<unsigned>(_mm512_cmp_pd_mask(v, _mm512_set1_pd(thr), _CMP_LT_OQ));
 }
 #define ZT_PRICE_WIDTH 8
-#define ZT_PRICE_CHUNK(e, thr, out) chunk(in, e, thr, out)
+#define ZT_PRICE_CHUNK(e, thr, out) chunk(st, cost, src, tgt, pi, e, thr, out)
 #include "pricing_scan.h"
 #undef ZT_PRICE_WIDTH
 #undef ZT_PRICE_CHUNK
@@ -101,7 +102,7 @@ bool scalarPrice(const PriceInput &in, int64_t start, int64_t end, int64_t *inAr
     return scalar::findEntering(in, start, end, inArc, nextArc);
 }
 
-PriceFn choose() {
+PriceFn chooseWide() {
 #ifdef ZT_PRICING_X86
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx512f")) return avx512::price;
@@ -110,11 +111,16 @@ PriceFn choose() {
     return scalarPrice;
 }
 
+// Networks of fewer nodes keep their potentials in the nearer caches, where
+// the plain scan is the quicker; the gathers pay off once the potentials'
+// loads go further out.
+constexpr int32_t kWideFromNodes = 100000;
+
 }  // namespace
 
-PriceFn Mcf_PricingKernel() noexcept {
-    static const PriceFn chosen = choose();
-    return chosen;
+PriceFn Mcf_PricingKernel(int32_t nodes) noexcept {
+    static const PriceFn wide = chooseWide();
+    return nodes >= kWideFromNodes ? wide : scalarPrice;
 }
 
 PriceFn Mcf_PricingKernelFor(int32_t which) noexcept {

@@ -33,7 +33,9 @@ struct ArtArcWriter {
 }  // namespace
 
 int32_t Mcf_Init(MCF *r, McfOptions *o) noexcept {
-    // 0.
+    // 0.  Until this set-up completes, the record holds no flows or
+    // potentials to read (an infeasible set-up leaves none).
+    r->setUp = 0;
     const int32_t n = r->_node_num;
     if (n <= 0) return 0;
     const int32_t rows = r->node_numNoDum;
@@ -53,38 +55,76 @@ int32_t Mcf_Init(MCF *r, McfOptions *o) noexcept {
             return 0;
         }
     }
-    // 2. arc bounds
-    for (int32_t a = 0; a < m; ++a) {
-        const double lower = Mcf_LowerOf(r, static_cast<uint64_t>(a));
-        if (t3) Mcf_Trace(o, 3, u"arc %d has lb=%12.10f ub=%12.10f", a, lower, r->_upper[a]);
-        if (lower > r->_upper[a] + tol) {
-            Mcf_Trace(o, 1, u"Infeasible: arc %d has lb=%g ub=%g", a, lower, r->_upper[a]);
-            return 0;
-        }
-    }
-    // 3. lower-bound shift
-    if (r->have_lower == 0 || r->_lower == nullptr) {
-        for (int32_t a = 0; a < m; ++a) r->_cap[a] = r->_upper[a];
-    } else {
+    // Without the trace lines of levels 3 and 4, steps 2, 3, 6, 11 and 12
+    // take one pass over the arcs together (in the same arc order, so the
+    // sums come out the same); a refused arc still answers at once.
+    double cmax = 0.0;
+    const bool onePass = !t3;
+    double *maxFlow = r->maxFlow;
+    if (onePass) {
+        for (int32_t i = 0; i < n; ++i) maxFlow[i] = 0.0;
+        const bool shift = r->have_lower != 0 && r->_lower != nullptr;
+        const double *lower = r->_lower;
+        const double *upper = r->_upper;
+        const int32_t *src = r->_source;
+        const int32_t *tgt = r->_target;
+        double *cap = r->_cap;
         for (int32_t a = 0; a < m; ++a) {
-            const double L = r->_lower[a], U = r->_upper[a];
-            const int32_t s = r->_source[a], t = r->_target[a];
-            if (std::fabs(L) <= kMcfZero) {
-                r->_cap[a] = U;
-                continue;
+            const double L = lower != nullptr ? lower[a] : 0.0, U = upper[a];
+            if (L > U + tol) {
+                Mcf_Trace(o, 1, u"Infeasible: arc %d has lb=%g ub=%g", a, L, U);
+                return 0;
             }
-            r->_cap[a] = ((L < 0 && U >= L + INF) || (L > 0 && U >= INF)) ? INF : U - L;
-            if (t4)
-                Mcf_Trace(o, 4, u"1 supply i:%d s:%d t:%d s/t lb(%g,%g) ub(%g,%g) c:%g", a, s, t,
-                          lb[s], lb[t], ub[s], ub[t], L);
-            lb[s] = lb[s] <= -INF ? -INF : lb[s] - L;
-            ub[s] = ub[s] >= INF ? INF : ub[s] - L;
-            lb[t] = lb[t] <= -INF ? -INF : lb[t] + L;
-            ub[t] = ub[t] >= INF ? INF : ub[t] + L;
-            if (t4) {
-                Mcf_Trace(o, 4, u"2 supply i:%d s:%d t:%d s/t lb(%g,%g) ub(%g,%g) c:%g", a, s, t,
-                          lb[s], lb[t], ub[s], ub[t], L);
-                Mcf_Trace(o, 4, u"i:%d src:%d tar:%d cap:%g", a, s, t, r->_cap[a]);
+            const int32_t s = src[a], t = tgt[a];
+            double c = U;
+            if (shift && std::fabs(L) > kMcfZero) {
+                c = ((L < 0 && U >= L + INF) || (L > 0 && U >= INF)) ? INF : U - L;
+                lb[s] = lb[s] <= -INF ? -INF : lb[s] - L;
+                ub[s] = ub[s] >= INF ? INF : ub[s] - L;
+                lb[t] = lb[t] <= -INF ? -INF : lb[t] + L;
+                ub[t] = ub[t] >= INF ? INF : ub[t] + L;
+            }
+            cap[a] = c;
+            maxFlow[s] = maxFlow[s] >= INF ? INF : maxFlow[s] + c;
+            maxFlow[t] = maxFlow[t] >= INF ? INF : maxFlow[t] + c;
+            cmax = std::max(cmax, std::fabs(r->_cost[a]));
+            r->_flow[a] = 0.0;
+            r->_state[a] = kStateLower;
+        }
+    } else {
+        // 2. arc bounds
+        for (int32_t a = 0; a < m; ++a) {
+            const double lower = Mcf_LowerOf(r, static_cast<uint64_t>(a));
+            if (t3) Mcf_Trace(o, 3, u"arc %d has lb=%12.10f ub=%12.10f", a, lower, r->_upper[a]);
+            if (lower > r->_upper[a] + tol) {
+                Mcf_Trace(o, 1, u"Infeasible: arc %d has lb=%g ub=%g", a, lower, r->_upper[a]);
+                return 0;
+            }
+        }
+        // 3. lower-bound shift
+        if (r->have_lower == 0 || r->_lower == nullptr) {
+            for (int32_t a = 0; a < m; ++a) r->_cap[a] = r->_upper[a];
+        } else {
+            for (int32_t a = 0; a < m; ++a) {
+                const double L = r->_lower[a], U = r->_upper[a];
+                const int32_t s = r->_source[a], t = r->_target[a];
+                if (std::fabs(L) <= kMcfZero) {
+                    r->_cap[a] = U;
+                    continue;
+                }
+                r->_cap[a] = ((L < 0 && U >= L + INF) || (L > 0 && U >= INF)) ? INF : U - L;
+                if (t4)
+                    Mcf_Trace(o, 4, u"1 supply i:%d s:%d t:%d s/t lb(%g,%g) ub(%g,%g) c:%g", a, s, t,
+                              lb[s], lb[t], ub[s], ub[t], L);
+                lb[s] = lb[s] <= -INF ? -INF : lb[s] - L;
+                ub[s] = ub[s] >= INF ? INF : ub[s] - L;
+                lb[t] = lb[t] <= -INF ? -INF : lb[t] + L;
+                ub[t] = ub[t] >= INF ? INF : ub[t] + L;
+                if (t4) {
+                    Mcf_Trace(o, 4, u"2 supply i:%d s:%d t:%d s/t lb(%g,%g) ub(%g,%g) c:%g", a, s, t,
+                              lb[s], lb[t], ub[s], ub[t], L);
+                    Mcf_Trace(o, 4, u"i:%d src:%d tar:%d cap:%g", a, s, t, r->_cap[a]);
+                }
             }
         }
     }
@@ -123,9 +163,10 @@ int32_t Mcf_Init(MCF *r, McfOptions *o) noexcept {
     r->allLEQ = numLEQ == n;
 
     // 6. what the arcs around each node can carry
-    double *maxFlow = r->maxFlow;
-    for (int32_t i = 0; i < n; ++i) maxFlow[i] = 0.0;
-    for (int32_t a = 0; a < m; ++a) {
+    if (!onePass) {
+        for (int32_t i = 0; i < n; ++i) maxFlow[i] = 0.0;
+    }
+    for (int32_t a = 0; a < m && !onePass; ++a) {
         const int32_t s = r->_source[a], t = r->_target[a];
         maxFlow[s] = maxFlow[s] >= INF ? INF : maxFlow[s] + r->_cap[a];
         maxFlow[t] = maxFlow[t] >= INF ? INF : maxFlow[t] + r->_cap[a];
@@ -210,8 +251,7 @@ int32_t Mcf_Init(MCF *r, McfOptions *o) noexcept {
         return 0;
     }
     // 11. the artificial cost, above any path of real costs
-    double cmax = 0.0;
-    for (int32_t a = 0; a < m; ++a) cmax = std::max(cmax, std::fabs(r->_cost[a]));
+    for (int32_t a = 0; a < m && !onePass; ++a) cmax = std::max(cmax, std::fabs(r->_cost[a]));
     const double artCost = (cmax + 1.0) * (static_cast<double>(n) + 1.0);
     if (t3) {
         for (int32_t a = 0; a < m; ++a)
@@ -222,7 +262,7 @@ int32_t Mcf_Init(MCF *r, McfOptions *o) noexcept {
         Mcf_Trace(o, 3, u"artCost = %g", artCost);
     }
     // 12. real arcs at flow 0, LOWER
-    for (int32_t a = 0; a < m; ++a) {
+    for (int32_t a = 0; a < m && !onePass; ++a) {
         r->_flow[a] = 0.0;
         r->_state[a] = kStateLower;
     }

@@ -20,14 +20,16 @@ uint32_t Mcf_SolveOne(MCF *r, MCF *parent, McfOptions *o) noexcept {
     const uint32_t status = Mcf_SimplexRun(r, parent, o);
     if (status != ZT_OK) return status;
     // 4. rounding, halves away from zero
-    if (o->roundFlows != 0 && Mcf_HasSolution(r->solverStatus)) {
+    const bool rounding = o->roundFlows != 0 && Mcf_HasSolution(r->solverStatus);
+    if (rounding) {
         for (uint64_t e = 0; e < r->_arc_num; ++e) {
             const double x = r->_flow[e];
             r->_flow[e] = x >= 0 ? std::floor(x + 0.5) : std::ceil(x - 0.5);
         }
     }
-    // 5.
-    Mcf_RowActivities(r);
+    // 5.  The run's end computed them from the final flows, except when it
+    // found an artificial arc carrying flow; rounding changes the flows.
+    if (rounding || r->solverStatus == kMcfInfeasible || Mcf_Tracing(o, 3)) Mcf_RowActivities(r);
     // 6. verification
     if (Mcf_HasSolution(r->solverStatus)) {
         r->dualObj = Mcf_DualObjective(r);

@@ -116,3 +116,49 @@ TEST_F(McfDumpTest, EveryComponentIsDumpedAtItsSetUp) {
 
 }  // namespace
 }  // namespace mcftest
+
+namespace mcftest {
+namespace {
+
+// The stand-in's file service on its own: streams of another module are
+// not opened, records keep their order, a closed stream takes no more.
+TEST(HostStreamTest, OpensOnlyZtwriterAndKeepsRecordsInOrder) {
+    zthost::Host host;
+    ZtToolkit *tk = host.toolkit();
+    struct File {
+        const char16_t *name;
+        uint64_t length;
+        uint32_t first, pad0;
+        uint64_t second;
+        uint32_t third, pad1;
+    } file{u"out.txt", 7, 4, 0, 99, 2, 0};
+    struct Descriptor {
+        const char16_t *module;
+        uint64_t length;
+        const File *file;
+        uint64_t r0, r1;
+    } other{u"ztreader", 8, &file, 0, 0}, writer{u"ztwriter", 8, &file, 0, 0};
+    EXPECT_EQ(tk->OpenStream(tk, &other, 0, "x"), nullptr);
+    ZtStream *s = tk->OpenStream(tk, &writer, 3, "named");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->Write(s, u"one", 3, 1), 0u);
+    EXPECT_EQ(s->Write(s, u"", 0, 0), 0u);
+    EXPECT_EQ(s->Write(s, u"three", 5, 1), 0u);
+    EXPECT_EQ(s->Close(s), 0u);
+    EXPECT_EQ(s->Write(s, u"late", 4, 1), ZT_E_INVALID);
+    EXPECT_EQ(s->Release(s), 0u);
+    const auto streams = zthost::openedStreams(host);
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_EQ(streams[0].objectName, "named");
+    EXPECT_EQ(streams[0].fileName, u"out.txt");
+    EXPECT_EQ(streams[0].number1, 4u);
+    EXPECT_EQ(streams[0].number2, 99u);
+    EXPECT_EQ(streams[0].number3, 2u);
+    EXPECT_EQ(streams[0].flags, 3u);
+    EXPECT_EQ(streams[0].records, (std::vector<std::u16string>{u"one", u"", u"three"}));
+    EXPECT_EQ(streams[0].writeFlags, (std::vector<int32_t>{1, 0, 1}));
+    EXPECT_EQ(host.liveHandles(), 0);
+}
+
+}  // namespace
+}  // namespace mcftest

@@ -401,3 +401,125 @@ TEST_F(McfSolveTest, AllocationFailureSweep) {
 
 }  // namespace
 }  // namespace mcftest
+
+namespace mcftest {
+namespace {
+
+// A high log detail on a split network never logs every pivot (a progress
+// frequency of -1 would): each component writes a handful of lines.
+TEST_F(McfSolveTest, SplitIterationLogsAreNotWrittenEveryPivot) {
+    Net net = assignment(150, 6, 4);
+    const int32_t shift = net.n;
+    net.n += 2;
+    net.supLo.resize(static_cast<size_t>(net.n), 0.0);
+    net.supHi.resize(static_cast<size_t>(net.n), 0.0);
+    net.add(shift, shift + 1, 1.0);
+    net.supply(shift, 1);
+    net.supply(shift + 1, -1);
+    setInt(160, 4);
+    setInt(ZT_OPT_PROGRESS_FREQ, -1);
+    const Outcome o = solve(net);
+    ASSERT_EQ(o.status, zt::kMcfOptimal);
+    ASSERT_EQ(result()->numSubMcf, 2);
+    ASSERT_GT(o.iterations, 100);
+    EXPECT_LE(messages(0x82fff264u).size(), 4u);
+    EXPECT_EQ(messages(0x82fff274u).size(), 2u);  // one note per component
+}
+
+class McfInitialPivotTest : public McfFixture {
+protected:
+    void SetUp() override {
+        McfFixture::SetUp();
+        setInt(ZT_OPT_LOG_LEVEL, 0);
+    }
+    // Builds and sets up the network, runs the initial pivots alone and
+    // answers the pivots made; the record is kept for inspection.
+    int64_t initialPivots(const Net &net) {
+        NetArrays *na = toArrays(net);
+        record = zt::Mcf_NewRecord(options());
+        EXPECT_EQ(zt::Mcf_BuildNetwork(na, record, options(), na->nodeCount, na->linkCount, -1,
+                                       nullptr, nullptr),
+                  0u);
+        EXPECT_EQ(zt::Mcf_Init(record, options()), 1);
+        uint32_t status = 1;
+        EXPECT_EQ(zt::Mcf_InitialPivots(record, options(), &status), 1);
+        EXPECT_EQ(status, 0u);
+        return record->iterations;
+    }
+    void TearDown() override {
+        if (record != nullptr) {
+            EXPECT_EQ(zt::McfResult_Destroy(record), 0u);
+        }
+        McfFixture::TearDown();
+    }
+    zt::MCF *record = nullptr;
+};
+
+// No node has a negative lower supply bound: the positive lower sum takes
+// the whole supply back, and no pivot is made.
+TEST_F(McfInitialPivotTest, OnlySuppliesMakeNoPivot) {
+    Net net;
+    net.n = 2;
+    net.add(0, 1, 1.0);
+    net.supply(0, 3, 5);
+    net.supply(1, 0, 4);
+    EXPECT_EQ(initialPivots(net), 0);
+}
+
+TEST_F(McfInitialPivotTest, CheapestArcIntoTheDemandNodeFirstInInputOrder) {
+    Net net;
+    net.n = 3;
+    net.add(0, 2, 4.0);
+    net.add(1, 2, 2.0);  // cheapest, and first of the two equal ones
+    net.add(0, 2, 2.0);
+    net.supply(0, 1);
+    net.supply(1, 1);
+    net.supply(2, -2);
+    EXPECT_EQ(initialPivots(net), 1);
+    EXPECT_EQ(record->_state[record->arc_id[1]], zt::kStateTree);
+    EXPECT_EQ(record->_state[record->arc_id[2]], zt::kStateLower);
+}
+
+// One supply and one demand node: the search from the supply node follows
+// only arcs that can carry the whole supply.
+TEST_F(McfInitialPivotTest, PathSearchStopsAtNarrowArcs) {
+    Net net;
+    net.n = 4;
+    net.add(0, 1, 1.0);          // wide
+    net.add(0, 3, 1.0, 0, 2);    // direct, but narrower than the supply of 5
+    net.add(1, 3, 1.0);          // wide
+    net.supply(0, 5);
+    net.supply(3, -5);
+    // the search goes 0 -> 1 -> 3; both arcs price out and pivot, the last
+    // found first
+    EXPECT_EQ(initialPivots(net), 2);
+    EXPECT_EQ(record->_state[record->arc_id[0]], zt::kStateTree);
+    EXPECT_EQ(record->_state[record->arc_id[2]], zt::kStateTree);
+    EXPECT_EQ(record->_state[record->arc_id[1]], zt::kStateLower);
+    EXPECT_EQ(record->_flow[record->arc_id[0]], 5.0);
+    EXPECT_EQ(record->_flow[record->arc_id[2]], 5.0);
+}
+
+TEST_F(McfInitialPivotTest, CandidatesThatDoNotPriceOutAreSkipped) {
+    Net net;
+    net.n = 3;
+    net.add(0, 2, 1.0);
+    net.add(1, 2, 1.0);
+    net.supply(0, 1);
+    net.supply(1, 1);
+    net.supply(2, -2);
+    // the one candidate (the first arc into node 2) pivots; nothing else
+    EXPECT_EQ(initialPivots(net), 1);
+}
+
+TEST(McfArcPairTest, StrictWeakOrderByEndsThenInputPosition) {
+    const zt::McfArcPair a{1, 2, 7, 0}, b{1, 2, 3, 1}, c{1, 3, 0, 2}, d{0, 9, 0, 3};
+    EXPECT_EQ(zt::Mcf_ArcPairCompare(&a, &a), 0);
+    EXPECT_EQ(zt::Mcf_ArcPairCompare(&a, &b), -1);
+    EXPECT_EQ(zt::Mcf_ArcPairCompare(&b, &a), 1);
+    EXPECT_EQ(zt::Mcf_ArcPairCompare(&b, &c), -1);
+    EXPECT_EQ(zt::Mcf_ArcPairCompare(&c, &d), 1);
+}
+
+}  // namespace
+}  // namespace mcftest
