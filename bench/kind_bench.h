@@ -6,6 +6,7 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -101,6 +102,7 @@ struct Session {
 // a forked child, whose high-water mark is set against the parent's resident
 // size at the fork.
 inline double peakExtraMiB(const std::function<void()> &fn) {
+    malloc_trim(0);  // freed memory kept by the allocator would hide the child's growth
     long pages = 0, resident = 0;
     if (FILE *f = std::fopen("/proc/self/statm", "r")) {
         if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;

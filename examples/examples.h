@@ -17,6 +17,9 @@ void exampleCliques(Context &);
 void exampleComponents(Context &);
 void exampleShortestPaths(Context &);
 void exampleMcf(Context &);
+void exampleCycles(Context &);
+void exampleClosure(Context &);
+void exampleCores(Context &);
 
 inline const std::vector<ExampleEntry> kExamples = {
     {"graph store: a small directed graph", exampleGraph},
@@ -28,6 +31,9 @@ inline const std::vector<ExampleEntry> kExamples = {
     {"components: a directed graph, then the same links in arrays", exampleComponents},
     {"shortest paths: Dijkstra, a traced path, hop counts, a negative cycle", exampleShortestPaths},
     {"minimum-cost flow: two plants ship to three stores", exampleMcf},
+    {"cycles: the first cycle, then every cycle of a small digraph", exampleCycles},
+    {"transitive closure: a directed path with a back link", exampleClosure},
+    {"core decomposition: a clique with a tail, then a digraph both ways", exampleCores},
 };
 
 }  // namespace demo

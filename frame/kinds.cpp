@@ -30,9 +30,12 @@ static const KindOps *registeredRow(int32_t kind) {
     case ZT_KIND_MCF: ZT_KIND_ROW(kMcfKindOps);
     case ZT_KIND_CONCOMP: ZT_KIND_ROW(kConCompKindOps);
     case ZT_KIND_BICONCOMP: ZT_KIND_ROW(kBiConCompKindOps);
+    case ZT_KIND_CYCLES: ZT_KIND_ROW(kCycleKindOps);
     case ZT_KIND_CLIQUES: ZT_KIND_ROW(kCliqueKindOps);
+    case ZT_KIND_CLOSURE: ZT_KIND_ROW(kClosureKindOps);
     case ZT_KIND_MINCUT: ZT_KIND_ROW(kMinCutKindOps);
     case ZT_KIND_SHORTPATH: ZT_KIND_ROW(kShortPathKindOps);
+    case ZT_KIND_CORES: ZT_KIND_ROW(kCoreKindOps);
     default: return nullptr;
     }
 }

@@ -1,0 +1,555 @@
+// Transitive closure by Warshall's method in graph form.
+//
+// The run follows the method step by step: intermediates by ascending
+// degree, for each its predecessors in list order, for each of those the
+// successors in adjacency order, every pair counted as one try against the
+// link limit.  What makes it fast is how a try is answered.  Up to a few
+// tens of thousands of nodes every node keeps a bit row of its successors in
+// the closure: all tries of one predecessor are then answered at once by
+// "successors of u and not of p", word by word, and only the pairs that add
+// a link cost more than a few instructions.  Larger graphs answer each try
+// from a hash set of the links.
+//
+// The links found are added to the closure graph when the run ends (after a
+// stop as well), after the caller's links, ordered by tail and then head (on
+// an undirected graph smaller end first): so each one lands at the end of
+// its adjacency arrays instead of being sorted into them.
+//
+// A link is added only when the closure has none from p to w yet, whatever
+// the spec says about parallel links: with parallel links allowed the run
+// would otherwise add the same links again and again.  A graph with links
+// listed at both ends (direction 2) is directed: successors are the heads of
+// the links that leave a node.
+#include "closure.h"
+
+#include <algorithm>
+
+#include "graph.h"
+#include "graph_mem.h"
+#include "kind_table.h"
+#include "mst.h"
+#include "report.h"
+#include "run_timer.h"
+#include "sort.h"
+
+namespace zt {
+
+using ztg::allocArray;
+using ztg::poolFree;
+using ztg::setStatus;
+
+namespace {
+
+constexpr double kLargestDouble = 1.7976931348623157e308;
+constexpr uint32_t kLinkExists = static_cast<uint32_t>(-1);
+// Bit rows are kept while they take at most this many bytes.
+constexpr uint64_t kBitRowBytes = 64ull << 20;
+
+// A growable list of node indices.
+struct NodeList {
+    int32_t *items;
+    int32_t size;
+    int32_t capacity;
+};
+
+struct DegreeItem {
+    int32_t degree;
+    int32_t index;
+};
+
+int32_t compareDegrees(const void *a, const void *b) {
+    const int32_t x = static_cast<const DegreeItem *>(a)->degree;
+    const int32_t y = static_cast<const DegreeItem *>(b)->degree;
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+uint64_t pairKey(int32_t p, int32_t w) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(p)) << 32) | static_cast<uint32_t>(w);
+}
+
+uint64_t mixed(uint64_t key) {
+    key ^= key >> 31;
+    key *= 0xBF58476D1CE4E5B9ull;
+    key ^= key >> 29;
+    return key;
+}
+
+struct Closure {
+    Environment *env;             // working storage
+    const Graph *graph;           // the caller's
+    int32_t n = 0;
+    bool undirected = false;
+    NodeList *preds = nullptr;    // per node: its predecessors, in the order found
+    NodeList *added = nullptr;    // per node: its successors through added links
+    int32_t *followed = nullptr;  // per node: its adjacency entries that lead to a successor
+    // Existence of p -> w: bit rows while they fit, else a set of pair keys.
+    uint64_t *rows = nullptr;
+    uint64_t words = 0;
+    uint64_t *set = nullptr;      // key + 1, 0 empty
+    uint64_t setCapacity = 0;
+    uint64_t setCount = 0;
+    // The added links in the order found, as pair keys.
+    uint64_t *links = nullptr;
+    uint64_t linkCount = 0;
+    uint64_t linkCapacity = 0;
+    // The successors of the running intermediate, in adjacency order.
+    int32_t *list = nullptr;
+    int32_t listCapacity = 0;
+
+    bool follows(const GraphLink *link, const GraphNode *node) const {
+        return undirected || link->tail == node;
+    }
+    uint64_t keyOf(int32_t p, int32_t w) const {
+        return undirected && w < p ? pairKey(w, p) : pairKey(p, w);
+    }
+
+    bool has(int32_t p, int32_t w) const {
+        if (rows != nullptr) return ((rows[p * words + (w >> 6)] >> (w & 63)) & 1u) != 0;
+        const uint64_t key = keyOf(p, w) + 1;
+        for (uint64_t i = mixed(key) & (setCapacity - 1);; i = (i + 1) & (setCapacity - 1)) {
+            if (set[i] == key) return true;
+            if (set[i] == 0) return false;
+        }
+    }
+
+    uint32_t mark(int32_t p, int32_t w) {
+        if (rows != nullptr) {
+            rows[p * words + (w >> 6)] |= uint64_t{1} << (w & 63);
+            if (undirected) rows[w * words + (p >> 6)] |= uint64_t{1} << (p & 63);
+            return ZT_OK;
+        }
+        if (2 * (setCount + 1) > setCapacity) {
+            const uint64_t capacity = setCapacity > 0 ? 2 * setCapacity : 1024;
+            uint64_t *grown = allocArray<uint64_t>(env, capacity, true);
+            if (grown == nullptr) return ZT_E_NOMEM;
+            for (uint64_t i = 0; i < setCapacity; ++i) {
+                if (set[i] == 0) continue;
+                uint64_t j = mixed(set[i]) & (capacity - 1);
+                while (grown[j] != 0) j = (j + 1) & (capacity - 1);
+                grown[j] = set[i];
+            }
+            poolFree(env, set);
+            set = grown;
+            setCapacity = capacity;
+        }
+        const uint64_t key = keyOf(p, w) + 1;
+        uint64_t i = mixed(key) & (setCapacity - 1);
+        while (set[i] != 0 && set[i] != key) i = (i + 1) & (setCapacity - 1);
+        if (set[i] == 0) ++setCount;
+        set[i] = key;
+        return ZT_OK;
+    }
+
+    uint32_t append(NodeList *lists, int32_t node, int32_t value) {
+        NodeList &list = lists[node];
+        if (list.size == list.capacity) {
+            const int32_t capacity = list.capacity > 0 ? 2 * list.capacity : 1;
+            int32_t *grown = ztg::reallocArray<int32_t>(env, list.items,
+                                                        static_cast<uint64_t>(list.capacity),
+                                                        static_cast<uint64_t>(capacity), false);
+            if (grown == nullptr) return ZT_E_NOMEM;
+            list.items = grown;
+            list.capacity = capacity;
+        }
+        list.items[list.size++] = value;
+        return ZT_OK;
+    }
+
+    // One try that found no link p -> w: the link is added.
+    uint32_t add(int32_t p, int32_t w) {
+        if (linkCount == linkCapacity) {
+            const uint64_t capacity = linkCapacity > 0 ? 2 * linkCapacity : 1024;
+            uint64_t *grown = ztg::reallocArray<uint64_t>(env, links, linkCapacity, capacity, false);
+            if (grown == nullptr) return ZT_E_NOMEM;
+            links = grown;
+            linkCapacity = capacity;
+        }
+        links[linkCount++] = keyOf(p, w);
+        uint32_t st = mark(p, w);
+        if (st == ZT_OK) st = append(added, p, w);
+        if (st == ZT_OK && undirected && w != p) st = append(added, w, p);
+        if (st == ZT_OK) st = append(preds, w, p);
+        if (st == ZT_OK && undirected) st = append(preds, p, w);
+        ++followed[p];
+        if (undirected && w != p) ++followed[w];
+        return st;
+    }
+
+    // The successors of u in the order of its adjacency array in the closure
+    // (ascending, the caller's parallel links repeated): the caller's links
+    // at u merged with the links added at u.
+    uint32_t listSuccessors(int32_t u) {
+        const int32_t count = followed[u];
+        if (count > listCapacity) {
+            int32_t *grown = allocArray<int32_t>(env, static_cast<uint64_t>(count), false);
+            if (grown == nullptr) return ZT_E_NOMEM;
+            poolFree(env, list);
+            list = grown;
+            listCapacity = count;
+        }
+        NodeList &more = added[u];
+        std::sort(more.items, more.items + more.size);
+        const GraphNode *node = Graph_GetNode(graph, u);
+        int32_t k = 0, j = 0;
+        for (int32_t i = 0; i < node->degree; ++i) {
+            const GraphLink *link = node->adjacency[i];
+            if (!follows(link, node)) continue;
+            const int32_t w = GraphLink_OtherEnd(link, node)->index;
+            while (j < more.size && more.items[j] < w) list[k++] = more.items[j++];
+            list[k++] = w;
+        }
+        while (j < more.size) list[k++] = more.items[j++];
+        return ZT_OK;
+    }
+
+    // The tries of predecessor p through u, one by one in u's adjacency
+    // order, while the count stays below the limit (stop 30 when it does not).
+    uint32_t triesOneByOne(int32_t p, int32_t tries, uint64_t &count, double limit, int32_t &stop) {
+        for (int32_t i = 0; i < tries; ++i) {
+            ++count;
+            if (static_cast<double>(count) >= limit) {
+                stop = kClosureLinkLimit;
+                return ZT_OK;
+            }
+            const int32_t w = list[i];
+            if (!has(p, w)) {
+                const uint32_t st = add(p, w);
+                if (st != ZT_OK) return st;
+            }
+        }
+        return ZT_OK;
+    }
+
+    // All tries of p through u at once, from the bit rows: every successor of
+    // u that p lacks, in ascending order, which is u's adjacency order.
+    uint32_t triesByRows(int32_t u, int32_t p) {
+        const uint64_t *ru = rows + u * words;
+        for (uint64_t k = 0; k < words; ++k) {
+            uint64_t fresh = ru[k] & ~rows[p * words + k];
+            while (fresh != 0) {
+                const int32_t w = static_cast<int32_t>(k * 64 + static_cast<uint64_t>(__builtin_ctzll(fresh)));
+                fresh &= fresh - 1;
+                const uint32_t st = add(p, w);
+                if (st != ZT_OK) return st;
+            }
+        }
+        return ZT_OK;
+    }
+
+    // Adds the links found to the closure graph, ordered by their ends so
+    // that every one lands at the end of its adjacency arrays.
+    uint32_t materialize(Graph *closure) {
+        std::sort(links, links + linkCount);
+        for (uint64_t k = 0; k < linkCount; ++k) {
+            uint32_t st = ZT_OK;
+            Graph_AddLink(closure, static_cast<int32_t>(links[k] >> 32),
+                          static_cast<int32_t>(links[k] & 0xFFFFFFFFu), &st);
+            if (st != ZT_OK && st != kLinkExists) return st;
+        }
+        return ZT_OK;
+    }
+
+    void release() {
+        for (NodeList *lists : {preds, added}) {
+            if (lists == nullptr) continue;
+            for (int32_t i = 0; i < n; ++i) poolFree(env, lists[i].items);
+            poolFree(env, lists);
+        }
+        poolFree(env, followed);
+        poolFree(env, rows);
+        poolFree(env, set);
+        poolFree(env, links);
+        poolFree(env, list);
+    }
+};
+
+}  // namespace
+
+// ---- options ------------------------------------------------------------------------------
+
+ClosureOptions *ClosureOptions_Create(Environment *env, uint32_t *status) noexcept {
+    auto *o = static_cast<ClosureOptions *>(ztg::poolAlloc(env, sizeof(ClosureOptions), true));
+    if (o == nullptr) {
+        setStatus(status, ZT_E_NOMEM);
+        return nullptr;
+    }
+    o->env = env;
+    ClosureOptions_Reset(o);
+    setStatus(status, ZT_OK);
+    return o;
+}
+
+void ClosureOptions_Reset(ClosureOptions *options) noexcept {
+    if (options == nullptr) return;
+    options->logLevel = 1;
+    options->linkLimit = kLargestDouble;
+}
+
+uint32_t ClosureOptions_GetDouble(const ClosureOptions *options, uint32_t id, double *value) noexcept {
+    if (options == nullptr || value == nullptr || id != kClosureOptLinkLimit) return ZT_E_INVALID;
+    *value = options->linkLimit;
+    return ZT_OK;
+}
+
+uint32_t ClosureOptions_SetDouble(ClosureOptions *options, uint32_t id, double value) noexcept {
+    if (options == nullptr || id != kClosureOptLinkLimit) return ZT_E_INVALID;
+    options->linkLimit = value;
+    return ZT_OK;
+}
+
+// ---- solve --------------------------------------------------------------------------------
+
+ClosureResult *GraphClosure_Solve(Graph *graph, ClosureOptions *options, uint32_t *status) noexcept {
+    if (graph == nullptr || options == nullptr || options->env == nullptr) {
+        setStatus(status, ZT_E_INVALID);
+        return nullptr;
+    }
+    Environment *env = options->env;
+    const int32_t n = Graph_NodeCount(graph);
+    const int32_t logLevel = options->logLevel;
+    const double limit = options->linkLimit;
+    const int32_t direction = Graph_Direction(graph);
+    if (logLevel > 0) report<0x82fff385u>(env, ZT_SEV_NOTE);
+
+    uint32_t st = ZT_OK;
+    ClosureResult *result = nullptr;
+    DegreeItem *order = nullptr;
+    int32_t *inDegrees = nullptr;
+    int32_t stop = kClosureDone;
+    Closure c{};
+    c.env = env;
+    c.graph = graph;
+    c.n = n;
+    c.undirected = direction == ZT_UNDIRECTED;
+
+    RunTimer *timer = RunTimer_Create(env, &st);
+    if (timer != nullptr) RunTimer_Start(timer);
+    else st = ZT_E_NOMEM;
+
+    const uint64_t slots = static_cast<uint64_t>(n > 0 ? n : 1);
+    if (st == ZT_OK) {
+        inDegrees = allocArray<int32_t>(env, slots, true);
+        order = allocArray<DegreeItem>(env, slots, false);
+        if (inDegrees == nullptr || order == nullptr) st = ZT_E_NOMEM;
+    }
+    if (st == ZT_OK) {
+        for (int32_t i = 0; i < n; ++i) order[i] = DegreeItem{GraphNode_Degree(Graph_GetNode(graph, i)), i};
+        Sort_QuickSort(order, static_cast<uint64_t>(n), sizeof(DegreeItem), compareDegrees);
+        Graph_InDegrees(graph, inDegrees, 0, nullptr);
+        result = static_cast<ClosureResult *>(ztg::poolAlloc(env, sizeof(ClosureResult), true));
+        if (result == nullptr) st = ZT_E_NOMEM;
+    }
+    if (st == ZT_OK) {
+        result->env = env;
+        result->status = kClosureNotRun;
+        // The copy's own spec accepts self-loops: every node on a cycle gets one.
+        GraphSpec *spec = graph->spec;
+        const int32_t rejectSelfLoops = spec != nullptr ? spec->rejectSelfLoops : 0;
+        if (spec != nullptr) spec->rejectSelfLoops = 0;
+        result->closure = Graph_Clone(graph, &st);
+        if (spec != nullptr) spec->rejectSelfLoops = rejectSelfLoops;
+    }
+
+    uint64_t count = static_cast<uint64_t>(Graph_LinkCount(graph));
+    if (st == ZT_OK && static_cast<double>(count) >= limit) stop = kClosureLinkLimit;
+    if (st == ZT_OK && stop == kClosureDone) {
+        c.preds = allocArray<NodeList>(env, slots, true);
+        c.added = allocArray<NodeList>(env, slots, true);
+        c.followed = allocArray<int32_t>(env, slots, true);
+        if (c.preds == nullptr || c.added == nullptr || c.followed == nullptr) st = ZT_E_NOMEM;
+        for (int32_t i = 0; st == ZT_OK && i < n; ++i) {
+            const int32_t capacity = inDegrees[i] > 0 ? inDegrees[i] : 1;
+            c.preds[i].items = allocArray<int32_t>(env, static_cast<uint64_t>(capacity), false);
+            c.preds[i].capacity = capacity;
+            if (c.preds[i].items == nullptr) st = ZT_E_NOMEM;
+        }
+        c.words = (static_cast<uint64_t>(n) + 63) / 64;
+        if (st == ZT_OK && c.words * 8 * static_cast<uint64_t>(n) <= kBitRowBytes) {
+            c.rows = allocArray<uint64_t>(env, c.words * slots, true);
+            if (c.rows == nullptr) st = ZT_E_NOMEM;
+        }
+        if (st == ZT_OK) {
+            Graph_ForEachLink(graph, [&](const GraphLink *link) {
+                if (st != ZT_OK) return;
+                const int32_t t = link->tail->index, h = link->head->index;
+                st = c.append(c.preds, h, t);
+                if (st == ZT_OK && c.undirected) st = c.append(c.preds, t, h);
+                if (st == ZT_OK) st = c.mark(t, h);
+            });
+        }
+        for (int32_t i = 0; st == ZT_OK && i < n; ++i) {
+            const GraphNode *node = Graph_GetNode(graph, i);
+            int32_t k = 0;
+            for (int32_t j = 0; j < node->degree; ++j) k += c.follows(node->adjacency[j], node) ? 1 : 0;
+            c.followed[i] = k;
+        }
+        poolFree(env, inDegrees);
+        inDegrees = nullptr;
+
+        for (int32_t k = 0; st == ZT_OK && stop == kClosureDone && k < n; ++k) {
+            if (env->interruptFn != nullptr && env->interruptFn(env->interruptArg) != 0) {
+                stop = kClosureInterrupted;
+                report<0x82fff0dau>(env, ZT_SEV_WARNING);
+                break;
+            }
+            const int32_t u = order[k].index;
+            // The lists of u and its successors cannot change while u is the
+            // intermediate: every pair through u that would touch them exists.
+            const int32_t tries = c.followed[u];
+            if (tries == 0) continue;
+            bool listed = false;
+            const NodeList &preds = c.preds[u];
+            for (int32_t i = 0; i < preds.size && st == ZT_OK; ++i) {
+                const int32_t p = preds.items[i];
+                if (c.rows != nullptr &&
+                    !(static_cast<double>(count + static_cast<uint64_t>(tries)) >= limit)) {
+                    count += static_cast<uint64_t>(tries);
+                    st = c.triesByRows(u, p);
+                    continue;
+                }
+                if (!listed) {
+                    if ((st = c.listSuccessors(u)) != ZT_OK) break;
+                    listed = true;
+                }
+                st = c.triesOneByOne(p, tries, count, limit, stop);
+                if (stop != kClosureDone) break;
+            }
+        }
+        // Stopped or not, the links found so far go into the closure graph.
+        if (st == ZT_OK) st = c.materialize(result->closure);
+    }
+    if (st == ZT_OK && result != nullptr) result->status = stop;
+
+    poolFree(env, order);
+    poolFree(env, inDegrees);
+    c.release();
+    if (st != ZT_OK && result != nullptr) result->status = kClosureFailed;
+    if (result != nullptr && timer != nullptr) {
+        result->cpuSeconds = RunTimer_CpuSeconds(timer);
+        result->realSeconds = RunTimer_RealSeconds(timer);
+    }
+    if (logLevel > 0) {
+        report<0x82fff386u>(env, ZT_SEV_NOTE, result != nullptr ? result->realSeconds : 0.0,
+                            result != nullptr ? result->cpuSeconds : 0.0);
+        reportDashLine(env);
+        if (logLevel >= 2) reportDashLine(env);
+    }
+    RunTimer_Destroy(timer);
+    setStatus(status, st);
+    return result;
+}
+
+// ---- results ------------------------------------------------------------------------------
+
+uint32_t ClosureResult_Destroy(ClosureResult *result) noexcept {
+    if (result == nullptr) return ZT_OK;
+    if (result->closure != nullptr) Graph_Destroy(result->closure);
+    poolFree(result->env, result);
+    return ZT_OK;
+}
+
+uint32_t ClosureResult_GetInt(const ClosureResult *result, uint32_t id, int32_t *value) noexcept {
+    if (result == nullptr || value == nullptr || id != ZT_RES_STATUS) return ZT_E_INVALID;
+    *value = result->status;
+    return ZT_OK;
+}
+
+uint32_t ClosureResult_GetDouble(const ClosureResult *result, uint32_t id, double *value) noexcept {
+    if (result == nullptr || value == nullptr) return ZT_E_INVALID;
+    if (id == ZT_RES_CPU_SECONDS) *value = result->cpuSeconds;
+    else if (id == ZT_RES_REAL_SECONDS) *value = result->realSeconds;
+    else return ZT_E_INVALID;
+    return ZT_OK;
+}
+
+uint64_t ClosureResult_GetCount(const ClosureResult *result, uint32_t id, uint32_t *status) noexcept {
+    if (result == nullptr || (id != kClosureResTails && id != kClosureResHeads)) {
+        setStatus(status, ZT_E_INVALID);
+        return 0;
+    }
+    setStatus(status, ZT_OK);
+    return result->closure != nullptr ? static_cast<uint64_t>(Graph_LinkCount(result->closure)) : 0;
+}
+
+uint32_t ClosureResult_GetIntArray(const ClosureResult *result, uint32_t id, uint64_t capacity,
+                                   int32_t *buffer) noexcept {
+    if (result == nullptr || (id != kClosureResTails && id != kClosureResHeads)) return ZT_E_INVALID;
+    // Without a closure graph there are no ends to hand out.
+    const Graph *g = result->closure;
+    if (g == nullptr) return ZT_E_INVALID;
+    const uint64_t links = static_cast<uint64_t>(Graph_LinkCount(g));
+    if (capacity < links || (links > 0 && buffer == nullptr)) return ZT_E_INVALID;
+    uint64_t k = 0;
+    const bool tails = id == kClosureResTails;
+    Graph_ForEachLink(g, [&](const GraphLink *link) {
+        if (k < links) buffer[k++] = tails ? link->tail->index : link->head->index;
+    });
+    return ZT_OK;
+}
+
+Graph *ClosureResult_GetGraph(const ClosureResult *result, uint32_t id, uint32_t *status) noexcept {
+    if (result == nullptr || id != ZT_RES_CLOSURE_GRAPH) {
+        setStatus(status, ZT_E_INVALID);
+        return nullptr;
+    }
+    setStatus(status, ZT_OK);
+    return result->closure;
+}
+
+// ---- the kind's row -----------------------------------------------------------------------
+
+namespace {
+
+void *optionsCreate(Environment *env, uint32_t *status) { return ClosureOptions_Create(env, status); }
+void optionsReset(void *options) { ClosureOptions_Reset(static_cast<ClosureOptions *>(options)); }
+uint32_t getDouble(void *options, uint32_t id, double *value) {
+    return ClosureOptions_GetDouble(static_cast<ClosureOptions *>(options), id, value);
+}
+uint32_t setDouble(void *options, uint32_t id, double value) {
+    return ClosureOptions_SetDouble(static_cast<ClosureOptions *>(options), id, value);
+}
+void *solve(Graph *graph, void *options, uint32_t *status) {
+    return GraphClosure_Solve(graph, static_cast<ClosureOptions *>(options), status);
+}
+uint32_t resultFree(void *result) { return ClosureResult_Destroy(static_cast<ClosureResult *>(result)); }
+uint32_t getIntResult(void *result, uint32_t id, int32_t *value) {
+    return ClosureResult_GetInt(static_cast<ClosureResult *>(result), id, value);
+}
+uint32_t getDoubleResult(void *result, uint32_t id, double *value) {
+    return ClosureResult_GetDouble(static_cast<ClosureResult *>(result), id, value);
+}
+uint64_t getCount(void *result, uint32_t id, uint32_t *status) {
+    return ClosureResult_GetCount(static_cast<ClosureResult *>(result), id, status);
+}
+uint32_t getIntArray(void *result, uint32_t id, uint64_t capacity, int32_t *buffer) {
+    return ClosureResult_GetIntArray(static_cast<ClosureResult *>(result), id, capacity, buffer);
+}
+void *getHandle(void *result, uint32_t id, uint32_t *status) {
+    return ClosureResult_GetGraph(static_cast<ClosureResult *>(result), id, status);
+}
+
+constexpr KindOps makeRow() {
+    KindOps row{};
+    row.optionsCreate = optionsCreate;
+    row.optionsReset = optionsReset;
+    row.optionsFree = Options_Free;
+    row.getInt = MstOptions_GetIntEntry;
+    row.setInt = MstOptions_SetIntEntry;
+    row.getDouble = getDouble;
+    row.setDouble = setDouble;
+    row.solve = solve;
+    row.resultFree = resultFree;
+    row.getIntResult = getIntResult;
+    row.getDoubleResult = getDoubleResult;
+    row.getCount = getCount;
+    row.getIntArray = getIntArray;
+    row.getHandle = getHandle;
+    return row;
+}
+
+}  // namespace
+
+extern const KindOps kClosureKindOps;
+constexpr KindOps kClosureKindOps = makeRow();
+
+}  // namespace zt

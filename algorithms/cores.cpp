@@ -1,0 +1,494 @@
+// Core decomposition by the bucket method: options, the two passes, results
+// and the kind's row.
+//
+// The in-degree pass removes nodes in order of current in-degree and lowers
+// the in-degrees of their successors; the out-degree pass lowers the
+// out-degrees of the predecessors, which it finds in a transpose of the
+// links built in linear time by a counting sort on the heads.  On an
+// undirected graph the one pass (mode 2) works on all links at a node.  A
+// graph with links listed at both ends is directed: its successors are the
+// heads of the links that leave a node.
+#include "cores.h"
+
+#include "graph.h"
+#include "graph_mem.h"
+#include "kind_table.h"
+#include "report.h"
+#include "run_timer.h"
+
+namespace zt {
+
+using ztg::allocArray;
+using ztg::poolFree;
+using ztg::setStatus;
+
+namespace {
+
+constexpr double kLargestDouble = 1.7976931348623157e308;
+constexpr int32_t kCheckEvery = 200000;
+
+void setDefaults(CoreOptions *o) {
+    o->logLevel = 0;
+    o->mode = kCoreModeOut;
+    o->timeMeasure = 0;
+    o->timeLimit = kLargestDouble;
+}
+
+// The interrupt check, then the time limit; true when the pass is to stop
+// (the result's status then tells why).
+bool stopCheck(const CoreOptions *o, CoreResult *r, RunTimer *timer) {
+    const Environment *env = o->env;
+    if (env->interruptFn != nullptr && env->interruptFn(env->interruptArg) != 0) {
+        r->status = kCoreInterrupted;
+        report<0x82fff0dau>(env, ZT_SEV_WARNING);
+        return true;
+    }
+    if (o->timeMeasure == 0) {
+        if (RunTimer_CpuSeconds(timer) > o->timeLimit) {
+            r->status = kCoreTimeLimit;
+            report<0x82fff0f6u>(env, ZT_SEV_WARNING);
+            return true;
+        }
+    } else if (RunTimer_RealSeconds(timer) > o->timeLimit) {
+        r->status = kCoreTimeLimit;
+        report<0x82fff0f7u>(env, ZT_SEV_WARNING);
+        return true;
+    }
+    return false;
+}
+
+enum class Pass { In, Out };
+
+// Working arrays of one pass; all freed on every way out but the degree
+// array of a normal end, which becomes the result's.
+struct PassWork {
+    Environment *env;
+    int32_t *degree = nullptr;
+    int32_t *position = nullptr;
+    int32_t *sorted = nullptr;
+    int32_t *bucket = nullptr;
+    // The neighbours of every node, grouped by node: the predecessors in the
+    // out-degree pass on a directed graph, else the adjacency's other ends.
+    int64_t *predStart = nullptr;
+    int32_t *preds = nullptr;
+    ~PassWork() {
+        poolFree(env, degree);
+        poolFree(env, position);
+        poolFree(env, sorted);
+        poolFree(env, bucket);
+        poolFree(env, predStart);
+        poolFree(env, preds);
+    }
+};
+
+uint32_t noMemory(const Environment *env) {
+    report<0x803fc002u>(env, ZT_SEV_ERROR);
+    return ZT_E_NOMEM;
+}
+
+// The index of a node.  Nodes made in index order from one block sit at
+// consecutive addresses, so within that block the index follows from the
+// address alone, without a load of the node (which the peeling would
+// otherwise pay once per adjacency entry).
+inline int32_t indexOf(const Graph *g, const GraphNode *node) {
+    const uint64_t offset = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(node) -
+                                                  reinterpret_cast<uintptr_t>(g->nodeBlock));
+    if (g->nodeBlock != nullptr && offset < static_cast<uint64_t>(g->nodeBlockCount) * sizeof(GraphNode))
+        return static_cast<int32_t>(offset / sizeof(GraphNode));
+    return node->index;
+}
+
+// Whose neighbours a pass follows: successors (links grouped by tail),
+// predecessors (grouped by head) or, undirected, both ends.
+enum class Group { ByTail, ByHead, BothEnds };
+
+// The neighbours of every node, grouped by node (in predStart and preds),
+// by a counting sort over the links in creation order: the links are read
+// in sequence instead of through each node's adjacency array.  Self-loops
+// are left out: they never lower a degree.
+uint32_t buildGroups(const Graph *graph, int32_t n, Group group, PassWork &w) {
+    const int64_t m = Graph_LinkCount(graph);
+    const uint64_t entries = static_cast<uint64_t>(m > 0 ? m : 1) * (group == Group::BothEnds ? 2 : 1);
+    w.predStart = allocArray<int64_t>(w.env, static_cast<uint64_t>(n) + 1, true);
+    w.preds = allocArray<int32_t>(w.env, entries, false);
+    if (w.predStart == nullptr || w.preds == nullptr) return ZT_E_NOMEM;
+    int64_t *start = w.predStart;
+    int32_t *preds = w.preds;
+    auto ends = [&](const GraphLink *link, int32_t &t, int32_t &h) {
+        t = indexOf(graph, link->tail);
+        h = indexOf(graph, link->head);
+        return t != h && t >= 0 && t < n && h >= 0 && h < n;
+    };
+    Graph_ForEachLink(graph, [&](const GraphLink *link) {
+        int32_t t, h;
+        if (!ends(link, t, h)) return;
+        if (group != Group::ByHead) ++start[t + 1];
+        if (group != Group::ByTail) ++start[h + 1];
+    });
+    for (int32_t v = 0; v < n; ++v) start[v + 1] += start[v];
+    // Fill through the start of each group, then shift the starts back.
+    Graph_ForEachLink(graph, [&](const GraphLink *link) {
+        int32_t t, h;
+        if (!ends(link, t, h)) return;
+        if (group != Group::ByHead) preds[start[t]++] = h;
+        if (group != Group::ByTail) preds[start[h]++] = t;
+    });
+    for (int32_t v = n; v > 0; --v) start[v] = start[v - 1];
+    start[0] = 0;
+    return ZT_OK;
+}
+
+// The peeling loop over the nodes in order of current degree; neighbours(v, f)
+// calls f(u) for every neighbour u of v whose degree v's removal lowers.
+template <typename Neighbours>
+bool peel(int32_t n, PassWork &w, const CoreOptions *o, CoreResult *r, RunTimer *timer,
+          Neighbours &&neighbours) {
+    int32_t *degree = w.degree, *position = w.position, *sorted = w.sorted, *bucket = w.bucket;
+    for (int32_t i = 0; i < n; ++i) {
+        if (i % kCheckEvery == 0 && stopCheck(o, r, timer)) return false;
+        const int32_t v = sorted[i];
+        const int32_t dv = degree[v];
+        neighbours(v, [&](int32_t u) {
+            const int32_t du = degree[u];
+            if (du <= dv) return;
+            const int32_t pu = position[u];
+            const int32_t pw = bucket[du];
+            const int32_t x = sorted[pw];
+            if (u != x) {
+                position[u] = pw;
+                sorted[pu] = x;
+                position[x] = pu;
+                sorted[pw] = u;
+            }
+            ++bucket[du];
+            degree[u] = du - 1;
+        });
+    }
+    return true;
+}
+
+uint32_t runPass(Graph *graph, CoreOptions *o, CoreResult *r, RunTimer *timer, Pass pass) {
+    if (graph == nullptr || o == nullptr || o->env == nullptr || r == nullptr) return ZT_E_INVALID;
+    Environment *env = o->env;
+    const int32_t n = r->nodeCount < Graph_NodeCount(graph) ? r->nodeCount : Graph_NodeCount(graph);
+    const uint64_t slots = static_cast<uint64_t>(n > 0 ? n : 1);
+    const bool undirected = Graph_Direction(graph) == ZT_UNDIRECTED;
+    PassWork w{env};
+    w.degree = allocArray<int32_t>(env, slots, true);
+    w.position = allocArray<int32_t>(env, slots, true);
+    w.sorted = allocArray<int32_t>(env, slots, true);
+    if (w.degree == nullptr || w.position == nullptr || w.sorted == nullptr) return noMemory(env);
+
+    int32_t *degree = w.degree;
+    if (undirected) {
+        for (int32_t v = 0; v < n; ++v) degree[v] = GraphNode_Degree(Graph_GetNode(graph, v));
+    } else {
+        Graph_ForEachLink(graph, [&](const GraphLink *link) {
+            const int32_t end = indexOf(graph, pass == Pass::Out ? link->tail : link->head);
+            if (end >= 0 && end < n) ++degree[end];
+        });
+    }
+    int32_t maxDegree = 0;
+    for (int32_t v = 0; v < n; ++v)
+        if (degree[v] > maxDegree) maxDegree = degree[v];
+
+    if (stopCheck(o, r, timer)) return ZT_OK;
+
+    w.bucket = allocArray<int32_t>(env, static_cast<uint64_t>(maxDegree) + 1, true);
+    if (w.bucket == nullptr) return noMemory(env);
+    int32_t *bucket = w.bucket;
+    for (int32_t v = 0; v < n; ++v) ++bucket[degree[v]];
+    for (int32_t d = 0, start = 0; d <= maxDegree; ++d) {
+        const int32_t c = bucket[d];
+        bucket[d] = start;
+        start += c;
+    }
+    for (int32_t v = 0; v < n; ++v) {
+        w.position[v] = bucket[degree[v]];
+        w.sorted[w.position[v]] = v;
+        ++bucket[degree[v]];
+    }
+    for (int32_t d = maxDegree; d >= 1; --d) bucket[d] = bucket[d - 1];
+    bucket[0] = 0;
+
+    bool normal;
+    const Group group = undirected ? Group::BothEnds : (pass == Pass::Out ? Group::ByHead : Group::ByTail);
+    if (buildGroups(graph, n, group, w) != ZT_OK) {
+        // Predecessors come only from the groups; the other passes can walk
+        // the adjacency arrays instead.
+        if (pass == Pass::Out && !undirected) return noMemory(env);
+        poolFree(env, w.predStart);
+        poolFree(env, w.preds);
+        w.predStart = nullptr;
+        w.preds = nullptr;
+    }
+    if (w.preds != nullptr) {
+        const int64_t *start = w.predStart;
+        const int32_t *preds = w.preds;
+        normal = peel(n, w, o, r, timer, [&](int32_t v, auto &&f) {
+            for (int64_t k = start[v]; k < start[v + 1]; ++k) f(preds[k]);
+        });
+    } else {
+        normal = peel(n, w, o, r, timer, [&](int32_t v, auto &&f) {
+            const GraphNode *node = Graph_GetNode(graph, v);
+            const int32_t count = node->degree;
+            GraphLink *const *adjacency = node->adjacency;
+            for (int32_t k = 0; k < count; ++k) {
+                const GraphLink *link = adjacency[k];
+                if (!undirected && link->tail != node) continue;
+                const int32_t u = indexOf(graph, GraphLink_OtherEnd(link, node));
+                if (u >= 0 && u < n) f(u);
+            }
+        });
+    }
+    if (!normal) return ZT_OK;
+
+    int32_t largest = 0;
+    for (int32_t v = 0; v < n; ++v)
+        if (degree[v] > largest) largest = degree[v];
+    if (pass == Pass::Out) {
+        r->outCores = degree;
+        r->maxOut = largest;
+    } else {
+        r->inCores = degree;
+        r->maxIn = largest;
+    }
+    w.degree = nullptr;
+    r->status = kCoreDone;
+    return ZT_OK;
+}
+
+}  // namespace
+
+// ---- options ------------------------------------------------------------------------------
+
+CoreOptions *CoreOptions_Create(Environment *env, uint32_t *status) noexcept {
+    if (env == nullptr) {
+        setStatus(status, ZT_E_INVALID);
+        return nullptr;
+    }
+    auto *o = static_cast<CoreOptions *>(ztg::poolAlloc(env, sizeof(CoreOptions), true));
+    if (o == nullptr) {
+        report<0x803fc002u>(env, ZT_SEV_ERROR);
+        setStatus(status, ZT_E_NOMEM);
+        return nullptr;
+    }
+    o->env = env;
+    setDefaults(o);
+    setStatus(status, ZT_OK);
+    return o;
+}
+
+void CoreOptions_Reset(CoreOptions *options) noexcept {
+    if (options != nullptr) setDefaults(options);
+}
+
+uint32_t CoreOptions_GetInt(const CoreOptions *options, uint32_t id, int32_t *value) noexcept {
+    if (options == nullptr || value == nullptr) return ZT_E_INVALID;
+    switch (id) {
+    case kCoreOptMode: *value = options->mode; return ZT_OK;
+    case ZT_OPT_LOG_LEVEL: *value = options->logLevel; return ZT_OK;
+    case ZT_OPT_TIME_MEASURE: *value = options->timeMeasure; return ZT_OK;
+    default: return ZT_E_INVALID;
+    }
+}
+
+uint32_t CoreOptions_SetInt(CoreOptions *options, uint32_t id, int32_t value) noexcept {
+    if (options == nullptr) return ZT_E_INVALID;
+    switch (id) {
+    case kCoreOptMode: options->mode = value; return ZT_OK;
+    case ZT_OPT_LOG_LEVEL: options->logLevel = value; return ZT_OK;
+    case ZT_OPT_TIME_MEASURE: options->timeMeasure = value; return ZT_OK;
+    default: return ZT_E_INVALID;
+    }
+}
+
+uint32_t CoreOptions_GetDouble(const CoreOptions *options, uint32_t id, double *value) noexcept {
+    if (options == nullptr || value == nullptr || id != ZT_OPT_TIME_LIMIT) return ZT_E_INVALID;
+    *value = options->timeLimit;
+    return ZT_OK;
+}
+
+uint32_t CoreOptions_SetDouble(CoreOptions *options, uint32_t id, double value) noexcept {
+    if (options == nullptr || id != ZT_OPT_TIME_LIMIT) return ZT_E_INVALID;
+    options->timeLimit = value;
+    return ZT_OK;
+}
+
+// ---- solve --------------------------------------------------------------------------------
+
+uint32_t GraphCore_PeelInDegree(Graph *graph, CoreOptions *options, CoreResult *result,
+                                RunTimer *timer) noexcept {
+    return runPass(graph, options, result, timer, Pass::In);
+}
+
+uint32_t GraphCore_PeelReversed(Graph *graph, CoreOptions *options, CoreResult *result,
+                                RunTimer *timer) noexcept {
+    return runPass(graph, options, result, timer, Pass::Out);
+}
+
+CoreResult *GraphCore_Solve(Graph *graph, CoreOptions *options, uint32_t *status) noexcept {
+    if (options == nullptr || options->env == nullptr || graph == nullptr) {
+        setStatus(status, ZT_E_INVALID);
+        return nullptr;
+    }
+    Environment *env = options->env;
+    const int32_t logLevel = options->logLevel;
+    if (logLevel > 0) report<0x82fff399u>(env, ZT_SEV_NOTE);
+    uint32_t st = ZT_OK;
+    CoreResult *result = nullptr;
+    RunTimer *timer = RunTimer_Create(env, &st);
+    if (timer == nullptr) {
+        st = ZT_E_NOMEM;
+    } else {
+        RunTimer_Start(timer);
+        result = static_cast<CoreResult *>(ztg::poolAlloc(env, sizeof(CoreResult), true));
+        if (result == nullptr) st = noMemory(env);
+    }
+    if (result != nullptr) {
+        result->env = env;
+        result->nodeCount = Graph_NodeCount(graph);
+        result->status = kCoreNotRun;
+        const int32_t mode = options->mode;
+        const bool undirected = Graph_Direction(graph) == ZT_UNDIRECTED;
+        if ((undirected && mode != kCoreModeOut) || mode < kCoreModeIn || mode > kCoreModeBoth) {
+            result->status = kCoreRefused;
+            report<0x82fff39bu>(env, ZT_SEV_ERROR);
+        } else {
+            if (mode == kCoreModeIn || mode == kCoreModeBoth)
+                st = GraphCore_PeelInDegree(graph, options, result, timer);
+            if ((mode == kCoreModeOut || mode == kCoreModeBoth) && st == ZT_OK &&
+                (mode == kCoreModeOut || result->status == kCoreDone))
+                st = GraphCore_PeelReversed(graph, options, result, timer);
+        }
+        result->cpuSeconds = RunTimer_CpuSeconds(timer);
+        result->realSeconds = RunTimer_RealSeconds(timer);
+        if (logLevel > 0) report<0x82fff39au>(env, ZT_SEV_NOTE, result->realSeconds, result->cpuSeconds);
+        if (st != ZT_OK) result->status = kCoreRefused;
+    }
+    if (logLevel > 0) {
+        reportDashLine(env);
+        if (logLevel >= 2) reportDashLine(env);
+    }
+    RunTimer_Destroy(timer);
+    setStatus(status, st);
+    return result;
+}
+
+// ---- results ------------------------------------------------------------------------------
+
+uint32_t CoreResult_Destroy(CoreResult *result) noexcept {
+    if (result == nullptr) return ZT_OK;
+    if (result->env == nullptr) return ZT_E_INVALID;
+    poolFree(result->env, result->outCores);
+    poolFree(result->env, result->inCores);
+    poolFree(result->env, result);
+    return ZT_OK;
+}
+
+uint32_t CoreResult_GetInt(const CoreResult *result, uint32_t id, int32_t *value) noexcept {
+    if (result == nullptr || value == nullptr) return ZT_E_INVALID;
+    switch (id) {
+    case ZT_RES_STATUS: *value = result->status; return ZT_OK;
+    case ZT_RES_COUNT1: *value = result->maxOut; return ZT_OK;
+    case ZT_RES_COUNT2: *value = result->maxIn; return ZT_OK;
+    default: return ZT_E_INVALID;
+    }
+}
+
+uint32_t CoreResult_GetDouble(const CoreResult *result, uint32_t id, double *value) noexcept {
+    if (result == nullptr || value == nullptr) return ZT_E_INVALID;
+    if (id == ZT_RES_CPU_SECONDS) *value = result->cpuSeconds;
+    else if (id == ZT_RES_REAL_SECONDS) *value = result->realSeconds;
+    else return ZT_E_INVALID;
+    return ZT_OK;
+}
+
+namespace {
+const int32_t *coresOf(const CoreResult *r, uint32_t id) {
+    return id == kCoreResOut ? r->outCores : r->inCores;
+}
+}  // namespace
+
+uint64_t CoreResult_GetCount(const CoreResult *result, uint32_t id, uint32_t *status) noexcept {
+    if (result == nullptr || (id != kCoreResOut && id != kCoreResIn)) {
+        setStatus(status, ZT_E_INVALID);
+        return 0;
+    }
+    setStatus(status, ZT_OK);
+    return coresOf(result, id) != nullptr ? static_cast<uint64_t>(result->nodeCount) : 0;
+}
+
+uint32_t CoreResult_GetIntArray(const CoreResult *result, uint32_t id, uint64_t capacity,
+                                int32_t *buffer) noexcept {
+    if (result == nullptr || (id != kCoreResOut && id != kCoreResIn)) return ZT_E_INVALID;
+    const int32_t *cores = coresOf(result, id);
+    const uint64_t n = static_cast<uint64_t>(result->nodeCount > 0 ? result->nodeCount : 0);
+    if (cores == nullptr || capacity < n || (n > 0 && buffer == nullptr)) return ZT_E_INVALID;
+    for (uint64_t i = 0; i < n; ++i) buffer[i] = cores[i];
+    return ZT_OK;
+}
+
+// ---- the kind's row -----------------------------------------------------------------------
+
+namespace {
+
+void *optionsCreate(Environment *env, uint32_t *status) { return CoreOptions_Create(env, status); }
+void optionsReset(void *options) { CoreOptions_Reset(static_cast<CoreOptions *>(options)); }
+uint32_t getInt(void *options, uint32_t id, uint32_t *value) {
+    int32_t v = 0;
+    if (value == nullptr) return ZT_E_INVALID;
+    const uint32_t st = CoreOptions_GetInt(static_cast<CoreOptions *>(options), id, &v);
+    if (st == ZT_OK) *value = static_cast<uint32_t>(v);
+    return st;
+}
+uint32_t setInt(void *options, uint32_t id, uint32_t value) {
+    return CoreOptions_SetInt(static_cast<CoreOptions *>(options), id, static_cast<int32_t>(value));
+}
+uint32_t getDouble(void *options, uint32_t id, double *value) {
+    return CoreOptions_GetDouble(static_cast<CoreOptions *>(options), id, value);
+}
+uint32_t setDouble(void *options, uint32_t id, double value) {
+    return CoreOptions_SetDouble(static_cast<CoreOptions *>(options), id, value);
+}
+void *solve(Graph *graph, void *options, uint32_t *status) {
+    return GraphCore_Solve(graph, static_cast<CoreOptions *>(options), status);
+}
+uint32_t resultFree(void *result) { return CoreResult_Destroy(static_cast<CoreResult *>(result)); }
+uint32_t getIntResult(void *result, uint32_t id, int32_t *value) {
+    return CoreResult_GetInt(static_cast<CoreResult *>(result), id, value);
+}
+uint32_t getDoubleResult(void *result, uint32_t id, double *value) {
+    return CoreResult_GetDouble(static_cast<CoreResult *>(result), id, value);
+}
+uint64_t getCount(void *result, uint32_t id, uint32_t *status) {
+    return CoreResult_GetCount(static_cast<CoreResult *>(result), id, status);
+}
+uint32_t getIntArray(void *result, uint32_t id, uint64_t capacity, int32_t *buffer) {
+    return CoreResult_GetIntArray(static_cast<CoreResult *>(result), id, capacity, buffer);
+}
+
+constexpr KindOps makeRow() {
+    KindOps row{};
+    row.optionsCreate = optionsCreate;
+    row.optionsReset = optionsReset;
+    row.optionsFree = Options_FreeChecked;
+    row.getInt = getInt;
+    row.setInt = setInt;
+    row.getDouble = getDouble;
+    row.setDouble = setDouble;
+    row.solve = solve;
+    row.resultFree = resultFree;
+    row.getIntResult = getIntResult;
+    row.getDoubleResult = getDoubleResult;
+    row.getCount = getCount;
+    row.getIntArray = getIntArray;
+    return row;
+}
+
+}  // namespace
+
+extern const KindOps kCoreKindOps;
+constexpr KindOps kCoreKindOps = makeRow();
+
+}  // namespace zt

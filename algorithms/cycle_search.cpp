@@ -1,0 +1,899 @@
+// Cycle enumeration: the solve, the one-cycle and existence traversals, and
+// Johnson's circuit search on the worker thread.
+//
+// The circuit search and the unblocking run on explicit stacks, so no cycle
+// length can overflow the worker's stack.  Each start node s searches only
+// the strongly connected part of the nodes of index s or more that holds s:
+// a node outside it can reach s only through nodes below s, so the classic
+// search would visit it once, block it and never unblock it, finding
+// nothing.  Leaving such nodes out changes neither the cycles found nor
+// their order; it only drops the work on parts without cycles (a graph
+// without cycles is searched in linear time).  The parts are kept as a
+// partition of the remaining nodes, each part named by its smallest node;
+// after the search of s only the part of s is split again, by Tarjan's
+// method on the part without s (on an undirected graph the parts are those
+// joined by two separate paths: what lies behind a bridge can only take the
+// search back over the bridge).  The per-start reset touches only the nodes
+// the last start entered.
+//
+// On an undirected graph a cycle is kept unless its reversal was kept
+// before.  A reversal starts at the same node, so only the cycles kept since
+// the current start can match: they sit in a hash set, cleared per start,
+// keyed by a polynomial hash that the path stack keeps up to date in both
+// reading directions, so a lookup costs one probe and, on a match, one exact
+// comparison.  Without a callback and without link sums the lookup is not
+// needed at all: from s the search explores its neighbours in ascending
+// order and finds every cycle through s, so the reversal of s, a, ..., z was
+// kept before exactly when z < a.
+//
+// The clock is read at every thousandth circuit step of the job as a whole
+// (a start whose part is a lone node costs one step), so that a graph of
+// many such starts does not pay a clock reading per start.
+#include <cstring>
+
+#include "containers.h"
+#include "cycles.h"
+#include "graph.h"
+#include "graph_mem.h"
+#include "report.h"
+#include "run_timer.h"
+#include "traversal.h"
+#include "worker_threads.h"
+
+namespace zt {
+
+using ztg::allocArray;
+using ztg::poolFree;
+
+// Per-node state of the all-cycles search, made with the result.
+struct CycleWork {
+    int32_t n;
+    uint8_t *blocked;
+    uint8_t *touchedFlag;
+    int32_t *touched;        // nodes entered since the last reset
+    int32_t touchedCount;
+    int64_t *bHead;          // per node: first entry of its B-list (an adjacency position), or -1
+    int32_t *path;           // the path stack, one node per depth
+    int64_t *pos;            // per depth: the next adjacency position to try
+    uint8_t *closed;         // per depth: a cycle was closed below this level
+    int32_t *unblockStack;
+    // The partition into strongly connected parts, each named by its least node.
+    int32_t *part;           // the members of every part, each part a contiguous range
+    int32_t *cls;            // the part of each node; -1 once the node was a start
+    int32_t *lo;             // per part name: its range in part
+    int32_t *hi;
+    // Tarjan's method on one part.
+    int32_t *tIndex;         // -1 outside a run
+    int32_t *tLow;
+    uint8_t *tOnStack;
+    int32_t *tStack;
+    int32_t *tCall;
+    int64_t *tPos;
+    GraphLink **tEntered;    // undirected: the link by which the run entered each node
+    int32_t *tOut;           // the members of the parts found, part after part
+    int32_t *tEnds;          // the end in tOut of each part found
+    // The followed adjacency, made on the worker: node v's entries are
+    // off[v] to off[v + 1] - 1, in adjacency order.
+    int64_t *off;
+    int64_t *firstAtStart;   // per node: its first entry to a node of index s or more
+    bool sorted;             // every node's entries ascend (the store keeps them so)
+    int32_t *to;
+    int32_t *from;
+    GraphLink **link;        // the link of each entry (undirected graphs, and for link sums)
+    int64_t *bNext;          // per entry: the next entry of the same B-list
+    uint8_t *inB;            // per entry: its tail is in its head's B-list through it
+    // Undirected graphs: hashes of the path read forwards and backwards, per
+    // depth, and the set of the cycles kept since the current start.
+    uint64_t *forward;
+    uint64_t *backward;
+    uint64_t *power;         // B^d and B^-d, for d up to n
+    uint64_t *inversePower;
+    struct Kept {
+        uint64_t key;
+        int64_t cycle;
+        uint32_t generation; // the start that kept it; 0 empty
+        uint32_t reserved;
+    } *kept;
+    uint64_t keptCapacity;   // a power of two
+    uint64_t keptCount;
+    uint32_t generation;
+};
+
+void CycleWork_Destroy(Environment *env, CycleWork *w) noexcept {
+    if (w == nullptr) return;
+    void *arrays[] = {w->blocked, w->touchedFlag, w->touched, w->bHead,   w->path,    w->pos,
+                      w->closed,  w->unblockStack, w->part,   w->cls,     w->lo,      w->hi,
+                      w->tIndex,  w->tLow,        w->tOnStack, w->tStack, w->tCall,   w->tPos,    w->tEntered,
+                      w->tOut,    w->tEnds,       w->off,     w->firstAtStart, w->to,      w->from,    w->link,
+                      w->bNext,   w->inB,         w->forward, w->backward, w->power, w->inversePower,
+                      w->kept};
+    for (void *a : arrays) poolFree(env, a);
+    poolFree(env, w);
+}
+
+namespace {
+
+constexpr double kWeightLimit = 1.3407807929943e154;
+constexpr double kLargestDouble = 1.7976931348623157e308;
+constexpr double kWindowSlack = 1e-14;
+constexpr double kBoundSlack = 1e-6;
+constexpr uint64_t kTimeCheckEvery = 1000;
+constexpr int32_t kSliceMs = 1000;
+// The base of the path hashes (odd, so that it has an inverse modulo 2^64).
+constexpr uint64_t kHashBase = 0x9E3779B97F4A7C15ull;
+constexpr uint64_t kFirstKeptCapacity = 1024;
+
+uint64_t inverseOf(uint64_t odd) {
+    uint64_t x = odd;  // Newton's iteration doubles the correct low bits each step
+    for (int i = 0; i < 6; ++i) x *= 2 - odd * x;
+    return x;
+}
+
+uint64_t slotOf(uint64_t key, uint64_t capacity) {
+    key ^= key >> 31;
+    key *= 0xBF58476D1CE4E5B9ull;
+    key ^= key >> 29;
+    return key & (capacity - 1);
+}
+
+double weightOrOne(double w) { return IsMissing(w) ? 1.0 : w; }
+
+// The window of a pair of weight-sum bounds; unset bounds open it.
+struct Window {
+    double low = -kLargestDouble;
+    double high = kLargestDouble;
+    bool holds(double v) const { return v >= low && v <= high; }
+};
+Window windowOf(double minimum, double maximum) {
+    Window w;
+    w.low = IsMissing(minimum) ? -kLargestDouble : minimum - kWindowSlack;
+    w.high = IsMissing(maximum) ? kLargestDouble : maximum + kWindowSlack;
+    return w;
+}
+bool boundSet(double minimum, double maximum) { return !IsMissing(minimum) || !IsMissing(maximum); }
+
+// ---- work of the all-cycles search ---------------------------------------------------------
+
+template <typename T>
+bool make(Environment *env, T *&array, uint64_t count, bool zero = false) {
+    array = allocArray<T>(env, count, zero);
+    return array != nullptr;
+}
+
+CycleWork *makeWork(Environment *env, int32_t n, bool undirected) {
+    auto *w = static_cast<CycleWork *>(ztg::poolAlloc(env, sizeof(CycleWork), true));
+    if (w == nullptr) return nullptr;
+    w->n = n;
+    const uint64_t m = static_cast<uint64_t>(n > 0 ? n : 1);
+    const bool ok = make(env, w->blocked, m, true) && make(env, w->touchedFlag, m, true) &&
+                    make(env, w->touched, m) && make(env, w->bHead, m) && make(env, w->path, m) &&
+                    make(env, w->pos, m) && make(env, w->closed, m) && make(env, w->unblockStack, m) &&
+                    make(env, w->part, m) && make(env, w->cls, m, true) && make(env, w->lo, m) &&
+                    make(env, w->hi, m) && make(env, w->tIndex, m) && make(env, w->tLow, m) &&
+                    make(env, w->tOnStack, m, true) && make(env, w->tStack, m) &&
+                    make(env, w->tCall, m) && make(env, w->tPos, m) && make(env, w->tEntered, m) &&
+                    make(env, w->tOut, m) &&
+                    make(env, w->tEnds, m);
+    const bool hashes = !undirected ||
+                        (make(env, w->forward, m) && make(env, w->backward, m) &&
+                         make(env, w->power, m + 1) && make(env, w->inversePower, m + 1) &&
+                         make(env, w->kept, kFirstKeptCapacity, true));
+    if (!ok || !hashes) {
+        CycleWork_Destroy(env, w);
+        return nullptr;
+    }
+    if (undirected) {
+        w->keptCapacity = kFirstKeptCapacity;
+        const uint64_t inverse = inverseOf(kHashBase);
+        w->power[0] = w->inversePower[0] = 1;
+        for (uint64_t d = 1; d <= m; ++d) {
+            w->power[d] = w->power[d - 1] * kHashBase;
+            w->inversePower[d] = w->inversePower[d - 1] * inverse;
+        }
+    }
+    for (int32_t v = 0; v < n; ++v) {
+        w->bHead[v] = -1;
+        w->tIndex[v] = -1;
+        w->part[v] = v;
+    }
+    return w;
+}
+
+struct JobData {
+    Graph *graph;
+    CycleResult *result;
+    CycleOptions *options;
+    RunTimer *timer;
+};
+
+// The circuit context: the search of one job, start after start.
+struct CircuitContext {
+    Graph *graph;
+    CycleResult *result;
+    const CycleOptions *options;
+    RunTimer *timer;
+    WorkerContext *context;
+    CycleWork *w;
+    Environment *env;
+    int32_t n;
+    int32_t direction;
+    int32_t s = 0;
+    bool nodeSums = false;
+    bool linkSums = false;
+    bool hashing = false;      // undirected, and the kept set decides on reversals
+    bool selfLoopKept = false; // without the set: a cycle of one link was kept since this start
+    Window nodeWindow;
+    Window linkWindow;
+    uint64_t untilClock = 0;  // circuit steps of the job until the next look at the clock
+    uint32_t status = ZT_OK;
+    int32_t stop = 0;      // 4 to 8
+
+    bool ended() const { return status != ZT_OK || stop != 0; }
+    int32_t found(int32_t some, int32_t none) const { return result->cycleCount > 0 ? some : none; }
+
+    // The followed adjacency: every entry on an undirected graph, only the
+    // links that leave the node on a directed one (direction 1 or 2).
+    uint32_t buildAdjacency() {
+        int64_t total = 0;
+        for (int32_t v = 0; v < n; ++v) total += GraphNode_Degree(Graph_GetNode(graph, v));
+        const uint64_t e = static_cast<uint64_t>(total > 0 ? total : 1);
+        if (!make(env, w->off, static_cast<uint64_t>(n) + 1) ||
+            !make(env, w->firstAtStart, static_cast<uint64_t>(n) + 1) || !make(env, w->to, e) ||
+            !make(env, w->from, e) || !make(env, w->bNext, e) || !make(env, w->inB, e, true) ||
+            ((linkSums || direction == ZT_UNDIRECTED) && !make(env, w->link, e)))
+            return ZT_E_NOMEM;
+        int64_t k = 0;
+        w->sorted = true;
+        for (int32_t v = 0; v < n; ++v) {
+            w->off[v] = k;
+            w->firstAtStart[v] = k;
+            const GraphNode *node = Graph_GetNode(graph, v);
+            const int32_t degree = GraphNode_Degree(node);
+            for (int32_t i = 0; i < degree; ++i) {
+                GraphLink *l = node->adjacency[i];
+                if (l == nullptr) return ZT_E_INVALID;
+                if (direction != ZT_UNDIRECTED && l->tail != node) continue;
+                const GraphNode *other = GraphLink_OtherEnd(l, node);
+                if (other == nullptr || other->index < 0 || other->index >= n) return ZT_E_INVALID;
+                if (k > w->off[v] && other->index < w->to[k - 1]) w->sorted = false;
+                w->to[k] = other->index;
+                w->from[k] = v;
+                if (w->link != nullptr) w->link[k] = l;
+                ++k;
+            }
+        }
+        w->off[n] = k;
+        return ZT_OK;
+    }
+
+    // ---- strongly connected parts
+    // Splits the members part[a] to part[b - 1], all in the part named label,
+    // into the strongly connected parts of what they span without removed.
+    // On an undirected graph the parts are those joined by two separate
+    // paths (the run never goes back over the link it came by, so a bridge
+    // splits): a node behind a bridge can meet s only through the bridge's
+    // near end, already on the path, and at best close a cycle of two nodes,
+    // which is never kept.
+    void refine(int32_t a, int32_t b, int32_t label, int32_t removed) {
+        const bool undirected = direction == ZT_UNDIRECTED;
+        int32_t counter = 0, outCount = 0, parts = 0, top = -1;
+        auto allowed = [&](int32_t x) { return x != removed && w->cls[x] == label; };
+        for (int32_t i = a; i < b; ++i) {
+            const int32_t root = w->part[i];
+            if (root == removed || w->tIndex[root] != -1) continue;
+            int32_t call = 0;
+            w->tCall[call++] = root;
+            w->tIndex[root] = w->tLow[root] = counter++;
+            w->tStack[++top] = root;
+            w->tOnStack[root] = 1;
+            w->tPos[root] = w->off[root];
+            w->tEntered[root] = nullptr;
+            while (call > 0) {
+                const int32_t v = w->tCall[call - 1];
+                if (w->tPos[v] < w->off[v + 1]) {
+                    const int64_t e = w->tPos[v]++;
+                    const int32_t x = w->to[e];
+                    if (!allowed(x)) continue;
+                    if (undirected && w->link[e] == w->tEntered[v]) continue;
+                    if (w->tIndex[x] == -1) {
+                        w->tIndex[x] = w->tLow[x] = counter++;
+                        w->tStack[++top] = x;
+                        w->tOnStack[x] = 1;
+                        w->tPos[x] = w->off[x];
+                        if (undirected) w->tEntered[x] = w->link[e];
+                        w->tCall[call++] = x;
+                    } else if (w->tOnStack[x] != 0 && w->tIndex[x] < w->tLow[v]) {
+                        w->tLow[v] = w->tIndex[x];
+                    }
+                    continue;
+                }
+                --call;
+                if (call > 0) {
+                    const int32_t u = w->tCall[call - 1];
+                    if (w->tLow[v] < w->tLow[u]) w->tLow[u] = w->tLow[v];
+                }
+                if (w->tLow[v] == w->tIndex[v]) {
+                    int32_t x;
+                    do {
+                        x = w->tStack[top--];
+                        w->tOnStack[x] = 0;
+                        w->tOut[outCount++] = x;
+                    } while (x != v);
+                    w->tEnds[parts++] = outCount;
+                }
+            }
+        }
+        // Lay the parts out where the old one was and name each by its least node.
+        int32_t place = a, begin = 0;
+        for (int32_t p = 0; p < parts; ++p) {
+            const int32_t end = w->tEnds[p];
+            int32_t least = w->tOut[begin];
+            for (int32_t i = begin + 1; i < end; ++i)
+                if (w->tOut[i] < least) least = w->tOut[i];
+            w->lo[least] = place;
+            for (int32_t i = begin; i < end; ++i) {
+                const int32_t x = w->tOut[i];
+                w->part[place++] = x;
+                w->cls[x] = least;
+                w->tIndex[x] = -1;
+            }
+            w->hi[least] = place;
+            begin = end;
+        }
+    }
+
+    // ---- the circuit search
+    void touch(int32_t v) {
+        if (w->touchedFlag[v] == 0) {
+            w->touchedFlag[v] = 1;
+            w->touched[w->touchedCount++] = v;
+        }
+    }
+
+    // Clears the blocked flags and B-lists of every node the last start entered.
+    void resetTouched() {
+        for (int32_t i = 0; i < w->touchedCount; ++i) {
+            const int32_t v = w->touched[i];
+            w->blocked[v] = 0;
+            w->touchedFlag[v] = 0;
+            for (int64_t e = w->bHead[v]; e != -1; e = w->bNext[e]) w->inB[e] = 0;
+            w->bHead[v] = -1;
+        }
+        w->touchedCount = 0;
+    }
+
+    // The checks of a circuit step; false when the search is to stop.
+    bool stepChecks() {
+        if (WorkerStop_IsSet(context)) {
+            stop = found(kCycleStoppedFound, kCycleStoppedNone);
+            return false;
+        }
+        if (untilClock == 0) {
+            untilClock = kTimeCheckEvery;
+            const double seconds = options->timeMeasure == 0 ? RunTimer_CpuSeconds(timer)
+                                                             : RunTimer_RealSeconds(timer);
+            if (seconds > options->timeLimit) {
+                stop = found(kCycleTimeLimitFound, kCycleTimeLimitNone);
+                return false;
+            }
+        }
+        if (static_cast<int64_t>(result->cycleCount) >= options->countLimit) {
+            stop = kCycleCountLimit;
+            return false;
+        }
+        --untilClock;
+        return true;
+    }
+
+    // The first entry of v that may lead to a node of index s or more: the
+    // entries ascend, and s only grows, so each entry is passed over once
+    // in the whole job.
+    int64_t firstEntry(int32_t v) {
+        if (!w->sorted) return w->off[v];
+        int64_t e = w->firstAtStart[v];
+        const int64_t end = w->off[v + 1];
+        while (e < end && w->to[e] < s) ++e;
+        w->firstAtStart[v] = e;
+        return e;
+    }
+
+    void enter(int32_t v, int32_t depth) {
+        w->path[depth] = v;
+        w->pos[depth] = firstEntry(v);
+        w->closed[depth] = 0;
+        w->blocked[v] = 1;
+        touch(v);
+        if (hashing) {
+            // Node v counts as v + 1, so that node 0 weighs in too.
+            const uint64_t x = static_cast<uint64_t>(v) + 1;
+            w->forward[depth] = (depth > 0 ? w->forward[depth - 1] : 0) + x * w->power[depth];
+            w->backward[depth] = depth > 0 ? w->backward[depth - 1] + x * w->inversePower[depth] : 0;
+        }
+    }
+
+    // Whether the reversal of the k-node path (s, then the path from its
+    // last node back to its second) was kept since this start began.
+    bool reversalKept(int32_t k) const {
+        const int32_t *path = w->path;
+        const uint64_t key = (static_cast<uint64_t>(s) + 1) + w->power[k] * w->backward[k - 1];
+        for (uint64_t i = slotOf(key, w->keptCapacity);; i = (i + 1) & (w->keptCapacity - 1)) {
+            const CycleWork::Kept &slot = w->kept[i];
+            if (slot.generation != w->generation) return false;
+            if (slot.key != key) continue;
+            const int64_t at = result->offsets[slot.cycle];
+            if (result->offsets[slot.cycle + 1] - at != k + 1) continue;
+            const int32_t *c = result->entries + at;
+            bool same = c[0] == s;
+            for (int32_t j = 1; same && j < k; ++j) same = c[j] == path[k - j];
+            if (same) return true;
+        }
+    }
+
+    // Puts a cycle kept now into the set, under the hash of its first k nodes.
+    uint32_t rememberKept(uint64_t key, int64_t cycle) {
+        if (2 * (w->keptCount + 1) > w->keptCapacity) {
+            const uint64_t capacity = 2 * w->keptCapacity;
+            auto *grown = allocArray<CycleWork::Kept>(env, capacity, true);
+            if (grown == nullptr) return ZT_E_NOMEM;
+            for (uint64_t i = 0; i < w->keptCapacity; ++i) {
+                const CycleWork::Kept &slot = w->kept[i];
+                if (slot.generation != w->generation) continue;
+                uint64_t j = slotOf(slot.key, capacity);
+                while (grown[j].generation == w->generation) j = (j + 1) & (capacity - 1);
+                grown[j] = slot;
+            }
+            poolFree(env, w->kept);
+            w->kept = grown;
+            w->keptCapacity = capacity;
+        }
+        uint64_t i = slotOf(key, w->keptCapacity);
+        while (w->kept[i].generation == w->generation) i = (i + 1) & (w->keptCapacity - 1);
+        w->kept[i] = CycleWork::Kept{key, cycle, w->generation, 0};
+        ++w->keptCount;
+        return ZT_OK;
+    }
+
+    // A new start: the set of kept cycles empties at once.
+    void newGeneration() {
+        if (!hashing) return;
+        w->keptCount = 0;
+        if (++w->generation == 0) {  // wrapped: clear the old marks
+            std::memset(w->kept, 0, sizeof(CycleWork::Kept) * w->keptCapacity);
+            w->generation = 1;
+        }
+    }
+
+    void GraphCycle_Unblock(int32_t u) {
+        int32_t top = 0;
+        w->unblockStack[0] = u;
+        w->blocked[u] = 0;
+        while (top >= 0) {
+            const int32_t x = w->unblockStack[top];
+            const int64_t e = w->bHead[x];
+            if (e == -1) {
+                --top;
+                continue;
+            }
+            w->bHead[x] = w->bNext[e];
+            w->inB[e] = 0;
+            const int32_t y = w->from[e];
+            if (w->blocked[y] != 0) {
+                w->blocked[y] = 0;
+                w->unblockStack[++top] = y;
+            }
+        }
+    }
+
+    // Keeps the cycle on the path (depth nodes); 1 kept, 0 not.
+    int32_t GraphCycle_Store(int32_t k) {
+        if (direction == ZT_UNDIRECTED) {
+            if (k == 2) return 0;  // back over the link it came by
+            if (hashing) {
+                if (reversalKept(k)) return 0;
+            } else if (k == 1) {
+                // A self-loop is its own reversal: only the first one at s counts.
+                if (selfLoopKept) return 0;
+                selfLoopKept = true;
+            } else if (w->path[k - 1] < w->path[1]) {
+                return 0;
+            }
+        }
+        if ((status = CycleResult_Reserve(result, k + 1)) != ZT_OK) return 0;
+        int32_t *entries = result->entries + result->offsets[result->keptCount];
+        std::memcpy(entries, w->path, sizeof(int32_t) * static_cast<size_t>(k));
+        entries[k] = s;
+        if (options->callback != nullptr &&
+            options->callback(k + 1, entries, options->callbackArg) == 0)
+            return 0;
+        if (hashing &&
+            (status = rememberKept(w->forward[k - 1], static_cast<int64_t>(result->keptCount))) != ZT_OK)
+            return 0;
+        CycleResult_Commit(result, k + 1);
+        return 1;
+    }
+
+    // The path closed back at s through adjacency entry e.
+    void closeCycle(int32_t k, int64_t e) {
+        if (k < options->minLength || k > options->maxLength) return;
+        if (nodeSums) {
+            double sum = 0.0;
+            for (int32_t i = 0; i < k; ++i)
+                sum += weightOrOne(GraphNode_Weight(Graph_GetNode(graph, w->path[i]), graph));
+            if (!nodeWindow.holds(sum)) return;
+        }
+        if (linkSums) {
+            // The links walked: from each level the entry taken last, then e.
+            double sum = weightOrOne(GraphLink_Weight(w->link[e], graph));
+            for (int32_t d = 0; d + 1 < k; ++d)
+                sum += weightOrOne(GraphLink_Weight(w->link[w->pos[d] - 1], graph));
+            if (!linkWindow.holds(sum)) return;
+        }
+        if (options->store == 0) ++result->cycleCount;
+        else result->cycleCount += static_cast<uint64_t>(GraphCycle_Store(k));
+        if (status == ZT_OK && static_cast<int64_t>(result->cycleCount) >= options->countLimit)
+            stop = kCycleCountLimit;
+    }
+
+    // Johnson's circuit search from the start s, within its part.
+    void GraphCycle_Circuit() {
+        if (!stepChecks()) return;
+        enter(s, 0);
+        int32_t depth = 1;
+        const int32_t *cls = w->cls;
+        while (depth > 0) {
+            const int32_t d = depth - 1;
+            const int32_t v = w->path[d];
+            if (w->pos[d] < w->off[v + 1]) {
+                const int64_t e = w->pos[d]++;
+                const int32_t x = w->to[e];
+                if (cls[x] != s) continue;  // below s, or unable to reach s
+                if (x == s) {
+                    closeCycle(depth, e);
+                    w->closed[d] = 1;
+                    if (ended()) return;
+                } else if (w->blocked[x] == 0) {
+                    if (!stepChecks()) return;
+                    enter(x, depth);
+                    ++depth;
+                }
+                continue;
+            }
+            if (w->closed[d] != 0) {
+                GraphCycle_Unblock(v);
+            } else {
+                for (int64_t e = w->firstAtStart[v]; e < w->off[v + 1]; ++e) {
+                    const int32_t x = w->to[e];
+                    if (cls[x] != s || w->inB[e] != 0) continue;
+                    w->inB[e] = 1;
+                    w->bNext[e] = w->bHead[x];
+                    w->bHead[x] = e;
+                }
+            }
+            --depth;
+            if (depth > 0 && w->closed[d] != 0) w->closed[depth - 1] = 1;
+        }
+    }
+
+    uint32_t run() {
+        if ((status = buildAdjacency()) != ZT_OK) return status;
+        if (n > 0) refine(0, n, 0, -1);
+        for (s = 0; s < n; ++s) {
+            if (WorkerStop_IsSet(context)) {
+                stop = found(kCycleStoppedFound, kCycleStoppedNone);
+                break;
+            }
+            newGeneration();
+            selfLoopKept = false;
+            GraphCycle_Circuit();
+            resetTouched();
+            if (ended()) break;
+            const int32_t a = w->lo[s], b = w->hi[s];
+            w->cls[s] = -1;
+            if (b - a > 1) refine(a, b, s, s);
+        }
+        if (stop != 0) result->status = stop;
+        return status;
+    }
+};
+
+}  // namespace
+
+uint32_t GraphCycle_Job(void *contextBlock) noexcept {
+    auto *context = static_cast<WorkerContext *>(contextBlock);
+    auto *data = static_cast<JobData *>(context->jobData);
+    context->jobStatus = 0;
+    CircuitContext search{};
+    search.graph = data->graph;
+    search.result = data->result;
+    search.options = data->options;
+    search.timer = data->timer;
+    search.context = context;
+    search.w = data->result->work;
+    search.env = data->result->env;
+    search.n = data->result->nodeCount;
+    search.direction = Graph_Direction(data->graph) == ZT_UNDIRECTED ? ZT_UNDIRECTED : 1;
+    const CycleOptions *o = data->options;
+    search.nodeSums = Graph_HasNodeAttr(data->graph, ZT_NATTR_WEIGHT) != 0 &&
+                      boundSet(o->minNodeSum, o->maxNodeSum);
+    search.linkSums = Graph_HasLinkAttr(data->graph, ZT_LATTR_WEIGHT) != 0 &&
+                      boundSet(o->minLinkSum, o->maxLinkSum);
+    search.hashing = search.direction == ZT_UNDIRECTED && (o->callback != nullptr || search.linkSums);
+    search.nodeWindow = windowOf(o->minNodeSum, o->maxNodeSum);
+    search.linkWindow = windowOf(o->minLinkSum, o->maxLinkSum);
+    const uint32_t status = search.run();
+    context->jobStatus = status;
+    Worker_EndJob();
+    return status;
+}
+
+namespace {
+
+// ---- summaries ------------------------------------------------------------------------------
+
+void reportTimes(const Environment *env, int32_t logLevel, double real, double cpu) {
+    report<0x82fff233u>(env, ZT_SEV_NOTE, real, cpu);
+    reportDashLine(env);
+    if (logLevel >= 2) reportDashLine(env);
+}
+
+// ---- one cycle and existence --------------------------------------------------------------
+
+struct FirstCycle {
+    int32_t *parent = nullptr;
+    int32_t closing = -1;
+    bool found = false;
+};
+
+int32_t GraphCycle_TreeEdge(Graph *, GraphLink *, GraphNode *from, GraphNode *to, void *user) {
+    static_cast<FirstCycle *>(user)->parent[to->index] = from->index;
+    return kVisitContinue;
+}
+int32_t GraphCycle_BackEdge(Graph *, GraphLink *, GraphNode *from, GraphNode *to, void *user) {
+    auto *f = static_cast<FirstCycle *>(user);
+    f->parent[to->index] = from->index;
+    f->closing = to->index;
+    f->found = true;
+    return kVisitStop;
+}
+int32_t GraphCycle_BackEdgeExists(Graph *, GraphLink *, GraphNode *, GraphNode *, void *user) {
+    static_cast<FirstCycle *>(user)->found = true;
+    return kVisitStop;
+}
+
+uint32_t solveFirst(Graph *graph, CycleOptions *options, void **place, bool keep) {
+    Environment *env = options->env;
+    uint32_t status = ZT_OK;
+    RunTimer *timer = RunTimer_Create(env, &status);
+    if (timer == nullptr) return status != ZT_OK ? status : ZT_E_NOMEM;
+    RunTimer_Start(timer);
+    if (options->logLevel > 0) report<0x82fff232u>(env, ZT_SEV_NOTE);
+
+    const int32_t n = Graph_NodeCount(graph);
+    CycleResult *result = CycleResult_Create(env, n, &status);
+    *place = result;
+    FirstCycle first;
+    if (result == nullptr) {
+        report<0x803fc002u>(env, ZT_SEV_ERROR);
+    } else {
+        result->status = 0;
+        if (keep) {
+            first.parent = allocArray<int32_t>(env, static_cast<uint64_t>(n > 0 ? n : 1), false);
+            if (first.parent == nullptr) status = ZT_E_NOMEM;
+            for (int32_t i = 0; first.parent != nullptr && i < n; ++i) first.parent[i] = i;
+        }
+    }
+    if (result != nullptr && status == ZT_OK) {
+        DfsVisitor visitor{};
+        if (keep) {
+            visitor.TreeEdge = GraphCycle_TreeEdge;
+            visitor.BackEdge = GraphCycle_BackEdge;
+        } else {
+            visitor.BackEdge = GraphCycle_BackEdgeExists;
+        }
+        status = Graph_Direction(graph) != ZT_UNDIRECTED ? GraphDFS_Traverse(graph, &visitor, &first)
+                                                         : GraphUDFS_Traverse(graph, &visitor, &first);
+        if (status == ZT_OK && first.found) {
+            if (keep && first.closing >= 0) {
+                // c, parent[c], parent[parent[c]], ... back to c, reversed.
+                int32_t *cycle = allocArray<int32_t>(env, static_cast<uint64_t>(n) + 1, false);
+                if (cycle == nullptr) {
+                    status = ZT_E_NOMEM;
+                } else {
+                    const int32_t c = first.closing;
+                    int32_t k = 0;
+                    cycle[k++] = c;
+                    for (int32_t x = first.parent[c]; x != c && k < n; x = first.parent[x])
+                        cycle[k++] = x;
+                    cycle[k++] = c;
+                    IntArray_Reverse(cycle, 0, k - 1);
+                    status = CycleResult_Keep(result, cycle, k);
+                    if (status == ZT_OK) result->cycleCount = 1;
+                    poolFree(env, cycle);
+                }
+            } else {
+                result->cycleCount = 1;
+            }
+        }
+    }
+
+    if (result != nullptr) {
+        if (status == ZT_E_NOMEM) result->status = static_cast<int32_t>(ZT_E_NOMEM);
+        result->cpuSeconds = RunTimer_CpuSeconds(timer);
+        result->realSeconds = RunTimer_RealSeconds(timer);
+    }
+    if (options->logLevel > 0) {
+        if (result == nullptr || result->cycleCount == 0) report<0x82fff235u>(env, ZT_SEV_NOTE);
+        else report<0x82fff234u>(env, ZT_SEV_NOTE);
+        reportTimes(env, options->logLevel, result != nullptr ? result->realSeconds : 0.0,
+                    result != nullptr ? result->cpuSeconds : 0.0);
+    }
+    poolFree(env, first.parent);
+    RunTimer_Destroy(timer);
+    return status;
+}
+
+// ---- all cycles --------------------------------------------------------------------------
+
+// The result of the all-cycles mode with everything its search needs.
+uint32_t makeAllCyclesResult(Graph *graph, CycleOptions *options, CycleResult **made) {
+    Environment *env = options->env;
+    uint32_t status = ZT_OK;
+    const int32_t n = Graph_NodeCount(graph);
+    CycleResult *r = CycleResult_Create(env, n, &status);
+    *made = r;
+    if (r == nullptr) return ZT_E_NOMEM;
+    r->work = makeWork(env, n, Graph_Direction(graph) == ZT_UNDIRECTED);
+    if (r->work == nullptr) return ZT_E_NOMEM;
+    r->group = ThreadGroup_Create(env, 1, &status);
+    if (r->group == nullptr || status != ZT_OK) return ZT_E_NOMEM;
+    return ZT_OK;
+}
+
+}  // namespace
+
+uint64_t GraphCycle_StackBytes(int64_t linkCount) noexcept {
+    constexpr uint64_t kMiB = 1024ull * 1024ull;
+    if (linkCount < 100000) return 10 * kMiB;
+    if (linkCount < 1000000) return 100 * kMiB;
+    if (linkCount < 10000000) return 200 * kMiB;
+    return 500 * kMiB;
+}
+
+uint32_t GraphCycle_RunWorker(Graph *graph, CycleResult *result, CycleOptions *options) noexcept {
+    if (graph == nullptr || result == nullptr || options == nullptr || options->env == nullptr)
+        return ZT_E_INVALID;
+    Environment *env = options->env;
+    const int32_t logLevel = options->logLevel;
+    uint32_t status = ZT_OK;
+    RunTimer *timer = RunTimer_Create(env, &status);
+    if (timer == nullptr) return status != ZT_OK ? status : ZT_E_NOMEM;
+    RunTimer_Start(timer);
+    if (logLevel > 0) report<0x82fff232u>(env, ZT_SEV_NOTE);
+    result->status = 0;
+    const int32_t direction = Graph_Direction(graph);
+    if (direction == ZT_UNDIRECTED) options->store = 1;
+
+    bool search = true;
+    if (options->maxLength < options->minLength) {
+        report<0x82fff238u>(env, ZT_SEV_WARNING);
+        search = false;
+    } else if (!IsMissing(options->minNodeSum) && !IsMissing(options->maxNodeSum) &&
+               options->minNodeSum - kBoundSlack > options->maxNodeSum) {
+        report<0x82fff239u>(env, ZT_SEV_WARNING);
+        search = false;
+    } else if (!IsMissing(options->minLinkSum) && !IsMissing(options->maxLinkSum) &&
+               options->minLinkSum - kBoundSlack > options->maxLinkSum) {
+        report<0x82fff23au>(env, ZT_SEV_WARNING);
+        search = false;
+    }
+    if (search && Graph_HasNodeAttr(graph, ZT_NATTR_WEIGHT) != 0 &&
+        boundSet(options->minNodeSum, options->maxNodeSum)) {
+        const int32_t check = Graph_CheckNodeWeights(graph, kWeightLimit);
+        if (check == -3) {
+            report<0x82fff0fcu>(env, ZT_SEV_ERROR, kWeightLimit);
+            result->status = kCycleTooLarge;
+            search = false;
+        } else if (check == -4) {
+            report<0x82fff101u>(env, ZT_SEV_ERROR);
+            result->status = kCycleMissing;
+            search = false;
+        }
+    }
+    if (search && Graph_HasLinkAttr(graph, ZT_LATTR_WEIGHT) != 0 &&
+        boundSet(options->minLinkSum, options->maxLinkSum)) {
+        const int32_t check = Graph_CheckWeights(graph, kWeightLimit);
+        if (check == -3) {
+            report<0x82fff0fau>(env, ZT_SEV_ERROR, kWeightLimit);
+            result->status = kCycleTooLarge;
+            search = false;
+        } else if (check == -4) {
+            report<0x82fff102u>(env, ZT_SEV_ERROR);
+            result->status = kCycleMissing;
+            search = false;
+        }
+    }
+
+    ThreadGroup *group = result->group;
+    Worker *worker = nullptr;
+    JobData data{graph, result, options, timer};
+    if (search) {
+        if (group == nullptr || group->workers == nullptr || group->count < 1) {
+            status = ZT_E_INVALID;
+        } else {
+            worker = Worker_Create(env, 0, GraphCycle_Job, &data, group->lock, &status);
+            if (worker != nullptr) {
+                group->workers[0] = worker;
+                worker->start.stackSize = GraphCycle_StackBytes(Graph_LinkCount(graph));
+                status = Worker_Start(worker);
+                if (status != ZT_OK) {
+                    report<0x82fff00au>(env, ZT_SEV_ERROR, int32_t{0});
+                } else {
+                    status = Worker_WaitAll(group->workers, 1, env, group->lock, &group->held,
+                                            logLevel, kSliceMs);
+                    if (status == ZT_OK) status = worker->context.jobStatus;
+                }
+            } else if (status == ZT_OK) {
+                status = ZT_E_NOMEM;
+            }
+        }
+    }
+
+    const int32_t stop = result->status;
+    if (logLevel > 0) {
+        if (stop == kCycleTimeLimitFound || stop == kCycleTimeLimitNone) {
+            if (options->timeMeasure == 0) report<0x82fff0f6u>(env, ZT_SEV_NOTE);
+            else report<0x82fff0f7u>(env, ZT_SEV_NOTE);
+        } else if (stop == kCycleCountLimit) {
+            report<0x82fff231u>(env, ZT_SEV_NOTE);
+        }
+    }
+    if (stop == kCycleStoppedFound || stop == kCycleStoppedNone)
+        report<0x82fff0dau>(env, ZT_SEV_WARNING);
+
+    uint32_t answer = ZT_OK;
+    if (status == ZT_E_NOMEM) {
+        result->status = static_cast<int32_t>(ZT_E_NOMEM);
+        answer = ZT_E_NOMEM;
+    } else if (status != ZT_OK) {
+        result->status = -2;
+    }
+    result->cpuSeconds = RunTimer_CpuSeconds(timer);
+    result->realSeconds = RunTimer_RealSeconds(timer);
+    if (logLevel > 0) {
+        const int32_t st = result->status;
+        if (st != -2 && st != kCycleTooLarge && st != kCycleMissing) {
+            const uint64_t count = result->cycleCount;
+            if (count == 0) report<0x82fff235u>(env, ZT_SEV_NOTE);
+            else if (count == 1) report<0x82fff236u>(env, ZT_SEV_NOTE, count);
+            else report<0x82fff237u>(env, ZT_SEV_NOTE, count);
+        }
+        reportTimes(env, logLevel, result->realSeconds, result->cpuSeconds);
+    }
+    if (worker != nullptr && Worker_Destroy(worker) == ZT_OK) group->workers[0] = nullptr;
+    // The search's node state has served its purpose; the kept cycles stay.
+    CycleWork_Destroy(env, result->work);
+    result->work = nullptr;
+    RunTimer_Destroy(timer);
+    return answer;
+}
+
+uint32_t GraphCycle_Solve(Graph *graph, CycleOptions *options, void **resultPlace) noexcept {
+    if (resultPlace == nullptr) return ZT_E_INVALID;
+    *resultPlace = nullptr;
+    if (graph == nullptr || options == nullptr) return ZT_E_INVALID;
+    if (options->mode != 0) {
+        if (options->env == nullptr) return ZT_E_INVALID;
+        return solveFirst(graph, options, resultPlace, options->store != 0);
+    }
+    if (options->env == nullptr) return ZT_E_INVALID;
+    CycleResult *result = nullptr;
+    const uint32_t status = makeAllCyclesResult(graph, options, &result);
+    *resultPlace = result;
+    if (status != ZT_OK) {
+        report<0x803fc002u>(options->env, ZT_SEV_ERROR);
+        return status;
+    }
+    return GraphCycle_RunWorker(graph, result, options);
+}
+
+}  // namespace zt

@@ -1,0 +1,347 @@
+// Cycle enumeration: options, results and the kind's row.  The searches
+// themselves live in cycle_search.cpp.
+#include "cycles.h"
+
+#include <cstring>
+
+#include "graph_mem.h"
+#include "kind_table.h"
+#include "text.h"
+#include "worker_threads.h"
+
+namespace zt {
+
+using ztg::allocArray;
+using ztg::poolFree;
+using ztg::setStatus;
+
+namespace {
+
+constexpr int32_t kIntMax = 2147483647;
+constexpr double kLargestDouble = 1.7976931348623157e308;
+
+void setDefaults(CycleOptions *o) {
+    o->logLevel = 0;
+    o->store = 1;
+    o->mode = 1;
+    o->maxLength = kIntMax;
+    o->minLength = 1;
+    o->countLimit = kIntMax;
+    o->maxNodeSum = kMissing;
+    o->minNodeSum = kMissing;
+    o->maxLinkSum = kMissing;
+    o->minLinkSum = kMissing;
+    o->timeLimit = kLargestDouble;
+    o->timeMeasure = 0;
+    o->objConstant = 0.0;
+}
+
+int32_t *intField(CycleOptions *o, uint32_t id) {
+    switch (id) {
+    case ZT_OPT_LOG_LEVEL: return &o->logLevel;
+    case kCycleOptStore: return &o->store;
+    case kCycleOptMode: return &o->mode;
+    case kCycleOptMaxLength: return &o->maxLength;
+    case kCycleOptMinLength: return &o->minLength;
+    case ZT_OPT_COUNT_LIMIT: return &o->countLimit;
+    case ZT_OPT_TIME_MEASURE: return &o->timeMeasure;
+    default: return nullptr;
+    }
+}
+
+double *doubleField(CycleOptions *o, uint32_t id) {
+    switch (id) {
+    case kCycleOptMaxNodeSum: return &o->maxNodeSum;
+    case kCycleOptMinNodeSum: return &o->minNodeSum;
+    case kCycleOptMaxLinkSum: return &o->maxLinkSum;
+    case kCycleOptMinLinkSum: return &o->minLinkSum;
+    case ZT_OPT_TIME_LIMIT: return &o->timeLimit;
+    case ZT_OPT_OBJ_CONSTANT: return &o->objConstant;
+    default: return nullptr;
+    }
+}
+
+uint64_t entrySum(const CycleResult *r) {
+    return r->offsets != nullptr ? static_cast<uint64_t>(r->offsets[r->keptCount]) : 0;
+}
+
+}  // namespace
+
+// ---- options --------------------------------------------------------------------------
+
+CycleOptions *CycleOptions_Create(Environment *env, uint32_t *status) noexcept {
+    if (!ztg::envUsable(env)) {
+        setStatus(status, ZT_E_INVALID);
+        return nullptr;
+    }
+    auto *o = static_cast<CycleOptions *>(ztg::poolAlloc(env, sizeof(CycleOptions), true));
+    if (o == nullptr) {
+        setStatus(status, ZT_E_NOMEM);
+        return nullptr;
+    }
+    o->env = env;
+    setDefaults(o);
+    setStatus(status, ZT_OK);
+    return o;
+}
+
+CycleOptions *CycleOptions_Copy(Environment *env, const CycleOptions *source,
+                                uint32_t *status) noexcept {
+    if (source == nullptr || !ztg::envUsable(env)) {
+        setStatus(status, ZT_E_INVALID);
+        return nullptr;
+    }
+    auto *o = static_cast<CycleOptions *>(ztg::poolAlloc(env, sizeof(CycleOptions), true));
+    if (o == nullptr) {
+        setStatus(status, ZT_E_NOMEM);
+        return nullptr;
+    }
+    std::memcpy(o, source, sizeof(CycleOptions));
+    o->env = env;
+    setStatus(status, ZT_OK);
+    return o;
+}
+
+void CycleOptions_Reset(CycleOptions *options) noexcept {
+    if (options != nullptr) setDefaults(options);
+}
+
+uint32_t CycleOptions_GetInt(const CycleOptions *options, uint32_t id, int32_t *value) noexcept {
+    if (options == nullptr || value == nullptr) return ZT_E_INVALID;
+    const int32_t *field = intField(const_cast<CycleOptions *>(options), id);
+    if (field == nullptr) return ZT_E_INVALID;
+    *value = *field;
+    return ZT_OK;
+}
+
+uint32_t CycleOptions_SetInt(CycleOptions *options, uint32_t id, int32_t value) noexcept {
+    if (options == nullptr) return ZT_E_INVALID;
+    int32_t *field = intField(options, id);
+    if (field == nullptr) return ZT_E_INVALID;
+    *field = value;
+    return ZT_OK;
+}
+
+uint32_t CycleOptions_GetDouble(const CycleOptions *options, uint32_t id, double *value) noexcept {
+    if (options == nullptr || value == nullptr) return ZT_E_INVALID;
+    const double *field = doubleField(const_cast<CycleOptions *>(options), id);
+    if (field == nullptr) return ZT_E_INVALID;
+    *value = *field;
+    return ZT_OK;
+}
+
+uint32_t CycleOptions_SetDouble(CycleOptions *options, uint32_t id, double value) noexcept {
+    if (options == nullptr) return ZT_E_INVALID;
+    double *field = doubleField(options, id);
+    if (field == nullptr) return ZT_E_INVALID;
+    *field = value;
+    return ZT_OK;
+}
+
+uint32_t CycleOptions_SetCallbackData(CycleOptions *options, uint32_t id, void *pointer) noexcept {
+    if (options == nullptr || id != ZT_OPT_CALLBACK_ARG) return ZT_E_INVALID;
+    options->callbackArg = pointer;
+    return ZT_OK;
+}
+
+uint32_t CycleOptions_SetCallbackFunction(CycleOptions *options, uint32_t id,
+                                          void (*function)(void)) noexcept {
+    if (options == nullptr || id != ZT_OPT_CALLBACK_FN) return ZT_E_INVALID;
+    options->callback = reinterpret_cast<CycleCallback>(function);
+    return ZT_OK;
+}
+
+// ---- results --------------------------------------------------------------------------
+
+CycleResult *CycleResult_Create(Environment *env, int32_t nodeCount, uint32_t *status) noexcept {
+    auto *r = static_cast<CycleResult *>(ztg::poolAlloc(env, sizeof(CycleResult), true));
+    if (r == nullptr) {
+        setStatus(status, ZT_E_NOMEM);
+        return nullptr;
+    }
+    r->env = env;
+    r->nodeCount = nodeCount;
+    r->status = -1;
+    setStatus(status, ZT_OK);
+    return r;
+}
+
+uint32_t CycleResult_Destroy(CycleResult *result) noexcept {
+    if (result == nullptr) return ZT_OK;
+    Environment *env = result->env;
+    if (result->group != nullptr) {
+        ThreadGroup_Destroy(result->group);
+        result->group = nullptr;
+    }
+    poolFree(env, result->entries);
+    poolFree(env, result->offsets);
+    CycleWork_Destroy(env, result->work);
+    poolFree(env, result);
+    return ZT_OK;
+}
+
+uint32_t CycleResult_Reserve(CycleResult *r, int32_t count) noexcept {
+    if (r->keptCount == r->keptCapacity || r->offsets == nullptr) {
+        const uint64_t capacity = r->keptCapacity == 0 ? 64 : 2 * r->keptCapacity;
+        int64_t *grown = ztg::reallocArray<int64_t>(
+            r->env, r->offsets, r->offsets != nullptr ? r->keptCapacity + 1 : 0, capacity + 1,
+            r->offsets == nullptr);
+        if (grown == nullptr) return ZT_E_NOMEM;
+        r->offsets = grown;
+        r->keptCapacity = capacity;
+    }
+    const uint64_t used = static_cast<uint64_t>(r->offsets[r->keptCount]);
+    const uint64_t need = used + static_cast<uint64_t>(count);
+    if (need > r->entryCapacity) {
+        uint64_t capacity = r->entryCapacity == 0 ? 1024 : r->entryCapacity;
+        while (capacity < need) capacity *= 2;
+        int32_t *grown =
+            ztg::reallocArray<int32_t>(r->env, r->entries, r->entryCapacity, capacity, false);
+        if (grown == nullptr) return ZT_E_NOMEM;
+        r->entries = grown;
+        r->entryCapacity = capacity;
+    }
+    return ZT_OK;
+}
+
+void CycleResult_Commit(CycleResult *r, int32_t count) noexcept {
+    r->offsets[r->keptCount + 1] = r->offsets[r->keptCount] + count;
+    ++r->keptCount;
+}
+
+uint32_t CycleResult_Keep(CycleResult *r, const int32_t *entries, int32_t count) noexcept {
+    const uint32_t st = CycleResult_Reserve(r, count);
+    if (st != ZT_OK) return st;
+    std::memcpy(r->entries + r->offsets[r->keptCount], entries,
+                static_cast<size_t>(count) * sizeof(int32_t));
+    CycleResult_Commit(r, count);
+    return ZT_OK;
+}
+
+uint32_t CycleResult_GetInt(const CycleResult *result, uint32_t id, int32_t *value) noexcept {
+    if (result == nullptr || value == nullptr) return ZT_E_INVALID;
+    switch (id) {
+    case ZT_RES_STATUS: *value = result->status; return ZT_OK;
+    case ZT_RES_COUNT1: *value = static_cast<int32_t>(result->cycleCount & 0xFFFFFFFFu); return ZT_OK;
+    case ZT_RES_SOLUTION: *value = result->cycleCount != 0 ? 1 : 0; return ZT_OK;
+    default: return ZT_E_INVALID;
+    }
+}
+
+uint32_t CycleResult_GetDouble(const CycleResult *result, uint32_t id, double *value) noexcept {
+    if (result == nullptr || value == nullptr) return ZT_E_INVALID;
+    switch (id) {
+    case ZT_RES_CPU_SECONDS: *value = result->cpuSeconds; return ZT_OK;
+    case ZT_RES_REAL_SECONDS: *value = result->realSeconds; return ZT_OK;
+    default: return ZT_E_INVALID;
+    }
+}
+
+uint64_t CycleResult_GetCount(const CycleResult *result, uint32_t id, uint32_t *status) noexcept {
+    if (result == nullptr) {
+        setStatus(status, ZT_E_INVALID);
+        return 0;
+    }
+    switch (id) {
+    case kCycleResLengths: setStatus(status, ZT_OK); return result->cycleCount;
+    case kCycleResEntries: setStatus(status, ZT_OK); return entrySum(result);
+    default: setStatus(status, ZT_E_INVALID); return 0;
+    }
+}
+
+uint32_t CycleResult_GetIntArray(const CycleResult *result, uint32_t id, uint64_t capacity,
+                                 int32_t *buffer) noexcept {
+    if (result == nullptr) return ZT_E_INVALID;
+    if (id == kCycleResLengths) {
+        if (capacity < result->cycleCount) return ZT_E_INVALID;
+        if (result->keptCount > 0 && buffer == nullptr) return ZT_E_INVALID;
+        for (uint64_t k = 0; k < result->keptCount; ++k)
+            buffer[k] = static_cast<int32_t>(result->offsets[k + 1] - result->offsets[k]);
+        return ZT_OK;
+    }
+    if (id == kCycleResEntries) {
+        const uint64_t sum = entrySum(result);
+        if (capacity < sum) return ZT_E_INVALID;
+        if (sum > 0) {
+            if (buffer == nullptr) return ZT_E_INVALID;
+            std::memcpy(buffer, result->entries, sum * sizeof(int32_t));
+        }
+        return ZT_OK;
+    }
+    return ZT_E_INVALID;
+}
+
+// ---- the kind's row --------------------------------------------------------------------
+
+namespace {
+
+void *optionsCreate(Environment *env, uint32_t *status) { return CycleOptions_Create(env, status); }
+void *optionsCopy(Environment *env, const void *source, uint32_t *status) {
+    return CycleOptions_Copy(env, static_cast<const CycleOptions *>(source), status);
+}
+void optionsReset(void *options) { CycleOptions_Reset(static_cast<CycleOptions *>(options)); }
+uint32_t getInt(void *options, uint32_t id, uint32_t *value) {
+    int32_t v = 0;
+    const uint32_t st = CycleOptions_GetInt(static_cast<CycleOptions *>(options), id, &v);
+    if (st == ZT_OK && value != nullptr) *value = static_cast<uint32_t>(v);
+    return value == nullptr ? ZT_E_INVALID : st;
+}
+uint32_t setInt(void *options, uint32_t id, uint32_t value) {
+    return CycleOptions_SetInt(static_cast<CycleOptions *>(options), id, static_cast<int32_t>(value));
+}
+uint32_t getDouble(void *options, uint32_t id, double *value) {
+    return CycleOptions_GetDouble(static_cast<CycleOptions *>(options), id, value);
+}
+uint32_t setDouble(void *options, uint32_t id, double value) {
+    return CycleOptions_SetDouble(static_cast<CycleOptions *>(options), id, value);
+}
+uint32_t setCallbackData(void *options, uint32_t id, void *pointer) {
+    return CycleOptions_SetCallbackData(static_cast<CycleOptions *>(options), id, pointer);
+}
+uint32_t setCallbackFunction(void *options, uint32_t id, void (*function)(void)) {
+    return CycleOptions_SetCallbackFunction(static_cast<CycleOptions *>(options), id, function);
+}
+uint32_t solveStore(Graph *graph, void *options, void **resultField) {
+    return GraphCycle_Solve(graph, static_cast<CycleOptions *>(options), resultField);
+}
+uint32_t resultFree(void *result) { return CycleResult_Destroy(static_cast<CycleResult *>(result)); }
+uint32_t getIntResult(void *result, uint32_t id, int32_t *value) {
+    return CycleResult_GetInt(static_cast<CycleResult *>(result), id, value);
+}
+uint32_t getDoubleResult(void *result, uint32_t id, double *value) {
+    return CycleResult_GetDouble(static_cast<CycleResult *>(result), id, value);
+}
+uint64_t getCount(void *result, uint32_t id, uint32_t *status) {
+    return CycleResult_GetCount(static_cast<CycleResult *>(result), id, status);
+}
+uint32_t getIntArray(void *result, uint32_t id, uint64_t capacity, int32_t *buffer) {
+    return CycleResult_GetIntArray(static_cast<CycleResult *>(result), id, capacity, buffer);
+}
+
+constexpr KindOps makeRow() {
+    KindOps row{};
+    row.optionsCreate = optionsCreate;
+    row.optionsCopy = optionsCopy;
+    row.optionsReset = optionsReset;
+    row.optionsFree = Options_Free;
+    row.getInt = getInt;
+    row.setInt = setInt;
+    row.getDouble = getDouble;
+    row.setDouble = setDouble;
+    row.setCallbackData = setCallbackData;
+    row.setCallbackFunction = setCallbackFunction;
+    row.solveStore = solveStore;
+    row.resultFree = resultFree;
+    row.getIntResult = getIntResult;
+    row.getDoubleResult = getDoubleResult;
+    row.getCount = getCount;
+    row.getIntArray = getIntArray;
+    return row;
+}
+
+}  // namespace
+
+extern const KindOps kCycleKindOps;
+constexpr KindOps kCycleKindOps = makeRow();
+
+}  // namespace zt

@@ -1,0 +1,271 @@
+// Worker threads on the host: groups, workers, the timed wait and the
+// host-task lookup.
+//
+// A wait never returns while a worker it was given still runs: the job
+// allocates from the instance pool and writes the result, so the caller may
+// free neither before the thread has ended.  When the host cannot wait for
+// us (no task, or a failing wait) the workers are told to stop and their
+// exit events are polled at a steady pace until each reports signaled.
+#include "worker_threads.h"
+
+#include <chrono>
+#include <thread>
+
+#include "exports.h"
+#include "graph_mem.h"
+
+namespace zt {
+
+namespace {
+
+constexpr char kThreadName[] = "GenThread";
+constexpr char kLogName[] = "thread_journal";
+constexpr char kLockName[] = "lock";
+// Pace of the fallback polls of exit events.
+constexpr int32_t kPollSliceMs = 20;
+// Event lists up to this size live on the caller's stack: the job may be
+// allocating from the same pool on the worker thread.
+constexpr int32_t kStackEvents = 16;
+
+void setStatus(uint32_t *status, uint32_t value) {
+    if (status != nullptr) *status = value;
+}
+
+bool started(const Worker *w) { return w != nullptr && w->thread != nullptr; }
+
+bool signaled(ZtEvent *event) {
+    uint8_t state = 0;
+    return event != nullptr && event->IsSignaled(event, &state) != 0;
+}
+
+// Blocks until the event is signaled: a host wait when there is a task,
+// otherwise short sleeps between polls (never a busy spin).
+void waitForEvent(ZtEvent *event) {
+    if (event == nullptr) return;
+    while (!signaled(event)) {
+        int64_t count = 0;
+        ZtEvent *one[1] = {event};
+        if (Host_WaitEvents(nullptr, 1, one, &count, 1, kPollSliceMs) != ZT_OK)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// Asks every started worker to stop and waits until each thread has ended.
+void stopAndWait(Worker **workers, int32_t count) {
+    if (workers == nullptr) return;
+    for (int32_t k = 0; k < count; ++k)
+        if (started(workers[k])) WorkerStop_Set(&workers[k]->context);
+    for (int32_t k = 0; k < count; ++k)
+        if (started(workers[k])) waitForEvent(workers[k]->exitEvent);
+}
+
+// Releases the worker's host objects in the order log, thread, exit,
+// job-complete, job event; each one released is cleared, so that a retry
+// does not release it twice.  Answers the first nonzero status.
+template <typename T>
+uint32_t releaseOne(T *&object) {
+    if (object == nullptr) return ZT_OK;
+    const uint32_t st = object->Release(object);
+    if (st == ZT_OK) object = nullptr;
+    return st;
+}
+
+uint32_t releaseParts(Worker *w) {
+    uint32_t st = releaseOne(w->log);
+    if (st == ZT_OK) st = releaseOne(w->thread);
+    if (st == ZT_OK) st = releaseOne(w->exitEvent);
+    if (st == ZT_OK) st = releaseOne(w->jobCompleteEvent);
+    if (st == ZT_OK) st = releaseOne(w->jobEvent);
+    return st;
+}
+
+}  // namespace
+
+ThreadGroup *ThreadGroup_Create(Environment *env, int32_t count, uint32_t *status) noexcept {
+    setStatus(status, ZT_OK);
+    auto *group = static_cast<ThreadGroup *>(ztg::poolAlloc(env, sizeof(ThreadGroup), true));
+    if (group == nullptr) {
+        setStatus(status, ZT_E_NOMEM);
+        return nullptr;
+    }
+    group->env = env;
+    if (count < 1) return group;
+    group->workers = ztg::allocArray<Worker *>(env, static_cast<uint64_t>(count), true);
+    if (group->workers == nullptr) {
+        setStatus(status, ZT_E_NOMEM);
+        return group;
+    }
+    group->count = count;
+    static const uint8_t kAttributes[24] = {};
+    ZtToolkit *toolkit = storedToolkit();
+    group->lock = toolkit != nullptr ? toolkit->CreateLock(toolkit, kAttributes, 0, kLockName) : nullptr;
+    if (group->lock == nullptr) setStatus(status, ZT_E_NOMEM);
+    return group;
+}
+
+uint32_t ThreadGroup_Destroy(ThreadGroup *group) noexcept {
+    if (group == nullptr || group->env == nullptr) return ZT_E_INVALID;
+    if (group->workers != nullptr) {
+        stopAndWait(group->workers, group->count);
+        for (int32_t k = 0; k < group->count; ++k) {
+            Worker *w = group->workers[k];
+            if (w == nullptr) continue;
+            // A worker whose parts cannot be released is left, not freed.
+            if (releaseParts(w) != ZT_OK) continue;
+            ztg::poolFree(w->env, w);
+            group->workers[k] = nullptr;
+        }
+        ztg::poolFree(group->env, group->workers);
+        group->workers = nullptr;
+    }
+    group->count = 0;
+    if (group->lock != nullptr) {
+        group->lock->Release(group->lock);
+        group->lock = nullptr;
+    }
+    ztg::poolFree(group->env, group);
+    return ZT_OK;
+}
+
+Worker *Worker_Create(Environment *env, uint32_t index, ZtJobFunction job, void *jobData,
+                      ZtLock *lock, uint32_t *status) noexcept {
+    setStatus(status, ZT_OK);
+    auto *w = static_cast<Worker *>(ztg::poolAlloc(env, sizeof(Worker), true));
+    if (w == nullptr) {
+        setStatus(status, ZT_E_NOMEM);
+        return nullptr;
+    }
+    w->env = env;
+    ZtToolkit *toolkit = storedToolkit();
+    if (toolkit != nullptr) {
+        static const ZtLogAttributes kLogAttributes = {0, 0, 0x10000u, 0};
+        static const uint8_t kEventAttributes[32] = {};
+        w->log = toolkit->CreateLog(toolkit, &kLogAttributes, 0, kLogName);
+        if (w->log != nullptr)
+            w->exitEvent = toolkit->CreateEvent(toolkit, kEventAttributes, 0, "event_exit");
+        if (w->exitEvent != nullptr)
+            w->jobCompleteEvent =
+                toolkit->CreateEvent(toolkit, kEventAttributes, 0, "event_job_complete");
+        if (w->jobCompleteEvent != nullptr)
+            w->jobEvent = toolkit->CreateEvent(toolkit, kEventAttributes, 0, "event_job");
+    }
+    if (w->jobEvent == nullptr) {
+        setStatus(status, ZT_E_NOMEM);
+        // What was made goes back; a part that refuses keeps the worker.
+        if (releaseParts(w) == ZT_OK) ztg::poolFree(env, w);
+        return nullptr;
+    }
+    w->index = index;
+    w->lock = lock;
+    w->context.env = env;
+    w->context.worker = w;
+    w->context.index = index;
+    w->context.jobStatus = 0;
+    w->context.stop = 0;
+    w->context.jobData = jobData;
+    w->start.job = job;
+    w->start.context = &w->context;
+    w->start.exitEvent = w->exitEvent;
+    return w;
+}
+
+uint32_t Worker_Start(Worker *worker) noexcept {
+    if (worker == nullptr) return ZT_E_INVALID;
+    ZtToolkit *toolkit = storedToolkit();
+    worker->thread =
+        toolkit != nullptr ? toolkit->CreateThread(toolkit, &worker->start, worker->log, kThreadName)
+                           : nullptr;
+    if (worker->thread != nullptr) return ZT_OK;
+    ZtJournal *journal = worker->env != nullptr ? worker->env->journal : nullptr;
+    if (journal != nullptr && worker->log != nullptr) journal->Merge(journal, worker->log);
+    return ZT_E_NOMEM;
+}
+
+uint32_t Worker_WaitAll(Worker **workers, int32_t count, Environment *env, ZtLock *lock,
+                        uint32_t *held, int32_t logLevel, int32_t sliceMs) noexcept {
+    if (workers == nullptr || count < 1) return ZT_OK;
+    ZtJournal *journal = env != nullptr ? env->journal : nullptr;
+    void *interruptArg = env != nullptr ? env->interruptArg : nullptr;
+
+    // Only started workers have a thread whose end the host will signal.
+    int32_t active = 0;
+    for (int32_t k = 0; k < count; ++k)
+        if (started(workers[k])) ++active;
+    if (active == 0) return ZT_OK;
+    ZtEvent *local[kStackEvents];
+    ZtEvent **events = local;
+    if (active > kStackEvents) {
+        events = ztg::allocArray<ZtEvent *>(env, static_cast<uint64_t>(active), true);
+        if (events == nullptr) {
+            stopAndWait(workers, count);
+            return ZT_E_NOMEM;
+        }
+    }
+    for (int32_t k = 0, i = 0; k < count; ++k)
+        if (started(workers[k])) events[i++] = workers[k]->exitEvent;
+
+    uint32_t status = ZT_OK;
+    for (;;) {
+        int64_t done = 0;
+        status = Host_WaitEvents(nullptr, active, events, &done, 1, sliceMs);
+        if (status != ZT_OK) {
+            stopAndWait(workers, count);
+            break;
+        }
+        if (logLevel >= 4 && journal != nullptr) {
+            if (lock != nullptr) lock->Acquire(lock, 1, 1);
+            if (held != nullptr) *held = 1;
+            for (int32_t k = 0; k < count; ++k)
+                if (workers[k] != nullptr && workers[k]->log != nullptr)
+                    journal->Merge(journal, workers[k]->log);
+            if (held != nullptr) *held = 0;
+            if (lock != nullptr) {
+                uint32_t flag = 0;
+                lock->Unlock(lock, held != nullptr ? held : &flag);
+            }
+        }
+        if (interruptArg != nullptr && env->interruptFn != nullptr &&
+            env->interruptFn(interruptArg) != 0) {
+            for (int32_t k = 0; k < count; ++k)
+                if (workers[k] != nullptr) WorkerStop_Set(&workers[k]->context);
+        }
+        if (done >= active) {
+            // The host's count may run ahead of a slow event; trust the events.
+            bool all = true;
+            for (int32_t i = 0; i < active && all; ++i) all = signaled(events[i]);
+            if (all) break;
+        }
+    }
+    if (events != local) ztg::poolFree(env, events);
+    return status;
+}
+
+uint32_t Worker_Destroy(Worker *worker) noexcept {
+    if (worker == nullptr) return ZT_OK;
+    const uint32_t st = releaseParts(worker);
+    if (st != ZT_OK) return st;
+    ztg::poolFree(worker->env, worker);
+    return ZT_OK;
+}
+
+uint32_t Host_WaitEvents(ZtTask *task, int32_t count, ZtEvent **events, int64_t *signaledCount,
+                         uint8_t waitAll, int32_t timeoutMs) noexcept {
+    ZtToolkit *toolkit = storedToolkit();
+    if (task == nullptr || reinterpret_cast<void *>(task) == reinterpret_cast<void *>(toolkit)) {
+        task = nullptr;
+        if (toolkit != nullptr) {
+            task = toolkit->CurrentTask(toolkit);
+            if (task == nullptr) task = toolkit->DefaultTask;
+        }
+    }
+    if (task == nullptr) return ZT_E_NOTASK;
+    return task->WaitEvents(task, count, events, signaledCount, waitAll, timeoutMs);
+}
+
+void Worker_EndJob() noexcept {
+    ZtToolkit *toolkit = storedToolkit();
+    ZtTask *task = toolkit != nullptr ? toolkit->CurrentTask(toolkit) : nullptr;
+    if (task != nullptr) task->End(task, 0, 0);
+}
+
+}  // namespace zt

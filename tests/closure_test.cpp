@@ -1,0 +1,446 @@
+// Transitive closure (kind 9) through the entry slots: the small cases, the
+// link limit and the interrupt check, direction 2 as directed, specs that
+// allow parallel links, the results and the closure graph handle, memory
+// failures, and the closure links checked against a literal run of the
+// method (the same links in the same order) and against Boost's
+// transitive_closure as a set, with the caller's links first and in order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <boost/graph/adjacency_list.hpp>
+#include <boost/graph/transitive_closure.hpp>
+#include <cstring>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "closure.h"
+#include "solve_fixture.h"
+#include "sort.h"
+
+namespace {
+
+using solvetest::Edges;
+using solvetest::GraphShape;
+using Pair = std::pair<int32_t, int32_t>;
+
+constexpr uint32_t kTails = zt::kClosureResTails;
+constexpr uint32_t kHeads = zt::kClosureResHeads;
+constexpr uint32_t kLimit = zt::kClosureOptLinkLimit;
+
+// The two ends, smaller first.
+inline std::pair<int32_t, int32_t> ordered(int32_t a, int32_t b) {
+    return a < b ? std::make_pair(a, b) : std::make_pair(b, a);
+}
+
+class ClosureTest : public solvetest::SolveTest {
+protected:
+    ClosureTest() : SolveTest(ZT_KIND_CLOSURE) {}
+
+    // The closure's links in the graph's link order.
+    std::vector<Pair> links() {
+        const std::vector<int32_t> t = intArray(kTails), h = intArray(kHeads);
+        EXPECT_EQ(t.size(), h.size());
+        std::vector<Pair> out;
+        for (size_t k = 0; k < t.size() && k < h.size(); ++k) out.emplace_back(t[k], h[k]);
+        return out;
+    }
+};
+
+// ---- the method, literally: adjacency arrays sorted by the other end
+// (newest first among equals), predecessor lists, tries counted one by one.
+// The links it adds go into the closure graph after the caller's, ordered
+// by tail and head (undirected: smaller end first).
+struct LiteralClosure {
+    struct Entry {
+        int32_t other, tail;
+    };
+    std::vector<std::vector<Entry>> adj;
+    std::vector<std::vector<int32_t>> preds;
+    std::vector<Pair> links;
+    std::vector<Pair> added;  // in the order found
+    int32_t direction = 0;
+    bool parallel = false;
+    double limit = 1.7976931348623157e308;
+    int32_t status = 0;
+
+    // Graph_AddLink: -1 when parallel links are refused and the tail's array
+    // already holds a link to the head.
+    bool addLink(int32_t t, int32_t h) {
+        auto &at = adj[t];
+        auto pos = std::lower_bound(at.begin(), at.end(), h,
+                                    [](const Entry &e, int32_t key) { return e.other < key; });
+        if (!parallel && pos != at.end() && pos->other == h) return false;
+        at.insert(pos, Entry{h, t});
+        if (direction != 1 && t != h) {
+            auto &ah = adj[h];
+            ah.insert(std::lower_bound(ah.begin(), ah.end(), t,
+                                       [](const Entry &e, int32_t key) { return e.other < key; }),
+                      Entry{t, t});
+        }
+        links.emplace_back(t, h);
+        return true;
+    }
+    // An added link, wherever the spec stands on parallel links.
+    void insert(int32_t t, int32_t h) {
+        const bool was = parallel;
+        parallel = true;
+        addLink(t, h);
+        links.pop_back();
+        parallel = was;
+    }
+    // What the closure graph holds: the caller's links, then the added ones
+    // by their ends.
+    std::vector<Pair> expected(size_t original) const {
+        std::vector<Pair> out(links.begin(), links.begin() + static_cast<int64_t>(original));
+        std::vector<Pair> more;
+        for (Pair p : added) {
+            if (direction == 0 && p.second < p.first) std::swap(p.first, p.second);
+            more.push_back(p);
+        }
+        std::sort(more.begin(), more.end());
+        out.insert(out.end(), more.begin(), more.end());
+        return out;
+    }
+    bool exists(int32_t p, int32_t w) const {
+        for (const Entry &e : adj[p])
+            if (e.other == w && (direction == 0 || e.tail == p)) return true;
+        return false;
+    }
+    void run(int32_t n, const Edges &edges) {
+        adj.assign(static_cast<size_t>(n), {});
+        preds.assign(static_cast<size_t>(n), {});
+        for (const auto &e : edges) addLink(e.first, e.second);
+        const size_t original = links.size();
+        struct Item {
+            int32_t degree, index;
+        };
+        std::vector<Item> order;
+        for (int32_t i = 0; i < n; ++i) order.push_back({static_cast<int32_t>(adj[i].size()), i});
+        zt::Sort_QuickSort(order.data(), order.size(), sizeof(Item), [](const void *a, const void *b) {
+            const int32_t x = static_cast<const Item *>(a)->degree, y = static_cast<const Item *>(b)->degree;
+            return x < y ? -1 : (x > y ? 1 : 0);
+        });
+        double count = static_cast<double>(original);
+        if (count >= limit) {
+            status = 30;
+            return;
+        }
+        for (size_t k = 0; k < original; ++k) {
+            preds[links[k].second].push_back(links[k].first);
+            if (direction == 0) preds[links[k].first].push_back(links[k].second);
+        }
+        for (const Item &item : order) {
+            const int32_t u = item.index;
+            for (size_t i = 0; i < preds[u].size(); ++i) {
+                const int32_t p = preds[u][i];
+                for (size_t j = 0; j < adj[u].size(); ++j) {
+                    const Entry e = adj[u][j];
+                    if (direction != 0 && e.tail != u) continue;
+                    count += 1.0;
+                    if (count >= limit) {
+                        status = 30;
+                        return;
+                    }
+                    const int32_t w = e.other;
+                    if (exists(p, w)) continue;
+                    insert(p, w);
+                    added.emplace_back(p, w);
+                    preds[w].push_back(p);
+                    if (direction == 0) preds[p].push_back(w);
+                }
+            }
+        }
+    }
+};
+
+// Pairs (p, w) with a path of one or more links from p to w.
+std::set<Pair> reachable(int32_t n, const Edges &edges, bool undirected) {
+    std::vector<std::vector<int32_t>> out(static_cast<size_t>(n));
+    for (const auto &e : edges) {
+        out[e.first].push_back(e.second);
+        if (undirected) out[e.second].push_back(e.first);
+    }
+    std::set<Pair> pairs;
+    for (int32_t s = 0; s < n; ++s) {
+        std::vector<char> seen(static_cast<size_t>(n), 0);
+        std::vector<int32_t> stack(out[s].begin(), out[s].end());
+        while (!stack.empty()) {
+            const int32_t v = stack.back();
+            stack.pop_back();
+            if (seen[v]) continue;
+            seen[v] = 1;
+            pairs.emplace(s, v);
+            for (int32_t w : out[v]) stack.push_back(w);
+        }
+    }
+    return pairs;
+}
+
+std::set<Pair> boostClosure(int32_t n, const Edges &edges, bool undirected) {
+    using G = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS>;
+    G g(static_cast<size_t>(n)), tc;
+    for (const auto &e : edges) {
+        boost::add_edge(e.first, e.second, g);
+        if (undirected) boost::add_edge(e.second, e.first, g);
+    }
+    boost::transitive_closure(g, tc);
+    std::set<Pair> out;
+    for (auto [it, end] = boost::edges(tc); it != end; ++it)
+        out.emplace(static_cast<int32_t>(boost::source(*it, tc)), static_cast<int32_t>(boost::target(*it, tc)));
+    return out;
+}
+
+int32_t stopAtOnce(void *) { return 1; }
+
+// ---- small cases ---------------------------------------------------------------------------
+
+TEST_F(ClosureTest, SmallCases) {
+    struct Case {
+        const char *what;
+        int32_t n;
+        Edges edges;
+        int32_t direction;
+        std::vector<Pair> expected;
+    } cases[] = {
+        {"directed path", 3, {{0, 1}, {1, 2}}, ZT_DIRECTED_AT_TAIL, {{0, 1}, {1, 2}, {0, 2}}},
+        {"directed two-cycle", 2, {{0, 1}, {1, 0}}, ZT_DIRECTED_AT_TAIL, {{0, 1}, {1, 0}, {1, 1}, {0, 0}}},
+        {"undirected path", 3, {{0, 1}, {1, 2}}, ZT_UNDIRECTED, {{0, 1}, {1, 2}, {0, 0}, {0, 2}, {2, 0}, {2, 2}, {1, 1}}},
+        {"no links", 3, {}, ZT_UNDIRECTED, {}},
+        // Listed at both ends, directed all the same: nothing reaches 0.
+        {"direction 2 path", 3, {{0, 1}, {1, 2}}, ZT_DIRECTED_AT_BOTH, {{0, 1}, {1, 2}, {0, 2}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(solve(graph(c.n, c.edges, {c.direction})), 0u);
+        EXPECT_EQ(intResult(700), 0);
+        std::vector<Pair> got = links();
+        // The method's own order for these; the undirected set is what counts there.
+        if (c.direction == ZT_UNDIRECTED) {
+            std::set<Pair> a, b;
+            for (const Pair &p : got) a.insert(ordered(p.first, p.second));
+            for (const Pair &p : c.expected) b.insert(ordered(p.first, p.second));
+            EXPECT_EQ(a, b);
+            EXPECT_EQ(got.size(), b.size());
+        } else {
+            EXPECT_EQ(std::set<Pair>(got.begin(), got.end()),
+                      std::set<Pair>(c.expected.begin(), c.expected.end()));
+            EXPECT_EQ(got.size(), c.expected.size());
+        }
+        EXPECT_TRUE(std::equal(c.edges.begin(), c.edges.end(), got.begin()));
+    }
+}
+
+TEST_F(ClosureTest, OptionsThroughTheSpanningTreeOperations) {
+    uint32_t v = 7;
+    EXPECT_EQ(slots().getIntOption(inst, ZT_OPT_LOG_LEVEL, &v), 0u);
+    EXPECT_EQ(v, 1u);
+    EXPECT_EQ(slots().setIntOption(inst, ZT_OPT_LOG_LEVEL, 2), 0u);
+    EXPECT_EQ(slots().getIntOption(inst, ZT_OPT_LOG_LEVEL, &v), 0u);
+    EXPECT_EQ(v, 2u);
+    EXPECT_EQ(slots().getIntOption(inst, 106, &v), ZT_E_INVALID);
+    double d = 0.0;
+    EXPECT_EQ(slots().getDoubleOption(inst, kLimit, &d), 0u);
+    EXPECT_EQ(d, 1.7976931348623157e308);
+    EXPECT_EQ(slots().setDoubleOption(inst, 300, 1.0), ZT_E_INVALID);
+    setDouble(kLimit, 5.0);
+    EXPECT_EQ(slots().resetOptions(inst), 0u);
+    EXPECT_EQ(slots().getDoubleOption(inst, kLimit, &d), 0u);
+    EXPECT_EQ(d, 1.7976931348623157e308);
+    uint32_t st = 0;
+    EXPECT_EQ(slots().instanceClone(ext, inst, &st), nullptr);
+    EXPECT_EQ(st, ZT_E_INVALID);
+}
+
+TEST_F(ClosureTest, LinkLimit) {
+    const Edges path{{0, 1}, {1, 2}, {2, 3}, {3, 4}};
+    Graph *g = graph(5, path, {ZT_DIRECTED_AT_TAIL});
+    setDouble(kLimit, 4.0);  // at the caller's link count
+    ASSERT_EQ(solve(g), 0u);
+    EXPECT_EQ(intResult(700), 30);
+    EXPECT_EQ(links().size(), 4u);
+    for (double limit : {5.0, 6.0, 7.5, 9.0, 12.0, 40.0}) {
+        SCOPED_TRACE(limit);
+        setDouble(kLimit, limit);
+        ASSERT_EQ(solve(g), 0u);
+        LiteralClosure ref;
+        ref.direction = 1;
+        ref.limit = limit;
+        ref.run(5, path);
+        EXPECT_EQ(intResult(700), ref.status);
+        if (ref.status == 30) {
+            EXPECT_LT(static_cast<double>(links().size()), limit);
+        }
+        EXPECT_EQ(links(), ref.expected(path.size()));
+    }
+}
+
+TEST_F(ClosureTest, InterruptBeforeAnyLink) {
+    ASSERT_EQ(slots().setInterruptCheck(inst, nullptr, stopAtOnce), 0u);
+    ASSERT_EQ(solve(graph(3, {{0, 1}, {1, 2}}, {ZT_DIRECTED_AT_TAIL})), 0u);
+    EXPECT_EQ(intResult(700), 7);
+    EXPECT_EQ(links().size(), 2u);
+    EXPECT_EQ(countMessages(0x82fff0dau), 1);
+    EXPECT_EQ(severityOf(0x82fff0dau), ZT_SEV_WARNING);
+}
+
+// A spec that allows parallel links cannot make the closure grow forever:
+// a link is added only when none from p to w exists.
+TEST_F(ClosureTest, ParallelLinksAllowedStillEnds) {
+    for (int32_t direction : {0, 1, 2}) {
+        SCOPED_TRACE(direction);
+        const Edges edges{{0, 1}, {1, 2}, {2, 0}, {1, 2}};
+        ASSERT_EQ(solve(graph(3, edges, {direction, true, true})), 0u);
+        EXPECT_EQ(intResult(700), 0);
+        std::vector<Pair> got = links();
+        std::set<Pair> distinct;
+        for (size_t k = edges.size(); k < got.size(); ++k) {
+            Pair p = got[k];
+            if (direction == 0) p = ordered(p.first, p.second);
+            EXPECT_TRUE(distinct.insert(p).second) << p.first << " " << p.second;
+        }
+    }
+}
+
+TEST_F(ClosureTest, ResultsAndTheClosureGraph) {
+    setInt(ZT_OPT_LOG_LEVEL, 2);
+    EXPECT_EQ(slots().setLineWidth(inst, 20), 0u);
+    Graph *g = graph(3, {{0, 1}, {1, 2}}, {ZT_DIRECTED_AT_TAIL});
+    ASSERT_EQ(solve(g), 0u);
+    EXPECT_EQ(countMessages(0x82fff385u), 1);
+    EXPECT_EQ(countMessages(0x82fff386u), 1);
+    EXPECT_EQ(countMessages(0x82fff002u), 2);
+    uint32_t st = 1;
+    auto *closure = static_cast<Graph *>(slots().getResultHandle(inst, ZT_RES_CLOSURE_GRAPH, &st));
+    ASSERT_EQ(st, 0u);
+    ASSERT_NE(closure, nullptr);
+    EXPECT_EQ(Graph_LinkCount(closure), 3);
+    EXPECT_EQ(closure->env, &graphEnv);  // the caller's graph environment
+    EXPECT_NE(Graph_FindLink(closure, 0, 2, &st), nullptr);
+    EXPECT_EQ(g->spec->rejectSelfLoops, 1);  // given back after the copy
+    EXPECT_EQ(slots().getResultHandle(inst, 1701, &st), nullptr);
+    EXPECT_EQ(st, ZT_E_INVALID);
+    int32_t buf[3];
+    EXPECT_EQ(slots().getIntArray(inst, kTails, 2, buf), ZT_E_INVALID);
+    EXPECT_EQ(slots().getIntArray(inst, 1102, 3, buf), ZT_E_INVALID);
+    double d = -1.0;
+    EXPECT_EQ(slots().getDoubleResult(inst, 901, &d), 0u);
+    EXPECT_GE(d, 0.0);
+}
+
+// Every allocation failing in turn: a failed copy leaves no closure graph,
+// and then 1100 and 1101 answer 0x803fc003.
+TEST_F(ClosureTest, AllocationFailuresAnywhere) {
+    Graph *g = graph(6, {{0, 1}, {1, 2}, {2, 0}, {2, 3}, {3, 4}, {4, 5}}, {ZT_DIRECTED_AT_TAIL});
+    ASSERT_EQ(solve(g), 0u);
+    const std::vector<Pair> whole = links();
+    bool sawNoGraph = false;
+    for (int64_t at = 1;; ++at) {
+        host.faults().failAllocationAt = at;
+        const int64_t before = host.allocationCount();
+        const uint32_t st = solve(g);
+        const int64_t made = host.allocationCount() - before;
+        host.faults().failAllocationAt = -1;
+        if (made < at) {
+            EXPECT_EQ(st, 0u);
+            EXPECT_EQ(links(), whole);
+            break;
+        }
+        EXPECT_EQ(st, ZT_E_NOMEM) << at;
+        int32_t status = 0;
+        EXPECT_EQ(slots().getIntResult(inst, 700, &status), 0u);
+        uint32_t handleStatus = 1;
+        if (slots().getResultHandle(inst, ZT_RES_CLOSURE_GRAPH, &handleStatus) == nullptr &&
+            status == -2) {
+            sawNoGraph = true;
+            int32_t buf[64];
+            EXPECT_EQ(slots().getIntArray(inst, kTails, 64, buf), ZT_E_INVALID);
+            uint64_t n = 9;
+            EXPECT_EQ(slots().getResultCount(inst, kHeads, &n), 0u);
+            EXPECT_EQ(n, 0u);
+        } else {
+            EXPECT_TRUE(status == -2 || status == -1) << at;
+        }
+    }
+    EXPECT_TRUE(sawNoGraph);
+}
+
+// ---- against the literal method and Boost --------------------------------------------------
+
+TEST_F(ClosureTest, SameLinksAsTheLiteralMethod) {
+    for (uint32_t seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE(seed);
+        const int32_t direction = static_cast<int32_t>(seed % 3);
+        // Listed at both ends, a link and its reverse count as parallel: allowed
+        // there, so that the closure can hold both.
+        const bool parallel = seed % 4 == 0 || direction == ZT_DIRECTED_AT_BOTH;
+        const int32_t n = 4 + static_cast<int32_t>(seed % 9);
+        const int32_t m = n / 2 + static_cast<int32_t>(seed % 6);
+        const Edges edges = solvetest::randomEdges(seed, n, m, true);
+        Graph *g = graph(n, edges, {direction, true, parallel});
+        // The caller's links as the graph holds them (refused repeats dropped).
+        Edges held;
+        Graph_ForEachLink(g, [&](const GraphLink *l) { held.emplace_back(l->tail->index, l->head->index); });
+        LiteralClosure ref;
+        ref.direction = direction;
+        ref.parallel = parallel;
+        if (seed % 5 == 0) ref.limit = static_cast<double>(held.size()) + 3 + seed % 11;
+        ref.run(n, held);
+        setDouble(kLimit, ref.limit);
+        ASSERT_EQ(solve(g), 0u);
+        EXPECT_EQ(intResult(700), ref.status);
+        EXPECT_EQ(links(), ref.expected(held.size()));
+    }
+}
+
+TEST_F(ClosureTest, MatchesBoostTransitiveClosure) {
+    for (uint32_t seed = 1; seed <= 30; ++seed) {
+        SCOPED_TRACE(seed);
+        const bool undirected = seed % 3 == 0;
+        const int32_t n = 20 + static_cast<int32_t>(seed % 30);
+        const int32_t m = undirected ? n / 2 : n + static_cast<int32_t>(seed % 10);
+        const Edges edges = solvetest::randomEdges(seed, n, m, false);
+        Graph *g = graph(n, edges, {undirected ? ZT_UNDIRECTED : ZT_DIRECTED_AT_TAIL, false, true});
+        ASSERT_EQ(solve(g), 0u);
+        const std::vector<Pair> got = links();
+        ASSERT_GE(got.size(), edges.size());
+        EXPECT_TRUE(std::equal(edges.begin(), edges.end(), got.begin()));  // first and in order
+        std::set<Pair> mine;
+        for (size_t k = 0; k < got.size(); ++k) {
+            mine.insert(got[k]);
+            if (undirected) mine.emplace(got[k].second, got[k].first);
+        }
+        // Boost for every pair of distinct nodes, a plain search for the self-loops.
+        std::set<Pair> boost = boostClosure(n, edges, undirected), want;
+        for (const Pair &p : boost)
+            if (p.first != p.second) want.insert(p);
+        for (const Pair &p : reachable(n, edges, undirected))
+            if (p.first == p.second) want.insert(p);
+        EXPECT_EQ(mine, want);
+        // Nothing twice beyond the caller's own repeats.
+        std::set<Pair> added;
+        for (size_t k = edges.size(); k < got.size(); ++k)
+            EXPECT_TRUE(added.insert(undirected ? ordered(got[k].first, got[k].second) : got[k]).second);
+    }
+}
+
+// Beyond the size of the bit rows each try searches the adjacency arrays.
+TEST_F(ClosureTest, LargeSparseGraphMatchesTheLiteralMethod) {
+    const int32_t n = 30000;
+    Edges edges;
+    for (int32_t i = 0; i + 1 < n; ++i)
+        if (i % 5 != 4) edges.emplace_back(i, i + 1);
+    edges.emplace_back(3, 0);
+    edges.emplace_back(29999, 29995);
+    for (int32_t direction : {0, 1}) {
+        SCOPED_TRACE(direction);
+        LiteralClosure ref;
+        ref.direction = direction;
+        ref.run(n, edges);
+        ASSERT_EQ(solve(graph(n, edges, {direction})), 0u);
+        EXPECT_EQ(intResult(700), 0);
+        EXPECT_EQ(links(), ref.expected(edges.size()));
+    }
+}
+
+}  // namespace
