@@ -132,6 +132,10 @@ std::u16string formatToString(const char16_t *format, int64_t length, va_list ar
 
 // ---- zttick (timer.cpp)
 void *loadTimer(HostState *host);
+// The mixed-integer solver module "ztmipsv" (host/milp.cpp) and the
+// worker-team module "ztpavo" (host/team.cpp): a ZtModule each, or null.
+void *loadMilpModule(HostState *host);
+void *loadTeamModule(HostState *host);
 // One reading of the wall clock in seconds, deterministic when configured.
 double readWallClock(HostState *host);
 

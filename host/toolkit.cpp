@@ -87,6 +87,8 @@ void *tkLoadModule(ZtToolkit *toolkit, const char16_t *name, int64_t length, ZtS
     }
     if (loader) return loader(session);
     if (wanted == u"zttick") return loadTimer(h);
+    if (wanted == u"ztmipsv") return loadMilpModule(h);
+    if (wanted == u"ztpavo") return loadTeamModule(h);
     return nullptr;
 }
 

@@ -32,6 +32,8 @@ typedef struct ZtThread ZtThread;
 typedef struct ZtTask ZtTask;
 typedef struct ZtTimer ZtTimer;
 typedef struct ZtStream ZtStream;
+typedef struct ZtModule ZtModule;
+typedef struct ZtTeam ZtTeam;
 
 /* Asks the running solve to stop when it answers nonzero. */
 typedef int32_t (*ZtInterruptCheck)(void *argument);
@@ -184,6 +186,27 @@ struct ZtStream {
     uint32_t (*Release)(ZtStream *stream);
     uint32_t (*Close)(ZtStream *stream);
     uint32_t (*Write)(ZtStream *stream, const char16_t *text, int64_t characters, int32_t flag);
+};
+
+/* A loaded host module ("ztmipsv", "ztpavo") as LoadModule hands it out.
+ * CreateInstance serves the mixed-integer solver (its instance operations are
+ * in zt_milp.h); CreateTeam serves the worker-team module. */
+struct ZtModule {
+    uint32_t (*Release)(ZtModule *module);
+    void *(*CreateInstance)(ZtModule *module, int32_t *status, const char *name, int32_t first,
+                            int32_t second, int64_t third, int64_t fourth);
+    ZtTeam *(*CreateTeam)(ZtModule *module, const void *job104, int64_t first, int64_t second);
+};
+
+/* ztpavo: a team of worker threads running one job function. */
+struct ZtTeam {
+    /* one worker runs the job function once with task as its second argument */
+    uint32_t (*Start)(ZtTeam *team, void *task, int64_t first, int64_t second, int64_t third);
+    /* returns when every started job has finished */
+    uint32_t (*Wait)(ZtTeam *team, int64_t flags);
+    /* non-zero when a job failed */
+    uint32_t (*GetStatus)(ZtTeam *team);
+    uint32_t (*Destroy)(ZtTeam *team);
 };
 
 #ifdef __cplusplus
