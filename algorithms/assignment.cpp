@@ -13,7 +13,6 @@
 namespace zt {
 
 namespace {
-
 constexpr uint32_t kOptionsBytes = sizeof(AssignOptions);
 
 void setStatus(uint32_t *status, uint32_t value) {
@@ -479,70 +478,24 @@ uint32_t AssignResult_Destroy(AssignResult *result) noexcept {
 
 namespace {
 
-void *optionsCreate(Environment *env, uint32_t *status) { return AssignOptions_Create(env, status); }
-void *optionsCopy(Environment *env, const void *source, uint32_t *status) {
-    return AssignOptions_Copy(env, static_cast<const AssignOptions *>(source), status);
-}
-void optionsReset(void *options) { AssignOptions_Reset(static_cast<AssignOptions *>(options)); }
-uint32_t getInt(void *options, uint32_t id, uint32_t *value) {
-    int32_t v = 0;
-    const uint32_t st = AssignOptions_GetInt(static_cast<AssignOptions *>(options), id, &v);
-    if (st == ZT_OK && value != nullptr) *value = static_cast<uint32_t>(v);
-    return st;
-}
-uint32_t setInt(void *options, uint32_t id, uint32_t value) {
-    return AssignOptions_SetInt(static_cast<AssignOptions *>(options), id,
-                                static_cast<int32_t>(value));
-}
-uint32_t getDouble(void *options, uint32_t id, double *value) {
-    return AssignOptions_GetDouble(static_cast<AssignOptions *>(options), id, value);
-}
-uint32_t setDouble(void *options, uint32_t id, double value) {
-    return AssignOptions_SetDouble(static_cast<AssignOptions *>(options), id, value);
-}
-void *solve(Graph *graph, void *options, uint32_t *status) {
-    return GraphAssign_Solve(graph, static_cast<AssignOptions *>(options), status);
-}
-void *solveMatrix(int32_t rows, int32_t columns, const double *const *matrix, void *options,
-                  uint32_t *status) {
-    return GraphAssign_SolveMatrix(rows, columns, matrix, static_cast<AssignOptions *>(options),
-                                   status);
-}
-uint32_t resultFree(void *result) { return AssignResult_Destroy(static_cast<AssignResult *>(result)); }
-uint32_t getIntResult(void *result, uint32_t id, int32_t *value) {
-    return AssignResult_GetInt(static_cast<AssignResult *>(result), id, value);
-}
-uint32_t getDoubleResult(void *result, uint32_t id, double *value) {
-    return AssignResult_GetDouble(static_cast<AssignResult *>(result), id, value);
-}
-uint64_t getCount(void *result, uint32_t id, uint32_t *status) {
-    return AssignResult_GetCount(static_cast<AssignResult *>(result), id, status);
-}
-uint32_t getIntArray(void *result, uint32_t id, uint64_t capacity, int32_t *buffer) {
-    return AssignResult_GetIntArray(static_cast<AssignResult *>(result), id, capacity, buffer);
-}
-uint32_t getLinks(void *result, uint32_t id, uint64_t capacity, GraphLink **buffer) {
-    return AssignResult_GetLinkHandles(static_cast<AssignResult *>(result), id, capacity, buffer);
-}
-
 constexpr KindOps makeRow() {
     KindOps row{};
-    row.optionsCreate = optionsCreate;
-    row.optionsCopy = optionsCopy;
-    row.optionsReset = optionsReset;
+    row.optionsCreate = RowOp<AssignOptions_Create>{};
+    row.optionsCopy = RowOp<AssignOptions_Copy>{};
+    row.optionsReset = RowOp<AssignOptions_Reset>{};
     row.optionsFree = Options_FreeChecked;
-    row.getInt = getInt;
-    row.setInt = setInt;
-    row.getDouble = getDouble;
-    row.setDouble = setDouble;
-    row.solve = solve;
-    row.solveAssignmentMatrix = solveMatrix;
-    row.resultFree = resultFree;
-    row.getIntResult = getIntResult;
-    row.getDoubleResult = getDoubleResult;
-    row.getCount = getCount;
-    row.getIntArray = getIntArray;
-    row.getLinks = getLinks;
+    row.getInt = RowOp<AssignOptions_GetInt>{};
+    row.setInt = RowOp<AssignOptions_SetInt>{};
+    row.getDouble = RowOp<AssignOptions_GetDouble>{};
+    row.setDouble = RowOp<AssignOptions_SetDouble>{};
+    row.solve = RowOp<GraphAssign_Solve>{};
+    row.solveAssignmentMatrix = RowOp<GraphAssign_SolveMatrix>{};
+    row.resultFree = RowOp<AssignResult_Destroy>{};
+    row.getIntResult = RowOp<AssignResult_GetInt>{};
+    row.getDoubleResult = RowOp<AssignResult_GetDouble>{};
+    row.getCount = RowOp<AssignResult_GetCount>{};
+    row.getIntArray = RowOp<AssignResult_GetIntArray>{};
+    row.getLinks = RowOp<AssignResult_GetLinkHandles>{};
     return row;
 }
 

@@ -18,7 +18,6 @@ using ztg::poolFree;
 using ztg::setStatus;
 
 namespace {
-
 // A link on the stack: its creation index and the discovery number of the
 // node it was pushed from.
 struct LinkRecord {
@@ -345,44 +344,20 @@ uint32_t BiConCompResult_GetIntArray(const BiConCompResult *result, uint32_t id,
 
 namespace {
 
-void *optionsCreate(Environment *env, uint32_t *status) {
-    return BiConCompOptions_Create(env, status);
-}
-void optionsReset(void *options) { BiConCompOptions_Reset(static_cast<BiConCompOptions *>(options)); }
-void *solve(Graph *graph, void *options, uint32_t *status) {
-    return GraphBiConComp_CalcComp(graph, static_cast<BiConCompOptions *>(options), status);
-}
-uint32_t resultFree(void *result) {
-    return BiConCompResult_Destroy(static_cast<BiConCompResult *>(result));
-}
-uint32_t getIntResult(void *result, uint32_t id, int32_t *value) {
-    return BiConCompResult_GetInt(static_cast<BiConCompResult *>(result), id, value);
-}
-uint32_t getDoubleResult(void *result, uint32_t id, double *value) {
-    return BiConCompResult_GetDouble(static_cast<BiConCompResult *>(result), id, value);
-}
-uint64_t getCount(void *result, uint32_t id, uint32_t *status) {
-    return BiConCompResult_GetCount(static_cast<BiConCompResult *>(result), id, status);
-}
-uint32_t getIntArray(void *result, uint32_t id, uint64_t capacity, int32_t *buffer) {
-    return BiConCompResult_GetIntArray(static_cast<BiConCompResult *>(result), id, capacity,
-                                       buffer);
-}
-
 constexpr KindOps makeRow() {
     KindOps row{};
-    row.optionsCreate = optionsCreate;
-    row.optionsReset = optionsReset;
+    row.optionsCreate = RowOp<BiConCompOptions_Create>{};
+    row.optionsReset = RowOp<BiConCompOptions_Reset>{};
     row.optionsFree = Options_Free;
     // The log level stands where the spanning tree keeps its own.
     row.getInt = MstOptions_GetIntEntry;
     row.setInt = MstOptions_SetIntEntry;
-    row.solve = solve;
-    row.resultFree = resultFree;
-    row.getIntResult = getIntResult;
-    row.getDoubleResult = getDoubleResult;
-    row.getCount = getCount;
-    row.getIntArray = getIntArray;
+    row.solve = RowOp<GraphBiConComp_CalcComp>{};
+    row.resultFree = RowOp<BiConCompResult_Destroy>{};
+    row.getIntResult = RowOp<BiConCompResult_GetInt>{};
+    row.getDoubleResult = RowOp<BiConCompResult_GetDouble>{};
+    row.getCount = RowOp<BiConCompResult_GetCount>{};
+    row.getIntArray = RowOp<BiConCompResult_GetIntArray>{};
     return row;
 }
 

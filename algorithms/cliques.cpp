@@ -29,7 +29,6 @@
 namespace zt {
 
 namespace {
-
 constexpr int32_t kDefaultCountLimit = 2147483647;
 constexpr double kNoTimeLimit = 1.7976931348623157e308;
 // Neighbourhoods up to this size get a bit matrix (8 MiB at the limit).
@@ -669,68 +668,24 @@ CliqueResult *GraphClique_Solve(Graph *graph, CliqueOptions *options, uint32_t *
 
 namespace {
 
-void *optionsCreate(Environment *env, uint32_t *status) { return CliqueOptions_Create(env, status); }
-void *optionsCopy(Environment *env, const void *source, uint32_t *status) {
-    return CliqueOptions_Copy(env, static_cast<const CliqueOptions *>(source), status);
-}
-void optionsReset(void *options) { CliqueOptions_Reset(static_cast<CliqueOptions *>(options)); }
-uint32_t getInt(void *options, uint32_t id, uint32_t *value) {
-    int32_t v = 0;
-    const uint32_t st = CliqueOptions_GetInt(static_cast<CliqueOptions *>(options), id, &v);
-    if (st == ZT_OK && value != nullptr) *value = static_cast<uint32_t>(v);
-    return st;
-}
-uint32_t setInt(void *options, uint32_t id, uint32_t value) {
-    return CliqueOptions_SetInt(static_cast<CliqueOptions *>(options), id,
-                                static_cast<int32_t>(value));
-}
-uint32_t getDouble(void *options, uint32_t id, double *value) {
-    return CliqueOptions_GetDouble(static_cast<CliqueOptions *>(options), id, value);
-}
-uint32_t setDouble(void *options, uint32_t id, double value) {
-    return CliqueOptions_SetDouble(static_cast<CliqueOptions *>(options), id, value);
-}
-uint32_t setCallbackData(void *options, uint32_t id, void *pointer) {
-    return CliqueOptions_SetCallbackData(static_cast<CliqueOptions *>(options), id, pointer);
-}
-uint32_t setCallbackFunction(void *options, uint32_t id, void (*function)(void)) {
-    return CliqueOptions_SetCallbackFunction(static_cast<CliqueOptions *>(options), id, function);
-}
-void *solve(Graph *graph, void *options, uint32_t *status) {
-    return GraphClique_Solve(graph, static_cast<CliqueOptions *>(options), status);
-}
-uint32_t resultFree(void *result) { return CliqueResult_Destroy(static_cast<CliqueResult *>(result)); }
-uint32_t getIntResult(void *result, uint32_t id, int32_t *value) {
-    return CliqueResult_GetInt(static_cast<CliqueResult *>(result), id, value);
-}
-uint32_t getDoubleResult(void *result, uint32_t id, double *value) {
-    return CliqueResult_GetDouble(static_cast<CliqueResult *>(result), id, value);
-}
-uint64_t getCount(void *result, uint32_t id, uint32_t *status) {
-    return CliqueResult_GetCount(static_cast<CliqueResult *>(result), id, status);
-}
-uint32_t getIntArray(void *result, uint32_t id, uint64_t capacity, int32_t *buffer) {
-    return CliqueResult_GetIntArray(static_cast<CliqueResult *>(result), id, capacity, buffer);
-}
-
 constexpr KindOps makeRow() {
     KindOps row{};
-    row.optionsCreate = optionsCreate;
-    row.optionsCopy = optionsCopy;
-    row.optionsReset = optionsReset;
+    row.optionsCreate = RowOp<CliqueOptions_Create>{};
+    row.optionsCopy = RowOp<CliqueOptions_Copy>{};
+    row.optionsReset = RowOp<CliqueOptions_Reset>{};
     row.optionsFree = Options_FreeChecked;
-    row.getInt = getInt;
-    row.setInt = setInt;
-    row.getDouble = getDouble;
-    row.setDouble = setDouble;
-    row.setCallbackData = setCallbackData;
-    row.setCallbackFunction = setCallbackFunction;
-    row.solve = solve;
-    row.resultFree = resultFree;
-    row.getIntResult = getIntResult;
-    row.getDoubleResult = getDoubleResult;
-    row.getCount = getCount;
-    row.getIntArray = getIntArray;
+    row.getInt = RowOp<CliqueOptions_GetInt>{};
+    row.setInt = RowOp<CliqueOptions_SetInt>{};
+    row.getDouble = RowOp<CliqueOptions_GetDouble>{};
+    row.setDouble = RowOp<CliqueOptions_SetDouble>{};
+    row.setCallbackData = RowOp<CliqueOptions_SetCallbackData>{};
+    row.setCallbackFunction = RowOp<CliqueOptions_SetCallbackFunction>{};
+    row.solve = RowOp<GraphClique_Solve>{};
+    row.resultFree = RowOp<CliqueResult_Destroy>{};
+    row.getIntResult = RowOp<CliqueResult_GetInt>{};
+    row.getDoubleResult = RowOp<CliqueResult_GetDouble>{};
+    row.getCount = RowOp<CliqueResult_GetCount>{};
+    row.getIntArray = RowOp<CliqueResult_GetIntArray>{};
     return row;
 }
 

@@ -39,7 +39,6 @@ using ztg::poolFree;
 using ztg::setStatus;
 
 namespace {
-
 constexpr double kLargestDouble = 1.7976931348623157e308;
 constexpr uint32_t kLinkExists = static_cast<uint32_t>(-1);
 // Bit rows are kept while they take at most this many bytes.
@@ -500,50 +499,22 @@ Graph *ClosureResult_GetGraph(const ClosureResult *result, uint32_t id, uint32_t
 
 namespace {
 
-void *optionsCreate(Environment *env, uint32_t *status) { return ClosureOptions_Create(env, status); }
-void optionsReset(void *options) { ClosureOptions_Reset(static_cast<ClosureOptions *>(options)); }
-uint32_t getDouble(void *options, uint32_t id, double *value) {
-    return ClosureOptions_GetDouble(static_cast<ClosureOptions *>(options), id, value);
-}
-uint32_t setDouble(void *options, uint32_t id, double value) {
-    return ClosureOptions_SetDouble(static_cast<ClosureOptions *>(options), id, value);
-}
-void *solve(Graph *graph, void *options, uint32_t *status) {
-    return GraphClosure_Solve(graph, static_cast<ClosureOptions *>(options), status);
-}
-uint32_t resultFree(void *result) { return ClosureResult_Destroy(static_cast<ClosureResult *>(result)); }
-uint32_t getIntResult(void *result, uint32_t id, int32_t *value) {
-    return ClosureResult_GetInt(static_cast<ClosureResult *>(result), id, value);
-}
-uint32_t getDoubleResult(void *result, uint32_t id, double *value) {
-    return ClosureResult_GetDouble(static_cast<ClosureResult *>(result), id, value);
-}
-uint64_t getCount(void *result, uint32_t id, uint32_t *status) {
-    return ClosureResult_GetCount(static_cast<ClosureResult *>(result), id, status);
-}
-uint32_t getIntArray(void *result, uint32_t id, uint64_t capacity, int32_t *buffer) {
-    return ClosureResult_GetIntArray(static_cast<ClosureResult *>(result), id, capacity, buffer);
-}
-void *getHandle(void *result, uint32_t id, uint32_t *status) {
-    return ClosureResult_GetGraph(static_cast<ClosureResult *>(result), id, status);
-}
-
 constexpr KindOps makeRow() {
     KindOps row{};
-    row.optionsCreate = optionsCreate;
-    row.optionsReset = optionsReset;
+    row.optionsCreate = RowOp<ClosureOptions_Create>{};
+    row.optionsReset = RowOp<ClosureOptions_Reset>{};
     row.optionsFree = Options_Free;
     row.getInt = MstOptions_GetIntEntry;
     row.setInt = MstOptions_SetIntEntry;
-    row.getDouble = getDouble;
-    row.setDouble = setDouble;
-    row.solve = solve;
-    row.resultFree = resultFree;
-    row.getIntResult = getIntResult;
-    row.getDoubleResult = getDoubleResult;
-    row.getCount = getCount;
-    row.getIntArray = getIntArray;
-    row.getHandle = getHandle;
+    row.getDouble = RowOp<ClosureOptions_GetDouble>{};
+    row.setDouble = RowOp<ClosureOptions_SetDouble>{};
+    row.solve = RowOp<GraphClosure_Solve>{};
+    row.resultFree = RowOp<ClosureResult_Destroy>{};
+    row.getIntResult = RowOp<ClosureResult_GetInt>{};
+    row.getDoubleResult = RowOp<ClosureResult_GetDouble>{};
+    row.getCount = RowOp<ClosureResult_GetCount>{};
+    row.getIntArray = RowOp<ClosureResult_GetIntArray>{};
+    row.getHandle = RowOp<ClosureResult_GetGraph>{};
     return row;
 }
 

@@ -433,56 +433,21 @@ uint32_t CoreResult_GetIntArray(const CoreResult *result, uint32_t id, uint64_t 
 
 namespace {
 
-void *optionsCreate(Environment *env, uint32_t *status) { return CoreOptions_Create(env, status); }
-void optionsReset(void *options) { CoreOptions_Reset(static_cast<CoreOptions *>(options)); }
-uint32_t getInt(void *options, uint32_t id, uint32_t *value) {
-    int32_t v = 0;
-    if (value == nullptr) return ZT_E_INVALID;
-    const uint32_t st = CoreOptions_GetInt(static_cast<CoreOptions *>(options), id, &v);
-    if (st == ZT_OK) *value = static_cast<uint32_t>(v);
-    return st;
-}
-uint32_t setInt(void *options, uint32_t id, uint32_t value) {
-    return CoreOptions_SetInt(static_cast<CoreOptions *>(options), id, static_cast<int32_t>(value));
-}
-uint32_t getDouble(void *options, uint32_t id, double *value) {
-    return CoreOptions_GetDouble(static_cast<CoreOptions *>(options), id, value);
-}
-uint32_t setDouble(void *options, uint32_t id, double value) {
-    return CoreOptions_SetDouble(static_cast<CoreOptions *>(options), id, value);
-}
-void *solve(Graph *graph, void *options, uint32_t *status) {
-    return GraphCore_Solve(graph, static_cast<CoreOptions *>(options), status);
-}
-uint32_t resultFree(void *result) { return CoreResult_Destroy(static_cast<CoreResult *>(result)); }
-uint32_t getIntResult(void *result, uint32_t id, int32_t *value) {
-    return CoreResult_GetInt(static_cast<CoreResult *>(result), id, value);
-}
-uint32_t getDoubleResult(void *result, uint32_t id, double *value) {
-    return CoreResult_GetDouble(static_cast<CoreResult *>(result), id, value);
-}
-uint64_t getCount(void *result, uint32_t id, uint32_t *status) {
-    return CoreResult_GetCount(static_cast<CoreResult *>(result), id, status);
-}
-uint32_t getIntArray(void *result, uint32_t id, uint64_t capacity, int32_t *buffer) {
-    return CoreResult_GetIntArray(static_cast<CoreResult *>(result), id, capacity, buffer);
-}
-
 constexpr KindOps makeRow() {
     KindOps row{};
-    row.optionsCreate = optionsCreate;
-    row.optionsReset = optionsReset;
+    row.optionsCreate = RowOp<CoreOptions_Create>{};
+    row.optionsReset = RowOp<CoreOptions_Reset>{};
     row.optionsFree = Options_FreeChecked;
-    row.getInt = getInt;
-    row.setInt = setInt;
-    row.getDouble = getDouble;
-    row.setDouble = setDouble;
-    row.solve = solve;
-    row.resultFree = resultFree;
-    row.getIntResult = getIntResult;
-    row.getDoubleResult = getDoubleResult;
-    row.getCount = getCount;
-    row.getIntArray = getIntArray;
+    row.getInt = RowOp<CoreOptions_GetInt>{};
+    row.setInt = RowOp<CoreOptions_SetInt>{};
+    row.getDouble = RowOp<CoreOptions_GetDouble>{};
+    row.setDouble = RowOp<CoreOptions_SetDouble>{};
+    row.solve = RowOp<GraphCore_Solve>{};
+    row.resultFree = RowOp<CoreResult_Destroy>{};
+    row.getIntResult = RowOp<CoreResult_GetInt>{};
+    row.getDoubleResult = RowOp<CoreResult_GetDouble>{};
+    row.getCount = RowOp<CoreResult_GetCount>{};
+    row.getIntArray = RowOp<CoreResult_GetIntArray>{};
     return row;
 }
 

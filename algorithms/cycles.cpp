@@ -16,7 +16,6 @@ using ztg::poolFree;
 using ztg::setStatus;
 
 namespace {
-
 constexpr int32_t kIntMax = 2147483647;
 constexpr double kLargestDouble = 1.7976931348623157e308;
 
@@ -275,67 +274,24 @@ uint32_t CycleResult_GetIntArray(const CycleResult *result, uint32_t id, uint64_
 
 namespace {
 
-void *optionsCreate(Environment *env, uint32_t *status) { return CycleOptions_Create(env, status); }
-void *optionsCopy(Environment *env, const void *source, uint32_t *status) {
-    return CycleOptions_Copy(env, static_cast<const CycleOptions *>(source), status);
-}
-void optionsReset(void *options) { CycleOptions_Reset(static_cast<CycleOptions *>(options)); }
-uint32_t getInt(void *options, uint32_t id, uint32_t *value) {
-    int32_t v = 0;
-    const uint32_t st = CycleOptions_GetInt(static_cast<CycleOptions *>(options), id, &v);
-    if (st == ZT_OK && value != nullptr) *value = static_cast<uint32_t>(v);
-    return value == nullptr ? ZT_E_INVALID : st;
-}
-uint32_t setInt(void *options, uint32_t id, uint32_t value) {
-    return CycleOptions_SetInt(static_cast<CycleOptions *>(options), id, static_cast<int32_t>(value));
-}
-uint32_t getDouble(void *options, uint32_t id, double *value) {
-    return CycleOptions_GetDouble(static_cast<CycleOptions *>(options), id, value);
-}
-uint32_t setDouble(void *options, uint32_t id, double value) {
-    return CycleOptions_SetDouble(static_cast<CycleOptions *>(options), id, value);
-}
-uint32_t setCallbackData(void *options, uint32_t id, void *pointer) {
-    return CycleOptions_SetCallbackData(static_cast<CycleOptions *>(options), id, pointer);
-}
-uint32_t setCallbackFunction(void *options, uint32_t id, void (*function)(void)) {
-    return CycleOptions_SetCallbackFunction(static_cast<CycleOptions *>(options), id, function);
-}
-uint32_t solveStore(Graph *graph, void *options, void **resultField) {
-    return GraphCycle_Solve(graph, static_cast<CycleOptions *>(options), resultField);
-}
-uint32_t resultFree(void *result) { return CycleResult_Destroy(static_cast<CycleResult *>(result)); }
-uint32_t getIntResult(void *result, uint32_t id, int32_t *value) {
-    return CycleResult_GetInt(static_cast<CycleResult *>(result), id, value);
-}
-uint32_t getDoubleResult(void *result, uint32_t id, double *value) {
-    return CycleResult_GetDouble(static_cast<CycleResult *>(result), id, value);
-}
-uint64_t getCount(void *result, uint32_t id, uint32_t *status) {
-    return CycleResult_GetCount(static_cast<CycleResult *>(result), id, status);
-}
-uint32_t getIntArray(void *result, uint32_t id, uint64_t capacity, int32_t *buffer) {
-    return CycleResult_GetIntArray(static_cast<CycleResult *>(result), id, capacity, buffer);
-}
-
 constexpr KindOps makeRow() {
     KindOps row{};
-    row.optionsCreate = optionsCreate;
-    row.optionsCopy = optionsCopy;
-    row.optionsReset = optionsReset;
+    row.optionsCreate = RowOp<CycleOptions_Create>{};
+    row.optionsCopy = RowOp<CycleOptions_Copy>{};
+    row.optionsReset = RowOp<CycleOptions_Reset>{};
     row.optionsFree = Options_Free;
-    row.getInt = getInt;
-    row.setInt = setInt;
-    row.getDouble = getDouble;
-    row.setDouble = setDouble;
-    row.setCallbackData = setCallbackData;
-    row.setCallbackFunction = setCallbackFunction;
-    row.solveStore = solveStore;
-    row.resultFree = resultFree;
-    row.getIntResult = getIntResult;
-    row.getDoubleResult = getDoubleResult;
-    row.getCount = getCount;
-    row.getIntArray = getIntArray;
+    row.getInt = RowOp<CycleOptions_GetInt>{};
+    row.setInt = RowOp<CycleOptions_SetInt>{};
+    row.getDouble = RowOp<CycleOptions_GetDouble>{};
+    row.setDouble = RowOp<CycleOptions_SetDouble>{};
+    row.setCallbackData = RowOp<CycleOptions_SetCallbackData>{};
+    row.setCallbackFunction = RowOp<CycleOptions_SetCallbackFunction>{};
+    row.solveStore = RowOp<GraphCycle_Solve>{};
+    row.resultFree = RowOp<CycleResult_Destroy>{};
+    row.getIntResult = RowOp<CycleResult_GetInt>{};
+    row.getDoubleResult = RowOp<CycleResult_GetDouble>{};
+    row.getCount = RowOp<CycleResult_GetCount>{};
+    row.getIntArray = RowOp<CycleResult_GetIntArray>{};
     return row;
 }
 

@@ -21,7 +21,6 @@ using ztg::reallocArray;
 using ztg::setStatus;
 
 namespace {
-
 // Heap position (plus one) of a node already taken in the running phase; 0
 // marks a node merged away.
 constexpr int32_t kTaken = 0x7fffffff;
@@ -713,70 +712,24 @@ uint32_t MinCutResult_Destroy(MinCutResult *result) noexcept {
 
 namespace {
 
-void *optionsCreate(Environment *env, uint32_t *status) { return MinCutOptions_Create(env, status); }
-void *optionsCopy(Environment *env, const void *source, uint32_t *status) {
-    return MinCutOptions_Copy(env, static_cast<const MinCutOptions *>(source), status);
-}
-void optionsReset(void *options) { MinCutOptions_Reset(static_cast<MinCutOptions *>(options)); }
-uint32_t getInt(void *options, uint32_t id, uint32_t *value) {
-    int32_t v = 0;
-    const uint32_t st = MinCutOptions_GetInt(static_cast<MinCutOptions *>(options), id, &v);
-    if (st == ZT_OK && value != nullptr) *value = static_cast<uint32_t>(v);
-    return st;
-}
-uint32_t setInt(void *options, uint32_t id, uint32_t value) {
-    return MinCutOptions_SetInt(static_cast<MinCutOptions *>(options), id,
-                                static_cast<int32_t>(value));
-}
-uint32_t getDouble(void *options, uint32_t id, double *value) {
-    return MinCutOptions_GetDouble(static_cast<MinCutOptions *>(options), id, value);
-}
-uint32_t setDouble(void *options, uint32_t id, double value) {
-    return MinCutOptions_SetDouble(static_cast<MinCutOptions *>(options), id, value);
-}
-void *solve(Graph *graph, void *options, uint32_t *status) {
-    return GraphMinCut_Solve(graph, static_cast<MinCutOptions *>(options), status);
-}
-uint32_t resultFree(void *result) {
-    return MinCutResult_Destroy(static_cast<MinCutResult *>(result));
-}
-uint32_t getIntResult(void *result, uint32_t id, int32_t *value) {
-    return MinCutResult_GetInt(static_cast<MinCutResult *>(result), id, value);
-}
-uint32_t getDoubleResult(void *result, uint32_t id, double *value) {
-    return MinCutResult_GetDouble(static_cast<MinCutResult *>(result), id, value);
-}
-uint64_t getCount(void *result, uint32_t id, uint32_t *status) {
-    return MinCutResult_GetCount(static_cast<MinCutResult *>(result), id, status);
-}
-uint32_t getIntArray(void *result, uint32_t id, uint64_t capacity, int32_t *buffer) {
-    return MinCutResult_GetIntArray(static_cast<MinCutResult *>(result), id, capacity, buffer);
-}
-uint32_t getDoubleArray(void *result, uint32_t id, uint64_t capacity, double *buffer) {
-    return MinCutResult_GetDoubleArray(static_cast<MinCutResult *>(result), id, capacity, buffer);
-}
-uint32_t getLinks(void *result, uint32_t id, uint64_t capacity, GraphLink **buffer) {
-    return MinCutResult_GetLinkHandles(static_cast<MinCutResult *>(result), id, capacity, buffer);
-}
-
 constexpr KindOps makeRow() {
     KindOps row{};
-    row.optionsCreate = optionsCreate;
-    row.optionsCopy = optionsCopy;
-    row.optionsReset = optionsReset;
+    row.optionsCreate = RowOp<MinCutOptions_Create>{};
+    row.optionsCopy = RowOp<MinCutOptions_Copy>{};
+    row.optionsReset = RowOp<MinCutOptions_Reset>{};
     row.optionsFree = Options_FreeChecked;
-    row.getInt = getInt;
-    row.setInt = setInt;
-    row.getDouble = getDouble;
-    row.setDouble = setDouble;
-    row.solve = solve;
-    row.resultFree = resultFree;
-    row.getIntResult = getIntResult;
-    row.getDoubleResult = getDoubleResult;
-    row.getCount = getCount;
-    row.getIntArray = getIntArray;
-    row.getDoubleArray = getDoubleArray;
-    row.getLinks = getLinks;
+    row.getInt = RowOp<MinCutOptions_GetInt>{};
+    row.setInt = RowOp<MinCutOptions_SetInt>{};
+    row.getDouble = RowOp<MinCutOptions_GetDouble>{};
+    row.setDouble = RowOp<MinCutOptions_SetDouble>{};
+    row.solve = RowOp<GraphMinCut_Solve>{};
+    row.resultFree = RowOp<MinCutResult_Destroy>{};
+    row.getIntResult = RowOp<MinCutResult_GetInt>{};
+    row.getDoubleResult = RowOp<MinCutResult_GetDouble>{};
+    row.getCount = RowOp<MinCutResult_GetCount>{};
+    row.getIntArray = RowOp<MinCutResult_GetIntArray>{};
+    row.getDoubleArray = RowOp<MinCutResult_GetDoubleArray>{};
+    row.getLinks = RowOp<MinCutResult_GetLinkHandles>{};
     return row;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "ztarbo.h"
 
@@ -68,6 +69,59 @@ struct KindOps {
     uint32_t (*tracePath)(void *result, int32_t source, int32_t target,
                           const int32_t *predecessors, int32_t *path, uint32_t *length);
     uint32_t (*getMcfBasis)(void *result, uint8_t *columnStatuses, uint8_t *rowStatuses);
+};
+
+namespace detail {
+
+// One argument handed from a row slot to a kind's typed operation: the
+// erased object pointer goes back to the kind's own type, a pointer to a
+// 32-bit integer of the other signedness is the same word, and integers
+// convert by value.
+template <typename P, typename Q>
+P rowArgument(Q q) noexcept {
+    if constexpr (std::is_same_v<P, Q>) {
+        return q;
+    } else if constexpr (std::is_pointer_v<P> && std::is_pointer_v<Q>) {
+        using From = std::remove_cv_t<std::remove_pointer_t<Q>>;
+        using To = std::remove_cv_t<std::remove_pointer_t<P>>;
+        if constexpr (std::is_void_v<From>) {
+            return static_cast<P>(q);
+        } else {
+            static_assert(std::is_integral_v<From> && std::is_integral_v<To> &&
+                              sizeof(From) == sizeof(To),
+                          "a row slot hands on an object pointer or a 32-bit word");
+            return reinterpret_cast<P>(q);
+        }
+    } else {
+        return static_cast<P>(q);
+    }
+}
+
+template <typename Fn, auto F, typename R, typename... Q>
+struct RowThunk;
+
+template <typename FR, typename... P, FR (*F)(P...) noexcept, typename R, typename... Q>
+struct RowThunk<FR (*)(P...) noexcept, F, R, Q...> {
+    static_assert(sizeof...(P) == sizeof...(Q), "the operation takes the slot's arguments");
+    static R call(Q... q) noexcept {
+        if constexpr (std::is_void_v<R>) F(rowArgument<P>(q)...);
+        else return static_cast<R>(F(rowArgument<P>(q)...));
+    }
+};
+
+}  // namespace detail
+
+// Fills a row slot from a kind's typed operation, e.g.
+//     row.getIntResult = RowOp<CoreResult_GetInt>{};
+// The slot's void* arguments are cast back to the kind's own types.
+template <auto F>
+struct RowOp {
+    template <typename R, typename... Q>
+    using Slot = R (*)(Q...);
+    template <typename R, typename... Q>
+    constexpr operator Slot<R, Q...>() const noexcept {
+        return &detail::RowThunk<decltype(F), F, R, Q...>::call;
+    }
 };
 
 // The row of a kind, or null when the kind is out of range or not built.
