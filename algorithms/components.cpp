@@ -558,12 +558,8 @@ namespace zt {
 extern const KindOps kConCompKindOps;
 const KindOps kConCompKindOps = [] {
     KindOps row{};
-    row.optionsCreate = [](Environment *env, uint32_t *status) -> void * {
-        return ConCompOptions_Create(env, status);
-    };
-    row.optionsReset = [](void *options) {
-        ConCompOptions_Reset(static_cast<ConCompOptions *>(options));
-    };
+    row.optionsCreate = RowOp<ConCompOptions_Create>{};
+    row.optionsReset = RowOp<ConCompOptions_Reset>{};
     row.optionsFree = Options_Free;
     row.getInt = [](void *options, uint32_t id, uint32_t *value) -> uint32_t {
         int32_t v = 0;
@@ -572,10 +568,7 @@ const KindOps kConCompKindOps = [] {
         if (status == ZT_OK) *value = static_cast<uint32_t>(v);
         return status;
     };
-    row.setInt = [](void *options, uint32_t id, uint32_t value) -> uint32_t {
-        return ConCompOptions_SetInt(static_cast<ConCompOptions *>(options), id,
-                                     static_cast<int32_t>(value));
-    };
+    row.setInt = RowOp<ConCompOptions_SetInt>{};
     row.solve = [](Graph *graph, void *options, uint32_t *status) -> void * {
         if (graph == nullptr) {
             ztg::setStatus(status, ZT_E_INVALID);
@@ -591,23 +584,11 @@ const KindOps kConCompKindOps = [] {
         return GraphConComp_Solve(nullptr, network, static_cast<ConCompOptions *>(options),
                                   status);
     };
-    row.resultFree = [](void *result) -> uint32_t {
-        return ConCompResult_Destroy(static_cast<ConCompResult *>(result));
-    };
-    row.getIntResult = [](void *result, uint32_t id, int32_t *value) -> uint32_t {
-        return ConCompResult_GetInt(static_cast<ConCompResult *>(result), id, value);
-    };
-    row.getDoubleResult = [](void *result, uint32_t id, double *value) -> uint32_t {
-        return ConCompResult_GetDouble(static_cast<ConCompResult *>(result), id, value);
-    };
-    row.getCount = [](void *result, uint32_t id, uint32_t *status) -> uint64_t {
-        return ConCompResult_GetCount(static_cast<ConCompResult *>(result), id, status);
-    };
-    row.getIntArray = [](void *result, uint32_t id, uint64_t capacity,
-                         int32_t *buffer) -> uint32_t {
-        return ConCompResult_GetIntArray(static_cast<ConCompResult *>(result), id, capacity,
-                                         buffer);
-    };
+    row.resultFree = RowOp<ConCompResult_Destroy>{};
+    row.getIntResult = RowOp<ConCompResult_GetInt>{};
+    row.getDoubleResult = RowOp<ConCompResult_GetDouble>{};
+    row.getCount = RowOp<ConCompResult_GetCount>{};
+    row.getIntArray = RowOp<ConCompResult_GetIntArray>{};
     return row;
 }();
 

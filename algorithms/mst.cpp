@@ -533,17 +533,6 @@ uint32_t MstResult_Destroy(MstResult *result) noexcept {
 
 namespace {
 
-void *optionsCreate(Environment *env, uint32_t *status) { return MstOptions_Create(env, status); }
-void *optionsCopy(Environment *env, const void *source, uint32_t *status) {
-    return MstOptions_Copy(env, static_cast<const MstOptions *>(source), status);
-}
-void optionsReset(void *options) { MstOptions_Reset(static_cast<MstOptions *>(options)); }
-uint32_t getDouble(void *options, uint32_t id, double *value) {
-    return MstOptions_GetDouble(static_cast<MstOptions *>(options), id, value);
-}
-uint32_t setDouble(void *options, uint32_t id, double value) {
-    return MstOptions_SetDouble(static_cast<MstOptions *>(options), id, value);
-}
 void *solve(Graph *graph, void *options, uint32_t *status) {
     return GraphMst_Solve(graph, nullptr, static_cast<MstOptions *>(options), status);
 }
@@ -553,25 +542,6 @@ void *solveNetwork(NetArrays *network, void *options, uint32_t *status) {
         return nullptr;
     }
     return GraphMst_Solve(nullptr, network, static_cast<MstOptions *>(options), status);
-}
-uint32_t resultFree(void *result) { return MstResult_Destroy(static_cast<MstResult *>(result)); }
-uint32_t getIntResult(void *result, uint32_t id, int32_t *value) {
-    return MstResult_GetInt(static_cast<MstResult *>(result), id, value);
-}
-uint32_t getDoubleResult(void *result, uint32_t id, double *value) {
-    return MstResult_GetDouble(static_cast<MstResult *>(result), id, value);
-}
-uint64_t getCount(void *result, uint32_t id, uint32_t *status) {
-    return MstResult_GetCount(static_cast<MstResult *>(result), id, status);
-}
-uint32_t getIntArray(void *result, uint32_t id, uint64_t capacity, int32_t *buffer) {
-    return MstResult_GetIntArray(static_cast<MstResult *>(result), id, capacity, buffer);
-}
-uint32_t getDoubleArray(void *result, uint32_t id, uint64_t capacity, double *buffer) {
-    return MstResult_GetDoubleArray(static_cast<MstResult *>(result), id, capacity, buffer);
-}
-uint32_t getLinks(void *result, uint32_t id, uint64_t capacity, GraphLink **buffer) {
-    return MstResult_GetLinkHandles(static_cast<MstResult *>(result), id, capacity, buffer);
 }
 
 }  // namespace
@@ -591,23 +561,23 @@ namespace {
 
 constexpr KindOps makeRow() {
     KindOps row{};
-    row.optionsCreate = optionsCreate;
-    row.optionsCopy = optionsCopy;
-    row.optionsReset = optionsReset;
+    row.optionsCreate = RowOp<MstOptions_Create>{};
+    row.optionsCopy = RowOp<MstOptions_Copy>{};
+    row.optionsReset = RowOp<MstOptions_Reset>{};
     row.optionsFree = Options_FreeChecked;
     row.getInt = MstOptions_GetIntEntry;
     row.setInt = MstOptions_SetIntEntry;
-    row.getDouble = getDouble;
-    row.setDouble = setDouble;
+    row.getDouble = RowOp<MstOptions_GetDouble>{};
+    row.setDouble = RowOp<MstOptions_SetDouble>{};
     row.solve = solve;
     row.solveNetwork = solveNetwork;
-    row.resultFree = resultFree;
-    row.getIntResult = getIntResult;
-    row.getDoubleResult = getDoubleResult;
-    row.getCount = getCount;
-    row.getIntArray = getIntArray;
-    row.getDoubleArray = getDoubleArray;
-    row.getLinks = getLinks;
+    row.resultFree = RowOp<MstResult_Destroy>{};
+    row.getIntResult = RowOp<MstResult_GetInt>{};
+    row.getDoubleResult = RowOp<MstResult_GetDouble>{};
+    row.getCount = RowOp<MstResult_GetCount>{};
+    row.getIntArray = RowOp<MstResult_GetIntArray>{};
+    row.getDoubleArray = RowOp<MstResult_GetDoubleArray>{};
+    row.getLinks = RowOp<MstResult_GetLinkHandles>{};
     return row;
 }
 

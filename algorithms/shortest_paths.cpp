@@ -438,15 +438,9 @@ namespace zt {
 extern const KindOps kShortPathKindOps;
 const KindOps kShortPathKindOps = [] {
     KindOps row{};
-    row.optionsCreate = [](Environment *env, uint32_t *status) -> void * {
-        return ShortPathOptions_Create(env, status);
-    };
-    row.optionsCopy = [](Environment *env, const void *source, uint32_t *status) -> void * {
-        return ShortPathOptions_Copy(env, static_cast<const ShortPathOptions *>(source), status);
-    };
-    row.optionsReset = [](void *options) {
-        ShortPathOptions_Reset(static_cast<ShortPathOptions *>(options));
-    };
+    row.optionsCreate = RowOp<ShortPathOptions_Create>{};
+    row.optionsCopy = RowOp<ShortPathOptions_Copy>{};
+    row.optionsReset = RowOp<ShortPathOptions_Reset>{};
     row.optionsFree = Options_Free;
     row.getInt = [](void *options, uint32_t id, uint32_t *value) -> uint32_t {
         int32_t v = 0;
@@ -455,48 +449,18 @@ const KindOps kShortPathKindOps = [] {
         if (status == ZT_OK) *value = static_cast<uint32_t>(v);
         return status;
     };
-    row.setInt = [](void *options, uint32_t id, uint32_t value) -> uint32_t {
-        return ShortPathOptions_SetInt(static_cast<ShortPathOptions *>(options), id,
-                                       static_cast<int32_t>(value));
-    };
-    row.getDouble = [](void *options, uint32_t id, double *value) -> uint32_t {
-        return ShortPathOptions_GetDouble(static_cast<ShortPathOptions *>(options), id, value);
-    };
-    row.setDouble = [](void *options, uint32_t id, double value) -> uint32_t {
-        return ShortPathOptions_SetDouble(static_cast<ShortPathOptions *>(options), id, value);
-    };
-    row.solve = [](Graph *graph, void *options, uint32_t *status) -> void * {
-        return GraphShortPath_Solve(graph, static_cast<ShortPathOptions *>(options), status);
-    };
-    row.resizeKept = [](Graph *graph, void *result) -> uint32_t {
-        return ShortPathResult_Reset(graph, static_cast<ShortPathResult *>(result));
-    };
-    row.solveKept = [](Graph *graph, void *options, void *result) -> uint32_t {
-        return GraphShortPath_SolveInto(graph, static_cast<ShortPathOptions *>(options),
-                                        static_cast<ShortPathResult *>(result));
-    };
-    row.resultFree = [](void *result) -> uint32_t {
-        return ShortPathResult_Destroy(static_cast<ShortPathResult *>(result));
-    };
-    row.getIntResult = [](void *result, uint32_t id, int32_t *value) -> uint32_t {
-        return ShortPathResult_GetInt(static_cast<ShortPathResult *>(result), id, value);
-    };
-    row.getDoubleResult = [](void *result, uint32_t id, double *value) -> uint32_t {
-        return ShortPathResult_GetDouble(static_cast<ShortPathResult *>(result), id, value);
-    };
-    row.getCount = [](void *result, uint32_t id, uint32_t *status) -> uint64_t {
-        return ShortPathResult_GetCount(static_cast<ShortPathResult *>(result), id, status);
-    };
-    row.getIntArray = [](void *result, uint32_t id, uint64_t capacity,
-                         int32_t *buffer) -> uint32_t {
-        return ShortPathResult_GetIntArray(static_cast<ShortPathResult *>(result), id, capacity,
-                                           buffer);
-    };
-    row.getDoubleArray = [](void *result, uint32_t id, uint64_t capacity,
-                            double *buffer) -> uint32_t {
-        return ShortPathResult_GetDoubleArray(static_cast<ShortPathResult *>(result), id,
-                                              capacity, buffer);
-    };
+    row.setInt = RowOp<ShortPathOptions_SetInt>{};
+    row.getDouble = RowOp<ShortPathOptions_GetDouble>{};
+    row.setDouble = RowOp<ShortPathOptions_SetDouble>{};
+    row.solve = RowOp<GraphShortPath_Solve>{};
+    row.resizeKept = RowOp<ShortPathResult_Reset>{};
+    row.solveKept = RowOp<GraphShortPath_SolveInto>{};
+    row.resultFree = RowOp<ShortPathResult_Destroy>{};
+    row.getIntResult = RowOp<ShortPathResult_GetInt>{};
+    row.getDoubleResult = RowOp<ShortPathResult_GetDouble>{};
+    row.getCount = RowOp<ShortPathResult_GetCount>{};
+    row.getIntArray = RowOp<ShortPathResult_GetIntArray>{};
+    row.getDoubleArray = RowOp<ShortPathResult_GetDoubleArray>{};
     row.tracePath = [](void *result, int32_t source, int32_t target, const int32_t *predecessors,
                        int32_t *path, uint32_t *length) -> uint32_t {
         const auto *r = static_cast<const ShortPathResult *>(result);

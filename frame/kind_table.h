@@ -109,6 +109,15 @@ struct RowThunk<FR (*)(P...) noexcept, F, R, Q...> {
     }
 };
 
+template <typename FR, typename... P, FR (*F)(P...), typename R, typename... Q>
+struct RowThunk<FR (*)(P...), F, R, Q...> {
+    static_assert(sizeof...(P) == sizeof...(Q), "the operation takes the slot's arguments");
+    static R call(Q... q) noexcept {
+        if constexpr (std::is_void_v<R>) F(rowArgument<P>(q)...);
+        else return static_cast<R>(F(rowArgument<P>(q)...));
+    }
+};
+
 }  // namespace detail
 
 // Fills a row slot from a kind's typed operation, e.g.
