@@ -27,7 +27,7 @@ test-sanitize: setup
 	  ctest --output-on-failure -j $(JOBS) -LE slow
 
 # The worker-thread and cycle-enumeration tests on real threads under ThreadSanitizer.
-TSAN_FILTER = *Worker*:InlineCycle*:CycleTest.*-CycleTest.*Tiernan*:CycleTest.OneCycleIsACycle*:CycleTest.AllocationFailures*
+TSAN_FILTER = *Worker*:EigTeamTest.*:InlineCycle*:CycleTest.*-CycleTest.*Tiernan*:CycleTest.OneCycleIsACycle*:CycleTest.AllocationFailures*
 test-tsan: setup
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZTARBO_TSAN=ON -DZTARBO_BENCH=OFF >/dev/null
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target ztarbo_tests

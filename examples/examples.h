@@ -17,9 +17,12 @@ void exampleCliques(Context &);
 void exampleComponents(Context &);
 void exampleShortestPaths(Context &);
 void exampleMcf(Context &);
+void exampleMcfLp(Context &);
 void exampleCycles(Context &);
 void exampleClosure(Context &);
 void exampleCores(Context &);
+void exampleCentrality(Context &);
+void exampleTsp(Context &);
 
 inline const std::vector<ExampleEntry> kExamples = {
     {"graph store: a small directed graph", exampleGraph},
@@ -31,9 +34,12 @@ inline const std::vector<ExampleEntry> kExamples = {
     {"components: a directed graph, then the same links in arrays", exampleComponents},
     {"shortest paths: Dijkstra, a traced path, hop counts, a negative cycle", exampleShortestPaths},
     {"minimum-cost flow: two plants ship to three stores", exampleMcf},
+    {"minimum-cost flow from a linear program: plants, a depot in dozens, a store", exampleMcfLp},
     {"cycles: the first cycle, then every cycle of a small digraph", exampleCycles},
     {"transitive closure: a directed path with a back link", exampleClosure},
     {"core decomposition: a clique with a tail, then a digraph both ways", exampleCores},
+    {"eigenvector centrality: a star with a heavy triangle, then a small matrix", exampleCentrality},
+    {"travelling salesman: eight towns, a closed road, one-way streets", exampleTsp},
 };
 
 }  // namespace demo

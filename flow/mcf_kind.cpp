@@ -1,7 +1,9 @@
 // The row of algorithm kind 4 in the frame's kind table: options, the
 // solves on graphs and network arrays, the re-solve of a kept result and
-// the result getters.
+// the result getters, and the entries for linear programs: build, solve,
+// loads by column and the basis.
 #include "kind_table.h"
+#include "lp.h"
 #include "mcf.h"
 
 namespace zt {
@@ -10,6 +12,12 @@ namespace {
 
 McfOptions *asOptions(void *o) { return static_cast<McfOptions *>(o); }
 MCF *asRecord(void *r) { return static_cast<MCF *>(r); }
+
+#define ZT_LP_INPUT                                                                           \
+    LpInput {                                                                                 \
+        nOrigCols, nOrigRows, nOrigNonzeros, cost, colLB, colUB, rhs, range, rowSense, matVal, \
+            matInd, matCnt, matBeg                                                            \
+    }
 
 }  // namespace
 
@@ -46,6 +54,33 @@ const KindOps kMcfKindOps = [] {
     row.solveNetwork = [](NetArrays *network, void *options, uint32_t *status) -> void * {
         return Mcf_Solve(nullptr, network, asOptions(options), status);
     };
+    row.solveMcfFromLp = [](ZT_LP_ARGS_DECL, void *options, uint32_t *status) -> void * {
+        return Mcf_SolveLp(ZT_LP_INPUT, asOptions(options), status);
+    };
+    row.buildMcfFromLp = [](ZT_LP_ARGS_DECL, void *options, uint32_t *status) -> void * {
+        return Mcf_BuildFromLp(ZT_LP_INPUT, asOptions(options), status);
+    };
+    row.buildMcfFromLpNet = [](ZT_LP_ARGS_DECL, ZT_LP_NET_ARGS_DECL, void *options,
+                               uint32_t *status) -> void * {
+        return Mcf_BuildFromLpNet(ZT_LP_INPUT,
+                                  LpNetPart{nNetRows, netRows, nNetCols, netCols, reflect, scale},
+                                  asOptions(options), status);
+    };
+    row.loadMcfData[0] = [](void *result, int32_t count, const int32_t *columns,
+                            const double *values) -> uint32_t {
+        return Mcf_LoadCosts(asRecord(result), count, columns, values);
+    };
+    row.loadMcfData[1] = [](void *result, int32_t count, const int32_t *columns,
+                            const double *values) -> uint32_t {
+        return Mcf_LoadLowerBounds(asRecord(result), count, columns, values);
+    };
+    row.loadMcfData[2] = [](void *result, int32_t count, const int32_t *columns,
+                            const double *values) -> uint32_t {
+        return Mcf_LoadUpperBounds(asRecord(result), count, columns, values);
+    };
+    row.getMcfBasis = [](void *result, uint8_t *columnStatuses, uint8_t *rowStatuses) -> uint32_t {
+        return Mcf_GetBasis(asRecord(result), columnStatuses, rowStatuses);
+    };
     row.resolveMcf = [](void *result, void *options) -> uint32_t {
         return Mcf_SolveBuilt(asRecord(result), asOptions(options));
     };
@@ -66,5 +101,7 @@ const KindOps kMcfKindOps = [] {
     };
     return row;
 }();
+
+#undef ZT_LP_INPUT
 
 }  // namespace zt

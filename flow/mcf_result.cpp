@@ -9,6 +9,7 @@
 
 #include "graph_mem.h"
 #include "kind_table.h"
+#include "lp.h"
 #include "mcf.h"
 
 namespace zt {
@@ -129,6 +130,8 @@ uint32_t McfResult_Destroy(MCF *r) noexcept {
     release(env, r->netToLpColInd);
     release(env, r->netToLpRowInd);
     release(env, r->flip);
+    release(env, r->rowScale);
+    release(env, r->lpColToLink);
     release(env, r->_balance_type);
     release(env, r->arc_id);
     release(env, r->_source);
@@ -213,10 +216,10 @@ uint32_t McfResult_GetDoubleArray(MCF *r, int32_t id, uint64_t capacity, double 
     uint32_t st = ZT_OK;
     const uint64_t length = McfResult_GetCount(r, id, &st);
     if (st != ZT_OK || capacity < length) return ZT_E_INVALID;
-    // The arrays of a result built from a linear program follow its columns
-    // and rows; the linear-programming bridge exports them.
-    if (r->netToLpColInd != nullptr) return ZT_E_INVALID;
     if (length == 0) return ZT_OK;
+    // The arrays of a result built from a linear program follow its columns
+    // and rows.
+    if (r->netToLpColInd != nullptr) return Mcf_GetLpArray(r, id, buffer);
     if (r->subMcf == nullptr) {
         if (!readable(r)) return ZT_E_INVALID;
         fill(r, id, buffer, true);

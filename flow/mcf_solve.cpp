@@ -26,6 +26,7 @@ void resetResults(MCF *r) {
     r->boundInf = r->primalInf = r->dualInf = 0.0;
     r->solveCpu = r->solveReal = 0.0;
     r->iterations = 0;
+    r->basisStatus = 0;
 }
 
 // The per-component progress frequency chosen by the component count.
@@ -51,9 +52,7 @@ GraphSpec *specFor(Graph *graph, uint32_t *status) {
     return spec;
 }
 
-}  // namespace
-
-uint32_t Mcf_SolveBuilt(MCF *r, McfOptions *o) noexcept {
+uint32_t solveBuilt(MCF *r, McfOptions *o) {
     // 1.
     if (o == nullptr || o->env == nullptr) {
         if (r == nullptr) return ZT_E_INVALID;
@@ -156,12 +155,35 @@ uint32_t Mcf_SolveBuilt(MCF *r, McfOptions *o) noexcept {
     return status;
 }
 
-MCF *Mcf_Solve(Graph *graph, NetArrays *arrays, McfOptions *o, uint32_t *status) noexcept {
+}  // namespace
+
+uint32_t Mcf_SolveBuilt(MCF *r, McfOptions *o) noexcept {
+    // A network that did not come from a linear program is solved without
+    // a linear-programming basis, on a working copy of the options: the
+    // caller's options stay as they were.
+    if (r == nullptr || o == nullptr || o->env == nullptr || r->nNetRows >= 0 ||
+        r->netToLpColInd != nullptr)
+        return solveBuilt(r, o);
+    McfOptions work = *o;
+    work.skipLpBasis = 1;
+    McfOptions *held = r->options;
+    if (held == o) r->options = &work;
+    const uint32_t st = solveBuilt(r, &work);
+    r->options = held;
+    return st;
+}
+
+MCF *Mcf_Solve(Graph *graph, NetArrays *arrays, McfOptions *caller, uint32_t *status) noexcept {
     // 1.
-    if (o == nullptr || o->env == nullptr || (graph == nullptr && arrays == nullptr)) {
+    if (caller == nullptr || caller->env == nullptr || (graph == nullptr && arrays == nullptr)) {
         ztg::setStatus(status, ZT_E_INVALID);
         return nullptr;
     }
+    // The solve works on a copy of the caller's options: what it changes
+    // (no linear-programming basis, the log detail of a one-component
+    // network, the automatic progress frequency) stays with this solve.
+    McfOptions work = *caller;
+    McfOptions *o = &work;
     Environment *env = o->env;
     // 2.
     const int32_t logLevel = o->logLevel;
@@ -287,7 +309,8 @@ MCF *Mcf_Solve(Graph *graph, NetArrays *arrays, McfOptions *o, uint32_t *status)
         reportDashLine(env);
         if (logLevel >= 3) reportDashLine(env);
     }
-    // 11.
+    // 11. the result reads the caller's options from now on
+    if (r != nullptr) r->options = caller;
     RunTimer_Destroy(timer);
     ztg::setStatus(status, st);
     return r;

@@ -108,6 +108,11 @@ struct MCF {
     int32_t *netToLpColInd;
     int32_t *netToLpRowInd;
     int32_t *flip;
+    // Of a record built from a linear program: per LP row the magnitude its
+    // network row was divided by (1 outside the network), and per LP column
+    // its link in the whole network (-1 for a column that yields none).
+    double *rowScale;
+    int32_t *lpColToLink;
 
     // ---- build state
     // 1 once the build allocated the arrays and loaded every value; a record

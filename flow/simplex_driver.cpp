@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "lp.h"
 #include "mcf.h"
 #include "simplex_run.h"
 
@@ -70,16 +71,6 @@ SimplexRunner::Outcome SimplexRunner::pivot(bool mainLoop, uint32_t *status) {
 
 // ---- basis construction ----------------------------------------------------
 
-namespace {
-
-// The construction of a linear-programming basis from the optimal flow is
-// wired in here by the linear-programming bridge.  Until then no basis is
-// made, and the record says so (basisStatus 60); graph and array solves
-// never reach this step (they set option 1611).
-uint32_t constructBasis(MCF *) { return ZT_E_NOBASIS; }
-
-}  // namespace
-
 uint32_t Mcf_ConstructBasisStep(MCF *r, McfOptions *o) noexcept {
     // a.
     if (Mcf_Tracing(o, 1)) {
@@ -96,8 +87,10 @@ uint32_t Mcf_ConstructBasisStep(MCF *r, McfOptions *o) noexcept {
         RunTimer_Start(timer);
     }
     // c.
-    const uint32_t built = constructBasis(r);
-    if (built == ZT_E_NOBASIS) {
+    const uint32_t built = Mcf_ConstructBasis(r, o);
+    if (built == ZT_OK) {
+        r->basisStatus = 0;
+    } else if (built == ZT_E_NOBASIS) {
         r->basisStatus = static_cast<int32_t>(ZT_E_NOBASIS);
     } else if (built != ZT_OK) {
         RunTimer_Destroy(timer);

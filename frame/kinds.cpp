@@ -27,6 +27,7 @@ static const KindOps *registeredRow(int32_t kind) {
     // One line per built kind, in kind order.
     case ZT_KIND_ASSIGNMENT: ZT_KIND_ROW(kAssignKindOps);
     case ZT_KIND_MST: ZT_KIND_ROW(kMstKindOps);
+    case ZT_KIND_TSP: ZT_KIND_ROW(kTspKindOps);
     case ZT_KIND_MCF: ZT_KIND_ROW(kMcfKindOps);
     case ZT_KIND_CONCOMP: ZT_KIND_ROW(kConCompKindOps);
     case ZT_KIND_BICONCOMP: ZT_KIND_ROW(kBiConCompKindOps);
@@ -36,6 +37,7 @@ static const KindOps *registeredRow(int32_t kind) {
     case ZT_KIND_MINCUT: ZT_KIND_ROW(kMinCutKindOps);
     case ZT_KIND_SHORTPATH: ZT_KIND_ROW(kShortPathKindOps);
     case ZT_KIND_CORES: ZT_KIND_ROW(kCoreKindOps);
+    case ZT_KIND_CENTRALITY: ZT_KIND_ROW(kCentralityKindOps);
     default: return nullptr;
     }
 }

@@ -76,6 +76,7 @@ struct HostState {
 
     mutable std::mutex mutex;  // counters, fault counters, pools, reports, clocks
     FaultCounter allocationFault, poolFault, eventFault, lockFault, logFault, threadFault;
+    FaultCounter milpCreateFault, milpLoadFault, milpSolveFault;  // ztmipsv (milp.cpp)
     std::set<PoolObject *> pools;
     std::vector<Host::SessionReport> reports;
     std::map<std::u16string, ModuleLoader> modules;

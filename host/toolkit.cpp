@@ -190,7 +190,8 @@ Faults &Host::faults() {
     detail::HostState &s = impl_->state;
     std::lock_guard<std::mutex> guard(s.mutex);
     for (detail::FaultCounter *c :
-         {&s.allocationFault, &s.poolFault, &s.eventFault, &s.lockFault, &s.logFault, &s.threadFault})
+         {&s.allocationFault, &s.poolFault, &s.eventFault, &s.lockFault, &s.logFault, &s.threadFault,
+          &s.milpCreateFault, &s.milpLoadFault, &s.milpSolveFault})
         c->restart();
     return s.faults;
 }

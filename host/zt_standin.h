@@ -81,6 +81,14 @@ struct Faults {
     int64_t failThreadCreateAt = -1;
     bool noCurrentTask = false;      // CurrentTask answers null
     bool noDefaultTask = false;      // the toolkit's DefaultTask is null
+    // ztmipsv (host/milp.cpp), each counted over all solver instances of the host:
+    int64_t failMilpCreateAt = -1;   // the Nth ZtModule CreateInstance answers null, status 1 (no memory)
+    int64_t failMilpLoadAt = -1;     // the Nth LoadProblem answers 1 (no memory) and keeps the old model
+    int64_t failMilpSolveAt = -1;    // the Nth Solve answers 5 (solver failure) without solving
+    // ztpavo (host/team.cpp):
+    bool refuseTeam = false;         // ZtModule CreateTeam answers null
+    uint32_t teamStatus = 0;         // when not 0, every worker team's GetStatus answers it
+    bool refuseTeamStarts = false;   // every ZtTeam Start answers 0x803fc003 and runs nothing
 };
 
 class Host {

@@ -19,15 +19,21 @@
     X(0x803fc002u, "", u"Out of memory.")                                                      \
     X(0x803fc003u, "", u"Invalid handle, kind, identifier or buffer.")                         \
     X(0x803fc009u, "", u"No host task to wait on.")                                            \
+    X(0x827fd006u, "", u"The master problem of the travelling salesman could not be built: out of memory.")\
     X(0x82fff002u, "z", u"%1")                                                                 \
-    X(0x82fff007u, "", u"The network flow is infeasible.")                                     \
+    X(0x82fff007u, "", u"The problem has no feasible solution.")                               \
     X(0x82fff008u, "", u"The network flow is unbounded.")                                      \
     X(0x82fff00au, "i", u"The worker thread of cycle enumeration could not be started (worker %1).")\
+    X(0x82fff00cu, "", u"The best tour reaches the lower bound.")                              \
+    X(0x82fff00du, "d", u"Optimal tour found; length %1.")                                     \
     X(0x82fff0ccu, "tt", u"The graph was not prepared for %2: %1 was not requested.")          \
     X(0x82fff0cdu, "ii", u"The link from node %1 to node %2 could not be added.")              \
     X(0x82fff0d6u, "t", u"The graph is not directed with links at their tails, as %1 needs.")  \
     X(0x82fff0d7u, "t", u"The graph is not undirected, as %1 needs.")                          \
     X(0x82fff0dau, "", u"Stopped by the interrupt check.")                                     \
+    X(0x82fff0f3u, "t", u"The graph allows self-loops, which %1 does not take.")               \
+    X(0x82fff0f4u, "", u"The CPU time limit was reached by the tour heuristics.")              \
+    X(0x82fff0f5u, "", u"The real time limit was reached by the tour heuristics.")             \
     X(0x82fff0f6u, "", u"The CPU time limit was reached.")                                     \
     X(0x82fff0f7u, "", u"The real time limit was reached.")                                    \
     X(0x82fff0f8u, "", u"A link weight is negative, which this method does not allow.")           \
@@ -41,6 +47,7 @@
     X(0x82fff101u, "", u"A node weight is missing.")                                           \
     X(0x82fff102u, "", u"A link weight is missing.")                                           \
     X(0x82fff103u, "", u"A second link weight is missing.")                                    \
+    X(0x82fff104u, "", u"A matrix value is missing.")                                          \
     X(0x82fff105u, "", u"The graph has a cycle of negative length.")                           \
     X(0x82fff21du, "", u"Union-find cannot compute the components of a directed graph.")       \
     X(0x82fff21eu, "tit", u"The %1 is %3: it has %2 component.")                               \
@@ -68,9 +75,11 @@
     X(0x82fff25cu, "", u"---------  ---------  --------------------  ------------------  -------")\
     X(0x82fff25du, "", u"Component  Nodes  Arcs  Pivots  Seconds")                             \
     X(0x82fff25eu, "iilid", u"%1 %2 %3 %4 %5")                                                 \
+    X(0x82fff25fu, "", u"A network column is free (both bounds infinite): no flow network is built.")\
     X(0x82fff260u, "", u"Minimum-cost network flow solver started.")                           \
     X(0x82fff261u, "d", u"Optimal flow found; objective %1.")                                  \
     X(0x82fff262u, "dd", u"Minimum-cost flow time: %1 s real, %2 s CPU.")                      \
+    X(0x82fff263u, "", u"No linear-programming basis could be constructed from the flow.")     \
     X(0x82fff264u, "idddd", u"%1 %2 %3 %4 %5")                                                 \
     X(0x82fff265u, "", u"A link lower bound is infinite.")                                     \
     X(0x82fff266u, "", u"A node supply is unbounded both below and above.")                    \
@@ -78,8 +87,17 @@
     X(0x82fff268u, "", u"The verification of the flow failed.")                                \
     X(0x82fff26du, "ididi", u"Network part: %1 rows (%2 percent), %3 columns (%4 percent), %5 component.")\
     X(0x82fff26eu, "ididi", u"Network part: %1 rows (%2 percent), %3 columns (%4 percent), %5 components.")\
+    X(0x82fff26fu, "d", u"Network built from the linear program in %1 s.")                    \
     X(0x82fff270u, "d", u"Network solved in %1 s.")                                            \
+    X(0x82fff271u, "d", u"Linear program solved as a network flow in %1 s.")                 \
     X(0x82fff274u, "iiil", u"Solving component %1 of %2: %3 nodes, %4 arcs.")                  \
+    X(0x82fff282u, "ll", u"%1 eigenpairs were asked of a matrix of order %2.")                 \
+    X(0x82fff283u, "", u"The eigen solver reached its work limit before all eigenpairs converged.")\
+    X(0x82fff284u, "", u"Eigenvector centrality started.")                                     \
+    X(0x82fff287u, "dd", u"Eigen solve time: %1 s real, %2 s CPU.")                            \
+    X(0x82fff28au, "", u"The matrix is not symmetric.")                                        \
+    X(0x82fff28bu, "ll", u"The matrix is not square: %1 columns, %2 rows.")                    \
+    X(0x82fff28cu, "", u"The matrix arrays are missing or their row starts and row lengths disagree.")\
     X(0x82fff295u, "i", u"Minimum cut: %1 cut found.")                                         \
     X(0x82fff296u, "i", u"Minimum cut: %1 cuts found.")                                        \
     X(0x82fff297u, "id", u"Cut %1: value %2.")                                                 \
@@ -113,6 +131,14 @@
     X(0x82fff3aeu, "dd", u"Clique enumeration time: %1 s real, %2 s CPU.")                     \
     X(0x82fff3afu, "i", u"%1 maximal clique found.")                                           \
     X(0x82fff3b0u, "i", u"%1 maximal cliques found.")                                          \
-    X(0x82fff3b2u, "", u"The clique count limit was reached.")
+    X(0x82fff3b2u, "", u"The clique count limit was reached.")                                 \
+    X(0x82fff3c1u, "", u"Travelling salesman solver started.")                                 \
+    X(0x82fff3c2u, "dd", u"Travelling salesman time: %1 s real, %2 s CPU.")                    \
+    X(0x82fff3c3u, "ddd", u"Best heuristic tour: %1 (%2 s real, %3 s CPU).")                   \
+    X(0x82fff3c4u, "dd", u"The heuristics found no tour (%1 s real, %2 s CPU).")               \
+    X(0x82fff3c5u, "", u"The solution does not form a tour.")                                  \
+    X(0x82fff3c6u, "", u"Neither the mixed-integer solver nor the tour heuristics are enabled.")\
+    X(0x82fff3c7u, "il", u"Restart on the reduced graph: %1 nodes, %2 links.")                 \
+    X(0x82fff3c8u, "il", u"Asymmetric tour solved on a symmetric graph of %1 nodes and %2 links.")
 
 #endif /* ZT_CATALOGUE_H */

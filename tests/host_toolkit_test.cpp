@@ -37,7 +37,9 @@ TEST(HostToolkit, LoadsZttickAndRefusesMissingModules) {
     ASSERT_NE(timer, nullptr);
     EXPECT_EQ(tk->LoadModule(tk, u"zttickx", 7, nullptr), nullptr);
     EXPECT_EQ(tk->LoadModule(tk, u"zttick", 5, nullptr), nullptr);  // the length counts
-    EXPECT_EQ(tk->LoadModule(tk, u"ztmipsv", 7, nullptr), nullptr);
+    auto *milp = static_cast<ZtModule *>(tk->LoadModule(tk, u"ztmipsv", 7, nullptr));
+    ASSERT_NE(milp, nullptr);
+    EXPECT_EQ(milp->Release(milp), 0u);
     host.faults().missingModules = {u"zttick"};
     EXPECT_EQ(loadTick(host), nullptr);
     host.faults().missingModules.clear();

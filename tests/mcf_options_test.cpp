@@ -93,10 +93,11 @@ TEST_F(McfOptionsTest, ObjectiveReadsConstantAndMultiplierWhenAsked) {
     int32_t i = 0;
     slots().getIntResult(inst, 704, &i);
     EXPECT_EQ(i, 1);
-    // a graph or array solve asks for no linear-programming basis
-    uint32_t basis = 0;
+    // a graph or array solve skips the linear-programming basis on a
+    // working copy of the options: the caller's stay as they were
+    uint32_t basis = 7;
     slots().getIntOption(inst, 1611, &basis);
-    EXPECT_EQ(basis, 1u);
+    EXPECT_EQ(basis, 0u);
 }
 
 TEST_F(McfOptionsTest, InfeasibleResultHasNoObjective) {

@@ -213,11 +213,15 @@ TEST_F(McfSolveTest, ProgressLog) {
     EXPECT_EQ(messages(0x82fff25bu).size(), 1u);
 }
 
-TEST_F(McfSolveTest, OneComponentRaisesTheLogDetail) {
+TEST_F(McfSolveTest, OneComponentSolveLeavesTheCallersOptions) {
+    // The one-component network is solved with the raised log detail and
+    // the automatic frequency of a working copy; the caller's options keep
+    // their values for later solves.
     setInt(160, 2);
-    solve(twoLinks());
-    EXPECT_EQ(intOption(160), 3u);
-    EXPECT_EQ(intOption(102), 10000u);
+    ASSERT_EQ(solve(twoLinks()).status, zt::kMcfOptimal);
+    EXPECT_EQ(intOption(160), 2u);
+    EXPECT_EQ(intOption(102), static_cast<uint32_t>(-1));
+    EXPECT_EQ(intOption(1611), 0u);
 }
 
 // n components, each a link carrying 1.

@@ -1,0 +1,250 @@
+// Eigenvector centrality (kind 13) beside ARPACK (dsaupd/dseupd, implicitly
+// restarted Lanczos, same matrix, same relative tolerance 1e-12) and, for
+// one eigenpair, igraph_eigenvector_centrality: a preferential-attachment
+// graph and a sparse random graph of 1e6 nodes (1e4 with --small), k = 1
+// and 5 largest eigenpairs through the graph entry, and the matrix solver
+// on a worker team of 4 threads.  The reported time is the module's solve;
+// counters give the peers' seconds, the ratios module / peer and the
+// largest eigenvalue; eigenvalues are checked against ARPACK's.
+//
+// BLAS runs on one thread (for the module and the peers alike): OpenBLAS's
+// own threading of small vector operations costs more than it gains.
+#include <igraph.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "centrality.h"
+#include "eig_solver.h"
+#include "graph_mem.h"
+#include "kind_bench.h"
+#include "sparse_matrix.h"
+
+extern "C" void openblas_set_num_threads(int) __attribute__((weak));
+extern "C" void dsaupd_c(int *ido, const char *bmat, int n, const char *which, int nev, double tol,
+                         double *resid, int ncv, double *v, int ldv, int *iparam, int *ipntr,
+                         double *workd, double *workl, int lworkl, int *info);
+extern "C" void dseupd_c(int rvec, const char *howmny, const int *select, double *d, double *z,
+                         int ldz, double sigma, const char *bmat, int n, const char *which, int nev,
+                         double tol, double *resid, int ncv, double *v, int ldv, int *iparam,
+                         int *ipntr, double *workd, double *workl, int lworkl, int *info);
+
+namespace {
+
+using kindbench::Edges;
+using kindbench::gSmall;
+
+// Simple links only (no self-loops, no repeats), smaller end first.
+Edges simple(Edges edges) {
+    for (auto &e : edges)
+        if (e.first > e.second) std::swap(e.first, e.second);
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    edges.erase(std::remove_if(edges.begin(), edges.end(), [](auto &e) { return e.first == e.second; }),
+                edges.end());
+    return edges;
+}
+
+Edges preferential(int32_t n, int32_t m, uint32_t seed) {
+    std::mt19937_64 rng(seed);
+    Edges edges;
+    std::vector<int32_t> ends{0};
+    for (int32_t v = 1; v < n; ++v) {
+        for (int32_t k = 0; k < m; ++k) {
+            const int32_t u = ends[rng() % ends.size()];
+            edges.emplace_back(v, u);
+            ends.push_back(u);
+        }
+        for (int32_t k = 0; k < m; ++k) ends.push_back(v);
+    }
+    return simple(std::move(edges));
+}
+
+Edges randomSparse(int32_t n, int64_t m, uint32_t seed) {
+    std::mt19937_64 rng(seed);
+    Edges edges;
+    for (int64_t k = 0; k < m; ++k)
+        edges.emplace_back(static_cast<int32_t>(rng() % static_cast<uint64_t>(n)),
+                           static_cast<int32_t>(rng() % static_cast<uint64_t>(n)));
+    return simple(std::move(edges));
+}
+
+struct Csr {
+    int32_t n = 0;
+    std::vector<int32_t> starts, cols;
+    std::vector<double> vals;
+};
+
+Csr csrOf(int32_t n, const Edges &edges) {
+    Csr c;
+    c.n = n;
+    c.starts.assign(static_cast<size_t>(n) + 1, 0);
+    for (const auto &e : edges) {
+        ++c.starts[e.first + 1];
+        ++c.starts[e.second + 1];
+    }
+    for (int32_t i = 0; i < n; ++i) c.starts[i + 1] += c.starts[i];
+    std::vector<int32_t> at(c.starts.begin(), c.starts.end() - 1);
+    c.cols.resize(2 * edges.size());
+    c.vals.assign(2 * edges.size(), 1.0);
+    for (const auto &e : edges) {
+        c.cols[at[e.first]++] = e.second;
+        c.cols[at[e.second]++] = e.first;
+    }
+    return c;
+}
+
+// ARPACK's k largest eigenvalues (descending) and its seconds.
+double arpackLargest(const Csr &a, int32_t k, std::vector<double> &values) {
+    const int n = a.n;
+    const int ncv = std::min(n, std::max(2 * k + 1, 20));
+    const int lworkl = ncv * (ncv + 8);
+    std::vector<double> resid(n), v(static_cast<size_t>(n) * ncv), workd(3 * static_cast<size_t>(n)),
+        workl(lworkl), d(k), z(static_cast<size_t>(n) * k);
+    std::vector<int> select(ncv);
+    int iparam[11] = {1, 0, 10000, 1, 0, 0, 1, 0, 0, 0, 0};
+    int ipntr[14] = {};
+    int ido = 0, info = 0;
+    const double tol = 1e-12;
+    return kindbench::timed([&] {
+        do {
+            dsaupd_c(&ido, "I", n, "LA", k, tol, resid.data(), ncv, v.data(), n, iparam, ipntr,
+                     workd.data(), workl.data(), lworkl, &info);
+            if (ido == 1 || ido == -1) {
+                const double *x = workd.data() + ipntr[0] - 1;
+                double *y = workd.data() + ipntr[1] - 1;
+                zt::Csr_MatvecRows(n, a.starts.data(), a.cols.data(), a.vals.data(), x, y);
+            }
+        } while (ido == 1 || ido == -1);
+        int einfo = 0;
+        dseupd_c(1, "A", select.data(), d.data(), z.data(), n, 0.0, "I", n, "LA", k, tol,
+                 resid.data(), ncv, v.data(), n, iparam, ipntr, workd.data(), workl.data(), lworkl,
+                 &einfo);
+        values.assign(d.rbegin(), d.rend());
+        if (info != 0 || einfo != 0) values.clear();
+    });
+}
+
+double igraphLargest(int32_t n, const Edges &edges, double *value) {
+    igraph_vector_int_t ev;
+    igraph_vector_int_init(&ev, static_cast<igraph_integer_t>(2 * edges.size()));
+    for (size_t k = 0; k < edges.size(); ++k) {
+        VECTOR(ev)[2 * k] = edges[k].first;
+        VECTOR(ev)[2 * k + 1] = edges[k].second;
+    }
+    igraph_t g;
+    igraph_create(&g, &ev, n, IGRAPH_UNDIRECTED);
+    igraph_vector_t c;
+    igraph_vector_init(&c, 0);
+    const double s = kindbench::timed(
+        [&] { igraph_eigenvector_centrality(&g, &c, value, false, true, nullptr, nullptr); });
+    igraph_vector_destroy(&c);
+    igraph_destroy(&g);
+    igraph_vector_int_destroy(&ev);
+    return s;
+}
+
+std::vector<double> values(kindbench::Session &s) {
+    uint64_t n = 0;
+    s.slots().getResultCount(s.inst, zt::kCentResEigenvalues, &n);
+    std::vector<double> out(n);
+    if (n > 0) s.slots().getDoubleArray(s.inst, zt::kCentResEigenvalues, n, out.data());
+    return out;
+}
+
+bool close(const std::vector<double> &a, const std::vector<double> &b) {
+    if (a.size() != b.size() || a.empty()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::fabs(a[i] - b[i]) > 1e-8 * std::max(1.0, std::fabs(b[i]))) return false;
+    return true;
+}
+
+void runGraph(benchmark::State &state, int32_t n, const Edges &edges) {
+    const auto k = static_cast<int32_t>(state.range(0));
+    kindbench::Session s(ZT_KIND_CENTRALITY);
+    Graph *g = s.graph(n, edges, ZT_UNDIRECTED);
+    s.slots().setIntOption(s.inst, ZT_OPT_LOG_LEVEL, 0);
+    s.slots().setIntOption(s.inst, ZT_OPT_COUNT_LIMIT, static_cast<uint32_t>(k));
+    double mine = 0.0;
+    for (auto _ : state) {
+        mine = kindbench::timed([&] { s.slots().solve(s.inst, g); });
+        state.SetIterationTime(mine);
+    }
+    const std::vector<double> got = values(s);
+    std::vector<double> want;
+    const double arpack = arpackLargest(csrOf(n, edges), k, want);
+    state.counters["arpack_s"] = arpack;
+    state.counters["ratio_arpack"] = mine / arpack;
+    state.counters["lambda1"] = got.empty() ? 0.0 : got[0];
+    if (k == 1) {
+        double value = 0.0;
+        const double ig = igraphLargest(n, edges, &value);
+        state.counters["igraph_s"] = ig;
+        state.counters["ratio_igraph"] = mine / ig;
+    }
+    if (s.intResult(ZT_RES_STATUS) != 0) state.SkipWithError("the solve did not converge");
+    else if (!close(got, want)) state.SkipWithError("eigenvalues differ from ARPACK's");
+}
+
+void BM_Preferential(benchmark::State &state) {
+    const int32_t n = gSmall ? 10000 : 1000000;
+    runGraph(state, n, preferential(n, 5, 41));
+}
+void BM_RandomSparse(benchmark::State &state) {
+    const int32_t n = gSmall ? 10000 : 1000000;
+    runGraph(state, n, randomSparse(n, 5 * static_cast<int64_t>(n), 42));
+}
+
+// The matrix solver with its product split over a worker team (4 threads
+// on a host that offers 8 cores), against ARPACK on the same matrix.
+void BM_TeamMatrix(benchmark::State &state) {
+    const int32_t n = gSmall ? 20000 : 1000000;
+    const int32_t k = 5;
+    const Csr a = csrOf(n, preferential(n, 5, 43));
+    zthost::Config config;
+    config.poisonUnzeroed = false;
+    config.cpuCoreCount = 8;
+    zthost::Host host(config);
+    ztextent(host.toolkit());
+    ZtPool *pool = host.createPool("bench_team");
+    std::vector<double> got(k), vectors(static_cast<size_t>(n) * k), residuals(k);
+    int32_t code = -1;
+    double mine = 0.0;
+    for (auto _ : state) {
+        int32_t c = 0;
+        zt::EigHandle *h = zt::Eig_Create(pool, nullptr, &c);
+        zt::Eig_SetCharOption(h, 25, 'L');
+        zt::Eig_SetIntOption(h, 26, k);
+        zt::Eig_SetIntOption(h, 0, static_cast<int32_t>(state.range(0)));
+        mine = kindbench::timed([&] {
+            code = zt::Eig_Solve(n, a.starts.data(), a.cols.data(), a.vals.data(), h, got.data(),
+                                 vectors.data(), residuals.data());
+        });
+        zt::Eig_Destroy(&h);
+        state.SetIterationTime(mine);
+    }
+    std::vector<double> want;
+    const double arpack = arpackLargest(a, k, want);
+    state.counters["arpack_s"] = arpack;
+    state.counters["ratio_arpack"] = mine / arpack;
+    state.counters["lambda1"] = got[0];
+    pool->Destroy(pool);
+    ztextent(nullptr);
+    if (code != 0) state.SkipWithError("the solve did not converge");
+    else if (!close(got, want)) state.SkipWithError("eigenvalues differ from ARPACK's");
+}
+
+}  // namespace
+
+// Argument: the eigenpair count k.
+BENCHMARK(BM_Preferential)->Arg(1)->Arg(5)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RandomSparse)->Arg(1)->Arg(5)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+// Argument: the thread count.
+BENCHMARK(BM_TeamMatrix)->Arg(1)->Arg(4)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv) {
+    if (openblas_set_num_threads != nullptr) openblas_set_num_threads(1);
+    igraph_set_error_handler(igraph_error_handler_printignore);
+    return kindbench::runMain(argc, argv);
+}

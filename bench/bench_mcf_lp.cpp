@@ -1,0 +1,262 @@
+// Minimum-cost flow from linear programs: the NETGEN-style networks of
+// bench_mcf written as programs (one 'E' row per node, one column per arc
+// with entries +1 and -1), solved through entry slot 35 beside GLPK's
+// simplex (glp_simplex, presolve off) on the same program and beside the
+// module's own slot 21 on the network itself.  The counters give CPU
+// seconds of each, the ratios slot 35 / GLPK and slot 35 / slot 21, and
+// the seconds of reading the basis and the four result arrays back (each the
+// best of three runs taken in turn); the objectives must agree.  A table of the ratios closes the run.
+//
+// Pass --smoke (or set ZTARBO_BENCH_SMALL) for a quick run at small sizes.
+#include <benchmark/benchmark.h>
+#include <glpk.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "mcf_netgen.h"
+#include "zt_graph.h"
+#include "zt_standin.h"
+#include "ztarbo.h"
+
+namespace {
+
+using mcfbench::Network;
+
+bool gSmoke = false;
+
+double cpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
+
+// The network as a program by columns.
+struct Program {
+    int32_t rows = 0, cols = 0;
+    std::vector<double> cost, lb, ub, rhs, range, val;
+    std::vector<uint8_t> sense;
+    std::vector<int32_t> ind, cnt, beg;
+    explicit Program(const Network &net) {
+        rows = net.n;
+        cols = static_cast<int32_t>(net.tail.size());
+        for (int32_t i = 0; i < rows; ++i) {
+            rhs.push_back(static_cast<double>(net.supply[static_cast<size_t>(i)]));
+            range.push_back(0.0);
+            sense.push_back('E');
+        }
+        for (int32_t k = 0; k < cols; ++k) {
+            cost.push_back(static_cast<double>(net.cost[static_cast<size_t>(k)]));
+            lb.push_back(0.0);
+            ub.push_back(net.cap[static_cast<size_t>(k)] < 0 ? DBL_MAX : static_cast<double>(net.cap[static_cast<size_t>(k)]));
+            beg.push_back(static_cast<int32_t>(val.size()));
+            cnt.push_back(2);
+            ind.push_back(net.tail[static_cast<size_t>(k)]);
+            val.push_back(1.0);
+            ind.push_back(net.head[static_cast<size_t>(k)]);
+            val.push_back(-1.0);
+        }
+    }
+};
+
+struct Module {
+    zthost::Host host{[] {
+        zthost::Config c;
+        c.poisonUnzeroed = false;
+        return c;
+    }()};
+    Extension *ext = nullptr;
+    Instance *inst = nullptr;
+    Environment callerEnv{};
+    Module() {
+        ztextent(host.toolkit());
+        ext = ztarbo(host.toolkit(), host.session());
+        uint32_t st = 0;
+        inst = ext->slots.instanceCreate(ext, ZT_KIND_MCF, &st);
+        ext->slots.setIntOption(inst, ZT_OPT_LOG_LEVEL, 0);
+        callerEnv.pool = host.createPool("bench_caller");
+    }
+    ~Module() {
+        ext->slots.instanceDestroy(inst);
+        ext->destroy(ext);
+        callerEnv.pool->Destroy(callerEnv.pool);
+        ztextent(nullptr);
+    }
+    double solveLp(const Program &p, double *objective, int32_t *status) {
+        const double t0 = cpuSeconds();
+        ext->slots.solveMcfFromLp(inst, p.cols, p.rows, static_cast<int32_t>(p.val.size()),
+                                  p.cost.data(), p.lb.data(), p.ub.data(), p.rhs.data(),
+                                  p.range.data(), p.sense.data(), p.val.data(), p.ind.data(),
+                                  p.cnt.data(), p.beg.data());
+        const double s = cpuSeconds() - t0;
+        ext->slots.getIntResult(inst, ZT_RES_STATUS, status);
+        ext->slots.getDoubleResult(inst, ZT_RES_OBJECTIVE, objective);
+        return s;
+    }
+    // Seconds of reading the basis and the four arrays of the LP result.
+    double exportAll(const Program &p) {
+        std::vector<uint8_t> cs(static_cast<size_t>(p.cols)), rs(static_cast<size_t>(p.rows));
+        std::vector<double> x(static_cast<size_t>(p.cols)), y(static_cast<size_t>(p.rows));
+        const double t0 = cpuSeconds();
+        ext->slots.getMcfBasis(inst, cs.data(), rs.data());
+        ext->slots.getDoubleArray(inst, 1400, x.size(), x.data());
+        ext->slots.getDoubleArray(inst, 1401, y.size(), y.data());
+        ext->slots.getDoubleArray(inst, 1402, x.size(), x.data());
+        ext->slots.getDoubleArray(inst, 1403, y.size(), y.data());
+        return cpuSeconds() - t0;
+    }
+    double solveNetwork(const Network &net, double *objective, int32_t *status) {
+        uint32_t st = 0;
+        const auto m = static_cast<uint64_t>(net.tail.size());
+        NetArrays *na = NetArrays_Create(&callerEnv, net.n, m, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0,
+                                         ZT_DIRECTED_AT_TAIL, &st);
+        for (uint64_t k = 0; k < m; ++k) {
+            na->tails[k] = net.tail[k];
+            na->heads[k] = net.head[k];
+            na->cost[k] = static_cast<double>(net.cost[k]);
+            na->upper[k] = net.cap[k] < 0 ? 1e20 : static_cast<double>(net.cap[k]);
+        }
+        for (int32_t i = 0; i < net.n; ++i) na->nodeWeight[i] = static_cast<double>(net.supply[static_cast<size_t>(i)]);
+        na->linkCount = m;
+        na->nodeCount = net.n;
+        const double t0 = cpuSeconds();
+        ext->slots.solveNetwork(inst, na);
+        const double s = cpuSeconds() - t0;
+        ext->slots.getIntResult(inst, ZT_RES_STATUS, status);
+        ext->slots.getDoubleResult(inst, ZT_RES_OBJECTIVE, objective);
+        NetArrays_Destroy(na);
+        return s;
+    }
+};
+
+// GLPK's primal simplex from its standard basis, the problem built outside
+// the timing.
+double glpkSolve(const Program &p, double *objective, bool *optimal) {
+    glp_prob *P = glp_create_prob();
+    glp_add_rows(P, p.rows);
+    glp_add_cols(P, p.cols);
+    for (int32_t i = 0; i < p.rows; ++i) glp_set_row_bnds(P, i + 1, GLP_FX, p.rhs[static_cast<size_t>(i)], p.rhs[static_cast<size_t>(i)]);
+    std::vector<int> ia(1), ja(1);
+    std::vector<double> ar(1);
+    for (int32_t j = 0; j < p.cols; ++j) {
+        glp_set_obj_coef(P, j + 1, p.cost[static_cast<size_t>(j)]);
+        if (p.ub[static_cast<size_t>(j)] >= DBL_MAX) glp_set_col_bnds(P, j + 1, GLP_LO, 0, 0);
+        else glp_set_col_bnds(P, j + 1, GLP_DB, 0, p.ub[static_cast<size_t>(j)]);
+        for (int32_t e = p.beg[static_cast<size_t>(j)]; e < p.beg[static_cast<size_t>(j)] + 2; ++e) {
+            ia.push_back(p.ind[static_cast<size_t>(e)] + 1);
+            ja.push_back(j + 1);
+            ar.push_back(p.val[static_cast<size_t>(e)]);
+        }
+    }
+    glp_load_matrix(P, static_cast<int>(ia.size()) - 1, ia.data(), ja.data(), ar.data());
+    glp_smcp parm;
+    glp_init_smcp(&parm);
+    parm.msg_lev = GLP_MSG_OFF;
+    parm.presolve = GLP_OFF;
+    const double t0 = cpuSeconds();
+    const int ret = glp_simplex(P, &parm);
+    const double s = cpuSeconds() - t0;
+    *optimal = ret == 0 && glp_get_status(P) == GLP_OPT;
+    *objective = glp_get_obj_val(P);
+    glp_delete_prob(P);
+    return s;
+}
+
+struct Row {
+    std::string name;
+    int32_t nodes;
+    int64_t arcs;
+    double lp, glpk, net, exportSeconds;
+};
+std::vector<Row> gRows;
+
+void runCase(benchmark::State &state, const std::string &name, int32_t n, int64_t m) {
+    for (auto _ : state) {
+        double lp = 0, glpk = 0, net = 0, exp = 0;
+        const int32_t seeds = 2;
+        for (int32_t seed = 0; seed < seeds; ++seed) {
+            const Network network = mcfbench::netgen(n, m, seed);
+            const Program program(network);
+            double oLp = 0, oNet = 0, oGlpk = 0;
+            int32_t sLp = 0, sNet = 0;
+            bool glpkOptimal = false;
+            // The best of three runs of each, taken in turn, so that neither
+            // pays alone for mapping the memory both use.
+            Module module;
+            double bestLp = 1e300, bestNet = 1e300, bestExport = 1e300;
+            for (int32_t k = 0; k < 3; ++k) {
+                bestNet = std::min(bestNet, module.solveNetwork(network, &oNet, &sNet));
+                bestLp = std::min(bestLp, module.solveLp(program, &oLp, &sLp));
+                bestExport = std::min(bestExport, module.exportAll(program));
+            }
+            lp += bestLp;
+            net += bestNet;
+            exp += bestExport;
+            glpk += glpkSolve(program, &oGlpk, &glpkOptimal);
+            if (sLp != 3 || sNet != 3 || !glpkOptimal || oLp != oNet || std::fabs(oLp - oGlpk) > 1e-6 * std::fabs(oGlpk)) {
+                std::fprintf(stderr, "%s seed %d: slot 35 %d %.17g, slot 21 %d %.17g, GLPK %s %.17g\n",
+                             name.c_str(), seed, sLp, oLp, sNet, oNet, glpkOptimal ? "optimal" : "not optimal", oGlpk);
+                state.SkipWithError("objectives differ");
+                return;
+            }
+        }
+        lp /= seeds;
+        glpk /= seeds;
+        net /= seeds;
+        exp /= seeds;
+        state.SetIterationTime(lp);
+        state.counters["slot35_s"] = lp;
+        state.counters["glpk_s"] = glpk;
+        state.counters["slot21_s"] = net;
+        state.counters["export_s"] = exp;
+        state.counters["ratio_glpk"] = lp / glpk;
+        state.counters["ratio_slot21"] = lp / net;
+        gRows.push_back(Row{name, n, m, lp, glpk, net, exp});
+    }
+}
+
+void registerCases() {
+    auto add = [](const std::string &name, int32_t n, int64_t m) {
+        benchmark::RegisterBenchmark(name.c_str(), [name, n, m](benchmark::State &s) {
+            runCase(s, name, n, m);
+        })->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    };
+    const std::vector<int32_t> sparse = gSmoke ? std::vector<int32_t>{1 << 9} : std::vector<int32_t>{1 << 11, 1 << 12, 1 << 13};
+    for (int32_t n : sparse) add("netgen_sparse_lp/n=" + std::to_string(n), n, 8LL * n);
+    const std::vector<int32_t> dense = gSmoke ? std::vector<int32_t>{1 << 7} : std::vector<int32_t>{1 << 9, 1 << 10};
+    for (int32_t n : dense)
+        add("netgen_dense_lp/n=" + std::to_string(n), n, static_cast<int64_t>(std::pow(static_cast<double>(n), 1.5)));
+}
+
+void printTable() {
+    std::printf("\n%-26s %7s %8s %11s %11s %11s %10s %11s %12s\n", "case", "nodes", "arcs", "slot35 (s)",
+                "GLPK (s)", "slot21 (s)", "export (s)", "35 / GLPK", "35 / slot21");
+    for (const Row &r : gRows)
+        std::printf("%-26s %7d %8lld %11.4f %11.4f %11.4f %10.4f %11.4f %12.3f\n", r.name.c_str(), r.nodes,
+                    static_cast<long long>(r.arcs), r.lp, r.glpk, r.net, r.exportSeconds, r.lp / r.glpk,
+                    r.lp / r.net);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    std::vector<char *> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--smoke") == 0 || std::strcmp(argv[i], "--small") == 0) gSmoke = true;
+        else args.push_back(argv[i]);
+    }
+    if (std::getenv("ZTARBO_BENCH_SMALL") != nullptr) gSmoke = true;
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    registerCases();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printTable();
+    return 0;
+}

@@ -1,0 +1,163 @@
+// Travelling salesman: ztarbo's branch and cut (heuristics, then the
+// two-matching master problem on the stand-in host's mixed-integer solver
+// with subtour cuts) and its heuristics alone, beside LEMON's 2-opt and
+// Christofides heuristics, on random Euclidean complete graphs of 50, 100
+// and 200 nodes (20, 30 and 50 in the small mode).  The branch and cut runs
+// to optimality or to its time limit (option 300: 30 s, 3 s small).
+// Counters: tour length, and for ztarbo the lower bound and the gap; the
+// summary prints time ratios and each tour's excess over ztarbo's best.
+#include <cmath>
+#include <map>
+#include <random>
+#include <string>
+
+#include "kind_bench.h"
+#include "peers/lemon_tsp.h"
+
+namespace {
+
+using kindbench::gSmall;
+
+struct Points {
+    int32_t n;
+    std::vector<double> x, y;
+    double d(int32_t a, int32_t b) const { return std::hypot(x[a] - x[b], y[a] - y[b]); }
+};
+
+Points points(int32_t n, uint32_t seed) {
+    Points p{n, {}, {}};
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> c(0.0, 1000.0);
+    for (int32_t i = 0; i < n; ++i) {
+        p.x.push_back(c(rng));
+        p.y.push_back(c(rng));
+    }
+    return p;
+}
+
+struct Outcome {
+    double seconds = 0.0;
+    double length = 0.0;
+    double bound = 0.0;
+    int32_t status = 0;
+};
+
+// name -> runner -> outcome, for the summary.
+std::map<int32_t, std::map<std::string, Outcome>> gOutcomes;
+
+Outcome runZtarbo(const Points &p, bool withSolver) {
+    kindbench::Session s(ZT_KIND_TSP);
+    uint32_t st = 0;
+    GraphSpec *spec = GraphSpec_Create(&s.graphEnv, &st);
+    s.specs.push_back(spec);
+    spec->linkWeight = 1;
+    spec->reqLinkIndex = 1;
+    spec->nodeHint = p.n;
+    spec->linkHint = p.n * (p.n - 1) / 2;
+    Graph *g = Graph_Create(spec, p.n, &st);
+    s.graphs.push_back(g);
+    for (int32_t a = 0; a < p.n; ++a)
+        for (int32_t b = a + 1; b < p.n; ++b) Graph_AddWeightedLink(g, a, b, p.d(a, b), 0.0, &st);
+    s.slots().setIntOption(s.inst, ZT_OPT_LOG_LEVEL, 0);
+    s.slots().setIntOption(s.inst, 220, withSolver ? 1 : 0);
+    s.slots().setIntOption(s.inst, 103, 1);  // real seconds
+    s.slots().setDoubleOption(s.inst, 300, gSmall ? 3.0 : 30.0);
+    Outcome o;
+    o.seconds = kindbench::timed([&] { s.slots().solve(s.inst, g); });
+    s.slots().getDoubleResult(s.inst, 902, &o.length);
+    s.slots().getDoubleResult(s.inst, 906, &o.bound);
+    o.status = s.intResult(700);
+    return o;
+}
+
+Outcome runLemon(const Points &p, double (*peer)(const std::vector<double> &,
+                                                const std::vector<double> &)) {
+    Outcome o;
+    o.seconds = kindbench::timed([&] { o.length = peer(p.x, p.y); });
+    return o;
+}
+
+void record(benchmark::State &state, int32_t n, const std::string &runner, const Outcome &o) {
+    gOutcomes[n][runner] = o;
+    state.SetIterationTime(o.seconds);
+    state.counters["length"] = o.length;
+    if (o.status != 0) {
+        state.counters["status"] = o.status;
+        state.counters["bound"] = o.bound;
+        state.counters["gap_pct"] = o.bound > 0 ? 100.0 * (o.length - o.bound) / o.bound : 0.0;
+    }
+}
+
+void addAll(int32_t n, uint32_t seed) {
+    const std::string size = std::to_string(n);
+    auto data = std::make_shared<Points>(points(n, seed));
+    benchmark::RegisterBenchmark(("tsp euclidean " + size + "/ztarbo branch and cut").c_str(),
+                                 [data, n](benchmark::State &state) {
+                                     for (auto _ : state) record(state, n, "ztarbo", runZtarbo(*data, true));
+                                 })
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("tsp euclidean " + size + "/ztarbo heuristics").c_str(),
+                                 [data, n](benchmark::State &state) {
+                                     for (auto _ : state)
+                                         record(state, n, "ztarbo heuristics", runZtarbo(*data, false));
+                                 })
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("tsp euclidean " + size + "/LEMON 2-opt").c_str(),
+                                 [data, n](benchmark::State &state) {
+                                     for (auto _ : state)
+                                         record(state, n, "LEMON 2-opt", runLemon(*data, tsppeer::lemonOpt2));
+                                 })
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("tsp euclidean " + size + "/LEMON Christofides").c_str(),
+                                 [data, n](benchmark::State &state) {
+                                     for (auto _ : state)
+                                         record(state, n, "LEMON Christofides",
+                                                runLemon(*data, tsppeer::lemonChristofides));
+                                 })
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+}
+
+void printSummary() {
+    std::printf("\nsize  runner               seconds   length     excess over ztarbo  time ratio ztarbo/runner\n");
+    for (const auto &[n, runs] : gOutcomes) {
+        const auto best = runs.find("ztarbo");
+        if (best == runs.end()) continue;
+        const Outcome &z = best->second;
+        std::printf("%4d  %-20s %8.3f  %10.2f  status %d, bound %.2f, gap %.3f%%\n", n, "ztarbo",
+                    z.seconds, z.length, z.status, z.bound,
+                    z.bound > 0 ? 100.0 * (z.length - z.bound) / z.bound : 0.0);
+        for (const auto &[name, o] : runs) {
+            if (name == "ztarbo") continue;
+            std::printf("%4d  %-20s %8.3f  %10.2f  %+8.3f%%            %8.2f\n", n, name.c_str(),
+                        o.seconds, o.length, 100.0 * (o.length - z.length) / z.length,
+                        o.seconds > 0 ? z.seconds / o.seconds : 0.0);
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    std::vector<char *> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--small") == 0) gSmall = true;
+        else args.push_back(argv[i]);
+    }
+    if (std::getenv("ZTARBO_BENCH_SMALL") != nullptr) gSmall = true;
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    const int32_t sizes[3] = {gSmall ? 20 : 50, gSmall ? 30 : 100, gSmall ? 50 : 200};
+    for (int k = 0; k < 3; ++k) addAll(sizes[k], 1000 + k);
+    benchmark::RunSpecifiedBenchmarks();
+    printSummary();
+    benchmark::Shutdown();
+    return 0;
+}

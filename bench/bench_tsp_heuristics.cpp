@@ -1,0 +1,298 @@
+// Tour heuristics of the travelling salesman beside LEMON's on random
+// uniform Euclidean instances (complete graphs, Euclidean weights) of 1000
+// to 10000 nodes:
+//  - nearest neighbour: ztarbo's construction from node 0 with its 2-opt
+//    and Lin-Kernighan steps, against LEMON's NearestNeighborTsp followed
+//    by Opt2Tsp from that tour;
+//  - 2-opt from LEMON's nearest-neighbour tour: ztarbo's intersecting-pair
+//    pass (with the driver's base count and with every node as base)
+//    against Opt2Tsp;
+//  - Lin-Kernighan from the same tour against Opt2Tsp;
+//  LEMON's Opt2Tsp scans all pairs after every move (67 s at 2000 nodes),
+//  so above 2000 nodes the peer of these three is its nearest-neighbour
+//  tour alone (peer_opt2 = 0: peer_len is that tour, peer_s its time);
+//  - the spanning-tree heuristics (walks from the driver's start count,
+//    and the degree-limited path, each with Lin-Kernighan) against LEMON's
+//    ChristofidesTsp up to 2000 nodes (its perfect matching grows as n^3;
+//    compiled apart, see peers/) and GreedyTsp (the lightest links joined
+//    into one path, the peer closest to the degree-limited path) always:
+//    peer_* is Christofides' when peer_chr = 1, else the greedy tour's.
+// Counters: the module's seconds (the measured time), peer_s, time_ratio
+// (module / peer), the two tour lengths and len_ratio (module / peer).
+#include <lemon/greedy_tsp.h>
+#include <lemon/full_graph.h>
+#include <lemon/nearest_neighbor_tsp.h>
+#include <lemon/opt2_tsp.h>
+
+#include <cfloat>
+#include <cmath>
+#include <memory>
+#include <random>
+
+#include "peers/lemon_tsp.h"
+#include "kind_bench.h"
+#include "kind_table.h"
+#include "run_timer.h"
+#include "tsp_heuristics.h"
+#include "tsp_problem.h"
+
+namespace {
+
+using kindbench::gSmall;
+using kindbench::timed;
+
+struct Point {
+    double x, y;
+};
+
+// One instance in both forms, kept while the benchmarks of its size run.
+struct Workload {
+    int32_t n = 0;
+    std::vector<Point> at;
+    zthost::Host host{kindbench::Session::hostConfig()};
+    Environment env{};
+    GraphSpec *spec = nullptr;
+    Graph *graph = nullptr;
+    zt::TspOptions *options = nullptr;
+    lemon::FullGraph full;
+    std::unique_ptr<lemon::FullGraph::EdgeMap<double>> cost;
+    std::vector<lemon::FullGraph::Node> nnTour;  // LEMON's nearest-neighbour tour
+    double nnCost = 0.0;
+    int32_t driverStarts = 0;
+    double graphMiB = 0.0;
+
+    explicit Workload(int32_t size) : n(size) {
+        ztextent(host.toolkit());
+        env.pool = host.createPool("bench_tsp");
+        std::mt19937_64 rng(20260 + static_cast<uint64_t>(n));
+        std::uniform_real_distribution<double> c(0.0, 1000.0);
+        at.resize(static_cast<size_t>(n));
+        for (Point &p : at) p = {c(rng), c(rng)};
+        uint32_t st = 0;
+        spec = GraphSpec_Create(&env, &st);
+        spec->linkWeight = 1;
+        spec->reqLinkIndex = 1;
+        spec->nodeHint = n;
+        const int64_t m = static_cast<int64_t>(n) * (n - 1) / 2;
+        spec->linkHint = static_cast<int32_t>(m < INT32_MAX ? m : INT32_MAX);
+        graph = Graph_Create(spec, n, &st);
+        full.resize(n);
+        cost = std::make_unique<lemon::FullGraph::EdgeMap<double>>(full);
+        for (int32_t a = 0; a < n; ++a)
+            for (int32_t b = a + 1; b < n; ++b) {
+                const double w = dist(a, b);
+                Graph_AddWeightedLink(graph, a, b, w, 0.0, &st);
+                (*cost)[full.edge(full(a), full(b))] = w;
+            }
+        uint64_t held = 0, unused = 0;
+        env.pool->GetStats(env.pool, &held, &unused);
+        graphMiB = static_cast<double>(held) / (1024.0 * 1024.0);
+        options = zt::TspOptions_Create(&env, &st);
+        options->useMilp = 0;
+        options->feasTol = 1e-5;
+        options->nbhSize = std::min(options->nbhSize, n - 1);
+        // The driver's start count at the default heuristic level.
+        driverStarts = std::min(n, m <= 125000 ? 100 : m <= 500000 ? 50 : 10);
+        lemon::NearestNeighborTsp<lemon::FullGraph::EdgeMap<double>> nn(full, *cost);
+        nnCost = nn.run();
+        nnTour = nn.tourNodes();
+    }
+    ~Workload() {
+        zt::Options_FreeChecked(options);
+        Graph_Destroy(graph);
+        GraphSpec_Free(spec);
+        env.pool->Destroy(env.pool);
+        ztextent(nullptr);
+    }
+    double dist(int32_t a, int32_t b) const { return std::hypot(at[a].x - at[b].x, at[a].y - at[b].y); }
+
+    // A fresh problem with its k-nearest lists and a started solve timer.
+    zt::TspProblem *problem(double *knnSeconds) {
+        uint32_t st = 0;
+        zt::TspProblem *p = zt::Tsp_CreateProblem(graph, options, &st);
+        p->solveTimer = zt::RunTimer_Create(&env, &st);
+        zt::RunTimer_Start(p->solveTimer);
+        p->nStarts = driverStarts;
+        const double s = timed([&] { zt::BuildKNbhList(p); });
+        if (knnSeconds != nullptr) *knnSeconds = s;
+        return p;
+    }
+    std::vector<int32_t> nnSequence() const {
+        std::vector<int32_t> t;
+        for (auto v : nnTour) t.push_back(full.id(v));
+        return t;
+    }
+    double length(const std::vector<int32_t> &t) const {
+        double s = 0.0;
+        for (size_t i = 0; i < t.size(); ++i) s += dist(t[i], t[(i + 1) % t.size()]);
+        return s;
+    }
+};
+
+std::unique_ptr<Workload> gWork;
+
+Workload &work(int32_t n) {
+    if (gWork == nullptr || gWork->n != n) {
+        gWork.reset();
+        gWork = std::make_unique<Workload>(n);
+    }
+    return *gWork;
+}
+
+void report(benchmark::State &state, double mine, double peer, double myLen, double peerLen) {
+    state.SetIterationTime(mine);
+    state.counters["peer_s"] = peer;
+    state.counters["time_ratio"] = peer > 0 ? mine / peer : 0.0;
+    state.counters["len"] = myLen;
+    state.counters["peer_len"] = peerLen;
+    state.counters["len_ratio"] = myLen / peerLen;
+    state.counters["graph_MiB"] = gWork->graphMiB;
+}
+
+constexpr int32_t kOpt2Limit = 2000;
+constexpr int32_t kChristofidesLimit = 2000;
+
+// LEMON's 2-opt from a tour, or the tour itself above kOpt2Limit nodes.
+double opt2From(Workload &w, const std::vector<lemon::FullGraph::Node> &start, double *seconds) {
+    if (w.n > kOpt2Limit) {
+        double c = 0.0;
+        for (size_t i = 0; i < start.size(); ++i)
+            c += (*w.cost)[w.full.edge(start[i], start[(i + 1) % start.size()])];
+        *seconds = 0.0;
+        return c;
+    }
+    lemon::Opt2Tsp<lemon::FullGraph::EdgeMap<double>> opt2(w.full, *w.cost);
+    double c = 0.0;
+    *seconds = timed([&] { c = opt2.run(start); });
+    return c;
+}
+
+void BM_NearestNeighbour(benchmark::State &state) {
+    Workload &w = work(static_cast<int32_t>(state.range(0)));
+    for (auto _ : state) {
+        double knn = 0.0;
+        zt::TspProblem *p = w.problem(&knn);
+        int32_t stop = 0;
+        const double mine = timed([&] { zt::HeurNearestNhb(p, &stop, 0); });
+        lemon::NearestNeighborTsp<lemon::FullGraph::EdgeMap<double>> nn(w.full, *w.cost);
+        const double nnSeconds = timed([&] { nn.run(); });
+        double opt2Seconds = 0.0;
+        const double peerLen = opt2From(w, nn.tourNodes(), &opt2Seconds);
+        report(state, mine, nnSeconds + opt2Seconds, p->heurBestSol, peerLen);
+        state.counters["knn_s"] = knn;
+        state.counters["peer_opt2"] = w.n <= kOpt2Limit ? 1 : 0;
+        zt::TspResult_Destroy(p);
+    }
+}
+
+// Argument 1: 0 the driver's base count per pass, 1 every node as base.
+void BM_TwoOpt(benchmark::State &state) {
+    Workload &w = work(static_cast<int32_t>(state.range(0)));
+    for (auto _ : state) {
+        zt::TspProblem *p = w.problem(nullptr);
+        if (state.range(1) != 0) p->nStarts = w.n;
+        std::vector<int32_t> tour = w.nnSequence();
+        double len = w.length(tour);
+        int32_t intr = 0, imp = 0;
+        const double mine = timed([&] { zt::HeurIntersectingPair(p, tour.data(), &len, &intr, &imp); });
+        double peer = 0.0;
+        const double peerLen = opt2From(w, w.nnTour, &peer);
+        report(state, mine, peer, w.length(tour), peerLen);
+        state.counters["start_len"] = w.nnCost;
+        state.counters["peer_opt2"] = w.n <= kOpt2Limit ? 1 : 0;
+        zt::TspResult_Destroy(p);
+    }
+}
+
+void BM_LinKernighan(benchmark::State &state) {
+    Workload &w = work(static_cast<int32_t>(state.range(0)));
+    for (auto _ : state) {
+        zt::TspProblem *p = w.problem(nullptr);
+        std::vector<int32_t> tour = w.nnSequence();
+        double len = w.length(tour);
+        int32_t intr = 0, imp = 0;
+        const double mine = timed([&] { zt::lkRun(p, tour.data(), &len, &intr, &imp); });
+        double peer = 0.0;
+        const double peerLen = opt2From(w, w.nnTour, &peer);
+        report(state, mine, peer, w.length(tour), peerLen);
+        state.counters["start_len"] = w.nnCost;
+        state.counters["peer_opt2"] = w.n <= kOpt2Limit ? 1 : 0;
+        zt::TspResult_Destroy(p);
+    }
+}
+
+// Argument 1: 0 the tree walks, 1 the degree-limited path.
+void BM_SpanningTree(benchmark::State &state) {
+    Workload &w = work(static_cast<int32_t>(state.range(0)));
+    for (auto _ : state) {
+        zt::TspProblem *p = w.problem(nullptr);
+        int32_t stop = 0;
+        const double mine = timed([&] {
+            if (state.range(1) == 0) zt::HeurMinSpanT(p, &stop, w.driverStarts);
+            else zt::HeurMinSpan2T(p, &stop);
+        });
+        lemon::GreedyTsp<lemon::FullGraph::EdgeMap<double>> greedy(w.full, *w.cost);
+        double greedyLen = 0.0;
+        const double greedySeconds = timed([&] { greedyLen = greedy.run(); });
+        double peerLen = greedyLen, peer = greedySeconds;
+        if (w.n <= kChristofidesLimit) {
+            std::vector<double> x, y;
+            for (const Point &q : w.at) {
+                x.push_back(q.x);
+                y.push_back(q.y);
+            }
+            peer = timed([&] { peerLen = tsppeer::christofidesTour(w.n, x.data(), y.data(), nullptr); });
+        }
+        report(state, mine, peer, p->heurBestSol, peerLen);
+        state.counters["peer_chr"] = w.n <= kChristofidesLimit ? 1 : 0;
+        state.counters["greedy_len"] = greedyLen;
+        state.counters["greedy_s"] = greedySeconds;
+        zt::TspResult_Destroy(p);
+    }
+}
+
+// Memory the system can still give, in bytes (0 when unknown).
+double availableBytes() {
+    FILE *f = std::fopen("/proc/meminfo", "r");
+    if (f == nullptr) return 0.0;
+    char key[64];
+    long long kib = 0;
+    double bytes = 0.0;
+    while (std::fscanf(f, "%63s %lld kB", key, &kib) == 2)
+        if (std::strcmp(key, "MemAvailable:") == 0) bytes = static_cast<double>(kib) * 1024.0;
+    std::fclose(f);
+    return bytes;
+}
+
+void registerAll() {
+    const std::vector<int64_t> sizes = gSmall ? std::vector<int64_t>{300} : std::vector<int64_t>{1000, 2000, 5000, 10000};
+    for (int64_t n : sizes) {
+        // About 130 bytes a link: the graph store (78), the problem's link
+        // vectors (36), LEMON's cost map and the dense distance table (16).
+        const double need = 130.0 * static_cast<double>(n) * static_cast<double>(n - 1) / 2.0;
+        const double have = availableBytes();
+        if (have > 0.0 && need > 0.7 * have) {
+            std::fprintf(stderr, "complete graph of %lld nodes skipped: needs %.1f GiB, %.1f GiB available\n",
+                         static_cast<long long>(n), need / 1073741824.0, have / 1073741824.0);
+            continue;
+        }
+        const auto unit = benchmark::kMillisecond;
+        benchmark::RegisterBenchmark("NearestNeighbour", BM_NearestNeighbour)->Arg(n)->UseManualTime()->Iterations(1)->Unit(unit);
+        benchmark::RegisterBenchmark("TwoOpt", BM_TwoOpt)->Args({n, 0})->Args({n, 1})->UseManualTime()->Iterations(1)->Unit(unit);
+        benchmark::RegisterBenchmark("LinKernighan", BM_LinKernighan)->Arg(n)->UseManualTime()->Iterations(1)->Unit(unit);
+        benchmark::RegisterBenchmark("SpanningTree", BM_SpanningTree)->Args({n, 0})->Args({n, 1})->UseManualTime()->Iterations(1)->Unit(unit);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    // The sizes depend on the small mode, which must be known before registering.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--small") == 0) gSmall = true;
+    if (std::getenv("ZTARBO_BENCH_SMALL") != nullptr) gSmall = true;
+    registerAll();
+    const int rc = kindbench::runMain(argc, argv);
+    gWork.reset();
+    return rc;
+}

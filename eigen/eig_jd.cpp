@@ -1,0 +1,350 @@
+// The Jacobi-Davidson outer iteration.
+//
+// An orthonormal basis V (with its images W = AV) grows by one vector per
+// step, the approximate solution of the correction equation of the pair
+// being worked on; after each expansion the projected matrix H = V'AV gains
+// one row and is solved whole by LAPACK (Rayleigh-Ritz).  Converged pairs
+// stay in the basis but are no longer corrected (soft locking).  A full
+// basis restarts with the best Ritz vectors plus the coefficient vector of
+// the pair being corrected when the basis last filled up, orthogonalised
+// against them, which keeps the previous search direction (thick restart
+// with one extra vector).  A matrix no larger than the basis is solved
+// densely at once.
+//
+// For the largest end the projected matrices are solved negated, so the
+// wanted end always comes first in ascending order.
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+
+#include "eig_lapack.h"
+#include "eig_solver.h"
+
+namespace zt {
+
+namespace {
+
+constexpr double kTolerance = 1e-12;
+constexpr double kDenseResidual = 1.110223024625157e-16;
+constexpr double kUnknownResidual = 1.3407807929942596e+154;
+constexpr int32_t kGramWorkDoubles = 9216;
+constexpr int32_t kSyevdExtra = 9216;
+
+// The single work allocation of a solve and its parts.
+struct Work {
+    ZtPool *pool = nullptr;
+    double *block = nullptr;
+    double *gram = nullptr;
+    double *V = nullptr, *W = nullptr, *H = nullptr, *Y = nullptr;
+    double *theta = nullptr, *prevDir = nullptr, *scratch = nullptr;
+    int64_t scratchDoubles = 0;
+    ~Work() {
+        if (block != nullptr) pool->Free(pool, block);
+        if (gram != nullptr) pool->Free(pool, gram);
+    }
+};
+
+bool allocate(Work &w, ZtPool *pool, int32_t n, int32_t mb) {
+    w.pool = pool;
+    using u128 = unsigned __int128;
+    const u128 nn = static_cast<u128>(n), b = static_cast<u128>(mb);
+    u128 ls = 5 * nn;
+    const u128 small = 2 * b * b + 11 * b + 9219;
+    if (small > ls) ls = small;
+    ls = (ls + 31) / 32 * 32;
+    const u128 doubles = 2 * nn * b + 2 * b * b + 2 * b + 31 + ls;
+    const u128 bytes = doubles * sizeof(double);
+    // The dense workspace length must fit LAPACK's 32-bit integers.
+    const u128 lwork = kSyevdExtra + 2 * b * b + 6 * b;
+    if (bytes > static_cast<u128>(UINT64_MAX) || lwork > static_cast<u128>(INT32_MAX)) return false;
+    w.gram = static_cast<double *>(pool->Allocate(pool, kGramWorkDoubles * sizeof(double), 0));
+    if (w.gram == nullptr) return false;
+    w.block = static_cast<double *>(pool->Allocate(pool, static_cast<uint64_t>(bytes), 0));
+    if (w.block == nullptr) return false;
+    const int64_t N = n, MB = mb;
+    w.V = w.block;
+    w.W = w.V + N * MB;
+    w.H = w.W + N * MB;
+    w.Y = w.H + MB * MB;
+    w.theta = w.Y + MB * MB;
+    w.prevDir = w.theta + MB;
+    w.scratch = w.prevDir + MB + 31;
+    w.scratchDoubles = static_cast<int64_t>(ls);
+    return true;
+}
+
+// dsyevd on the k x k matrix a (lower triangle, leading dimension lda),
+// with the scratch area as its double and integer workspace.
+int32_t denseEigen(Work &w, int32_t k, double *a, int32_t lda, double *values) {
+    const int32_t lwork = kSyevdExtra + 2 * k * k + 6 * k;
+    auto *iwork = reinterpret_cast<int32_t *>(w.scratch + lwork);
+    const int32_t info = blas::syevdLower(k, a, lda, values, w.scratch, lwork, iwork, 3 + 5 * k);
+    return info == 0 ? kEigOk : kEigStagnated;
+}
+
+}  // namespace
+
+int32_t Eig_JdIterate(EigHandle *handle, EigProblem *pb, int32_t *initialBlock,
+                      double *eigenvalues, double *eigenvectors, double *residuals) noexcept {
+    const int32_t n = pb->n;
+    const int32_t nev = pb->nev;
+    const int32_t mb = pb->basisLimit;
+    const int64_t N = n;
+
+    if (n == 1) {
+        eigenvectors[0] = 1.0;
+        residuals[0] = 0.0;
+        return pb->matvec(pb->context, eigenvectors, eigenvalues);
+    }
+
+    // ---- set-up
+    const int64_t defaultLimit = 10000 * static_cast<int64_t>(nev);
+    pb->productLimit = handle->workLimit > 0
+                           ? handle->workLimit
+                           : static_cast<int32_t>(defaultLimit < INT32_MAX ? defaultLimit : INT32_MAX);
+    pb->tolerance = kTolerance;
+    pb->normEstimate = 0.0;
+    pb->target = handle->target;
+    const bool largest = pb->target == 'L';
+
+    Work w;
+    if (!allocate(w, handle->pool, n, mb)) return kEigNoMemory;
+    pb->gramWork = w.gram;
+    double *V = w.V, *W = w.W, *H = w.H, *Y = w.Y, *theta = w.theta, *scratch = w.scratch;
+    int32_t seed[4] = {1, 2, 3, 5};
+
+    // ---- dense path: the whole matrix fits the basis
+    if (mb == n) {
+        const auto *csr = static_cast<const EigCsr *>(pb->context);
+        Csr_ToDense(n, n, csr->rowStarts, csr->colIndices, csr->values, H);
+        if (denseEigen(w, n, H, n, theta) != kEigOk) return kEigStagnated;
+        for (int32_t i = 0; i < nev; ++i) {
+            const int32_t j = largest ? n - 1 - i : i;
+            eigenvalues[i] = theta[j];
+            std::memcpy(eigenvectors + i * N, H + j * N, sizeof(double) * static_cast<size_t>(n));
+            residuals[i] = kDenseResidual;
+        }
+        return kEigOk;
+    }
+
+    // Rayleigh-Ritz on the leading k x k part of H: Y holds the coefficient
+    // vectors (leading dimension k), theta the Ritz values from the wanted end.
+    const auto rayleighRitz = [&](int32_t k) -> int32_t {
+        const double sign = largest ? -1.0 : 1.0;
+        for (int32_t j = 0; j < k; ++j)
+            for (int32_t i = j; i < k; ++i)
+                Y[i + static_cast<int64_t>(j) * k] = sign * H[i + static_cast<int64_t>(j) * mb];
+        if (denseEigen(w, k, Y, k, theta) != kEigOk) return kEigStagnated;
+        const double a0 = std::fabs(theta[0]), a1 = std::fabs(theta[k - 1]);
+        if (a0 > pb->normEstimate) pb->normEstimate = a0;
+        if (a1 > pb->normEstimate) pb->normEstimate = a1;
+        if (largest)
+            for (int32_t i = 0; i < k; ++i) theta[i] = -theta[i];
+        return kEigOk;
+    };
+    const auto col = [&](double *M, int32_t j) { return M + static_cast<int64_t>(j) * N; };
+
+    // ---- initial block: a Krylov sequence from one random vector
+    int32_t k = *initialBlock;
+    blas::uniformVector(seed, n, V);
+    blas::scal(n, 1.0 / blas::nrm2(n, V), V);
+    for (int32_t j = 1; j < k; ++j) {
+        const int32_t st = Eig_Product(pb, col(V, j - 1), col(V, j));
+        if (st != 0) return st;
+        blas::copy(n, col(V, j), col(W, j - 1));
+        const int32_t ortho = Eig_OrthoGramSchmidt(j, j, V, seed, n, scratch);
+        if (ortho != 0) return ortho;
+    }
+    {
+        const int32_t st = Eig_Product(pb, col(V, k - 1), col(W, k - 1));
+        if (st != 0) return st;
+    }
+    if (k == 1) {
+        H[0] = blas::dot(n, V, W);
+    } else {
+        const char L = 'L', T = 'T', Nn = 'N';
+        const double one = 1.0, zero = 0.0;
+        const int32_t ld = n, ldh = mb;
+        Eig_GemmTriangle(&L, &T, &Nn, &k, &ld, &one, V, &ld, W, &ld, &zero, H, &ldh, w.gram);
+    }
+    if (rayleighRitz(k) != kEigOk) return kEigStagnated;
+    for (int32_t i = 0; i < nev; ++i) residuals[i] = kUnknownResidual;
+
+    enum class Step { Outer, Expand, Restart, Finish, Output, Stagnation };
+    Step next = pb->products >= pb->productLimit ? Step::Output : Step::Outer;
+    bool skipProductTest = false;
+    bool prevPresent = false;
+    int32_t &c = pb->converged;
+    const int32_t m = pb->restartSize;
+
+    for (;;) {
+        switch (next) {
+        case Step::Outer:
+            if (!skipProductTest && pb->products >= pb->productLimit) {
+                next = Step::Finish;
+                break;
+            }
+            skipProductTest = false;
+            next = k >= mb ? Step::Restart : Step::Expand;
+            break;
+
+        case Step::Expand: {
+            ++pb->outerSteps;
+            double *u = col(V, k), *r = col(W, k);
+            double rn = 0.0;
+            bool stagnated = false;
+            while (c < nev) {
+                const double *y = Y + static_cast<int64_t>(c) * k;
+                blas::gemv('N', n, k, 1.0, V, n, y, 0.0, u);
+                blas::gemv('N', n, k, 1.0, W, n, y, 0.0, r);
+                blas::axpy(n, -theta[c], u, r);
+                rn = std::sqrt(blas::dot(n, r, r));
+                residuals[c] = rn;
+                // Early Ritz values of a matrix with a large norm are too rough to judge.
+                if (pb->normEstimate >= 1e5 && pb->outerSteps < 15) break;
+                if (rn <= 0.8 * pb->bestResidual) {
+                    pb->bestResidual = rn;
+                    pb->stagnation = 0;
+                } else {
+                    ++pb->stagnation;
+                }
+                const bool converged = std::fabs(theta[c]) * pb->tolerance > rn;
+                const int32_t allowed = 5 * c + 20;
+                if (!converged && pb->stagnation < allowed) break;
+                if (pb->stagnation >= allowed) {
+                    stagnated = true;
+                    break;
+                }
+                ++c;
+                pb->bestResidual = pb->normEstimate;
+                pb->stagnation = 0;
+            }
+            if (stagnated) {
+                next = Step::Stagnation;
+                break;
+            }
+            if (c == nev || pb->products >= pb->productLimit) {
+                next = Step::Restart;
+                break;
+            }
+
+            const int32_t left = pb->productLimit - pb->products;
+            const int32_t cap = left > 3000 ? left : 3000;
+            int32_t steps = 0;
+            const int32_t st = Eig_SolveCorrection(pb, u, r, theta[c], rn, cap, scratch, &steps);
+            if (st != 0) return st;
+            if (steps > 0) blas::copy(n, scratch, u);
+            else blas::uniformVector(seed, n, u);
+
+            const int32_t ortho = Eig_OrthoGramSchmidt(k, k, V, seed, n, scratch);
+            if (ortho != 0) return ortho;
+            const int32_t image = Eig_Product(pb, u, r);
+            if (image != 0) return image;
+
+            if (k + 1 == mb) {
+                // The direction being corrected when the basis filled up.
+                std::memcpy(w.prevDir, Y + static_cast<int64_t>(c) * k,
+                            sizeof(double) * static_cast<size_t>(k));
+                w.prevDir[k] = 0.0;
+                prevPresent = true;
+            }
+            // Row k of H: W_j' V_k for j < k, then the diagonal.
+            blas::gemv('T', n, k, 1.0, W, n, u, 0.0, H + k, mb);
+            H[k + static_cast<int64_t>(k) * mb] = blas::dot(n, u, r);
+            ++k;
+            if (rayleighRitz(k) != kEigOk) return kEigStagnated;
+            next = k < mb ? Step::Expand : Step::Restart;
+            break;
+        }
+
+        case Step::Restart: {
+            const int32_t mp = m < k ? m : k;
+            int32_t p = 0;
+            double *extra = Y + static_cast<int64_t>(mp) * k;
+            if (prevPresent) {
+                // Deflated as a copy, in the column behind the kept ones, so
+                // that the saved direction serves later restarts unchanged.
+                std::memcpy(extra, w.prevDir, sizeof(double) * static_cast<size_t>(k));
+                p = Eig_OrthoBlockDeflate(1, extra, k, mp, Y, k, scratch);
+            }
+            const int32_t cols = mp + p;
+            // V := V R and W := W R, in row blocks through the scratch area.
+            int64_t nb64 = w.scratchDoubles / cols;
+            const int32_t nb = nb64 < n ? static_cast<int32_t>(nb64) : n;
+            for (double *M : {V, W}) {
+                for (int32_t r0 = 0; r0 < n; r0 += nb) {
+                    const int32_t rows = n - r0 < nb ? n - r0 : nb;
+                    blas::gemm('N', 'N', rows, cols, k, 1.0, M + r0, n, Y, k, 0.0, scratch, rows);
+                    for (int32_t j = 0; j < cols; ++j)
+                        blas::copy(rows, scratch + static_cast<int64_t>(j) * rows,
+                                   M + r0 + static_cast<int64_t>(j) * N);
+                }
+            }
+            if (p == 1) {
+                // The extra vector's Rayleigh quotient on the old projected matrix.
+                blas::symvLower(k, 1.0, H, mb, extra, 0.0, scratch);
+                const double pHp = blas::dot(k, extra, scratch);
+                H[mp + static_cast<int64_t>(mp) * mb] = pHp;
+                theta[mp] = pHp;
+            }
+            // The new projected matrix is diagonal: the kept Ritz values and
+            // p'Hp, exactly, since p is orthogonal to the kept eigenvectors of H.
+            for (int32_t j = 0; j < mp; ++j) {
+                H[j + static_cast<int64_t>(j) * mb] = theta[j];
+                for (int32_t i = j + 1; i < cols; ++i) H[i + static_cast<int64_t>(j) * mb] = 0.0;
+            }
+            for (int32_t j = 0; j < cols; ++j)
+                for (int32_t i = 0; i < cols; ++i)
+                    Y[i + static_cast<int64_t>(j) * cols] = i == j ? 1.0 : 0.0;
+            k = cols;
+            next = c < nev ? Step::Outer : Step::Finish;
+            break;
+        }
+
+        case Step::Finish: {
+            next = Step::Output;
+            if (nev > 1 && pb->products < pb->productLimit && c > 0) {
+                // The residuals of the locked pairs, from the restarted basis.
+                bool lost = false;
+                for (int32_t j = 0; j < c; ++j) {
+                    blas::axpy(n, -theta[j], col(V, j), col(W, j));
+                    const double rnj = blas::nrm2(n, col(W, j));
+                    if (rnj <= 10.0 * residuals[j]) {
+                        residuals[j] = rnj;
+                    } else {
+                        lost = true;
+                        break;
+                    }
+                }
+                if (lost) {
+                    c = 0;
+                    const int32_t ortho = Eig_OrthoGramSchmidt(0, k - 1, V, seed, n, scratch);
+                    if (ortho != 0) return ortho;
+                    for (int32_t i = 0; i < k; ++i) {
+                        const int32_t st = Eig_Product(pb, col(V, i), col(W, i));
+                        if (st != 0) return st;
+                    }
+                    if (pb->products < pb->productLimit) {
+                        skipProductTest = true;
+                        next = Step::Outer;
+                    }
+                }
+            }
+            break;
+        }
+
+        case Step::Output:
+        case Step::Stagnation: {
+            std::memcpy(eigenvectors, V, sizeof(double) * static_cast<size_t>(N * nev));
+            for (int32_t i = 0; i < nev; ++i) {
+                eigenvalues[i] = theta[i];
+                residuals[i] = residuals[i] / (std::fabs(theta[i]) + 1.0);
+            }
+            if (next == Step::Stagnation) return kEigStagnated;
+            return c >= nev ? kEigOk : kEigWorkLimit;
+        }
+        }
+    }
+}
+
+}  // namespace zt

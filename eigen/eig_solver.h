@@ -1,0 +1,203 @@
+// The eigen solver: a few eigenpairs at one end of the spectrum of a real
+// symmetric sparse matrix held in compressed sparse rows (both triangles
+// stored), by a Jacobi-Davidson iteration whose projected eigenproblems go
+// to LAPACK.  A caller makes an EigHandle, sets options by code, calls
+// Eig_Solve and destroys the handle; every operation answers a solver code.
+#pragma once
+
+#include <cstdint>
+
+#include "zt_host.h"
+
+namespace zt {
+
+// Solver codes; any other non-zero answer is a failing product's status.
+enum : int32_t {
+    kEigOk = 0,
+    kEigNoMemory = 1,       // also: the worker team could not be set up
+    kEigBadOption = 9,
+    kEigStagnated = 10,     // also: the dense eigensolver failed
+    kEigOrthoFailed = 11,
+    kEigWorkLimit = 12,
+};
+
+// Option codes that the solver reads.
+inline constexpr uint32_t kEigOptThreads = 0;
+inline constexpr uint32_t kEigOptWorkLimit = 24;
+inline constexpr uint32_t kEigOptTarget = 25;
+inline constexpr uint32_t kEigOptCount = 26;
+inline constexpr uint32_t kEigOptLast = 28;
+
+struct EigTeam;
+
+struct EigHandle {
+    ZtPool *pool;        // all working memory of a solve
+    ZtLog *hostLog;      // kept only
+    int32_t option1;     // 0..7
+    int32_t option7;     // -1..4
+    int32_t threads;     // code 0: capped by the host's core count
+    int32_t option2;     // 0, 1
+    int32_t option6;     // 1 or more
+    int32_t option3;     // 0, 1
+    int32_t option4;     // 0, 1
+    int32_t option5;     // 0 or more
+    int32_t option8;     // 0, 1
+    int32_t option9;     // 0, 1
+    int32_t option15;    // 0, 1
+    int32_t option14;    // 0, 1
+    int32_t option16;    // 0 or more
+    int32_t option17;    // 1 or more
+    int32_t option18;    // 1 or more
+    int32_t option19;    // 0..2
+    int32_t option23;    // 0, 1
+    int32_t workLimit;   // code 24: above 0 caps the products, else 10000 per eigenpair
+    uint8_t target;      // code 25: 'S' smallest, 'L' largest
+    int32_t count;       // code 26: eigenpairs wanted
+    EigTeam *team;       // never filled: the team of a solve lives in Eig_Solve
+};
+
+// ---- matrix and products
+
+// The matrix as the solver reads it; the arrays are the caller's.
+struct EigCsr {
+    int32_t n;
+    const int32_t *rowStarts;  // n + 1 entries
+    const int32_t *colIndices;
+    const double *values;
+};
+
+// y := A x over all n rows; 0 on success, else a failure status passed up.
+using EigMatvecFn = int32_t (*)(void *context, const double *x, double *y);
+
+double Csr_InfNorm(int32_t n, const int32_t *rowStarts, const double *values) noexcept;
+// y[r] := row r of A times x for the rows of a range; rowStarts and y point
+// at the range's first row, indices, values and x are absolute.
+void Csr_MatvecRows(int32_t rows, const int32_t *rowStarts, const int32_t *colIndices,
+                    const double *values, const double *x, double *y) noexcept;
+// Rows 0 to rows-1 of the dense n-column matrix (row-major); of repeated
+// columns in a row the later value stays.
+void Csr_ToDense(int32_t n, int32_t rows, const int32_t *rowStarts, const int32_t *colIndices,
+                 const double *values, double *dense) noexcept;
+// The end row of a part beginning at start whose entry count lies strictly
+// between lo and hi where a row boundary allows it; end holds the first guess.
+void Csr_BalanceSplit(int32_t n, const int32_t *rowStarts, int32_t step, int32_t lo, int32_t hi,
+                      int32_t start, int32_t *end) noexcept;
+int32_t Eig_MatvecSerial(void *context, const double *x, double *y) noexcept;
+
+// ---- worker team (more than one thread)
+
+struct CsrPart {
+    const double *x;
+    double *y;                 // the output of the part's first row
+    const int32_t *rowStarts;  // the part's first row start
+    const int32_t *colIndices;
+    const double *values;
+    int32_t rows;
+    int32_t firstRow;
+};
+
+struct EigTeamTask {
+    CsrPart *parts;
+    uint64_t *counter;  // the parts handed out in the product under way
+};
+
+struct EigTeam {
+    ZtTeam *team;       // only with two parts or more
+    int32_t parts;
+    int32_t reserved;
+    EigTeamTask *task;
+    ZtModule *module;   // the worker-team module, released with the team
+};
+
+struct EigTeamCtx {
+    EigCsr csr;
+    EigTeam *team;
+};
+
+// The worker-team description handed to ZtModule.CreateTeam.
+struct EigTeamJob {
+    int64_t workers;
+    int64_t maxWorkers;
+    int64_t jobsPerStart;
+    uint32_t (*function)(void *, void *);
+    int64_t reserved1;
+    int64_t reserved2;
+    uint32_t flags;
+    uint8_t zero[52];
+};
+static_assert(sizeof(EigTeamJob) == 104, "the worker-team job is 104 bytes");
+
+// The part count for nnz stored entries and t threads.
+int32_t Eig_TeamPartCount(int64_t nnz, int32_t threads) noexcept;
+int32_t Eig_CreateTeam(int32_t n, const int32_t *rowStarts, const int32_t *colIndices,
+                       const double *values, EigHandle *handle, EigTeam **team) noexcept;
+int32_t Eig_TeamMatvec(const double *x, double *y, EigTeam *team) noexcept;
+int32_t Eig_MatvecTeam(void *context, const double *x, double *y) noexcept;
+uint32_t Eig_TeamWorker(void *ignored, void *task) noexcept;
+void Eig_DestroyTeam(EigHandle *handle, EigTeam **team) noexcept;
+uint64_t Atomic_Add64(uint64_t *address, int64_t addend) noexcept;
+
+// ---- orthogonalisation and Gram products
+
+int32_t Eig_OrthoGramSchmidt(int32_t first, int32_t last, double *V, int32_t *seed, int32_t n,
+                             double *work) noexcept;
+int32_t Eig_OrthoBlockDeflate(int32_t count, double *P, int32_t ldP, int32_t m, const double *Q,
+                              int32_t len, double *work) noexcept;
+void Eig_GemmTriangle(const char *uplo, const char *transa, const char *transb, const int32_t *m,
+                      const int32_t *k, const double *alpha, const double *A, const int32_t *lda,
+                      const double *B, const int32_t *ldb, const double *beta, double *G,
+                      const int32_t *ldg, double *work) noexcept;
+
+// ---- the iteration
+
+struct EigProblem {
+    int32_t n;
+    int32_t nev;
+    uint8_t target;
+    int32_t basisLimit;    // mb; mb = n selects the dense path
+    int32_t restartSize;   // m
+    int32_t products;
+    int32_t productLimit;
+    int32_t outerSteps;
+    int32_t converged;     // c
+    double tolerance;
+    double normEstimate;
+    double bestResidual;
+    int32_t stagnation;
+    void *context;
+    EigMatvecFn matvec;
+    double *gramWork;
+};
+
+// One matrix-vector product, counted.
+inline int32_t Eig_Product(EigProblem *p, const double *x, double *y) {
+    ++p->products;
+    return p->matvec(p->context, x, y);
+}
+
+// The correction equation of the Ritz pair (u, theta) with residual r of
+// norm rn; t is left in work[0..n) and the step count in *steps.
+int32_t Eig_SolveCorrection(EigProblem *problem, const double *u, const double *r, double theta,
+                            double rn, int32_t stepCap, double *work, int32_t *steps) noexcept;
+int32_t Eig_JdIterate(EigHandle *handle, EigProblem *problem, int32_t *initialBlock,
+                      double *eigenvalues, double *eigenvectors, double *residuals) noexcept;
+
+// ---- handle and driver
+
+EigHandle *Eig_Create(ZtPool *pool, ZtLog *hostLog, int32_t *code) noexcept;
+int32_t Eig_SetIntOption(EigHandle *handle, uint32_t code, int32_t value) noexcept;
+int32_t Eig_SetCharOption(EigHandle *handle, uint32_t code, uint8_t value) noexcept;
+int32_t Eig_Solve(int32_t n, const int32_t *rowStarts, const int32_t *colIndices,
+                  const double *values, EigHandle *handle, double *eigenvalues,
+                  double *eigenvectors, double *residuals) noexcept;
+void Eig_Destroy(EigHandle **handle) noexcept;
+
+// The sizes Eig_Solve chooses: basis limit, restart size and initial block.
+struct EigSizes {
+    int32_t basisLimit;
+    int32_t restartSize;
+    int32_t initialBlock;
+};
+EigSizes Eig_ChooseSizes(int32_t n, int32_t nev, double norm, int64_t nnz) noexcept;
+
+}  // namespace zt

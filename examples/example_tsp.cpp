@@ -1,0 +1,121 @@
+// A travelling salesman on eight towns: an undirected road map solved to
+// optimality through the mixed-integer solver (then with one road closed
+// through the per-link bounds of slot 42), and a one-way street plan solved
+// as an asymmetric tour; prints each tour step by step.
+#include <cmath>
+
+#include "examples.h"
+
+namespace demo {
+
+namespace {
+
+constexpr int32_t kTowns = 8;
+// Town positions on a grid; a road's length is the rounded distance.
+constexpr double kX[kTowns] = {0, 4, 8, 9, 7, 3, 1, 5};
+constexpr double kY[kTowns] = {0, 1, 0, 4, 8, 7, 4, 4};
+
+double roadLength(int32_t a, int32_t b) {
+    const double dx = kX[a] - kX[b], dy = kY[a] - kY[b];
+    return std::round(std::sqrt(dx * dx + dy * dy));
+}
+
+void printTour(Context &ctx, Instance *inst) {
+    int32_t status = 0, found = 0;
+    double length = 0.0, bound = 0.0;
+    ctx.slots().getIntResult(inst, ZT_RES_STATUS, &status);
+    ctx.slots().getIntResult(inst, 704, &found);
+    ctx.slots().getDoubleResult(inst, ZT_RES_OBJECTIVE, &length);
+    ctx.slots().getDoubleResult(inst, 906, &bound);
+    std::printf("  status %d (3 = optimal, 20 = heuristic tour), %d tours found, length %g, "
+                "lower bound %g\n",
+                status, found, length, bound);
+    int32_t from[kTowns] = {}, to[kTowns] = {};
+    double weight[kTowns] = {};
+    if (ctx.slots().getIntArray(inst, 1100, kTowns, from) != 0) return;
+    ctx.slots().getIntArray(inst, 1101, kTowns, to);
+    ctx.slots().getDoubleArray(inst, 1404, kTowns, weight);
+    std::printf("   ");
+    for (int32_t k = 0; k < kTowns; ++k) std::printf(" %d->%d (%g)", from[k], to[k], weight[k]);
+    std::printf("\n");
+}
+
+Graph *roadMap(Context &ctx, GraphSpec *spec, bool oneWay) {
+    uint32_t status = 0;
+    Graph *graph = ctx.graph.create(spec, kTowns, &status);
+    if (graph == nullptr) return nullptr;
+    for (int32_t a = 0; a < kTowns; ++a)
+        for (int32_t b = 0; b < kTowns; ++b) {
+            if (a == b || (!oneWay && b < a)) continue;
+            // One-way plan: streets run clockwise-ish only between nearby towns.
+            double w = roadLength(a, b);
+            if (oneWay) w = (b == (a + 1) % kTowns) ? w : w + 3.0 + (a + b) % 4;
+            ctx.graph.addWeightedLink(graph, a, b, w, 0.0, &status);
+        }
+    return graph;
+}
+
+}  // namespace
+
+void exampleTsp(Context &ctx) {
+    const GraphApi &g = ctx.graph;
+    uint32_t status = 0;
+    GraphSpec *spec = g.specCreate(graphEnvironment(ctx), &status);
+    GraphSpec *directedSpec = g.specCreate(graphEnvironment(ctx), &status);
+    Instance *inst = createInstance(ctx, ZT_KIND_TSP);
+    Instance *oneWay = createInstance(ctx, ZT_KIND_TSP);
+    Graph *roads = nullptr;
+    Graph *streets = nullptr;
+    if (spec != nullptr && directedSpec != nullptr) {
+        for (GraphSpec *s : {spec, directedSpec}) {
+            s->linkWeight = 1;
+            s->reqLinkIndex = 1;  // tours are read by link creation index
+            s->nodeHint = kTowns;
+        }
+        directedSpec->direction = ZT_DIRECTED_AT_TAIL;
+        roads = roadMap(ctx, spec, false);
+        streets = roadMap(ctx, directedSpec, true);
+    }
+    if (inst != nullptr && roads != nullptr) {
+        ctx.slots().setIntOption(inst, ZT_OPT_LOG_LEVEL, 1);
+        std::printf("  road map, %d towns (slot 20): call status 0x%x\n", kTowns,
+                    ctx.slots().solve(inst, roads));
+        printTour(ctx, inst);
+        printJournal(ctx);
+        // Close the first road of the tour (upper bound 0) and solve again.
+        GraphLink *links[kTowns] = {};
+        if (ctx.slots().getLinkHandles(inst, 1102, kTowns, links) == 0 && links[0] != nullptr) {
+            int32_t tail = links[0]->tail->index, head = links[0]->head->index;
+            int32_t index = 0;
+            for (int32_t a = 0; a < kTowns; ++a)
+                for (int32_t b = a + 1; b < kTowns; ++b, ++index)
+                    if ((a == tail && b == head) || (a == head && b == tail)) {
+                        const double closed = 0.0;
+                        ctx.slots().setTspBounds(inst, 3, 1, &index, &closed);
+                        std::printf("  road %d-%d closed (slot 42), solved again: 0x%x\n", a, b,
+                                    ctx.slots().solve(inst, roads));
+                    }
+            printTour(ctx, inst);
+        }
+        ctx.slots().setIntOption(inst, ZT_OPT_LOG_LEVEL, 0);
+        ctx.slots().setIntOption(inst, 220, 0);
+        std::printf("  heuristics only (option 220 = 0, road 0-1 still closed): 0x%x\n",
+                    ctx.slots().solve(inst, roads));
+        printTour(ctx, inst);
+    }
+    if (oneWay != nullptr && streets != nullptr) {
+        ctx.slots().setIntOption(oneWay, ZT_OPT_LOG_LEVEL, 0);
+        std::printf("  one-way streets, solved as a symmetric tour on %d nodes: 0x%x\n",
+                    2 * kTowns, ctx.slots().solve(oneWay, streets));
+        printTour(ctx, oneWay);
+    }
+    printJournal(ctx);
+    if (inst != nullptr) ctx.slots().instanceDestroy(inst);
+    if (oneWay != nullptr) ctx.slots().instanceDestroy(oneWay);
+    if (roads != nullptr) g.destroy(roads);
+    if (streets != nullptr) g.destroy(streets);
+    if (spec != nullptr) g.specFree(spec);
+    if (directedSpec != nullptr) g.specFree(directedSpec);
+}
+
+}  // namespace demo

@@ -1,0 +1,438 @@
+// A linear-programming basis from an optimal flow: a spanning tree over the
+// nodes and the root whose edges are basic real arcs and basic row slacks
+// (a slack joins its node to the root), chosen by reduced cost.  Where an
+// arc or slack can join only at a nonzero reduced cost, the potentials of a
+// whole component move so that it prices at zero.  The component that holds
+// the root never moves: the root's potential is fixed, and so are the
+// potentials of every node already tied to it, so basic arcs keep reduced
+// cost zero and basic slacks a zero dual.
+#include <cmath>
+
+#include "graph_mem.h"
+#include "lp.h"
+
+namespace zt {
+
+namespace {
+
+using ztg::allocArray;
+using ztg::poolFree;
+
+struct BasisCandidate {
+    int64_t arc;
+    int8_t dir;
+    double redCost;
+};
+
+struct Construction {
+    MCF *r;
+    const McfOptions *o;
+    Environment *env;
+    int32_t rows;  // node_numNoDum: rows, and the root's index
+    uint64_t m, M;
+    double tolB, feasTol;
+    double *piNew = nullptr;
+    int8_t *stateNew = nullptr;
+    int8_t *resGDir = nullptr;
+    BasisCandidate *cand = nullptr;
+    int64_t nCand = 0;
+    int32_t *uf = nullptr;
+    int32_t joined = 0;
+
+    ~Construction() {
+        poolFree(env, piNew);
+        poolFree(env, stateNew);
+        poolFree(env, resGDir);
+        poolFree(env, cand);
+        poolFree(env, uf);
+    }
+    template <typename... Args>
+    void trace(int32_t level, std::u16string_view f, Args... args) const {
+        Mcf_Trace(o, level, f, args...);
+    }
+    bool tracing(int32_t level) const { return Mcf_Tracing(o, level); }
+
+    int32_t src(uint64_t a) const { return r->_source[a]; }
+    int32_t tgt(uint64_t a) const { return r->_target[a]; }
+    double rc(uint64_t a) const { return r->_cost[a] + piNew[src(a)] - piNew[tgt(a)]; }
+    int32_t find(int32_t node) { return Mcf_UfFind(node + 1, uf); }
+    int32_t rootSet() { return Mcf_UfFind(rows + 1, uf); }
+    void join(int32_t a, int32_t b) {
+        Mcf_UfUnion(a + 1, b + 1, uf);
+        ++joined;
+    }
+    bool complete() const { return joined >= rows; }
+    double current(const BasisCandidate &c) const {
+        const double v = rc(static_cast<uint64_t>(c.arc));
+        return c.dir == 1 ? v : -v;
+    }
+
+    // Over the nodes of the two sets, those whose supply constraints are all
+    // tight at bounds that sum to zero may move (1 source side, 2 target
+    // side, 0 neither); the set holding the root never qualifies.
+    int32_t canShift(int32_t compS, int32_t compT) {
+        struct Side {
+            int32_t count = 0, eg = 0, el = 0;
+            double lb = 0.0, ub = 0.0;
+        } s, t;
+        const uint8_t *type = r->_balance_type;
+        for (int32_t k = 0; k < rows; ++k) {
+            const int32_t c = find(k);
+            Side *side = c == compS ? &s : (c == compT ? &t : nullptr);
+            if (side == nullptr) continue;
+            ++side->count;
+            if (type[k] == 'E' || type[k] == 'G') ++side->eg;
+            if (type[k] == 'E' || type[k] == 'L') ++side->el;
+            side->lb += r->_supply.lb[k];
+            side->ub += r->_supply.ub[k];
+        }
+        const int32_t fixedSet = rootSet();
+        auto ok = [&](const Side &x, int32_t comp) {
+            if (comp == fixedSet) return false;
+            if (x.eg == x.count && std::fabs(x.lb) <= feasTol) return true;
+            return x.el == x.count && std::fabs(x.ub) <= feasTol;
+        };
+        if (ok(s, compS)) return 1;
+        if (ok(t, compT)) return 2;
+        return 0;
+    }
+
+    void shiftComponent(int32_t n) {
+        const double d = piNew[n];
+        const int32_t comp = find(n);
+        if (tracing(2))
+            for (int32_t k = 0; k < r->_node_num; ++k)
+                trace(2, u"C Construct basis pi[%d]=%g (before/node)", k, piNew[k]);
+        for (int32_t k = 0; k < r->_node_num; ++k) {
+            if (k == rows || find(k) != comp) continue;
+            piNew[k] -= d;
+            trace(2, u"C pShift node %d in compId", k);
+        }
+    }
+
+    // side: 1 source, 2 target, 0 chosen here: never the root's set, else
+    // the smaller one (the source side on a tie).
+    void shiftForArc(uint64_t a, int32_t side) {
+        const int32_t s = src(a), t = tgt(a);
+        const int32_t compS = find(s), compT = find(t), fixedSet = rootSet();
+        bool sourceSide;
+        if (side == 1) sourceSide = true;
+        else if (side == 2) sourceSide = false;
+        else if (compS == fixedSet) sourceSide = false;
+        else if (compT == fixedSet) sourceSide = true;
+        else {
+            int32_t ns = 0, nt = 0;
+            for (int32_t k = 0; k < rows; ++k) {
+                const int32_t c = find(k);
+                ns += c == compS;
+                nt += c == compT;
+            }
+            sourceSide = ns <= nt;
+        }
+        if (tracing(2))
+            for (int32_t k = 0; k < rows; ++k)
+                trace(2, u"S Construct basis pi[%d]=%g (before)", k, piNew[k]);
+        const int32_t comp = sourceSide ? compS : compT;
+        const double shift = sourceSide ? piNew[t] - r->_cost[a] - piNew[s]
+                                        : r->_cost[a] + piNew[s] - piNew[t];
+        trace(2,
+              sourceSide ? u"S pShift=%g cost[%d]=%g pi[s=%d]=%g pi[t=%d]=%g"
+                         : u"T pShift=%g cost[%d]=%g pi[s=%d]=%g pi[t=%d]=%g",
+              shift, Mcf_I32(a), r->_cost[a], s, piNew[s], t, piNew[t]);
+        for (int32_t k = 0; k < rows; ++k) {
+            if (find(k) != comp) continue;
+            piNew[k] += shift;
+            trace(2, sourceSide ? u"S pShift node %d in compS" : u"T pShift node %d in compT", k);
+        }
+        trace(2, u"pShift=%g", shift);
+        if (tracing(2))
+            for (int32_t k = 0; k < rows; ++k)
+                trace(2, u"Construct basis pi[%d]=%g (after)", k, piNew[k]);
+    }
+
+    void traceComponents() {
+        if (tracing(2))
+            for (int32_t k = 0; k <= rows; ++k) trace(2, u"nn=%d comp=%d", k, find(k));
+    }
+
+    // Slacks of rows whose potential is (near) zero.
+    void zeroPotentialSlacks(std::u16string_view line) {
+        for (int32_t n = 0; n < rows && !complete(); ++n) {
+            if (std::fabs(piNew[n]) > tolB) continue;
+            const int32_t cs = find(n), ct = rootSet();
+            if (cs == ct) continue;
+            trace(2, line, n, cs, ct);
+            join(n, rows);
+            stateNew[m + static_cast<uint64_t>(n)] = kStateTree;
+        }
+    }
+
+    uint32_t fail() {
+        if (o->logLevel > 1 && o->logDetail > 0 && o->env != nullptr && o->env->journal != nullptr)
+            report<0x82fff263u>(o->env, ZT_SEV_WARNING);
+        return ZT_E_NOBASIS;
+    }
+
+    uint32_t run();
+};
+
+uint32_t Construction::run() {
+    // 1.
+    trace(2, u"Construct Basis compId = %d", r->compIndex);
+    trace(2, u"numLinksB    = %d", Mcf_I32(m));
+    trace(2, u"numNodesB    = %d", rows);
+    trace(2, u"numNodesI    = %d", rows + 1);
+    trace(2, u"numLinksI    = %d", Mcf_I32(M));
+    trace(2, u"dummyNodeMine= %d", r->addedArt != 0 ? rows : -1);
+    trace(2, u"_root        = %d", rows);
+    // 2.
+    piNew = allocArray<double>(env, static_cast<uint64_t>(rows) + 1, false);
+    stateNew = allocArray<int8_t>(env, M, false);
+    resGDir = allocArray<int8_t>(env, m, true);
+    cand = allocArray<BasisCandidate>(env, m, false);
+    uf = allocArray<int32_t>(env, static_cast<uint64_t>(rows) + 2, true);
+    if (!piNew || !stateNew || !resGDir || !cand || !uf) return ZT_E_NOMEM;
+    for (int32_t k = 0; k <= rows; ++k) piNew[k] = r->_pi[k];
+    for (uint64_t a = 0; a < M; ++a) stateNew[a] = 2;
+
+    // 3. arcs strictly inside their bounds
+    for (uint64_t a = 0; a < m && !complete(); ++a) {
+        const double flow = r->_flow[a], up = r->_upper[a], lo = Mcf_LowerOf(r, a);
+        int8_t g = up - flow > tolB ? 1 : 0;
+        if (flow - lo > tolB) g = g == 1 ? 2 : -1;
+        resGDir[a] = g;
+        trace(2, u"Construct basis arc i=%d s=%d t=%d resGDir=%d flow=%g upper=%g lower=%g",
+              Mcf_I32(a), src(a), tgt(a), static_cast<int32_t>(g), flow, up, lo);
+        if (g == 2) {
+            stateNew[a] = kStateTree;
+            const int32_t cs = find(src(a)), ct = find(tgt(a));
+            if (cs != ct) {
+                trace(2, u"basis add (init) arc i=%d s=%d t=%d compS=%d compT=%d", Mcf_I32(a),
+                      src(a), tgt(a), cs, ct);
+                join(src(a), tgt(a));
+            }
+        } else if (g != 0) {
+            const double v = rc(a);
+            cand[nCand++] = BasisCandidate{static_cast<int64_t>(a), g, g == 1 ? v : -v};
+        }
+    }
+    trace(1, u"Init (in-bounds) numLinksInST=%d", joined);
+    // 4. slacks of rows strictly inside their ranges
+    for (int32_t n = 0; n < rows && !complete(); ++n) {
+        const double act = r->rowAct[n];
+        if (!(r->_supply.lb[n] + tolB < act && act < r->_supply.ub[n] - tolB)) continue;
+        const int32_t cs = find(n), ct = rootSet();
+        if (cs == ct) continue;
+        trace(2, u"basis add (in-bounds) slack arc n=%d compS=%d compT=%d", n, cs, ct);
+        join(n, rows);
+        stateNew[m + static_cast<uint64_t>(n)] = kStateTree;
+    }
+    trace(1, u"Init (slack in bounds) numLinksInST=%d", joined);
+    // 5. arcs at a bound with zero reduced cost
+    for (int64_t k = 0; k < nCand && !complete(); ++k) {
+        const BasisCandidate &c = cand[k];
+        const uint64_t a = static_cast<uint64_t>(c.arc);
+        trace(2, u"Construct basis arc i=%d s=%d t=%d redCost=%g", Mcf_I32(c.arc), src(a), tgt(a),
+              c.redCost);
+        if (c.redCost > tolB) continue;
+        const int32_t cs = find(src(a)), ct = find(tgt(a));
+        if (cs == ct) continue;
+        stateNew[a] = kStateTree;
+        trace(2, u"basis add (init0) arc i=%d s=%d t=%d compS=%d compT=%d", Mcf_I32(c.arc), src(a),
+              tgt(a), cs, ct);
+        join(src(a), tgt(a));
+    }
+    trace(1, u"Init (redCost=0) numLinksInST=%d", joined);
+    // 6. slacks of rows at zero potential
+    zeroPotentialSlacks(u"basis add (init) slack arc n=%d compS=%d compT=%d");
+    trace(1, u"Init (pi=0) numLinksInST=%d", joined);
+
+    // 7. one join per round, shifting potentials where needed
+    while (!complete()) {
+        trace(1, u"numLinksInST=%d", joined);
+        int64_t minI = -1;
+        double minRedCost = 1e20;
+        for (int64_t k = 0; k < nCand; ++k) {
+            const BasisCandidate &c = cand[k];
+            const uint64_t a = static_cast<uint64_t>(c.arc);
+            const int32_t cs = find(src(a)), ct = find(tgt(a));
+            if (cs != ct) {
+                const double v = current(c);
+                if (v < minRedCost) {
+                    minI = c.arc;
+                    minRedCost = v > 0.0 ? v : 0.0;
+                    trace(3, u"minI = %lld minRedCost = %g", minI, minRedCost);
+                }
+                trace(3,
+                      c.dir == 1 ? u"arc i=%d (%d,%d) comp (%d,%d) FWD flow=%g redCost=%g"
+                                 : u"arc i=%d (%d,%d) comp (%d,%d) BACK flow=%g redCost=%g",
+                      Mcf_I32(c.arc), src(a), tgt(a), cs, ct, r->_flow[a], v);
+            }
+            if (minRedCost <= tolB) break;
+        }
+        if (minRedCost > tolB && rows > 0) {
+            const int32_t fixedSet = rootSet();
+            for (int32_t n = 0; n < rows; ++n) {
+                if (find(n) == fixedSet) continue;
+                if (std::fabs(piNew[n]) < minRedCost) {
+                    minI = static_cast<int64_t>(m) + n;
+                    minRedCost = std::fabs(piNew[n]);
+                    trace(3, u"minI = %lld minRedCost = %g", minI, minRedCost);
+                }
+                trace(3, u"slack arc n=%d pi=%g", n, piNew[n]);
+            }
+        }
+        if (minI < 0) return fail();
+        trace(3, u"Best minI = %lld minRedCost = %g", minI, minRedCost);
+        const bool shifted = minRedCost > tolB;
+        if (static_cast<uint64_t>(minI) < m) {
+            const auto a = static_cast<uint64_t>(minI);
+            const int32_t cs = find(src(a)), ct = find(tgt(a));
+            if (shifted) {
+                int32_t side = 0;
+                if (r->allowShift == 0) {
+                    traceComponents();
+                    side = canShift(cs, ct);
+                    trace(2, u"canShift=%d minI=%d compS=%d compT=%d", side, Mcf_I32(minI), cs, ct);
+                    if (side == 0) return fail();
+                }
+                shiftForArc(a, side);
+            }
+            trace(2,
+                  u"Construct basis add arc i=%d s=%d t=%d compS=%d compT=%d by a shift of "
+                  u"potentials",
+                  Mcf_I32(minI), src(a), tgt(a), cs, ct);
+            stateNew[a] = kStateTree;
+            join(src(a), tgt(a));
+        } else {
+            const auto n = static_cast<int32_t>(static_cast<uint64_t>(minI) - m);
+            const int32_t cs = find(n), ct = rootSet();
+            if (shifted) {
+                if (r->allowShift == 0) {
+                    traceComponents();
+                    const int32_t side = canShift(cs, ct);
+                    trace(2, u"canShift=%d n=%d compS=%d", side, n, cs);
+                    if (side != 1) return fail();
+                }
+                shiftComponent(n);
+            }
+            trace(2,
+                  u"Construct basis add slack arc n=%d compS=%d compT=%d by a shift of potentials",
+                  n, cs, ct);
+            join(n, rows);
+            stateNew[m + static_cast<uint64_t>(n)] = kStateTree;
+        }
+        if (shifted && r->allowShift != 0) {
+            for (int64_t k = 0; k < nCand && !complete(); ++k) {
+                const BasisCandidate &c = cand[k];
+                const uint64_t a = static_cast<uint64_t>(c.arc);
+                const int32_t cs = find(src(a)), ct = find(tgt(a));
+                if (cs == ct || current(c) > tolB) continue;
+                trace(2, u"basis add (redcost0) arc i=%d s=%d t=%d compS=%d compT=%d",
+                      Mcf_I32(c.arc), src(a), tgt(a), cs, ct);
+                stateNew[a] = kStateTree;
+                join(src(a), tgt(a));
+            }
+            trace(1, u"(redCost=0) numLinksInST=%d", joined);
+            zeroPotentialSlacks(u"basis add (pi=0) slack arc n=%d compS=%d compT=%d");
+            trace(1, u"Init (pi=0) numLinksInST=%d", joined);
+        }
+    }
+
+    // 8. the basis listing
+    if (tracing(3)) {
+        int32_t nBasics = 0;
+        for (uint64_t p = 0; p < m; ++p) {
+            const auto a = static_cast<uint64_t>(r->arc_id[p]);
+            if (stateNew[a] != kStateTree) continue;
+            ++nBasics;
+            trace(3, u"nBasics=%d col a=%d i=%d basic src=%d tar=%d", nBasics, Mcf_I32(p),
+                  Mcf_I32(a), src(a), tgt(a));
+        }
+        for (int32_t n = 0; n < rows; ++n) {
+            const uint64_t e = m + static_cast<uint64_t>(n);
+            if (stateNew[e] != kStateTree) continue;
+            ++nBasics;
+            trace(3, u"nBasics=%d ART col i=%d n=%d basic src=%d tar=%d pi=%g", nBasics,
+                  Mcf_I32(e), n, src(e), tgt(e), piNew[n]);
+        }
+    }
+    // 9. the states of the nonbasic arcs
+    const bool t2 = tracing(2);
+    for (uint64_t a = 0; a < M; ++a) {
+        const double flow = r->_flow[a];
+        if (stateNew[a] == kStateTree) {
+            if (t2) trace(2, u"basic i:%d src:%d tgt:%d flow:%g", Mcf_I32(a), src(a), tgt(a), flow);
+            continue;
+        }
+        const double lo = a < m ? Mcf_LowerOf(r, a) : 0.0;
+        const double up = a < m ? r->_upper[a] : r->_cap[a];
+        int8_t s;
+        if (flow <= lo) {
+            s = kStateLower;
+        } else if (flow >= up) {
+            s = kStateUpper;
+        } else {
+            const double v = rc(a);
+            s = v > 0 ? kStateLower : kStateUpper;
+            if (t2)
+                trace(2,
+                      u"fixed case i:%d src:%d tgt:%d _flow=%g lower=%g upper=%g piNew[src]=%g "
+                      u"piNew[tgt]=%g redCost=%g",
+                      Mcf_I32(a), src(a), tgt(a), flow, lo, up, piNew[src(a)], piNew[tgt(a)], v);
+        }
+        stateNew[a] = s;
+        if (t2)
+            trace(2, u"Non-Basic i:%d src:%d tgt:%d flow:%g lower:%g upper:%g stateNew:%d",
+                  Mcf_I32(a), src(a), tgt(a), flow, lo, up, static_cast<int32_t>(s));
+    }
+    // 10.
+    if (t2) {
+        for (uint64_t a = 0; a < m; ++a)
+            if (stateNew[a] == kStateTree)
+                trace(2, u"Construct basis redCost(%d,%d)=%g redG=%d", src(a), tgt(a), rc(a),
+                      static_cast<int32_t>(resGDir[a]));
+        for (int32_t k = 0; k <= rows; ++k) trace(2, u"Construct basis new pi[%d]=%g", k, piNew[k]);
+    }
+    // 11.
+    for (uint64_t a = 0; a < M; ++a) r->_state[a] = stateNew[a];
+    for (int32_t k = 0; k <= rows; ++k) r->_pi[k] = piNew[k];
+    return ZT_OK;
+}
+
+}  // namespace
+
+int32_t Mcf_UfFind(int32_t x, int32_t *uf) noexcept {
+    int32_t root = x;
+    while (uf[root] > 0) root = uf[root];
+    while (uf[x] > 0) {
+        const int32_t next = uf[x];
+        uf[x] = root;
+        x = next;
+    }
+    return root;
+}
+
+void Mcf_UfUnion(int32_t a, int32_t b, int32_t *uf) noexcept {
+    const int32_t ra = Mcf_UfFind(a, uf), rb = Mcf_UfFind(b, uf);
+    if (ra == rb) return;
+    // An entry of 0 or less is 1 minus the set's size: the smaller entry
+    // is the larger set.
+    const int32_t sum = uf[ra] + uf[rb] - 1;
+    if (uf[ra] < uf[rb]) {
+        uf[rb] = ra;
+        uf[ra] = sum;
+    } else {
+        uf[ra] = rb;
+        uf[rb] = sum;
+    }
+}
+
+uint32_t Mcf_ConstructBasis(MCF *r, const McfOptions *o) noexcept {
+    if (r == nullptr || o == nullptr || r->built == 0) return ZT_E_INVALID;
+    Construction c{r, o, o->env, r->node_numNoDum, r->_arc_num, r->_all_arc_num,
+                   r->_costMax > 1e6 ? 1e-4 : o->optTol, o->feasTol};
+    return c.run();
+}
+
+}  // namespace zt

@@ -1,0 +1,365 @@
+// A flow built from a linear program handed back in the program's terms:
+// the primal value of each column, the dual value of each row (its network
+// potential undone through the row's reflection and scale, so that
+// d_j = c_j - sum_i a_ij y_i holds for every network column), the reduced
+// cost of each column, the activity of each row, and the basis status of
+// each column and row.
+#include <cmath>
+
+#include "graph_mem.h"
+#include "lp.h"
+
+namespace zt {
+
+namespace {
+
+using ztg::allocArray;
+using ztg::poolFree;
+
+enum : uint8_t {
+    kBasisFree = 1,
+    kBasisBasic = 2,
+    kBasisUpper = 4,
+    kBasisLower = 8,
+    kBasisOther = 16,
+};
+
+bool solvedNetwork(const MCF *m) { return m != nullptr && m->built != 0 && m->setUp != 0; }
+
+// Calls f(network, local link, whole link) for every link of the record.
+template <typename F>
+void forEachLink(const MCF *r, F &&f) {
+    if (r->subMcf == nullptr) {
+        if (r->built == 0) return;
+        for (uint64_t k = 0; k < r->_arc_num; ++k) f(r, k, static_cast<int64_t>(k));
+        return;
+    }
+    for (int32_t q = 0; q < r->numSubMcf; ++q) {
+        const MCF *sub = r->subMcf[q];
+        if (sub == nullptr || sub->built == 0) continue;
+        for (uint64_t a = 0; a < sub->_arc_num; ++a) f(sub, a, sub->origArc[a]);
+    }
+}
+// Calls f(network, local node, whole node) for every node with a row.
+template <typename F>
+void forEachRowNode(const MCF *r, F &&f) {
+    if (r->subMcf == nullptr) {
+        if (r->built == 0) return;
+        for (int32_t i = 0; i < r->node_numNoDum; ++i) f(r, i, i);
+        return;
+    }
+    for (int32_t q = 0; q < r->numSubMcf; ++q) {
+        const MCF *sub = r->subMcf[q];
+        if (sub == nullptr || sub->built == 0) continue;
+        for (int32_t i = 0; i < sub->node_numNoDum; ++i) f(sub, i, sub->origNode[i]);
+    }
+}
+
+int32_t columnOf(const MCF *r, int64_t link) {
+    return r->netToLpColInd != nullptr ? r->netToLpColInd[link] : static_cast<int32_t>(link);
+}
+int32_t rowOf(const MCF *r, int32_t node) {
+    return r->netToLpRowInd != nullptr ? r->netToLpRowInd[node] : node;
+}
+
+double flowOf(const MCF *m, uint64_t local) {
+    return solvedNetwork(m) ? m->_flow[m->arc_id[local]] : 0.0;
+}
+
+// The dual of the network row of node i of m, in the program's terms.
+double dualOf(const MCF *whole, const MCF *m, int32_t i, int32_t row) {
+    double d = solvedNetwork(m) ? 0.0 - m->_pi[i] : 0.0;
+    if (whole->rowSense != nullptr && whole->rowSense[row] == 'L') d = 0.0 - d;
+    if (whole->flip != nullptr && whole->flip[row] == 1) d = 0.0 - d;
+    if (whole->rowScale != nullptr && d != 0.0) d /= whole->rowScale[row];
+    return d;
+}
+
+// A network node's share of a reduced cost: minus its potential, 0 for the
+// dummy node and the root.
+double termOf(const MCF *m, int32_t node) {
+    return node < m->node_numNoDum && solvedNetwork(m) ? 0.0 - m->_pi[node] : 0.0;
+}
+
+uint8_t classify(double lb, double ub, double x, double tol, bool betweenLower) {
+    const bool finLo = lb > -kLpInf, finUp = ub < kLpInf;
+    if (finLo && finUp) {
+        if (x <= lb) return kBasisLower;
+        if (x >= ub) return kBasisUpper;
+        return betweenLower ? kBasisLower : kBasisUpper;
+    }
+    if (finLo) return x <= lb + tol ? kBasisLower : kBasisOther;
+    if (finUp) return x >= ub - tol ? kBasisUpper : kBasisOther;
+    return std::fabs(x) <= kMcfZero ? kBasisFree : kBasisOther;
+}
+
+void activities(const MCF *r, const double *x, double *out) {
+    for (int32_t i = 0; i < r->nOrigRows; ++i) out[i] = 0.0;
+    if (r->matBeg == nullptr || r->matCnt == nullptr) return;
+    for (int32_t j = 0; j < r->nOrigCols; ++j)
+        for (int32_t e = r->matBeg[j]; e < r->matBeg[j] + r->matCnt[j]; ++e)
+            out[r->matInd[e]] += x[j] * r->matVal[e];
+}
+
+}  // namespace
+
+bool Mcf_ColumnNegated(const MCF *r, int32_t c) noexcept {
+    return r != nullptr && r->colLB != nullptr && r->colUB != nullptr && c >= 0 &&
+           c < r->nOrigCols && r->colLB[c] <= -kLpInf && r->colUB[c] < kLpInf;
+}
+
+uint32_t Mcf_GetPrimal(const MCF *r, double *out) noexcept {
+    if (r == nullptr || out == nullptr) return ZT_E_INVALID;
+    const McfOptions *o = r->options;
+    const bool unsplit = r->subMcf == nullptr;
+    forEachLink(r, [&](const MCF *m, uint64_t k, int64_t link) {
+        const int32_t c = columnOf(r, link);
+        double x = flowOf(m, k);
+        if (Mcf_ColumnNegated(r, c)) x = 0.0 - x;
+        out[c] = x;
+        if (unsplit && x != 0.0 && Mcf_Tracing(o, 3)) {
+            const int32_t e = m->arc_id[k];
+            Mcf_Trace(o, 3, u"a:%4d o:%4d i:%4lld primalSol:%10g source:%d target:%d", Mcf_I32(k),
+                      c, static_cast<int64_t>(e), x, m->_source[e], m->_target[e]);
+        }
+    });
+    if (r->colLB != nullptr && r->colUB != nullptr && Mcf_Tracing(o, 1)) {
+        const double tol = o->feasTol;
+        forEachLink(r, [&](const MCF *, uint64_t, int64_t link) {
+            const int32_t c = columnOf(r, link);
+            if (out[c] < r->colLB[c] - tol || out[c] > r->colUB[c] + tol)
+                Mcf_Trace(o, 1, u"ERROR: o:%d primal:%12.10f colLB:%12.10f colUB:%12.10f", c, out[c],
+                          r->colLB[c], r->colUB[c]);
+        });
+    }
+    return ZT_OK;
+}
+
+uint32_t Mcf_GetDual(const MCF *r, double *out) noexcept {
+    if (r == nullptr || out == nullptr) return ZT_E_INVALID;
+    const McfOptions *o = r->options;
+    const bool unsplit = r->subMcf == nullptr;
+    forEachRowNode(r, [&](const MCF *m, int32_t i, int32_t node) {
+        const int32_t row = rowOf(r, node);
+        const double d = dualOf(r, m, i, row);
+        out[row] = d;
+        if (unsplit && r->rowSense != nullptr && r->flip != nullptr && Mcf_Tracing(o, 2))
+            Mcf_Trace(o, 2, u"GetDual o:%5d n:%5d pi:%10g dual: %10g sense:%hc flip:%d", row, i,
+                      solvedNetwork(m) ? m->_pi[i] : 0.0, d,
+                      static_cast<int32_t>(r->rowSense[row]), r->flip[row]);
+    });
+    if (r->rowSense != nullptr && Mcf_Tracing(o, 1)) {
+        const double tol = o->optTol;
+        forEachRowNode(r, [&](const MCF *, int32_t, int32_t node) {
+            const int32_t row = rowOf(r, node);
+            if (r->rowSense[row] == 'G' && out[row] < -tol)
+                Mcf_Trace(o, 1, u"ERROR r:%d sense G dual:%g", row, out[row]);
+            if (r->rowSense[row] == 'L' && out[row] > tol)
+                Mcf_Trace(o, 1, u"ERROR r:%d sense L dual:%g", row, out[row]);
+        });
+    }
+    return ZT_OK;
+}
+
+uint32_t Mcf_GetLpArray(MCF *r, int32_t id, double *out) noexcept {
+    if (r == nullptr || out == nullptr) return ZT_E_INVALID;
+    switch (id) {
+    case 1400: return Mcf_GetPrimal(r, out);
+    case 1401: return Mcf_GetDual(r, out);
+    case 1402: {
+        // The network's own costs (which loads may have changed) with the
+        // potentials; a negated column's reduced cost changes sign.
+        const McfOptions *o = r->options;
+        const double tol = o != nullptr ? o->optTol : 1e-6;
+        const bool checks = r->subMcf == nullptr && Mcf_Tracing(o, 2);
+        forEachLink(r, [&](const MCF *m, uint64_t k, int64_t link) {
+            const int32_t c = columnOf(r, link);
+            const int32_t e = m->arc_id[k];
+            const int32_t s = m->_source[e], t = m->_target[e];
+            double d = m->_cost[e] - termOf(m, s) + termOf(m, t);
+            const int32_t state = solvedNetwork(m) ? m->_state[e] : 0;
+            if (checks) {
+                Mcf_Trace(o, 3, u"Get RC a:%d i:%d u:%d v:%d", Mcf_I32(k), e, s, t);
+                if (state == kStateLower && d < -tol)
+                    Mcf_Trace(o, 2, u"Possible issue in RedCost state=LOWER, dj<0");
+                else if (state == kStateUpper && d > tol)
+                    Mcf_Trace(o, 2, u"Possible issue in RedCost state=UPPER, dj>0");
+                else if (state == kStateTree && std::fabs(d) > tol)
+                    Mcf_Trace(o, 2, u"Possible issue in RedCost state=TREE, dj!=0");
+                Mcf_Trace(o, 2, u"Get RC o:%5d (u,v)=(%d,%d) -> %10g ci:%10g s:%d pu:%10g pv:%10g",
+                          c, s, t, d, m->_cost[e], state, termOf(m, s), termOf(m, t));
+            }
+            if (Mcf_ColumnNegated(r, c)) d = 0.0 - d;
+            out[c] = d;
+        });
+        return ZT_OK;
+    }
+    case 1403: {
+        double *x = allocArray<double>(r->env, static_cast<uint64_t>(r->nOrigCols), true);
+        if (x == nullptr) return ZT_E_NOMEM;
+        Mcf_GetPrimal(r, x);
+        activities(r, x, out);
+        const McfOptions *o = r->options;
+        if (Mcf_Tracing(o, 3))
+            for (int32_t i = 0; i < r->nOrigRows; ++i)
+                Mcf_Trace(o, 3, u"j:%4d rowAct:%g sense:%hc range:%g rhs:%g", i, out[i],
+                          static_cast<int32_t>(r->rowSense[i]),
+                          r->range != nullptr ? r->range[i] : 0.0, r->rhs[i]);
+        poolFree(r->env, x);
+        return ZT_OK;
+    }
+    default: return ZT_E_INVALID;
+    }
+}
+
+namespace {
+
+// The statuses of one network's columns and rows.
+void basisStatusOf(const MCF *whole, const MCF *m, const McfOptions *o, const double *primal,
+                   const double *dual, const double *activity, uint8_t *colStat, uint8_t *rowStat) {
+    const double tol = o != nullptr ? o->feasTol : 1e-6;
+    const bool t2 = Mcf_Tracing(o, 2);
+    if (t2)
+        Mcf_Trace(o, 2, u"Get Basis sd= (%g,%g) addedArt=%d nodeNum=%d arcNum=%d", m->_sum_supply.lb,
+                  m->_sum_supply.ub, m->addedArt, m->_node_num, Mcf_I32(m->_arc_num));
+    int32_t nBasics = 0;
+    const bool split = whole->subMcf != nullptr;
+    for (uint64_t k = 0; k < m->_arc_num; ++k) {
+        const int64_t link = split ? m->origArc[k] : static_cast<int64_t>(k);
+        const int32_t c = columnOf(whole, link);
+        const int32_t e = m->arc_id[k];
+        const int32_t s = m->_source[e], t = m->_target[e];
+        if (m->_state[e] == kStateTree) {
+            colStat[c] = kBasisBasic;
+            ++nBasics;
+            if (t2)
+                Mcf_Trace(o, 2, u"nBasics=%d col a=%d i=%d o=%d basic src=%d tar=%d", nBasics,
+                          Mcf_I32(k), e, c, s, t);
+            continue;
+        }
+        const double lb = whole->colLB[c], ub = whole->colUB[c], x = primal[c];
+        const double rc = m->_cost[e] + m->_pi[s] - m->_pi[t];
+        colStat[c] = classify(lb, ub, x, tol, rc > 0);
+        if (t2)
+            Mcf_Trace(o, 2,
+                      u"col a=%d i=%d o=%d nonbasic src=%d tar=%d lb=%g ub=%g sol=%g status=%d",
+                      Mcf_I32(k), e, c, s, t, lb, ub, x, static_cast<int32_t>(colStat[c]));
+    }
+    for (int32_t i = 0; i < m->node_numNoDum; ++i) {
+        const int32_t node = split ? m->origNode[i] : i;
+        const int32_t row = rowOf(whole, node);
+        const uint64_t e = m->_arc_num + static_cast<uint64_t>(i);
+        if (m->_state[e] == kStateTree) {
+            rowStat[row] = kBasisBasic;
+            ++nBasics;
+            if (t2)
+                Mcf_Trace(o, 2, u"nBasics=%d ART col i=%d n=%d basic src=%d tar=%d pi=%g", nBasics,
+                          Mcf_I32(e), i, m->_source[e], m->_target[e], m->_pi[i]);
+            continue;
+        }
+        const uint8_t sense = whole->rowSense[row];
+        const double rhs = whole->rhs[row];
+        double lo = 0.0, up = 0.0;
+        switch (sense) {
+        case 'L': lo = -kLpInf; up = rhs; break;
+        case 'G': lo = rhs; up = kLpInf; break;
+        case 'E': lo = up = rhs; break;
+        case 'R': lo = rhs - whole->range[row]; up = rhs; break;
+        default: break;
+        }
+        uint8_t st = classify(lo, up, activity[row], tol, dual[row] > 0);
+        if (st == kBasisUpper) st = kBasisLower;
+        else if (st == kBasisLower) st = kBasisUpper;
+        if (sense == 'E') st = dual[row] >= 0 ? kBasisUpper : kBasisLower;
+        rowStat[row] = st;
+        if (t2)
+            Mcf_Trace(o, 2,
+                      u"row: n%d o:%d sense:%c act=%g rowRhs=%g rowRange=%g dual=%g status=%d", i,
+                      row, static_cast<int32_t>(sense), activity[row], rhs,
+                      whole->range != nullptr ? whole->range[row] : 0.0, dual[row],
+                      static_cast<int32_t>(st));
+    }
+    if (t2)
+        Mcf_Trace(o, 2, u"nBasics = %d nodeNumNoDum = %d addedArt = %d", nBasics, m->node_numNoDum,
+                  m->addedArt);
+}
+
+}  // namespace
+
+uint32_t Mcf_GetBasis(MCF *r, uint8_t *colStat, uint8_t *rowStat) noexcept {
+    if (r == nullptr || colStat == nullptr || rowStat == nullptr) return ZT_E_INVALID;
+    // A flow not built from a linear program has no columns or rows to
+    // describe.
+    if (r->netToLpColInd == nullptr || r->colLB == nullptr || r->rowSense == nullptr)
+        return r->lpColToLink != nullptr && !Mcf_HasSolution(r->solverStatus) ? ZT_OK
+                                                                              : ZT_E_INVALID;
+    // 1.
+    if (r->subMcf == nullptr) {
+        if (r->basisStatus == static_cast<int32_t>(ZT_E_NOBASIS)) return ZT_E_NOBASIS;
+    } else {
+        for (int32_t q = 0; q < r->numSubMcf; ++q)
+            if (r->subMcf[q] != nullptr && r->subMcf[q]->basisStatus == static_cast<int32_t>(ZT_E_NOBASIS))
+                return ZT_E_NOBASIS;
+    }
+    // 2.
+    if (!Mcf_HasSolution(r->solverStatus)) return ZT_OK;
+    // 3.
+    Environment *env = r->env;
+    double *primal = allocArray<double>(env, static_cast<uint64_t>(r->nOrigCols), true);
+    double *dual = allocArray<double>(env, static_cast<uint64_t>(r->nOrigRows), true);
+    double *activity = allocArray<double>(env, static_cast<uint64_t>(r->nOrigRows), true);
+    auto done = [&](uint32_t st) {
+        poolFree(env, primal);
+        poolFree(env, dual);
+        poolFree(env, activity);
+        return st;
+    };
+    if (primal == nullptr || dual == nullptr || activity == nullptr) return done(ZT_E_NOMEM);
+    Mcf_GetPrimal(r, primal);
+    Mcf_GetDual(r, dual);
+    activities(r, primal, activity);
+    const McfOptions *o = r->options;
+    // 4.
+    if (r->subMcf == nullptr) {
+        if (solvedNetwork(r)) basisStatusOf(r, r, o, primal, dual, activity, colStat, rowStat);
+    } else {
+        for (int32_t q = 0; q < r->numSubMcf; ++q) {
+            const MCF *sub = r->subMcf[q];
+            if (!solvedNetwork(sub)) continue;
+            Mcf_Trace(o, 2, u"SubMCF m = %d", q);
+            basisStatusOf(r, sub, r->subOptions, primal, dual, activity, colStat, rowStat);
+        }
+    }
+    // 5. the summary
+    if (Mcf_Tracing(o, 2)) {
+        int32_t *netRow = allocArray<int32_t>(env, static_cast<uint64_t>(r->nOrigRows), true);
+        if (netRow == nullptr) return done(ZT_E_NOMEM);
+        for (int32_t i = 0; i < r->node_numNoDum; ++i) netRow[rowOf(r, i)] = 1;
+        Mcf_Trace(o, 2, u"Orig nCols=%d nRows=%d", r->nOrigCols, r->nOrigRows);
+        int32_t cols = 0, rows = 0, netRows = 0, nonNetRows = 0;
+        for (int32_t c = 0; c < r->nOrigCols; ++c)
+            if (r->lpColToLink[c] >= 0 && colStat[c] == kBasisBasic) ++cols;
+        for (int32_t i = 0; i < r->nOrigRows; ++i) {
+            const bool net = netRow[i] != 0;
+            if (rowStat[i] == kBasisBasic) {
+                Mcf_Trace(o, 2, net ? u"row %d is basic (network row)" : u"row %d is basic (non-network row)", i);
+                ++rows;
+                ++(net ? netRows : nonNetRows);
+            } else if (net) {
+                Mcf_Trace(o, 2, u"row %d is nonbasic", i);
+            } else {
+                Mcf_Trace(o, 2, u"row %d is nonbasic *** non-network row *** stat=%d", i,
+                          static_cast<int32_t>(rowStat[i]));
+            }
+        }
+        Mcf_Trace(o, 2, u"nBasics               = %d", cols + rows);
+        Mcf_Trace(o, 2, u"nBasicsFromNonNetRows = %d", nonNetRows);
+        Mcf_Trace(o, 2, u"nBasicsFromNetRows    = %d", netRows);
+        Mcf_Trace(o, 2, u"nBasicsFromCols       = %d", cols);
+        Mcf_Trace(o, 2, u"nBasicsFromRows       = %d", rows);
+        poolFree(env, netRow);
+    }
+    return done(ZT_OK);
+}
+
+}  // namespace zt

@@ -1,0 +1,542 @@
+// The flow entries for linear programs: the build of a flow network from
+// the network rows of an LP (found by the extraction, or given by the
+// caller), its solve, the loads of costs and bounds by LP column into a
+// kept record and the maps between the network and the program.
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "graph_mem.h"
+#include "kind_table.h"
+#include "lp.h"
+#include "net_arrays.h"
+
+namespace zt {
+
+namespace {
+
+using ztg::allocArray;
+using ztg::poolFree;
+
+template <typename T>
+T *copyOf(Environment *env, const T *source, int32_t count) {
+    T *out = allocArray<T>(env, static_cast<uint64_t>(count < 0 ? 0 : count), false);
+    if (out != nullptr && count > 0) std::memcpy(out, source, sizeof(T) * static_cast<size_t>(count));
+    return out;
+}
+
+// Repeats in the caller's network rows or columns: two nodes of one row or
+// two links of one column would break the maps to the program.
+uint32_t checkDistinct(Environment *env, const LpInput &lp, const LpNetPart &net) {
+    const int32_t most = lp.nOrigRows > lp.nOrigCols ? lp.nOrigRows : lp.nOrigCols;
+    uint8_t *mark = allocArray<uint8_t>(env, static_cast<uint64_t>(most), true);
+    if (mark == nullptr) return ZT_E_NOMEM;
+    uint32_t st = ZT_OK;
+    for (int32_t i = 0; i < net.nNetRows && st == ZT_OK; ++i) {
+        if (mark[net.netRows[i]] != 0) st = ZT_E_INVALID;
+        mark[net.netRows[i]] = 1;
+    }
+    if (st == ZT_OK) std::memset(mark, 0, static_cast<size_t>(most));
+    for (int32_t j = 0; j < net.nNetCols && st == ZT_OK; ++j) {
+        if (mark[net.netCols[j]] != 0) st = ZT_E_INVALID;
+        mark[net.netCols[j]] = 1;
+    }
+    poolFree(env, mark);
+    return st;
+}
+
+bool freeColumn(const LpInput &lp, int32_t c) {
+    return lp.colLB[c] <= -kLpInf && lp.colUB[c] >= kLpInf;
+}
+
+// One build: the working copies of the program, the extraction, the
+// network and the record, all released at the end but the record.
+struct Build {
+    const LpInput &caller;
+    McfOptions *o;
+    Environment *env;
+    bool extract;  // the network part is found here (else it is the caller's)
+    LpInput work;
+    double *matVal = nullptr, *rhs = nullptr, *cost = nullptr, *colLB = nullptr, *colUB = nullptr;
+    uint8_t *sense = nullptr;
+    NetExOptions *nxo = nullptr;
+    NetExResult *nxr = nullptr;
+    NetArrays *network = nullptr;
+    int32_t *linkCols = nullptr;
+    RunTimer *timer = nullptr;
+    MCF *record = nullptr;
+
+    Build(const LpInput &lp, McfOptions *options, bool ex)
+        : caller(lp), o(options), env(options->env), extract(ex), work(lp) {}
+    ~Build() {
+        poolFree(env, matVal);
+        poolFree(env, rhs);
+        poolFree(env, cost);
+        poolFree(env, colLB);
+        poolFree(env, colUB);
+        poolFree(env, sense);
+        poolFree(env, linkCols);
+        NetArrays_Destroy(network);
+        NetEx_DestroyResult(nxr);
+        Options_FreeChecked(nxo);
+        RunTimer_Destroy(timer);
+    }
+
+    template <typename... Args>
+    void trace(int32_t above, std::u16string_view format, Args... args) const {
+        if (o->traceLevel > above) reportText(env, ZT_SEV_TRACE, format, args...);
+    }
+    bool tracing(int32_t above) const {
+        return o->traceLevel > above && env != nullptr && env->journal != nullptr;
+    }
+    void traceMatrix(const LpInput &lp) const {
+        for (int32_t j = 0; j < lp.nOrigCols; ++j)
+            for (int32_t e = lp.matBeg[j]; e < lp.matBeg[j] + lp.matCnt[j]; ++e)
+                trace(3, u"c:%d r:%d val:%g", j, lp.matInd[e], lp.matVal[e]);
+    }
+
+    // Steps 4 to 6: 'L' rows become 'G' rows and columns with an infinite
+    // lower and a finite upper bound change sign, in copies of only the
+    // arrays that change.
+    uint32_t transform(bool allLines) {
+        const LpInput &lp = caller;
+        bool hasLessThan = false;
+        for (int32_t r = 0; r < lp.nOrigRows; ++r) {
+            trace(1, u"rowSense[%d] = %hc", r, static_cast<int32_t>(lp.rowSense[r]));
+            if (lp.rowSense[r] == 'L') {
+                hasLessThan = true;
+                break;
+            }
+        }
+        if (allLines && tracing(1))
+            for (int32_t r = 0; r < lp.nOrigRows; ++r)
+                trace(1, u"row %d sense:%hc rhs:%g range:%g", r, static_cast<int32_t>(lp.rowSense[r]),
+                      lp.rhs[r], lp.range != nullptr ? lp.range[r] : 0.0);
+        auto negatedColumn = [&](int32_t c) { return lp.colLB[c] <= -kLpInf && lp.colUB[c] < kLpInf; };
+        bool hasInfColLB = false;
+        for (int32_t c = 0; c < lp.nOrigCols; ++c) {
+            if (negatedColumn(c)) {
+                hasInfColLB = true;
+                if (allLines) trace(2, u"hasInfColLB c: %d colLB= %g colUB= %g", c, lp.colLB[c], lp.colUB[c]);
+                break;
+            }
+        }
+        if (!hasLessThan && !hasInfColLB) return ZT_OK;
+        trace(1, u"hasLessThan = %d hasInfColLB = %d", hasLessThan ? 1 : 0, hasInfColLB ? 1 : 0);
+        matVal = copyOf(env, lp.matVal, lp.nOrigNonzeros);
+        if (matVal == nullptr) return ZT_E_NOMEM;
+        work.matVal = matVal;
+        if (hasLessThan) {
+            rhs = copyOf(env, lp.rhs, lp.nOrigRows);
+            sense = copyOf(env, lp.rowSense, lp.nOrigRows);
+            if (rhs == nullptr || sense == nullptr) return ZT_E_NOMEM;
+            work.rhs = rhs;
+            work.rowSense = sense;
+            for (int32_t r = 0; r < lp.nOrigRows; ++r) {
+                if (lp.rowSense[r] != 'L') continue;
+                rhs[r] = 0.0 - lp.rhs[r];
+                sense[r] = 'G';
+                trace(3, u"row r:%d L to G rhs old=%g new=%g", r, lp.rhs[r], rhs[r]);
+            }
+            for (int32_t j = 0; j < lp.nOrigCols; ++j)
+                for (int32_t e = lp.matBeg[j]; e < lp.matBeg[j] + lp.matCnt[j]; ++e)
+                    if (lp.rowSense[lp.matInd[e]] == 'L') matVal[e] = 0.0 - matVal[e];
+        }
+        if (hasInfColLB) {
+            cost = copyOf(env, lp.cost, lp.nOrigCols);
+            colLB = copyOf(env, lp.colLB, lp.nOrigCols);
+            colUB = copyOf(env, lp.colUB, lp.nOrigCols);
+            if (cost == nullptr || colLB == nullptr || colUB == nullptr) return ZT_E_NOMEM;
+            work.cost = cost;
+            work.colLB = colLB;
+            work.colUB = colUB;
+            for (int32_t c = 0; c < lp.nOrigCols; ++c) {
+                if (!negatedColumn(c)) continue;
+                trace(2, u"hasInfColLB c:%d cost:%g", c, lp.cost[c]);
+                for (int32_t e = lp.matBeg[c]; e < lp.matBeg[c] + lp.matCnt[c]; ++e)
+                    matVal[e] = 0.0 - matVal[e];
+                cost[c] = 0.0 - lp.cost[c];
+                colLB[c] = 0.0 - lp.colUB[c];
+                colUB[c] = 0.0 - lp.colLB[c];
+            }
+        }
+        return ZT_OK;
+    }
+
+    void traceSize(const LpNetPart &net) const {
+        trace(0, u"nNetRows = %d nOrigRows = %d", net.nNetRows, caller.nOrigRows);
+        trace(0, u"nNetCols = %d nOrigCols = %d", net.nNetCols, caller.nOrigCols);
+    }
+
+    // Steps 11 to 16: the network, the record and its maps.
+    uint32_t network_and_record(const LpNetPart &net) {
+        uint32_t st = ZT_OK;
+        linkCols = allocArray<int32_t>(env, static_cast<uint64_t>(net.nNetCols), false);
+        if (linkCols == nullptr) return ZT_E_NOMEM;
+        int32_t links = 0;
+        network = LpNet_Build(env, o->traceLevel, work, net, linkCols, &links, &st);
+        if (st != ZT_OK) return st;
+        if (tracing(3)) {
+            trace(3, u"Matrix After:");
+            traceMatrix(work);
+        }
+        // 13.
+        record = Mcf_NewRecord(o);
+        if (record == nullptr) return ZT_E_NOMEM;
+        record->compIndex = -1;
+        record->nOrigCols = caller.nOrigCols;
+        record->nOrigRows = caller.nOrigRows;
+        record->nOrigNonzeros = caller.nOrigNonzeros;
+        record->pctBaseRows = caller.nOrigRows;
+        record->pctBaseCols = caller.nOrigCols;
+        record->nNetRows = net.nNetRows;
+        record->nNetCols = links;
+        // 15. the caller's own arrays, stored at once: every reader of a
+        // record from a program may rely on them
+        record->cost = caller.cost;
+        record->colLB = caller.colLB;
+        record->colUB = caller.colUB;
+        record->rhs = caller.rhs;
+        record->range = caller.range;
+        record->rowSense = caller.rowSense;
+        record->matVal = caller.matVal;
+        record->matInd = caller.matInd;
+        record->matCnt = caller.matCnt;
+        record->matBeg = caller.matBeg;
+        const bool hasNetwork = network != nullptr && links > 0;
+        if (!hasNetwork) {
+            // A network part without rows, or whose columns make no link.
+            record->nNetCols = 0;
+            record->solverStatus = kMcfNotSolved;
+        } else {
+            record->addedArt = network->nodeCount != net.nNetRows ? 1 : 0;
+            record->netToLpColInd = copyOf(env, linkCols, links);
+            record->netToLpRowInd = copyOf(env, net.netRows, net.nNetRows);
+            if (record->netToLpColInd == nullptr || record->netToLpRowInd == nullptr)
+                return ZT_E_NOMEM;
+            if (tracing(2)) {
+                for (int32_t k = 0; k < links; ++k)
+                    trace(2, u"netToLpColInd[%d]=%d", k, linkCols[k]);
+                for (int32_t i = 0; i < net.nNetRows; ++i)
+                    trace(2, u"netToLpRowInd[%d]=%d", i, net.netRows[i]);
+            }
+            st = Mcf_BuildByComponents(network, record, o);
+            if (st != ZT_OK) {
+                record->buildStatus = static_cast<int32_t>(st);
+                return st;
+            }
+        }
+        // 14. reflected rows, row scales and the column-to-link map
+        const auto rows = static_cast<uint64_t>(caller.nOrigRows);
+        record->flip = allocArray<int32_t>(env, rows, true);
+        record->rowScale = allocArray<double>(env, rows, false);
+        record->lpColToLink = allocArray<int32_t>(env, static_cast<uint64_t>(caller.nOrigCols), false);
+        if (record->flip == nullptr || record->rowScale == nullptr || record->lpColToLink == nullptr)
+            return ZT_E_NOMEM;
+        for (int32_t r = 0; r < caller.nOrigRows; ++r) record->rowScale[r] = 1.0;
+        for (int32_t c = 0; c < caller.nOrigCols; ++c) record->lpColToLink[c] = -1;
+        for (int32_t i = 0; i < net.nNetRows; ++i) {
+            const double s = net.reflect[i] != 0 ? 0.0 - net.scale[i] : net.scale[i];
+            if (s < 0) record->flip[net.netRows[i]] = 1;
+            record->rowScale[net.netRows[i]] = std::fabs(s);
+        }
+        if (hasNetwork)
+            for (int32_t k = 0; k < links; ++k) record->lpColToLink[linkCols[k]] = k;
+        // 16.
+        if (hasNetwork && record->numSubMcf == 1) {
+            st = Mcf_SetIndexMaps(record, o, links, net.nNetRows, linkCols, net.netRows);
+            if (o->logDetail == 2) o->logDetail = 3;
+            if (st != ZT_OK) return st;
+        }
+        return ZT_OK;
+    }
+
+    void end(bool message) {
+        if (timer != nullptr && record != nullptr) {
+            if (o->timeMeasure == 0) record->setupCpu = RunTimer_CpuSeconds(timer);
+            else record->setupReal = RunTimer_RealSeconds(timer);
+            if (message && o->logLevel > 0 && o->logDetail > 0)
+                report<0x82fff26fu>(env, ZT_SEV_NOTE,
+                                    o->timeMeasure == 0 ? record->setupCpu : record->setupReal);
+        }
+    }
+};
+
+MCF *answer(Build &b, uint32_t st, uint32_t *status, bool message) {
+    b.end(message);
+    ztg::setStatus(status, st);
+    return b.record;
+}
+
+bool usable(McfOptions *o) { return o != nullptr && ztg::envUsable(o->env); }
+
+}  // namespace
+
+MCF *Mcf_BuildFromLp(const LpInput &lp, McfOptions *o, uint32_t *status) noexcept {
+    // 1.
+    if (!usable(o) || Lp_CheckInput(lp, nullptr) != ZT_OK) {
+        ztg::setStatus(status, ZT_E_INVALID);
+        return nullptr;
+    }
+    Build b(lp, o, true);
+    uint32_t st = ZT_OK;
+    b.timer = RunTimer_Create(b.env, &st);
+    if (b.timer == nullptr) return answer(b, st != ZT_OK ? st : ZT_E_NOMEM, status, false);
+    RunTimer_Start(b.timer);
+    // 2.
+    if (b.tracing(3)) {
+        b.trace(3, u"Matrix Before:");
+        b.traceMatrix(lp);
+    }
+    if (b.tracing(2))
+        for (int32_t c = 0; c < lp.nOrigCols; ++c)
+            b.trace(2, u"Orig c:%d colLB%g colUB:%g cost:%g", c, lp.colLB[c], lp.colUB[c], lp.cost[c]);
+    // 3.
+    b.nxo = NetEx_CreateOptions(b.env, &st);
+    if (b.nxo == nullptr) return answer(b, st, status, true);
+    NetEx_SetOption(b.nxo, 2, o->traceLevel);
+    NetEx_SetOption(b.nxo, 1, o->logDetail == 0 ? 0 : o->logLevel);
+    // 4.-6.
+    st = b.transform(true);
+    if (st != ZT_OK) return answer(b, st, status, true);
+    // 7.
+    const LpInput &w = b.work;
+    b.nxr = NetEx_Detect(w.nOrigCols, w.nOrigRows, w.nOrigNonzeros, w.matVal, w.matInd, w.matCnt,
+                         w.matBeg, w.rowSense, b.nxo, &st);
+    if (st != ZT_OK || b.nxr == nullptr) return answer(b, st != ZT_OK ? st : ZT_E_NOMEM, status, true);
+    // 8.
+    if (b.tracing(2))
+        for (int32_t r = 0; r < w.nOrigRows; ++r)
+            b.trace(2, u"%d rhs=%g range=%g", r, w.rhs[r], w.range != nullptr ? w.range[r] : 0.0);
+    st = NetEx_FindNetworkRows(b.nxr, b.nxo);
+    if (st == ZT_OK) st = NetEx_ReleaseWork(b.nxr);
+    if (st != ZT_OK) return answer(b, st, status, true);
+    const LpNetPart net{b.nxr->keptRowCount, b.nxr->keptRows, b.nxr->keptColCount,
+                        b.nxr->keptCols,     b.nxr->reflect,  b.nxr->scales};
+    // 9.
+    b.traceSize(net);
+    if (b.tracing(2))
+        for (int32_t j = 0; j < net.nNetCols; ++j) {
+            const int32_t c = net.netCols[j];
+            b.trace(2, u"i:%d c:%d colLBPtr:%g colUBPtr:%g costPtr:%g", j, c, w.colLB[c], w.colUB[c],
+                    w.cost[c]);
+        }
+    // 10. a free network column: no flow network
+    for (int32_t j = 0; j < net.nNetCols; ++j) {
+        if (freeColumn(lp, net.netCols[j])) {
+            if (o->logDetail > 1) report<0x82fff25fu>(b.env, ZT_SEV_NOTE);
+            return answer(b, ZT_OK, status, true);
+        }
+    }
+    // 11.-17.
+    st = b.network_and_record(net);
+    return answer(b, st, status, true);
+}
+
+MCF *Mcf_BuildFromLpNet(const LpInput &lp, const LpNetPart &net, McfOptions *o,
+                        uint32_t *status) noexcept {
+    // 1.
+    if (!usable(o) || Lp_CheckInput(lp, &net) != ZT_OK) {
+        ztg::setStatus(status, ZT_E_INVALID);
+        return nullptr;
+    }
+    Build b(lp, o, false);
+    uint32_t st = checkDistinct(b.env, lp, net);
+    if (st != ZT_OK) {
+        ztg::setStatus(status, st);
+        return nullptr;
+    }
+    b.timer = RunTimer_Create(b.env, &st);
+    if (b.timer == nullptr) return answer(b, st != ZT_OK ? st : ZT_E_NOMEM, status, false);
+    RunTimer_Start(b.timer);
+    // 2.
+    b.traceSize(net);
+    if (b.tracing(3)) {
+        b.trace(3, u"Matrix Before:");
+        b.traceMatrix(lp);
+    }
+    // 3.
+    for (int32_t j = 0; j < net.nNetCols; ++j) {
+        if (freeColumn(lp, net.netCols[j])) {
+            if (o->logDetail > 0) report<0x82fff25fu>(b.env, ZT_SEV_NOTE);
+            return answer(b, ZT_OK, status, false);
+        }
+    }
+    // 4.
+    st = b.transform(false);
+    if (st != ZT_OK) return answer(b, st, status, false);
+    // 5.
+    st = b.network_and_record(net);
+    // 6.
+    return answer(b, st, status, false);
+}
+
+MCF *Mcf_SolveLp(const LpInput &lp, McfOptions *o, uint32_t *status) noexcept {
+    // 1.
+    if (!usable(o)) {
+        ztg::setStatus(status, ZT_E_INVALID);
+        return nullptr;
+    }
+    uint32_t st = ZT_OK;
+    RunTimer *timer = RunTimer_Create(o->env, &st);
+    if (timer == nullptr) {
+        ztg::setStatus(status, st != ZT_OK ? st : ZT_E_NOMEM);
+        return nullptr;
+    }
+    RunTimer_Start(timer);
+    // 2.
+    MCF *r = Mcf_BuildFromLp(lp, o, &st);
+    // 3.
+    if (r == nullptr) {
+        RunTimer_Destroy(timer);
+        ztg::setStatus(status, st);
+        return nullptr;
+    }
+    // 4.
+    if (st == ZT_OK) {
+        if (o->timeMeasure == 0) r->setupCpu = RunTimer_CpuSeconds(timer);
+        else r->setupReal = RunTimer_RealSeconds(timer);
+        if (!Mcf_IsRefusal(r->solverStatus)) st = Mcf_SolveBuilt(r, o);
+    }
+    if (st == ZT_E_NOMEM) r->solverStatus = kMcfOutOfMemory;
+    // 5.
+    if (o->logLevel > 1 && o->logDetail > 0) {
+        const bool cpu = o->timeMeasure == 0;
+        double seconds = cpu ? r->setupCpu : r->setupReal;
+        if (r->timer != nullptr) seconds += cpu ? RunTimer_CpuSeconds(r->timer) : RunTimer_RealSeconds(r->timer);
+        report<0x82fff271u>(o->env, ZT_SEV_NOTE, seconds);
+    }
+    // 6.
+    RunTimer_Destroy(timer);
+    ztg::setStatus(status, st);
+    return r;
+}
+
+// ---- loads -------------------------------------------------------------------------
+
+namespace {
+
+enum class Load { Cost, Lower, Upper };
+
+// The dummy node's lower supply bound follows the bounds of the arcs at it
+// (minus the upper bounds of the arcs into it, plus the lower bounds of the
+// arcs out of it), so bounds loaded into one-ended columns keep the dummy
+// node's range true.
+void refreshDummy(MCF *m) {
+    if (m->addedArt == 0 || m->built == 0) return;
+    const int32_t d = m->node_numNoDum;
+    double lb = 0.0;
+    for (uint64_t e = 0; e < m->_arc_num && lb > -kMcfInf; ++e) {
+        if (m->_target[e] == d) {
+            lb = m->_upper[e] >= kMcfInf ? -kMcfInf : lb - m->_upper[e];
+        }
+        if (m->_source[e] == d && lb > -kMcfInf) lb += Mcf_LowerOf(m, e);
+    }
+    if (lb < -kMcfInf) lb = -kMcfInf;
+    m->_supply_orig.lb[d] = lb;
+    m->_supply.lb[d] = lb;
+}
+
+uint32_t apply(MCF *m, uint64_t e, double v, bool negated, Load what) {
+    switch (what) {
+    case Load::Cost: m->_cost[e] = negated ? 0.0 - v : v; return ZT_OK;
+    case Load::Lower:
+        if (negated) {
+            m->_upper[e] = 0.0 - v;
+            return ZT_OK;
+        }
+        break;
+    case Load::Upper:
+        if (!negated) {
+            m->_upper[e] = v;
+            return ZT_OK;
+        }
+        v = 0.0 - v;
+        break;
+    }
+    const uint32_t st = Mcf_EnsureLower(m);
+    if (st != ZT_OK) return st;
+    m->_lower[e] = v;
+    if (std::fabs(v) > kMcfZero) m->have_lower = 1;
+    return ZT_OK;
+}
+
+uint32_t load(MCF *r, int32_t count, const int32_t *indices, const double *values, Load what) {
+    if (r == nullptr || count < 0 || (values == nullptr && count > 0)) return ZT_E_INVALID;
+    const bool lp = r->lpColToLink != nullptr;
+    const int64_t limit = lp ? r->nOrigCols : static_cast<int64_t>(r->_arc_num);
+    // Every index (and the count of a load without a list) must address a
+    // column (or link) of the record; nothing is written otherwise.
+    if (indices == nullptr && count > limit) return ZT_E_INVALID;
+    if (indices != nullptr)
+        for (int32_t k = 0; k < count; ++k)
+            if (indices[k] < 0 || indices[k] >= limit) return ZT_E_INVALID;
+    if (r->subMcf != nullptr) {
+        // 6. a split record: by component, without a list
+        if (indices != nullptr) return ZT_E_INVALID;
+        for (int32_t q = 0; q < r->numSubMcf; ++q) {
+            MCF *sub = r->subMcf[q];
+            if (sub == nullptr || sub->built == 0) continue;
+            for (uint64_t a = 0; a < sub->_arc_num; ++a) {
+                const int64_t link = sub->origArc[a];
+                const int32_t j = lp ? r->netToLpColInd[link] : static_cast<int32_t>(link);
+                if (j >= count) continue;
+                const uint32_t st = apply(sub, static_cast<uint64_t>(sub->arc_id[a]), values[j],
+                                          lp && Mcf_ColumnNegated(r, j), what);
+                if (st != ZT_OK) return st;
+            }
+            if (what != Load::Cost) refreshDummy(sub);
+        }
+        return ZT_OK;
+    }
+    if (r->built == 0) return ZT_OK;  // no network: nothing to load into
+    for (int32_t k = 0; k < count; ++k) {
+        const int32_t j = indices != nullptr ? indices[k] : k;
+        const int32_t link = lp ? r->lpColToLink[j] : j;
+        if (link < 0) continue;  // a column outside the network
+        const uint32_t st = apply(r, static_cast<uint64_t>(r->arc_id[link]), values[j],
+                                  lp && Mcf_ColumnNegated(r, j), what);
+        if (st != ZT_OK) return st;
+    }
+    if (what != Load::Cost) refreshDummy(r);
+    return ZT_OK;
+}
+
+}  // namespace
+
+uint32_t Mcf_LoadCosts(MCF *r, int32_t count, const int32_t *indices, const double *values) noexcept {
+    return load(r, count, indices, values, Load::Cost);
+}
+uint32_t Mcf_LoadLowerBounds(MCF *r, int32_t count, const int32_t *indices,
+                             const double *values) noexcept {
+    return load(r, count, indices, values, Load::Lower);
+}
+uint32_t Mcf_LoadUpperBounds(MCF *r, int32_t count, const int32_t *indices,
+                             const double *values) noexcept {
+    return load(r, count, indices, values, Load::Upper);
+}
+
+uint32_t Mcf_SetIndexMaps(MCF *r, McfOptions *o, int32_t columnCount, int32_t rowCount,
+                          const int32_t *columnMap, const int32_t *rowMap) noexcept {
+    if (r == nullptr || !usable(o)) return ZT_E_INVALID;
+    Environment *env = o->env;
+    if (columnMap != nullptr && columnCount > 0) {
+        poolFree(r->env, r->netToLpColInd);
+        r->netToLpColInd = copyOf(env, columnMap, columnCount);
+        if (r->netToLpColInd == nullptr) return ZT_E_NOMEM;
+        if (Mcf_Tracing(o, 3))
+            for (int32_t k = 0; k < columnCount; ++k)
+                Mcf_Trace(o, 3, u"netToLpColInd[%d]=%d", k, columnMap[k]);
+    }
+    if (rowMap != nullptr && rowCount > 0) {
+        poolFree(r->env, r->netToLpRowInd);
+        r->netToLpRowInd = copyOf(env, rowMap, rowCount);
+        if (r->netToLpRowInd == nullptr) return ZT_E_NOMEM;
+        if (Mcf_Tracing(o, 3))
+            for (int32_t k = 0; k < rowCount; ++k)
+                Mcf_Trace(o, 3, u"netToLpRowInd[%d]=%d", k, rowMap[k]);
+    }
+    return ZT_OK;
+}
+
+}  // namespace zt

@@ -1,0 +1,690 @@
+// Network row extraction from a linear program: the candidate rows (rows
+// whose significant entries share one magnitude) as a sparse matrix linked
+// along rows and columns, and the search for a large set of rows that, each
+// reflected or not and divided by its magnitude, leave every column with at
+// most one +1 and one -1.  Several greedy passes and a column heuristic run;
+// the best row set found is kept.
+#include <cmath>
+#include <cstring>
+
+#include "graph_mem.h"
+#include "kind_table.h"
+#include "lp.h"
+#include "sort.h"
+
+namespace zt {
+
+namespace {
+
+using ztg::allocArray;
+using ztg::poolFree;
+
+constexpr double kSignificant = 1e-14;
+constexpr double kRatioTol = 1e-6;
+
+struct MatrixWork {
+    Environment *env;
+    int32_t *cand = nullptr;
+    double *mag = nullptr;
+    uint8_t *seen = nullptr;
+    int32_t *cnt = nullptr;
+    int32_t *touched = nullptr;
+    int32_t *rowMap = nullptr;  // LP row -> candidate index or -1
+    int32_t *colMap = nullptr;  // LP column -> candidate index or -1
+    ~MatrixWork() {
+        poolFree(env, cand);
+        poolFree(env, mag);
+        poolFree(env, seen);
+        poolFree(env, cnt);
+        poolFree(env, touched);
+        poolFree(env, rowMap);
+        poolFree(env, colMap);
+    }
+    bool allocate(int32_t nRows, int32_t nCols) {
+        const auto nr = static_cast<uint64_t>(nRows), nc = static_cast<uint64_t>(nCols);
+        cand = allocArray<int32_t>(env, nr, false);
+        mag = allocArray<double>(env, nr, true);
+        seen = allocArray<uint8_t>(env, nr, true);
+        cnt = allocArray<int32_t>(env, nr, true);
+        touched = allocArray<int32_t>(env, nc, true);
+        rowMap = allocArray<int32_t>(env, nr, false);
+        colMap = allocArray<int32_t>(env, nc, false);
+        if (!cand || !mag || !seen || !cnt || !touched || !rowMap || !colMap) return false;
+        for (int32_t r = 0; r < nRows; ++r) cand[r] = 1;
+        return true;
+    }
+    // One significant entry of row r: the first sets the magnitude, later
+    // ones must match it or its negation.  Answers whether it matched.
+    bool enter(int32_t r, double v) {
+        if (!seen[r]) {
+            seen[r] = 1;
+            mag[r] = std::fabs(v);
+        }
+        if (std::fabs(v - mag[r]) > kSignificant && std::fabs(v + mag[r]) > kSignificant) {
+            cand[r] = 0;
+            return false;
+        }
+        ++cnt[r];
+        return true;
+    }
+    bool isCandidate(int32_t r) const { return cand[r] != 0 && cnt[r] > 0; }
+};
+
+void appendToRow(NetExRowRec *row, NetExElement *el) {
+    if (row->first == nullptr) row->first = el;
+    else row->last->nextInRow = el;
+    row->last = el;
+}
+void appendToCol(NetExColRec *col, NetExElement *el) {
+    if (col->first == nullptr) col->first = el;
+    else col->last->nextInCol = el;
+    col->last = el;
+}
+
+// Steps shared by both builders once the candidate rows and touched columns
+// are known: the header, the records and their numbering.
+NetExMatrix *makeHeader(Environment *env, MatrixWork &w, int32_t nRows, int32_t nCols,
+                        uint32_t *status) {
+    int64_t elements = 0;
+    int32_t candRows = 0, candCols = 0;
+    for (int32_t r = 0; r < nRows; ++r) {
+        if (w.isCandidate(r)) {
+            elements += w.cnt[r];
+            w.rowMap[r] = candRows++;
+        } else {
+            w.rowMap[r] = -1;
+        }
+    }
+    for (int32_t c = 0; c < nCols; ++c) w.colMap[c] = w.touched[c] != 0 ? candCols++ : -1;
+    auto *m = static_cast<NetExMatrix *>(ztg::poolAlloc(env, sizeof(NetExMatrix), true));
+    if (m == nullptr) {
+        ztg::setStatus(status, ZT_E_NOMEM);
+        return nullptr;
+    }
+    m->env = env;
+    m->elementCount = static_cast<int32_t>(elements);
+    m->lpRows = nRows;
+    m->candRows = candRows;
+    m->lpCols = nCols;
+    m->candCols = candCols;
+    ztg::setStatus(status, ZT_OK);
+    if (elements == 0) {
+        m->candRows = 0;
+        m->candCols = 0;
+        m->elementCount = 0;
+        return m;
+    }
+    m->elements = allocArray<NetExElement>(env, static_cast<uint64_t>(elements), true);
+    m->rows = allocArray<NetExRowRec>(env, static_cast<uint64_t>(candRows), true);
+    m->cols = allocArray<NetExColRec>(env, static_cast<uint64_t>(candCols), true);
+    if (m->elements == nullptr || m->rows == nullptr || m->cols == nullptr) {
+        ztg::setStatus(status, ZT_E_NOMEM);
+        return m;
+    }
+    for (int32_t c = 0; c < nCols; ++c) {
+        const int32_t i = w.colMap[c];
+        if (i < 0) continue;
+        NetExColRec &rec = m->cols[i];
+        rec.index = i;
+        rec.lpCol = c;
+        if (i > 0) m->cols[i - 1].next = &rec;
+    }
+    for (int32_t r = 0; r < nRows; ++r) {
+        const int32_t i = w.rowMap[r];
+        if (i < 0) continue;
+        NetExRowRec &rec = m->rows[i];
+        rec.index = i;
+        rec.lpRow = r;
+        rec.scale = w.mag[r];
+        if (i > 0) m->rows[i - 1].next = &rec;
+    }
+    return m;
+}
+
+void countChains(NetExMatrix *m) {
+    for (int32_t i = 0; i < m->candCols; ++i) {
+        int32_t k = 0;
+        for (NetExElement *e = m->cols[i].first; e != nullptr; e = e->nextInCol) ++k;
+        m->cols[i].count = k;
+    }
+    for (int32_t i = 0; i < m->candRows; ++i) {
+        int32_t k = 0;
+        for (NetExElement *e = m->rows[i].first; e != nullptr; e = e->nextInRow) ++k;
+        m->rows[i].count = k;
+    }
+}
+
+}  // namespace
+
+NetExMatrix *NetEx_BuildMatrixByCols(Environment *env, int32_t, int32_t nCols, int32_t nRows,
+                                     int32_t, const double *matVal, const int32_t *matInd,
+                                     const int32_t *matCnt, const int32_t *matBeg, const uint8_t *,
+                                     uint32_t *status) noexcept {
+    MatrixWork w{env};
+    // 1.
+    if (!w.allocate(nRows, nCols)) {
+        ztg::setStatus(status, ZT_E_NOMEM);
+        return nullptr;
+    }
+    // 2.
+    for (int32_t j = 0; j < nCols; ++j)
+        for (int32_t e = matBeg[j]; e < matBeg[j] + matCnt[j]; ++e)
+            if (std::fabs(matVal[e]) > kSignificant) w.enter(matInd[e], matVal[e]);
+    // 3.
+    for (int32_t j = 0; j < nCols; ++j)
+        for (int32_t e = matBeg[j]; e < matBeg[j] + matCnt[j]; ++e)
+            if (std::fabs(matVal[e]) > kSignificant && w.isCandidate(matInd[e])) w.touched[j] = 1;
+    // 4.-6.
+    NetExMatrix *m = makeHeader(env, w, nRows, nCols, status);
+    if (m == nullptr || m->elementCount == 0 || m->elements == nullptr || m->rows == nullptr ||
+        m->cols == nullptr)
+        return m;
+    // 7.
+    int32_t next = 0;
+    for (int32_t i = 0; i < m->candCols; ++i) {
+        NetExColRec *col = &m->cols[i];
+        const int32_t j = col->lpCol;
+        for (int32_t e = matBeg[j]; e < matBeg[j] + matCnt[j]; ++e) {
+            const int32_t r = matInd[e];
+            if (std::fabs(matVal[e]) <= kSignificant || w.rowMap[r] < 0) continue;
+            NetExElement *el = &m->elements[next++];
+            el->value = matVal[e];
+            el->col = col;
+            el->row = &m->rows[w.rowMap[r]];
+            appendToCol(col, el);
+            appendToRow(el->row, el);
+        }
+    }
+    // 8.
+    countChains(m);
+    return m;
+}
+
+NetExMatrix *NetEx_BuildMatrixByRows(Environment *env, int32_t, int32_t nCols, int32_t nRows,
+                                     int32_t, const double *matVal, const int32_t *matInd,
+                                     const int32_t *matCnt, const int32_t *matBeg, const uint8_t *,
+                                     uint32_t *status) noexcept {
+    MatrixWork w{env};
+    if (!w.allocate(nRows, nCols)) {
+        ztg::setStatus(status, ZT_E_NOMEM);
+        return nullptr;
+    }
+    // 2. a row's first mismatching entry ends its walk
+    for (int32_t i = 0; i < nRows; ++i)
+        for (int32_t e = matBeg[i]; e < matBeg[i] + matCnt[i]; ++e)
+            if (std::fabs(matVal[e]) > kSignificant && !w.enter(i, matVal[e])) break;
+    // 3.
+    for (int32_t i = 0; i < nRows; ++i) {
+        if (!w.isCandidate(i)) continue;
+        for (int32_t e = matBeg[i]; e < matBeg[i] + matCnt[i]; ++e)
+            if (std::fabs(matVal[e]) > kSignificant) w.touched[matInd[e]] = 1;
+    }
+    NetExMatrix *m = makeHeader(env, w, nRows, nCols, status);
+    if (m == nullptr || m->elementCount == 0 || m->elements == nullptr || m->rows == nullptr ||
+        m->cols == nullptr)
+        return m;
+    // 7. rows in chain order; a column's elements end up by increasing row
+    int32_t next = 0;
+    for (int32_t k = 0; k < m->candRows; ++k) {
+        NetExRowRec *row = &m->rows[k];
+        const int32_t i = row->lpRow;
+        for (int32_t e = matBeg[i]; e < matBeg[i] + matCnt[i]; ++e) {
+            if (std::fabs(matVal[e]) <= kSignificant) continue;
+            NetExElement *el = &m->elements[next++];
+            el->value = matVal[e];
+            el->row = row;
+            el->col = &m->cols[w.colMap[matInd[e]]];
+            appendToRow(row, el);
+            appendToCol(el->col, el);
+        }
+    }
+    countChains(m);
+    return m;
+}
+
+void NetEx_DestroyMatrix(NetExMatrix *m) noexcept {
+    if (m == nullptr) return;
+    Environment *env = m->env;
+    poolFree(env, m->elements);
+    poolFree(env, m->rows);
+    poolFree(env, m->cols);
+    poolFree(env, m);
+}
+
+// ---- options -----------------------------------------------------------------------
+
+NetExOptions *NetEx_CreateOptions(Environment *env, uint32_t *status) noexcept {
+    if (!ztg::envUsable(env)) {
+        ztg::setStatus(status, ZT_E_INVALID);
+        return nullptr;
+    }
+    auto *o = static_cast<NetExOptions *>(ztg::poolAlloc(env, sizeof(NetExOptions), true));
+    if (o == nullptr) {
+        ztg::setStatus(status, ZT_E_NOMEM);
+        return nullptr;
+    }
+    o->env = env;
+    o->heuristic = 2;
+    ztg::setStatus(status, ZT_OK);
+    return o;
+}
+
+uint32_t NetEx_SetOption(NetExOptions *o, int32_t id, int32_t value) noexcept {
+    if (o == nullptr) return ZT_E_INVALID;
+    switch (id) {
+    case 1: o->level1 = value; return ZT_OK;
+    case 2: o->printLevel = value; return ZT_OK;
+    case 3: o->layout = value; return ZT_OK;
+    case 4: o->heuristic = value; return ZT_OK;
+    default: return ZT_E_INVALID;
+    }
+}
+
+// ---- detection -----------------------------------------------------------------------
+
+namespace {
+
+bool nearUnit(double v, double unit) { return std::fabs(v - unit) <= kLpUnitTol; }
+
+// Every row 'E' or 'G' and every column one +1 and one -1: the program is a
+// network as it stands.
+bool pureNetwork(int32_t nCols, int32_t nRows, const double *matVal, const int32_t *matCnt,
+                 const int32_t *matBeg, const uint8_t *senses) {
+    for (int32_t r = 0; r < nRows; ++r)
+        if (senses[r] != 'E' && senses[r] != 'G') return false;
+    for (int32_t j = 0; j < nCols; ++j) {
+        if (matCnt[j] != 2) return false;
+        const double a = matVal[matBeg[j]], b = matVal[matBeg[j] + 1];
+        if (!((nearUnit(a, 1.0) && nearUnit(b, -1.0)) || (nearUnit(a, -1.0) && nearUnit(b, 1.0))))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+NetExResult *NetEx_Detect(int32_t nCols, int32_t nRows, int32_t nNonzeros, const double *matVal,
+                          const int32_t *matInd, const int32_t *matCnt, const int32_t *matBeg,
+                          const uint8_t *rowSense, NetExOptions *o, uint32_t *status) noexcept {
+    // 1.
+    if (o == nullptr || !ztg::envUsable(o->env) || rowSense == nullptr ||
+        ((matVal == nullptr || matInd == nullptr) && nNonzeros > 0) ||
+        ((matCnt == nullptr || matBeg == nullptr) && (o->layout == 0 ? nCols : nRows) > 0)) {
+        ztg::setStatus(status, ZT_E_INVALID);
+        return nullptr;
+    }
+    Environment *env = o->env;
+    ztg::setStatus(status, ZT_OK);
+    auto newResult = [&]() {
+        auto *res = static_cast<NetExResult *>(ztg::poolAlloc(env, sizeof(NetExResult), true));
+        if (res != nullptr) {
+            res->env = env;
+            res->outEnv = env;
+            res->senses = rowSense;
+        }
+        return res;
+    };
+    // 2.
+    if (o->layout == 0 && pureNetwork(nCols, nRows, matVal, matCnt, matBeg, rowSense)) {
+        NetExResult *res = newResult();
+        if (res == nullptr) {
+            ztg::setStatus(status, ZT_E_NOMEM);
+            return nullptr;
+        }
+        res->allRows = 1;
+        res->lpRows = nRows;
+        res->lpCols = nCols;
+        res->level1 = o->level1;
+        return res;
+    }
+    // 3.
+    uint32_t st = ZT_OK;
+    NetExMatrix *m = nullptr;
+    if (o->layout == 0)
+        m = NetEx_BuildMatrixByCols(env, o->printLevel, nCols, nRows, nNonzeros, matVal, matInd,
+                                    matCnt, matBeg, rowSense, &st);
+    else if (o->layout == 1)
+        m = NetEx_BuildMatrixByRows(env, o->printLevel, nCols, nRows, nNonzeros, matVal, matInd,
+                                    matCnt, matBeg, rowSense, &st);
+    else
+        st = ZT_E_INVALID;
+    if (st != ZT_OK || m == nullptr) {
+        NetEx_DestroyMatrix(m);
+        ztg::setStatus(status, st != ZT_OK ? st : ZT_E_NOMEM);
+        return nullptr;
+    }
+    // 4.
+    NetExResult *res = newResult();
+    if (res != nullptr) {
+        res->matrix = m;
+        res->rowStates = allocArray<NetExRowState>(env, static_cast<uint64_t>(m->candRows), true);
+        res->colStates = allocArray<NetExColState>(env, static_cast<uint64_t>(m->candCols), true);
+    }
+    if (res == nullptr || res->rowStates == nullptr || res->colStates == nullptr) {
+        if (res != nullptr) {
+            poolFree(env, res->rowStates);
+            poolFree(env, res->colStates);
+            poolFree(env, res);
+        }
+        NetEx_DestroyMatrix(m);
+        ztg::setStatus(status, ZT_E_NOMEM);
+        return nullptr;
+    }
+    for (int32_t i = 0; i < m->candRows; ++i) m->rows[i].state = &res->rowStates[i];
+    for (int32_t i = 0; i < m->candCols; ++i) m->cols[i].state = &res->colStates[i];
+    // 5.
+    return res;
+}
+
+// ---- the search --------------------------------------------------------------------
+
+namespace {
+
+struct Search {
+    NetExResult *res;
+    NetExMatrix *m;
+    const uint8_t *senses;
+
+    void tally(NetExColRec *col) {
+        int32_t pos = 0, neg = 0;
+        for (NetExElement *e = col->first; e != nullptr; e = e->nextInCol) {
+            if (e->row->state->deleted) continue;
+            if (e->value >= 0) ++pos;
+            else ++neg;
+        }
+        col->state->pos = pos;
+        col->state->neg = neg;
+    }
+    void tallyAll() {
+        for (int32_t i = 0; i < m->candCols; ++i) tally(&m->cols[i]);
+    }
+    void reflect(NetExRowRec *row) {
+        row->state->reflected ^= 1;
+        for (NetExElement *e = row->first; e != nullptr; e = e->nextInRow) e->value = -e->value;
+    }
+    void reset() {
+        for (int32_t i = 0; i < m->candRows; ++i) {
+            NetExRowRec *row = &m->rows[i];
+            if (row->state->reflected) reflect(row);
+            *row->state = NetExRowState{};
+        }
+        tallyAll();
+    }
+    void conflictsOf(NetExRowRec *row) {
+        int32_t c = 0, rc = 0;
+        for (NetExElement *e = row->first; e != nullptr; e = e->nextInRow) {
+            const NetExColState *s = e->col->state;
+            if (e->value > 0) {
+                c += s->pos - 1;
+                rc += s->neg;
+            } else {
+                c += s->neg - 1;
+                rc += s->pos;
+            }
+        }
+        row->state->conflicts = c;
+        row->state->reflConflicts = rc;
+    }
+
+    uint32_t collect(int32_t live) {
+        Environment *env = res->outEnv;
+        poolFree(env, res->keptRows);
+        poolFree(env, res->reflect);
+        poolFree(env, res->scales);
+        poolFree(env, res->keptCols);
+        res->keptRows = res->reflect = res->keptCols = nullptr;
+        res->scales = nullptr;
+        res->keptColCount = 0;
+        res->keptRowCount = live;
+        const auto n = static_cast<uint64_t>(live);
+        res->keptRows = allocArray<int32_t>(env, n, true);
+        res->reflect = allocArray<int32_t>(env, n, true);
+        res->scales = allocArray<double>(env, n, true);
+        if (res->keptRows == nullptr || res->reflect == nullptr || res->scales == nullptr) {
+            res->keptRowCount = 0;
+            return ZT_E_NOMEM;
+        }
+        int32_t k = 0;
+        for (int32_t i = 0; i < m->candRows; ++i) {
+            const NetExRowRec &row = m->rows[i];
+            if (row.state->deleted) continue;
+            res->keptRows[k] = row.lpRow;
+            res->reflect[k] = row.state->reflected;
+            res->scales[k] = row.scale;
+            ++k;
+        }
+        res->keptCols = allocArray<int32_t>(env, static_cast<uint64_t>(m->candCols), true);
+        if (res->keptCols == nullptr) return ZT_E_NOMEM;
+        for (int32_t i = 0; i < m->candCols; ++i) {
+            NetExColRec *col = &m->cols[i];
+            tally(col);
+            if (col->state->pos + col->state->neg > 0) res->keptCols[res->keptColCount++] = col->lpCol;
+        }
+        return ZT_OK;
+    }
+    uint32_t countAndCollect() {
+        int32_t live = 0;
+        for (int32_t i = 0; i < m->candRows; ++i)
+            if (!m->rows[i].state->deleted) ++live;
+        res->live = live;
+        if (live > res->keptRowCount) return collect(live);
+        return ZT_OK;
+    }
+
+    void greedyPass(NetExRowRec **order) {
+        for (;;) {
+            for (int32_t k = 0; k < m->candRows; ++k) {
+                NetExRowRec *row = order[k];
+                NetExRowState *s = row->state;
+                if (s->deleted) continue;
+                conflictsOf(row);
+                if (s->conflicts == 0) continue;
+                if (s->reflConflicts < s->conflicts && senses[row->lpRow] != 'G') {
+                    s->reflected ^= 1;
+                    for (NetExElement *e = row->first; e != nullptr; e = e->nextInRow) {
+                        NetExColState *c = e->col->state;
+                        if (e->value > 0) {
+                            --c->pos;
+                            ++c->neg;
+                        } else {
+                            --c->neg;
+                            ++c->pos;
+                        }
+                        e->value = -e->value;
+                    }
+                } else {
+                    s->deleted = 1;
+                    for (NetExElement *e = row->first; e != nullptr; e = e->nextInRow) {
+                        if (e->value > 0) --e->col->state->pos;
+                        else --e->col->state->neg;
+                    }
+                }
+            }
+            int64_t sum = 0;
+            for (int32_t i = 0; i < m->candRows; ++i) {
+                NetExRowRec *row = &m->rows[i];
+                if (row->state->deleted) continue;
+                conflictsOf(row);
+                sum += row->state->conflicts;
+            }
+            if (sum <= 0) return;
+        }
+    }
+
+    void columnPass(NetExColRec **order) {
+        for (int32_t k = 0; k < m->candCols; ++k) {
+            NetExColRec *col = order[k];
+            double prev = 0.0;
+            NetExRowRec *ends[2] = {nullptr, nullptr};
+            int32_t held = 0;
+            bool sameSign = false;
+            for (NetExElement *e = col->first; e != nullptr; e = e->nextInCol) {
+                NetExRowRec *row = e->row;
+                if (row->state->deleted) continue;
+                if (held == 2) {
+                    row->state->deleted = 1;
+                    continue;
+                }
+                const double ratio = e->value / row->scale;
+                if (held > 0 && std::fabs(ratio - prev) <= kRatioTol) {
+                    if (row->state->fixed && ends[0]->state->fixed) {
+                        row->state->deleted = 1;
+                        continue;
+                    }
+                    ends[held++] = row;
+                    sameSign = true;
+                } else {
+                    ends[held++] = row;
+                }
+                prev = ratio;
+            }
+            if (held == 2) {
+                if (sameSign) reflect(!ends[0]->state->fixed ? ends[0] : ends[1]);
+                ends[0]->state->fixed = 1;
+                ends[1]->state->fixed = 1;
+            }
+        }
+    }
+};
+
+int32_t compareColCount(const void *a, const void *b) noexcept {
+    const int32_t x = (*static_cast<NetExColRec *const *>(a))->count;
+    const int32_t y = (*static_cast<NetExColRec *const *>(b))->count;
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+int32_t compareColCountDesc(const void *a, const void *b) noexcept { return compareColCount(b, a); }
+int32_t compareRowConflicts(const void *a, const void *b) noexcept {
+    const int32_t x = (*static_cast<NetExRowRec *const *>(a))->state->conflicts;
+    const int32_t y = (*static_cast<NetExRowRec *const *>(b))->state->conflicts;
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+int32_t compareRowConflictsDesc(const void *a, const void *b) noexcept {
+    return compareRowConflicts(b, a);
+}
+
+}  // namespace
+
+uint32_t NetEx_FindNetworkRows(NetExResult *res, NetExOptions *o) noexcept {
+    if (res == nullptr || o == nullptr || res->env == nullptr) return ZT_E_INVALID;
+    Environment *env = res->outEnv;
+    // 1. every row of a pure network
+    if (res->allRows) {
+        const auto nr = static_cast<uint64_t>(res->lpRows), nc = static_cast<uint64_t>(res->lpCols);
+        res->keptRows = allocArray<int32_t>(env, nr, true);
+        res->reflect = allocArray<int32_t>(env, nr, true);
+        res->scales = allocArray<double>(env, nr, true);
+        res->keptCols = allocArray<int32_t>(env, nc, true);
+        if (!res->keptRows || !res->reflect || !res->scales || !res->keptCols) return ZT_E_NOMEM;
+        for (int32_t r = 0; r < res->lpRows; ++r) {
+            res->keptRows[r] = r;
+            res->scales[r] = 1.0;
+        }
+        for (int32_t c = 0; c < res->lpCols; ++c) res->keptCols[c] = c;
+        res->keptRowCount = res->lpRows;
+        res->keptColCount = res->lpCols;
+        return ZT_OK;
+    }
+    NetExMatrix *m = res->matrix;
+    if (m == nullptr) return ZT_E_INVALID;
+    // 2.
+    if (o->printLevel > 0) {
+        reportText(o->env, ZT_SEV_NOTE, u"Number of candidate network rows = %8d", m->candRows);
+        reportText(o->env, ZT_SEV_NOTE, u"Number of candidate network cols = %8d", m->candCols);
+    }
+    Search s{res, m, res->senses};
+    // 3.
+    s.tallyAll();
+    uint32_t st = ZT_OK;
+    // 4. greedy passes in four row orders
+    if (o->heuristic == 0 || o->heuristic == 1) {
+        auto **order = allocArray<NetExRowRec *>(env, static_cast<uint64_t>(m->candRows), false);
+        if (order == nullptr) return ZT_E_NOMEM;
+        const int32_t n = m->candRows;
+        for (int32_t i = 0; i < n; ++i) order[i] = &m->rows[i];
+        s.greedyPass(order);
+        st = s.countAndCollect();
+        if (st == ZT_OK) {
+            s.reset();
+            for (int32_t i = 0; i < n; ++i) order[i] = &m->rows[n - 1 - i];
+            s.greedyPass(order);
+            st = s.countAndCollect();
+        }
+        for (int32_t pass = 0; pass < 2 && st == ZT_OK; ++pass) {
+            s.reset();
+            for (int32_t i = 0; i < n; ++i) s.conflictsOf(&m->rows[i]);
+            Sort_Items(order, static_cast<uint64_t>(n), sizeof(NetExRowRec *),
+                       pass == 0 ? compareRowConflictsDesc : compareRowConflicts);
+            s.greedyPass(order);
+            st = s.countAndCollect();
+        }
+        poolFree(env, order);
+        if (st != ZT_OK) return st;
+    }
+    // 5. the column heuristic
+    const bool columns = o->heuristic == 2 || (o->heuristic == 0 && res->keptRowCount < m->candRows);
+    if (columns) {
+        if (o->heuristic == 0) s.reset();
+        const int32_t n = m->candCols;
+        auto **order = allocArray<NetExColRec *>(env, static_cast<uint64_t>(n), false);
+        if (order == nullptr) return ZT_E_NOMEM;
+        for (int32_t i = 0; i < n; ++i) order[i] = &m->cols[i];
+        Sort_QuickSort(order, static_cast<uint64_t>(n), sizeof(NetExColRec *), compareColCount);
+        s.columnPass(order);
+        st = s.countAndCollect();
+        if (st == ZT_OK && res->keptRowCount < m->candRows) {
+            s.reset();
+            Sort_Items(order, static_cast<uint64_t>(n), sizeof(NetExColRec *), compareColCountDesc);
+            s.columnPass(order);
+            st = s.countAndCollect();
+        }
+        if (st == ZT_OK && res->keptRowCount < m->candRows) {
+            s.reset();
+            for (int32_t i = 0; i < n; ++i) order[i] = &m->cols[n - 1 - i];
+            s.columnPass(order);
+            st = s.countAndCollect();
+        }
+        poolFree(env, order);
+        if (st != ZT_OK) return st;
+    }
+    // 6. final column tallies as they stand
+    if (o->printLevel >= 2) {
+        int32_t n00 = 0, n10 = 0, n01 = 0;
+        for (int32_t i = 0; i < m->candCols; ++i) {
+            const NetExColState *c = m->cols[i].state;
+            if (c->pos == 0 && c->neg == 0) ++n00;
+            else if (c->pos == 1 && c->neg == 0) ++n10;
+            else if (c->pos == 0 && c->neg == 1) ++n01;
+        }
+        if (n00 != 0) reportText(o->env, ZT_SEV_TRACE, u"NetEx. Num 00: %d", n00);
+        if (n10 != 0) reportText(o->env, ZT_SEV_TRACE, u"NetEx. Num 10: %d", n10);
+        if (n01 != 0) reportText(o->env, ZT_SEV_TRACE, u"NetEx. Num 01: %d", n01);
+    }
+    return ZT_OK;
+}
+
+uint32_t NetEx_ReleaseWork(NetExResult *res) noexcept {
+    if (res == nullptr) return ZT_OK;
+    if (res->env == nullptr) return ZT_E_INVALID;
+    NetEx_DestroyMatrix(res->matrix);
+    res->matrix = nullptr;
+    poolFree(res->env, res->rowStates);
+    poolFree(res->env, res->colStates);
+    res->rowStates = nullptr;
+    res->colStates = nullptr;
+    return ZT_OK;
+}
+
+uint32_t NetEx_DestroyResult(NetExResult *res) noexcept {
+    if (res == nullptr) return ZT_OK;
+    if (res->env == nullptr) return ZT_E_INVALID;
+    NetEx_ReleaseWork(res);
+    Environment *out = res->outEnv != nullptr ? res->outEnv : res->env;
+    poolFree(out, res->keptRows);
+    poolFree(out, res->reflect);
+    poolFree(out, res->scales);
+    poolFree(out, res->keptCols);
+    poolFree(res->env, res);
+    return ZT_OK;
+}
+
+}  // namespace zt

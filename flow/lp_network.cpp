@@ -1,0 +1,233 @@
+// The network of a linear program's network part: every network row a node,
+// every network column whose entries in the network rows are one +1 and one
+// -1 (after the row's scale and reflection) a link from the +1 row to the
+// -1 row, a column with one such end a link to or from a dummy node, and
+// the row senses and right-hand sides as bounds of each node's net outflow.
+// Also the check of the caller's LP arrays before anything reads them.
+#include <cfloat>
+#include <cmath>
+
+#include "graph_mem.h"
+#include "lp.h"
+#include "net_arrays.h"
+#include "text.h"
+
+namespace zt {
+
+namespace {
+
+using ztg::allocArray;
+using ztg::poolFree;
+
+bool knownSense(uint8_t s) { return s == 'E' || s == 'L' || s == 'G' || s == 'R'; }
+
+}  // namespace
+
+uint32_t Lp_CheckInput(const LpInput &lp, const LpNetPart *net) noexcept {
+    const int32_t nc = lp.nOrigCols, nr = lp.nOrigRows, nz = lp.nOrigNonzeros;
+    if (nc < 0 || nr < 0 || nz < 0) return ZT_E_INVALID;
+    if (nc > 0 && (lp.cost == nullptr || lp.colLB == nullptr || lp.colUB == nullptr ||
+                   lp.matCnt == nullptr || lp.matBeg == nullptr))
+        return ZT_E_INVALID;
+    if (nz > 0 && (lp.matVal == nullptr || lp.matInd == nullptr)) return ZT_E_INVALID;
+    if (nr > 0 && (lp.rhs == nullptr || lp.rowSense == nullptr)) return ZT_E_INVALID;
+    bool ranged = false;
+    for (int32_t r = 0; r < nr; ++r) {
+        if (!knownSense(lp.rowSense[r])) return ZT_E_INVALID;
+        ranged = ranged || lp.rowSense[r] == 'R';
+    }
+    if (ranged && lp.range == nullptr) return ZT_E_INVALID;
+    for (int32_t j = 0; j < nc; ++j) {
+        const int64_t beg = lp.matBeg[j], cnt = lp.matCnt[j];
+        if (beg < 0 || cnt < 0 || beg + cnt > nz) return ZT_E_INVALID;
+        for (int64_t e = beg; e < beg + cnt; ++e)
+            if (lp.matInd[e] < 0 || lp.matInd[e] >= nr) return ZT_E_INVALID;
+    }
+    if (net == nullptr) return ZT_OK;
+    const int32_t nnr = net->nNetRows, nnc = net->nNetCols;
+    if (nnr < 0 || nnr > nr || nnc < 0 || nnc > nc) return ZT_E_INVALID;
+    if (nnr > 0 && (net->netRows == nullptr || net->reflect == nullptr || net->scale == nullptr))
+        return ZT_E_INVALID;
+    if (nnc > 0 && net->netCols == nullptr) return ZT_E_INVALID;
+    // Repeats in the two lists are refused by the builders, which hold the
+    // scratch memory to find them.
+    for (int32_t i = 0; i < nnr; ++i) {
+        const int32_t r = net->netRows[i];
+        if (r < 0 || r >= nr) return ZT_E_INVALID;
+        const double s = net->scale[i];
+        if (!(std::fabs(s) > 0.0) || !std::isfinite(s)) return ZT_E_INVALID;
+    }
+    for (int32_t j = 0; j < nnc; ++j)
+        if (net->netCols[j] < 0 || net->netCols[j] >= nc) return ZT_E_INVALID;
+    return ZT_OK;
+}
+
+NetArrays *LpNet_Build(Environment *env, int32_t traceLevel, const LpInput &lp,
+                       const LpNetPart &net, int32_t *linkColumns, int32_t *linkCount,
+                       uint32_t *status) noexcept {
+    if (linkCount != nullptr) *linkCount = 0;
+    // 1.
+    if (net.nNetRows == 0 || net.nNetCols == 0) {
+        ztg::setStatus(status, ZT_OK);
+        return nullptr;
+    }
+    // 2.
+    if (lp.cost == nullptr || lp.colLB == nullptr || lp.colUB == nullptr || linkColumns == nullptr) {
+        ztg::setStatus(status, ZT_E_INVALID);
+        return nullptr;
+    }
+    auto trace = [&](int32_t above, std::u16string_view format, auto... args) {
+        if (traceLevel > above) reportText(env, ZT_SEV_TRACE, format, args...);
+    };
+    const int32_t nRows = lp.nOrigRows;
+    const bool bounds = lp.rhs != nullptr;
+    // 3.
+    uint32_t st = ZT_OK;
+    NetArrays *na = NetArrays_Create(env, net.nNetRows + 1, static_cast<uint64_t>(net.nNetCols), 1,
+                                     0, 1, 1, 0, 0, 0, bounds, bounds, 0, ZT_DIRECTED_AT_TAIL, &st);
+    if (na == nullptr) {
+        ztg::setStatus(status, st != ZT_OK ? st : ZT_E_NOMEM);
+        return nullptr;
+    }
+    // 4.
+    int32_t *isNet = allocArray<int32_t>(env, static_cast<uint64_t>(nRows), true);
+    int32_t *nodeOf = allocArray<int32_t>(env, static_cast<uint64_t>(nRows), false);
+    double *effScale = allocArray<double>(env, static_cast<uint64_t>(nRows), false);
+    auto finish = [&](uint32_t s) {
+        poolFree(env, isNet);
+        poolFree(env, nodeOf);
+        poolFree(env, effScale);
+        ztg::setStatus(status, s);
+        return na;
+    };
+    if (isNet == nullptr || nodeOf == nullptr || effScale == nullptr) return finish(ZT_E_NOMEM);
+    for (int32_t r = 0; r < nRows; ++r) {
+        nodeOf[r] = -1;
+        effScale[r] = 1.0;
+    }
+    for (int32_t i = 0; i < net.nNetRows; ++i) {
+        const int32_t r = net.netRows[i];
+        isNet[r] = 1;
+        nodeOf[r] = i;
+        effScale[r] = net.reflect[i] != 0 ? -net.scale[i] : net.scale[i];
+        trace(2, u"NetRow i:%d r:%d scale=%g sense=%hc", i, r, effScale[r],
+              static_cast<int32_t>(lp.rowSense[r]));
+    }
+    const double missM = Missing_ForLetter(u'M'), missI = Missing_ForLetter(u'I');
+    const int32_t dummy = net.nNetRows;
+    double dummySD = 0.0;
+    int32_t num00 = 0, num10 = 0, num01 = 0, links = 0;
+    bool dummyUsed = false;
+    auto addLink = [&](int32_t tail, int32_t head, int32_t c, double lower, double upper) {
+        const uint32_t s = NetArrays_AppendLink(na, tail, head);
+        if (s != ZT_OK) return s;
+        const uint64_t k = na->linkCount - 1;
+        na->cost[k] = lp.cost[c];
+        na->lower[k] = lower;
+        na->upper[k] = upper;
+        linkColumns[links++] = c;
+        return ZT_OK;
+    };
+    // 5.
+    for (int32_t j = 0; j < net.nNetCols; ++j) {
+        const int32_t c = net.netCols[j];
+        trace(2, u"j(netcol):%d c(lpcol):%d cost:%g", j, c, lp.cost[c]);
+        trace(3, u"Column c=%d lb=%g ub=%g", c, lp.colLB[c], lp.colUB[c]);
+        int32_t P = 0, N = 0, tail = -1, head = -1;
+        for (int32_t e = lp.matBeg[c]; e < lp.matBeg[c] + lp.matCnt[c]; ++e) {
+            const int32_t r = lp.matInd[e];
+            if (!isNet[r]) continue;
+            const double ratio = lp.matVal[e] / effScale[r];
+            if (std::fabs(ratio - 1.0) <= kLpUnitTol) {
+                ++P;
+                tail = nodeOf[r];
+            } else if (std::fabs(ratio + 1.0) <= kLpUnitTol) {
+                ++N;
+                head = nodeOf[r];
+            }
+            trace(3,
+                  u"Row r=%d, Coeff=%12.10f Scale=%12.10f Coeff=%12.10f orig=%d dest=%d "
+                  u"nOnePos=%d nOneNeg=%d",
+                  r, lp.matVal[e], effScale[r], ratio, tail, head, P, N);
+        }
+        const double lower = lp.colLB[c] <= -DBL_MAX ? missM : lp.colLB[c];
+        const double upper = lp.colUB[c] >= DBL_MAX ? missI : lp.colUB[c];
+        if (P == 1 && N == 1) {
+            st = addLink(tail, head, c, lower, upper);
+            trace(2, u"Add real link c:%d orig:%d -> dest:%d", c, tail, head);
+        } else if (P == 1 && N == 0) {
+            trace(2, u"Column %d -> one +1", c);
+            ++num01;
+            st = addLink(tail, dummy, c, lower, upper);
+            dummyUsed = true;
+            if (lp.colUB[c] > kLpInf) dummySD = missM;
+            else if (!IsMissing(dummySD)) dummySD -= lp.colUB[c];
+            trace(2, u"Add art link orig:%d -> dummy:%d colUB=%g dummySD=%g", tail, dummy,
+                  lp.colUB[c], dummySD);
+        } else if (P == 0 && N == 1) {
+            trace(2, u"Column %d -> one -1", c);
+            ++num10;
+            st = addLink(dummy, head, c, lower, upper);
+            dummyUsed = true;
+            if (lp.colLB[c] < -kLpInf) dummySD = missM;
+            else if (!IsMissing(dummySD)) dummySD += lp.colLB[c];
+            trace(2, u"Add art link dummy:%d -> dest:%d colLB=%g dummySD=%g", dummy, head,
+                  lp.colLB[c], dummySD);
+        } else if (P == 0 && N == 0) {
+            trace(2, u"Column %d -> 00", c);
+            ++num00;
+        } else {
+            trace(2, u"Column %d -> one +1", c);
+            ++num01;
+        }
+        if (st != ZT_OK) return finish(st);
+    }
+    // 6.
+    if (num00 != 0) trace(2, u"Not a pure network. Num 00: %d", num00);
+    if (num10 != 0) trace(2, u"Not a pure network. Num 10: %d", num10);
+    if (num01 != 0) trace(2, u"Not a pure network. Num 01: %d", num01);
+    // 7. bounds of each network row's net outflow
+    if (bounds) {
+        for (int32_t i = 0; i < net.nNetRows; ++i) {
+            const int32_t r = net.netRows[i];
+            const double s = effScale[r];
+            const double v = lp.rhs[r] / s;
+            double lo = kMissing, hi = kMissing;
+            switch (lp.rowSense[r]) {
+            case 'E': lo = hi = v; break;
+            case 'L':
+                if (s > 0) { lo = missM; hi = v; } else { lo = v; hi = missI; }
+                break;
+            case 'G':
+                if (s < 0) { lo = missM; hi = v; } else { lo = v; hi = missI; }
+                break;
+            case 'R': {
+                const double w = (lp.rhs[r] - lp.range[r]) / s;
+                if (s > 0) { lo = w; hi = v; } else { lo = v; hi = w; }
+                break;
+            }
+            default: break;
+            }
+            na->nodeWeight[i] = lo;
+            na->nodeWeight2[i] = hi;
+        }
+    }
+    // 8.
+    trace(2, u"dummySD=%g", dummySD);
+    if (!IsMissing(dummySD) && dummySD <= -kLpInf) dummySD = missM;
+    trace(2, u"dummySD=%g", dummySD);
+    if (!IsMissing(dummySD) && dummySD >= kLpInf) dummySD = missI;
+    trace(2, u"dummySD=%g", dummySD);
+    // 9. every network row is a node, links or not; the dummy node follows
+    // when a one-ended column uses it
+    na->nodeCount = net.nNetRows + (dummyUsed ? 1 : 0);
+    if (dummyUsed && bounds) {
+        na->nodeWeight[dummy] = dummySD;
+        na->nodeWeight2[dummy] = missI;
+    }
+    if (linkCount != nullptr) *linkCount = links;
+    // 10.
+    return finish(ZT_OK);
+}
+
+}  // namespace zt

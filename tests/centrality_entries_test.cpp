@@ -1,0 +1,458 @@
+// Eigenvector centrality (kind 13) through the entry slots: options and
+// their byte-wide end field, results before and after solves, the graph
+// entry against igraph_eigenvector_centrality and dense LAPACK, the matrix
+// entry (slot 23) against dense LAPACK, every refusal with its message,
+// the work limit, the log levels, an environment without a timing module
+// and a sweep of refused allocations.
+#include <gtest/gtest.h>
+#include <igraph.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <vector>
+
+#include "centrality.h"
+#include "eigen_fixture.h"
+#include "graph_mem.h"
+#include "solve_fixture.h"
+
+namespace {
+
+using eigtest::Csr;
+using solvetest::Edges;
+using solvetest::GraphShape;
+
+constexpr uint32_t kValues = zt::kCentResEigenvalues;
+constexpr uint32_t kVectors = zt::kCentResEigenvectors;
+constexpr uint32_t kResiduals = zt::kCentResResiduals;
+
+struct WLink {
+    int32_t a, b;
+    double w;
+};
+
+// A connected random graph: a path through all nodes plus random links.
+std::vector<WLink> connectedLinks(uint32_t seed, int32_t n, int32_t extra) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int32_t> node(0, n - 1);
+    std::uniform_real_distribution<double> weight(0.5, 2.0);
+    std::map<std::pair<int32_t, int32_t>, double> seen;
+    for (int32_t i = 0; i + 1 < n; ++i) seen[{i, i + 1}] = weight(rng);
+    while (static_cast<int32_t>(seen.size()) < n - 1 + extra) {
+        int32_t a = node(rng), b = node(rng);
+        if (a == b) continue;
+        if (a > b) std::swap(a, b);
+        seen.emplace(std::make_pair(a, b), weight(rng));
+    }
+    std::vector<WLink> out;
+    for (const auto &[ab, w] : seen) out.push_back({ab.first, ab.second, w});
+    return out;
+}
+
+Csr adjacency(int32_t n, const std::vector<WLink> &links, bool weighted) {
+    std::map<std::pair<int32_t, int32_t>, double> e;
+    for (const WLink &l : links) {
+        e[{l.a, l.b}] = weighted ? l.w : 1.0;
+        e[{l.b, l.a}] = weighted ? l.w : 1.0;
+    }
+    return eigtest::fromEntries(n, e);
+}
+
+class CentralityTest : public solvetest::SolveTest {
+protected:
+    CentralityTest() : SolveTest(ZT_KIND_CENTRALITY) {}
+    void SetUp() override {
+        eigtest::singleThreadedBlas();
+        SolveTest::SetUp();
+    }
+
+    Graph *weighted(int32_t n, const std::vector<WLink> &links) {
+        GraphShape shape;
+        shape.linkWeights = true;
+        Graph *g = graph(n, {}, shape);
+        for (const WLink &l : links) {
+            uint32_t st = 1;
+            Graph_AddWeightedLink(g, l.a, l.b, l.w, 0.0, &st);
+            EXPECT_EQ(st, 0u);
+        }
+        return g;
+    }
+    uint32_t option(uint32_t id) {
+        uint32_t v = 0xDEADBEEF;
+        EXPECT_EQ(slots().getIntOption(inst, id, &v), 0u) << id;
+        return v;
+    }
+    void set(uint32_t id, uint32_t v) { EXPECT_EQ(slots().setIntOption(inst, id, v), 0u) << id; }
+    // The matrix's rows, with columns (its order unless given).
+    uint32_t solveMatrix(const Csr &m, uint32_t columns = 0xFFFFFFFFu) {
+        return slots().solveEigenMatrix(inst, static_cast<uint32_t>(m.n),
+                                        columns == 0xFFFFFFFFu ? static_cast<uint32_t>(m.n) : columns,
+                                        static_cast<uint32_t>(m.nnz()),
+                                        m.starts.data(), m.lengths.data(), m.cols.data(),
+                                        m.vals.data());
+    }
+    std::vector<double> array(uint32_t id) {
+        uint64_t count = 0;
+        EXPECT_EQ(slots().getResultCount(inst, id, &count), 0u) << id;
+        std::vector<double> out(count);
+        EXPECT_EQ(slots().getDoubleArray(inst, id, count, out.data()), 0u) << id;
+        return out;
+    }
+    // Every array and count refused, as after any status but 0.
+    void expectArraysRefused() {
+        double buffer[4];
+        for (uint32_t id : {kValues, kVectors, kResiduals}) {
+            uint64_t count = 7;
+            EXPECT_EQ(slots().getResultCount(inst, id, &count), ZT_E_INVALID) << id;
+            if (inst->result != nullptr) {
+                EXPECT_EQ(count, 0u);
+            }
+            EXPECT_EQ(slots().getDoubleArray(inst, id, 1u << 30, buffer), ZT_E_INVALID) << id;
+        }
+    }
+    const zthost::Entry *message(uint32_t id) {
+        static zthost::Entry found;
+        for (const auto &e : journal->entries())
+            if (e.id == id) {
+                found = e;
+                return &found;
+            }
+        return nullptr;
+    }
+};
+
+// ---- options and results --------------------------------------------------------------
+
+TEST_F(CentralityTest, OptionsDefaultsAndTheEndByte) {
+    EXPECT_EQ(option(100), 1u);
+    EXPECT_EQ(option(104), 10000u);
+    EXPECT_EQ(option(106), 1u);
+    EXPECT_EQ(option(260), 0u);
+    uint32_t v = 5;
+    double d = 1.0;
+    for (uint32_t id : {101u, 103u, 300u}) {
+        EXPECT_EQ(slots().getIntOption(inst, id, &v), ZT_E_INVALID) << id;
+        EXPECT_EQ(slots().setIntOption(inst, id, 1), ZT_E_INVALID) << id;
+    }
+    EXPECT_EQ(v, 5u);
+    EXPECT_EQ(slots().getDoubleOption(inst, 300, &d), ZT_E_INVALID);
+    EXPECT_EQ(slots().setDoubleOption(inst, 300, 1.0), ZT_E_INVALID);
+    set(260, 257);
+    EXPECT_EQ(option(260), 1u);
+    set(260, 256);
+    EXPECT_EQ(option(260), 0u);
+    set(100, 3);
+    set(104, 7);
+    set(106, 4);
+    set(260, 1);
+    EXPECT_EQ(slots().resetOptions(inst), 0u);
+    EXPECT_EQ(option(100), 1u);
+    EXPECT_EQ(option(104), 10000u);
+    EXPECT_EQ(option(106), 1u);
+    EXPECT_EQ(option(260), 0u);
+}
+
+TEST_F(CentralityTest, ResultsBeforeAnySolve) {
+    EXPECT_EQ(intResult(700), -1);
+    int32_t v;
+    double d;
+    EXPECT_EQ(slots().getIntResult(inst, 704, &v), ZT_E_INVALID);
+    EXPECT_EQ(slots().getDoubleResult(inst, 900, &d), ZT_E_INVALID);
+}
+
+// ---- the graph entry ------------------------------------------------------------------
+
+TEST_F(CentralityTest, LargestPairMatchesIgraph) {
+    const int32_t n = 400;
+    const auto links = connectedLinks(11, n, 900);
+    Graph *g = weighted(n, links);
+    ASSERT_EQ(solve(g), 0u);
+    ASSERT_EQ(intResult(700), 0);
+    EXPECT_EQ(intResult(704), 1);
+    const std::vector<double> values = array(kValues);
+    std::vector<double> vec = array(kVectors);
+    ASSERT_EQ(vec.size(), static_cast<size_t>(n));
+
+    igraph_vector_int_t ev;
+    igraph_vector_int_init(&ev, static_cast<igraph_integer_t>(2 * links.size()));
+    igraph_vector_t weights;
+    igraph_vector_init(&weights, static_cast<igraph_integer_t>(links.size()));
+    for (size_t k = 0; k < links.size(); ++k) {
+        VECTOR(ev)[2 * k] = links[k].a;
+        VECTOR(ev)[2 * k + 1] = links[k].b;
+        VECTOR(weights)[k] = links[k].w;
+    }
+    igraph_t ig;
+    igraph_create(&ig, &ev, n, IGRAPH_UNDIRECTED);
+    igraph_vector_t centrality;
+    igraph_vector_init(&centrality, 0);
+    igraph_real_t value = 0;
+    ASSERT_EQ(igraph_eigenvector_centrality(&ig, &centrality, &value, false, true, &weights, nullptr),
+              IGRAPH_SUCCESS);
+    EXPECT_NEAR(values[0], value, 1e-8 * value);
+    // igraph scales the largest entry to 1; the solver's vector has unit norm
+    // and either sign.
+    double biggest = 0.0;
+    for (double x : vec)
+        if (std::fabs(x) > std::fabs(biggest)) biggest = x;
+    for (int32_t i = 0; i < n; ++i) EXPECT_NEAR(vec[i] / biggest, VECTOR(centrality)[i], 1e-7) << i;
+    igraph_vector_destroy(&centrality);
+    igraph_destroy(&ig);
+    igraph_vector_destroy(&weights);
+    igraph_vector_int_destroy(&ev);
+}
+
+TEST_F(CentralityTest, SeveralPairsAtBothEndsMatchDenseLapack) {
+    const int32_t n = 300;
+    const auto links = connectedLinks(12, n, 600);
+    Graph *g = weighted(n, links);
+    const Csr m = adjacency(n, links, true);
+    const eigtest::DenseEigen d = eigtest::denseEigen(m);
+    for (uint32_t smallest : {0u, 1u}) {
+        set(106, 4);
+        set(260, smallest);
+        ASSERT_EQ(solve(g), 0u);
+        ASSERT_EQ(intResult(700), 0);
+        const std::vector<double> values = array(kValues), vectors = array(kVectors);
+        eigtest::expectPairs(m, d, smallest == 0, 4, values.data(), vectors.data());
+        for (double r : array(kResiduals)) EXPECT_LT(r, 1e-9);
+    }
+}
+
+TEST_F(CentralityTest, GraphWithoutWeightsUsesOnes) {
+    // A cycle of 50 nodes: the largest eigenvalue is 2 with the even vector.
+    Edges edges;
+    for (int32_t i = 0; i < 50; ++i) edges.emplace_back(i, (i + 1) % 50);
+    ASSERT_EQ(solve(graph(50, edges)), 0u);
+    ASSERT_EQ(intResult(700), 0);
+    EXPECT_NEAR(array(kValues)[0], 2.0, 1e-10);
+    for (double x : array(kVectors)) EXPECT_NEAR(std::fabs(x), 1.0 / std::sqrt(50.0), 1e-7);
+}
+
+TEST_F(CentralityTest, CountsAndBufferCapacities) {
+    set(106, 3);
+    Graph *g = weighted(10, connectedLinks(13, 10, 8));
+    ASSERT_EQ(solve(g), 0u);
+    ASSERT_EQ(intResult(700), 0);
+    EXPECT_EQ(intResult(704), 3);
+    uint64_t count = 0;
+    EXPECT_EQ(slots().getResultCount(inst, kValues, &count), 0u);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(slots().getResultCount(inst, kResiduals, &count), 0u);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(slots().getResultCount(inst, kVectors, &count), 0u);
+    EXPECT_EQ(count, 30u);
+    EXPECT_EQ(slots().getResultCount(inst, 1543, &count), ZT_E_INVALID);
+    std::vector<double> buffer(32, -7.0);
+    EXPECT_EQ(slots().getDoubleArray(inst, kVectors, 29, buffer.data()), ZT_E_INVALID);
+    EXPECT_EQ(buffer[0], -7.0);
+    EXPECT_EQ(slots().getDoubleArray(inst, kVectors, 31, buffer.data()), 0u);
+    EXPECT_NE(buffer[29], -7.0);
+    EXPECT_EQ(buffer[30], -7.0);
+    int32_t ints[4];
+    EXPECT_EQ(slots().getIntArray(inst, kValues, 4, ints), ZT_E_INVALID);
+    GraphLink *handles[4];
+    EXPECT_EQ(slots().getLinkHandles(inst, 1102, 4, handles), ZT_E_INVALID);
+}
+
+struct GraphRefusal {
+    const char *name;
+    int32_t status;
+    uint32_t message;
+};
+
+TEST_F(CentralityTest, RefusedGraphsWithTheirMessages) {
+    const auto check = [&](const GraphRefusal &r, Graph *g) {
+        journal->clear();
+        EXPECT_EQ(solve(g), 0u) << r.name;
+        EXPECT_EQ(intResult(700), r.status) << r.name;
+        EXPECT_EQ(severityOf(r.message), ZT_SEV_ERROR) << r.name;
+        double t;
+        EXPECT_EQ(slots().getDoubleResult(inst, 900, &t), 0u);
+        EXPECT_EQ(slots().getDoubleResult(inst, 901, &t), 0u);
+        expectArraysRefused();
+    };
+    GraphShape directed;
+    directed.direction = 1;
+    check({"directed", -3, 0x82fff0d7u}, graph(5, {{0, 1}, {1, 2}}, directed));
+    const zthost::Entry *e = message(0x82fff0d7u);
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->args.size(), 1u);
+    EXPECT_EQ(e->args[0].text, u"eigenvector");
+
+    check({"missing weight", -9, 0x82fff102u},
+          weighted(4, {{0, 1, 1.0}, {1, 2, zt::kMissing}, {2, 3, 1e30}}));
+    check({"large weight", -8, 0x82fff0fau}, weighted(4, {{0, 1, 1.0}, {1, 2, -2e20}, {2, 3, zt::kMissing}}));
+    e = message(0x82fff0fau);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->args[0].real, 1e20);
+
+    GraphShape parallel;
+    parallel.parallel = true;
+    parallel.linkWeights = true;
+    Graph *pg = graph(3, {}, parallel);
+    uint32_t st = 1;
+    Graph_AddWeightedLink(pg, 0, 1, 1.0, 0.0, &st);
+    Graph_AddWeightedLink(pg, 0, 1, 2.0, 0.0, &st);
+    Graph_AddWeightedLink(pg, 1, 2, 1.0, 0.0, &st);
+    check({"parallel links", -6, 0x82fff28au}, pg);
+
+    set(106, 6);
+    check({"k above n", -2, 0x82fff282u}, weighted(5, connectedLinks(3, 5, 2)));
+    e = message(0x82fff282u);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->args[0].integer, 6);
+    EXPECT_EQ(e->args[1].integer, 5);
+}
+
+TEST_F(CentralityTest, WorkLimitStopsWithStatus23) {
+    set(104, 8);
+    set(106, 2);
+    ASSERT_EQ(solve(weighted(2000, connectedLinks(14, 2000, 4000))), 0u);
+    EXPECT_EQ(intResult(700), 23);
+    EXPECT_EQ(severityOf(0x82fff283u), ZT_SEV_ERROR);
+    expectArraysRefused();
+}
+
+TEST_F(CentralityTest, LogLevelsDecideTheSummary) {
+    Graph *g = weighted(30, connectedLinks(15, 30, 40));
+    set(100, 0);
+    ASSERT_EQ(solve(g), 0u);
+    EXPECT_TRUE(journal->entries().empty());
+    journal->clear();
+    set(100, 2);
+    ASSERT_EQ(slots().setLineWidth(inst, 40), 0u);
+    ASSERT_EQ(solve(g), 0u);
+    EXPECT_EQ(messageIds(), (std::vector<uint32_t>{0x82fff284u, 0x82fff287u, 0x82fff002u, 0x82fff002u}));
+    double real = 0, cpu = 0;
+    EXPECT_EQ(slots().getDoubleResult(inst, 901, &real), 0u);
+    EXPECT_EQ(slots().getDoubleResult(inst, 900, &cpu), 0u);
+    EXPECT_GE(real, 0.0);
+    EXPECT_GE(cpu, 0.0);
+}
+
+// ---- the matrix entry -----------------------------------------------------------------
+
+TEST_F(CentralityTest, MatrixEntryMatchesDenseLapack) {
+    const Csr m = eigtest::randomSymmetric(31, 500, 7, false, true);
+    const eigtest::DenseEigen d = eigtest::denseEigen(m);
+    set(106, 5);
+    set(260, 1);
+    ASSERT_EQ(solveMatrix(m), 0u);
+    ASSERT_EQ(intResult(700), 0);
+    const std::vector<double> values = array(kValues), vectors = array(kVectors);
+    eigtest::expectPairs(m, d, false, 5, values.data(), vectors.data());
+}
+
+TEST_F(CentralityTest, RefusedMatricesWithTheirMessages) {
+    struct Case {
+        const char *name;
+        Csr m;
+        uint32_t columns;
+        int32_t status;
+        uint32_t message;
+    };
+    const auto pair = [](double a, double b) {
+        return eigtest::fromEntries(2, {{{0, 1}, a}, {{1, 0}, b}});
+    };
+    Csr outside = pair(1.0, 1.0);
+    outside.cols[1] = 2;  // column n
+    const Csr threeRows = eigtest::fromEntries(3, {{{0, 1}, 1.0}, {{1, 0}, 1.0}, {{2, 2}, 1.0}});
+    Csr missing = threeRows;
+    missing.vals[1] = zt::kMissing;
+    Csr nan = pair(1.0, 1.0);
+    nan.vals[1] = std::numeric_limits<double>::quiet_NaN();
+    Csr inconsistent = pair(1.0, 1.0);
+    inconsistent.lengths[0] = 2;
+    const std::vector<Case> cases = {
+        {"not square", threeRows, 4, -5, 0x82fff28bu},
+        {"mirror differs", pair(2.0, 2.000002), 0xFFFFFFFFu, -6, 0x82fff28au},
+        {"column outside", outside, 0xFFFFFFFFu, -6, 0x82fff28au},
+        {"missing before shape", missing, 4, -9, 0x82fff104u},
+        {"too large", pair(1.0, 3e20), 0xFFFFFFFFu, -8, 0x82fff0fdu},
+        {"not a number", nan, 0xFFFFFFFFu, -8, 0x82fff0fdu},
+        {"lengths disagree", inconsistent, 0xFFFFFFFFu, -6, 0x82fff28cu},
+    };
+    for (const Case &c : cases) {
+        journal->clear();
+        EXPECT_EQ(solveMatrix(c.m, c.columns), 0u) << c.name;
+        EXPECT_EQ(intResult(700), c.status) << c.name;
+        EXPECT_EQ(severityOf(c.message), ZT_SEV_ERROR) << c.name;
+        expectArraysRefused();
+    }
+    const zthost::Entry *e = nullptr;
+    journal->clear();
+    solveMatrix(threeRows, 4);
+    e = message(0x82fff28bu);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->args[0].integer, 4);  // columns, then rows
+    EXPECT_EQ(e->args[1].integer, 3);
+    // A difference below the tolerance passes.
+    ASSERT_EQ(solveMatrix(pair(2.0, 2.0000005)), 0u);
+    EXPECT_EQ(intResult(700), 0);
+    // Null arrays are refused, not read.
+    journal->clear();
+    EXPECT_EQ(slots().solveEigenMatrix(inst, 2, 2, 2, nullptr, nullptr, nullptr, nullptr), 0u);
+    EXPECT_EQ(intResult(700), -6);
+    EXPECT_EQ(countMessages(0x82fff28cu), 1);
+}
+
+TEST_F(CentralityTest, CountBelowOneIsRefusedBySolver) {
+    set(106, 0);
+    EXPECT_EQ(solveMatrix(eigtest::randomSymmetric(1, 20, 3)), ZT_E_INVALID);
+    EXPECT_EQ(intResult(700), -2);
+}
+
+// ---- environment without a timer, refused memory ---------------------------------------
+
+TEST_F(CentralityTest, WithoutTimingModuleTimesStayZero) {
+    Environment env = *inst->priv->env;
+    env.timer = nullptr;
+    env.lineWidth = 10;
+    uint32_t st = 1;
+    zt::CentralityOptions *o = zt::CentralityOptions_Create(&env, &st);
+    ASSERT_EQ(st, 0u);
+    const Csr m = eigtest::randomSymmetric(2, 40, 4);
+    zt::CentralityResult *r =
+        zt::GraphEigen_SolveMatrix(40, 40, 0, m.starts.data(), m.lengths.data(), m.cols.data(),
+                                   m.vals.data(), o, &st);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(st, 0u);
+    EXPECT_EQ(r->status, 0);
+    EXPECT_EQ(r->cpuSeconds, 0.0);
+    EXPECT_EQ(r->realSeconds, 0.0);
+    EXPECT_EQ(messageIds(), std::vector<uint32_t>{0x82fff284u});
+    EXPECT_EQ(zt::CentralityResult_Destroy(r), 0u);
+    EXPECT_EQ(zt::CentralityOptions_Destroy(o), 0u);
+    EXPECT_EQ(zt::GraphCentrality_Solve(nullptr, o, &st), nullptr);
+    EXPECT_EQ(st, ZT_E_INVALID);
+}
+
+TEST_F(CentralityTest, RefusedAllocationsAtEveryStep) {
+    Graph *g = weighted(200, connectedLinks(16, 200, 300));
+    bool completed = false;
+    for (int64_t at = 1; at < 40 && !completed; ++at) {
+        host.faults().failAllocationAt = at;
+        const uint32_t st = solve(g);
+        host.faults().failAllocationAt = -1;
+        int32_t status = -99;
+        const uint32_t read = slots().getIntResult(inst, 700, &status);
+        EXPECT_EQ(read, 0u);
+        if (st == 0u) {
+            EXPECT_TRUE(status == 0 || status == -1) << at;
+            completed = status == 0;
+        } else {
+            EXPECT_EQ(st, ZT_E_NOMEM) << at;
+            EXPECT_TRUE(status == -1 || status == -2) << at << " " << status;
+            expectArraysRefused();
+        }
+    }
+    EXPECT_TRUE(completed);
+    ASSERT_EQ(solve(g), 0u);
+    EXPECT_EQ(intResult(700), 0);
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+// The eigen solver's building blocks: sparse kernels (norm, row products,
+// dense expansion, balanced split), Gram-Schmidt with random replacement,
+// block deflation and the triangular Gram product against a full dgemm.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "eig_lapack.h"
+#include "eig_solver.h"
+#include "eigen_fixture.h"
+
+namespace {
+
+// Rows {(0, 1.0), (1, -3.0)}, {} and {(2, 1.0), (2, 2.0)}.
+struct Small {
+    std::vector<int32_t> starts{0, 2, 2, 4};
+    std::vector<int32_t> cols{0, 1, 2, 2};
+    std::vector<double> vals{1.0, -3.0, 1.0, 2.0};
+};
+
+TEST(EigKernels, NormProductAndDenseExpansion) {
+    Small s;
+    EXPECT_EQ(zt::Csr_InfNorm(3, s.starts.data(), s.vals.data()), 4.0);
+    EXPECT_EQ(zt::Csr_InfNorm(0, s.starts.data(), s.vals.data()), 0.0);
+    const double x[] = {1.0, 10.0, 100.0};
+    double y[] = {-5.0, -5.0, -5.0};
+    zt::Csr_MatvecRows(3, s.starts.data(), s.cols.data(), s.vals.data(), x, y);
+    EXPECT_EQ(y[0], -29.0);
+    EXPECT_EQ(y[1], 0.0);    // an empty row overwrites
+    EXPECT_EQ(y[2], 300.0);  // a repeated column is summed
+    // A range: rows 1 and 2 only, through their first row start.
+    double z[] = {-1.0, -1.0};
+    zt::Csr_MatvecRows(2, s.starts.data() + 1, s.cols.data(), s.vals.data(), x, z);
+    EXPECT_EQ(z[0], 0.0);
+    EXPECT_EQ(z[1], 300.0);
+    std::vector<double> d(9, 7.0);
+    zt::Csr_ToDense(3, 3, s.starts.data(), s.cols.data(), s.vals.data(), d.data());
+    EXPECT_EQ(d, (std::vector<double>{1.0, -3.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 2.0}));
+}
+
+TEST(EigKernels, ProductOfLongRowsMatchesAPlainSum) {
+    const eigtest::Csr m = eigtest::randomSymmetric(3, 300, 40, false, true);
+    std::vector<double> x(300), y(300);
+    for (int32_t i = 0; i < 300; ++i) x[i] = std::sin(i + 1.0);
+    zt::Csr_MatvecRows(300, m.starts.data(), m.cols.data(), m.vals.data(), x.data(), y.data());
+    for (int32_t i = 0; i < 300; ++i) {
+        double s = 0.0;
+        for (int32_t p = m.starts[i]; p < m.starts[i + 1]; ++p) s += m.vals[p] * x[m.cols[p]];
+        EXPECT_NEAR(y[i], s, 1e-12) << i;
+    }
+}
+
+TEST(EigKernels, BalancedSplit) {
+    std::vector<int32_t> ones(11);
+    for (int32_t i = 0; i <= 10; ++i) ones[i] = i;
+    int32_t end = 6;
+    zt::Csr_BalanceSplit(10, ones.data(), 6, 4, 5, 0, &end);
+    EXPECT_EQ(end, 4);  // no count lies strictly between 4 and 5
+    end = 6;
+    zt::Csr_BalanceSplit(10, ones.data(), 6, 2, 7, 0, &end);
+    EXPECT_EQ(end, 6);
+    end = 2;  // too few entries: grows
+    zt::Csr_BalanceSplit(10, ones.data(), 4, 5, 8, 0, &end);
+    EXPECT_GT(end - 0, 5);
+    EXPECT_LT(end - 0, 8);
+    end = 1;  // a step of one still grows (by a row), to the first count reaching lo
+    zt::Csr_BalanceSplit(10, ones.data(), 1, 3, 6, 0, &end);
+    EXPECT_EQ(end, 3);
+}
+
+class EigOrtho : public ::testing::Test {
+protected:
+    void SetUp() override { eigtest::singleThreadedBlas(); }
+    int32_t seed[4] = {1, 2, 3, 5};
+    std::vector<double> work = std::vector<double>(64, 0.0);
+};
+
+TEST_F(EigOrtho, LostColumnsAreReplacedAndAccepted) {
+    const int32_t n = 6;
+    std::vector<double> V(4 * n, 0.0);
+    for (int32_t i = 0; i < n; ++i) V[i] = 1.0 + i;
+    for (int32_t i = 0; i < n; ++i) V[n + i] = 2.0 * (1.0 + i);  // a multiple of column 0
+    // column 2 stays zero; column 3 keeps 0.8 of its norm after one projection
+    ASSERT_EQ(zt::Eig_OrthoGramSchmidt(0, 2, V.data(), seed, n, work.data()), 0);
+    for (int32_t i = 0; i < n; ++i) V[3 * n + i] = (i == 5 ? 4.0 : 0.0);
+    ASSERT_EQ(zt::Eig_OrthoGramSchmidt(3, 3, V.data(), seed, n, work.data()), 0);
+    for (int32_t a = 0; a < 4; ++a)
+        for (int32_t b = 0; b <= a; ++b)
+            EXPECT_NEAR(eigtest::dot(n, V.data() + a * n, V.data() + b * n), a == b ? 1.0 : 0.0, 1e-12)
+                << a << "," << b;
+    EXPECT_EQ(zt::Eig_OrthoGramSchmidt(3, 2, V.data(), seed, n, work.data()), 0);
+}
+
+TEST_F(EigOrtho, NoRoomLeftAnswers11) {
+    // Two orthonormal columns of length 2 leave no direction for a third.
+    std::vector<double> V{1.0, 0.0, 0.0, 1.0, 0.3, 0.4};
+    EXPECT_EQ(zt::Eig_OrthoGramSchmidt(2, 2, V.data(), seed, 2, work.data()), 11);
+}
+
+TEST_F(EigOrtho, BlockDeflation) {
+    // Q: the first two unit vectors of R^4.
+    std::vector<double> Q{1, 0, 0, 0, 0, 1, 0, 0};
+    std::vector<double> inside{0.3, -0.7, 0.0, 0.0};
+    EXPECT_EQ(zt::Eig_OrthoBlockDeflate(1, inside.data(), 4, 2, Q.data(), 4, work.data()), 0);
+    std::vector<double> outside{0.0, 0.0, 3.0, 4.0};
+    EXPECT_EQ(zt::Eig_OrthoBlockDeflate(1, outside.data(), 4, 2, Q.data(), 4, work.data()), 1);
+    EXPECT_NEAR(outside[2], 0.6, 1e-15);
+    EXPECT_NEAR(outside[3], 0.8, 1e-15);
+    // The first of two vectors vanishes: the second moves to the front.
+    std::vector<double> two{0.5, 0.5, 0.0, 0.0, 0.1, 0.0, 0.0, 2.0};
+    EXPECT_EQ(zt::Eig_OrthoBlockDeflate(2, two.data(), 4, 2, Q.data(), 4, work.data()), 1);
+    EXPECT_NEAR(two[3], 1.0, 1e-15);
+    EXPECT_EQ(zt::Eig_OrthoBlockDeflate(0, two.data(), 4, 2, Q.data(), 4, work.data()), 0);
+}
+
+TEST_F(EigOrtho, GramTriangleMatchesTheFullProduct) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (int32_t m : {1, 32, 33, 100}) {
+        for (char uplo : {'L', 'U'}) {
+            const int32_t k = 50;
+            std::vector<double> A(static_cast<size_t>(k) * m), B(static_cast<size_t>(k) * m);
+            for (double &x : A) x = u(rng);
+            for (double &x : B) x = u(rng);
+            std::vector<double> full(static_cast<size_t>(m) * m), G(static_cast<size_t>(m) * m, 9.0);
+            zt::blas::gemm('T', 'N', m, m, k, 1.0, A.data(), k, B.data(), k, 0.0, full.data(), m);
+            std::vector<double> gram(9216);
+            const char ta = 'T', tb = 'N';
+            const double one = 1.0, zero = 0.0;
+            zt::Eig_GemmTriangle(&uplo, &ta, &tb, &m, &k, &one, A.data(), &k, B.data(), &k, &zero,
+                                 G.data(), &m, gram.data());
+            for (int32_t j = 0; j < m; ++j)
+                for (int32_t i = 0; i < m; ++i) {
+                    const bool inTriangle = uplo == 'L' ? i >= j : i <= j;
+                    const double want = inTriangle ? full[i + j * m] : 9.0;
+                    EXPECT_NEAR(G[i + j * m], want, 1e-12) << m << uplo << " " << i << "," << j;
+                }
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,359 @@
+// The eigen solver on its own: handle options, search-space sizes, the
+// Jacobi-Davidson iteration against dense LAPACK on the expanded matrix
+// (both ends, several counts, the dense path, order 1), reproducibility,
+// the work limit, the zero matrix, memory failures, and the worker-team
+// path (several threads against the serial result, refused and missing
+// teams, failing jobs).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "eig_solver.h"
+#include "eigen_fixture.h"
+#include "ztarbo.h"
+#include "zt_standin.h"
+
+namespace {
+
+using eigtest::Csr;
+
+struct Output {
+    int32_t code = -1;
+    std::vector<double> values, vectors, residuals;
+};
+
+class EigSolverTest : public ::testing::Test {
+protected:
+    explicit EigSolverTest(zthost::Config config = {}) : host(config) {}
+    void SetUp() override {
+        eigtest::singleThreadedBlas();
+        ztextent(host.toolkit());
+        pool = host.createPool("eig_solver_test");
+    }
+    void TearDown() override {
+        pool->Destroy(pool);
+        ztextent(nullptr);
+    }
+
+    zt::EigHandle *handle(int32_t nev, char target, int32_t limit = 0, int32_t threads = 1) {
+        int32_t code = -1;
+        zt::EigHandle *h = zt::Eig_Create(pool, nullptr, &code);
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(zt::Eig_SetCharOption(h, 25, static_cast<uint8_t>(target)), 0);
+        EXPECT_EQ(zt::Eig_SetIntOption(h, 26, nev), 0);
+        if (limit != 0) {
+            EXPECT_EQ(zt::Eig_SetIntOption(h, 24, limit), 0);
+        }
+        if (threads != 1) {
+            EXPECT_EQ(zt::Eig_SetIntOption(h, 0, threads), 0);
+        }
+        return h;
+    }
+
+    Output solve(const Csr &m, int32_t nev, char target, int32_t limit = 0, int32_t threads = 1) {
+        zt::EigHandle *h = handle(nev, target, limit, threads);
+        Output out;
+        out.values.assign(static_cast<size_t>(nev), 0.0);
+        out.residuals.assign(static_cast<size_t>(nev), 0.0);
+        out.vectors.assign(static_cast<size_t>(nev) * m.n, 0.0);
+        out.code = zt::Eig_Solve(m.n, m.starts.data(), m.cols.data(), m.vals.data(), h,
+                                 out.values.data(), out.vectors.data(), out.residuals.data());
+        zt::Eig_Destroy(&h);
+        EXPECT_EQ(h, nullptr);
+        return out;
+    }
+
+    zthost::Host host;
+    ZtPool *pool = nullptr;
+};
+
+// ---- handle options -------------------------------------------------------------------
+
+TEST_F(EigSolverTest, OptionCodesAndRanges) {
+    zt::EigHandle *h = handle(1, 'S');
+    struct Case {
+        uint32_t code;
+        int32_t value;
+        int32_t answer;
+    };
+    const Case cases[] = {{29, 0, 9}, {27, 5, 0},  {24, 0, 9},  {24, -5, 0}, {26, 0, 9},
+                          {7, -2, 9}, {7, 5, 9},   {7, -1, 0},  {7, 4, 0},   {1, 8, 9},
+                          {1, 7, 0},  {6, 0, 9},   {19, 3, 9},  {0, -1, 9},  {25, 77, 0}};
+    for (const Case &c : cases)
+        EXPECT_EQ(zt::Eig_SetIntOption(h, c.code, c.value), c.answer) << c.code << " " << c.value;
+    EXPECT_EQ(h->workLimit, -5);
+    EXPECT_EQ(h->option7, 4);
+    EXPECT_EQ(h->count, 1);
+    EXPECT_EQ(h->target, 'S');  // the integer setter leaves the target alone
+    EXPECT_EQ(zt::Eig_SetCharOption(h, 25, 'X'), 9);
+    EXPECT_EQ(zt::Eig_SetCharOption(h, 25, 'L'), 0);
+    EXPECT_EQ(h->target, 'L');
+    EXPECT_EQ(zt::Eig_SetCharOption(h, 3, 'X'), 0);
+    EXPECT_EQ(zt::Eig_SetCharOption(h, 29, 'S'), 9);
+    // Without the host option the thread count is capped at 1.
+    EXPECT_EQ(zt::Eig_SetIntOption(h, 0, 8), 0);
+    EXPECT_EQ(h->threads, 1);
+    zt::Eig_Destroy(&h);
+}
+
+TEST(EigSizes, WorkedExamples) {
+    struct Case {
+        int32_t n, nev;
+        double norm;
+        int64_t nnz;
+        int32_t mb, m, b;
+    };
+    const Case cases[] = {
+        {1000, 1, 50.0, 4000, 15, 6, 6},     {1000, 1, 5000.0, 4000, 15, 6, 11},
+        {10000, 25, 100.0, 40000, 75, 30, 30}, {10000, 25, 2000.0, 40000, 75, 30, 56},
+        {10, 1, 5.0, 30, 10, 4, 4},          {100, 4, 2e10, 500, 23, 9, 9},
+        {10000, 25, 100.0, 60000, 125, 50, 50}, {100, 10, 5.0, 400, 50, 20, 20},
+    };
+    for (const Case &c : cases) {
+        const zt::EigSizes s = zt::Eig_ChooseSizes(c.n, c.nev, c.norm, c.nnz);
+        EXPECT_EQ(s.basisLimit, c.mb) << c.n << " " << c.nev << " " << c.norm;
+        EXPECT_EQ(s.restartSize, c.m) << c.n << " " << c.nev << " " << c.norm;
+        EXPECT_EQ(s.initialBlock, c.b) << c.n << " " << c.nev << " " << c.norm;
+    }
+}
+
+class EigCoreCountTest : public EigSolverTest {
+protected:
+    EigCoreCountTest() : EigSolverTest(config()) {}
+    static zthost::Config config() {
+        zthost::Config c;
+        c.cpuCoreCount = 4;
+        return c;
+    }
+};
+
+TEST_F(EigCoreCountTest, ThreadCountIsCappedByTheHost) {
+    zt::EigHandle *h = handle(1, 'S');
+    EXPECT_EQ(zt::Eig_SetIntOption(h, 0, 8), 0);
+    EXPECT_EQ(h->threads, 4);
+    EXPECT_EQ(zt::Eig_SetIntOption(h, 0, 0), 0);
+    EXPECT_EQ(h->threads, 1);
+    EXPECT_EQ(zt::Eig_SetIntOption(h, 0, 3), 0);
+    EXPECT_EQ(h->threads, 3);
+    EXPECT_EQ(zt::Eig_SetIntOption(h, 0, -1), 9);
+    EXPECT_EQ(h->threads, 3);
+    zt::Eig_Destroy(&h);
+}
+
+// ---- the iteration against dense LAPACK ----------------------------------------------
+
+struct SolveCase {
+    int32_t n;
+    int32_t perRow;
+    int32_t nev;
+    char target;
+    bool unit;
+    bool diagonal;
+};
+
+class EigAgainstDense : public EigSolverTest, public ::testing::WithParamInterface<SolveCase> {};
+
+TEST_P(EigAgainstDense, PairsMatchTheDenseOracle) {
+    const SolveCase c = GetParam();
+    const Csr m = eigtest::randomSymmetric(17u + static_cast<uint32_t>(c.n * 7 + c.nev), c.n,
+                                           c.perRow, c.unit, c.diagonal);
+    const eigtest::DenseEigen d = eigtest::denseEigen(m);
+    const Output out = solve(m, c.nev, c.target);
+    ASSERT_EQ(out.code, 0);
+    eigtest::expectPairs(m, d, c.target == 'L', c.nev, out.values.data(), out.vectors.data());
+    for (double r : out.residuals) EXPECT_LT(r, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EigAgainstDense,
+    ::testing::Values(SolveCase{10, 4, 1, 'L', false, true},    // dense path
+                      SolveCase{12, 4, 3, 'S', false, true},    // dense path, smallest
+                      SolveCase{200, 6, 1, 'L', true, false},   // adjacency, largest
+                      SolveCase{200, 6, 1, 'S', true, false},
+                      SolveCase{300, 8, 3, 'L', false, true},
+                      SolveCase{300, 8, 4, 'S', false, true},
+                      SolveCase{400, 5, 6, 'L', false, false},
+                      SolveCase{500, 6, 12, 'S', false, true},
+                      SolveCase{600, 6, 22, 'L', false, true}));
+
+TEST_F(EigSolverTest, DensePathStoresTheWantedEndFirst) {
+    const Csr m = eigtest::randomSymmetric(5, 10, 4, false, true);
+    const eigtest::DenseEigen d = eigtest::denseEigen(m);
+    const Output out = solve(m, 3, 'L');
+    ASSERT_EQ(out.code, 0);
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_DOUBLE_EQ(out.values[i], d.values[static_cast<size_t>(9 - i)]);
+        EXPECT_EQ(out.residuals[i], 1.110223024625157e-16);
+    }
+}
+
+TEST_F(EigSolverTest, OrderOneAsksOneProduct) {
+    Csr m = eigtest::fromEntries(1, {{{0, 0}, -2.5}});
+    const Output out = solve(m, 1, 'L');
+    EXPECT_EQ(out.code, 0);
+    EXPECT_EQ(out.values[0], -2.5);
+    EXPECT_EQ(out.vectors[0], 1.0);
+    EXPECT_EQ(out.residuals[0], 0.0);
+    // An empty 1 x 1 matrix has the eigenvalue 0.
+    Csr empty;
+    empty.n = 1;
+    empty.starts = {0, 0};
+    empty.lengths = {0};
+    EXPECT_EQ(solve(empty, 1, 'S').values[0], 0.0);
+}
+
+TEST_F(EigSolverTest, EqualInputGivesEqualOutput) {
+    const Csr m = eigtest::randomSymmetric(99, 500, 6);
+    const Output a = solve(m, 3, 'L');
+    const Output b = solve(m, 3, 'L');
+    ASSERT_EQ(a.code, 0);
+    EXPECT_EQ(0, std::memcmp(a.values.data(), b.values.data(), sizeof(double) * 3));
+    EXPECT_EQ(0, std::memcmp(a.vectors.data(), b.vectors.data(), sizeof(double) * a.vectors.size()));
+}
+
+TEST_F(EigSolverTest, ProductLimitWithinTheInitialBlock) {
+    // n = 1000, nev = 1, a small norm: mb = 15, b = 6; a limit of 6 stops
+    // after the block with its orthonormal vectors and unknown residuals.
+    const Csr m = eigtest::randomSymmetric(3, 1000, 4);
+    const Output out = solve(m, 1, 'L', 6);
+    EXPECT_EQ(out.code, 12);
+    EXPECT_DOUBLE_EQ(out.residuals[0], 1.3407807929942596e+154 / (std::fabs(out.values[0]) + 1.0));
+    EXPECT_NEAR(eigtest::dot(1000, out.vectors.data(), out.vectors.data()), 1.0, 1e-12);
+}
+
+TEST_F(EigSolverTest, ZeroMatrixEndsAtTheWorkLimit) {
+    Csr z;
+    z.n = 100;
+    z.starts.assign(101, 0);
+    z.lengths.assign(100, 0);
+    const Output out = solve(z, 2, 'S', 300);
+    EXPECT_EQ(out.code, 12);
+    EXPECT_EQ(out.values[0], 0.0);
+}
+
+TEST_F(EigSolverTest, RefusedMemoryAnswersOne) {
+    const Csr m = eigtest::randomSymmetric(4, 300, 6);
+    zt::EigHandle *h = handle(2, 'L');
+    std::vector<double> values(2), vectors(600), residuals(2);
+    host.faults().failAllocationAt = 1;
+    EXPECT_EQ(zt::Eig_Solve(m.n, m.starts.data(), m.cols.data(), m.vals.data(), h, values.data(),
+                            vectors.data(), residuals.data()),
+              1);
+    host.faults().failAllocationAt = 2;
+    EXPECT_EQ(zt::Eig_Solve(m.n, m.starts.data(), m.cols.data(), m.vals.data(), h, values.data(),
+                            vectors.data(), residuals.data()),
+              1);
+    host.faults().failAllocationAt = -1;
+    zt::Eig_Destroy(&h);
+    host.faults().failAllocationAt = 1;
+    int32_t code = 0;
+    EXPECT_EQ(zt::Eig_Create(pool, nullptr, &code), nullptr);
+    EXPECT_EQ(code, 1);
+    host.faults().failAllocationAt = -1;
+}
+
+// ---- correction equation --------------------------------------------------------------
+
+TEST_F(EigSolverTest, CorrectionWithZeroResidualTakesNoStep) {
+    const Csr m = eigtest::randomSymmetric(8, 50, 4);
+    zt::EigCsr csr{m.n, m.starts.data(), m.cols.data(), m.vals.data()};
+    zt::EigProblem pb{};
+    pb.n = m.n;
+    pb.nev = 1;
+    pb.target = 'S';
+    pb.tolerance = 1e-12;
+    pb.normEstimate = 1.0;
+    pb.context = &csr;
+    pb.matvec = zt::Eig_MatvecSerial;
+    std::vector<double> u(50, 0.0), r(50, 0.0), work(250, 0.0);
+    u[0] = 1.0;
+    int32_t steps = -1;
+    EXPECT_EQ(zt::Eig_SolveCorrection(&pb, u.data(), r.data(), 0.5, 0.0, 3000, work.data(), &steps), 0);
+    EXPECT_EQ(steps, 0);
+    EXPECT_EQ(pb.products, 1);
+}
+
+// ---- the worker team ------------------------------------------------------------------
+
+class EigTeamTest : public EigCoreCountTest {};
+
+TEST_F(EigTeamTest, TeamProductsMatchTheSerialSolve) {
+    // About 60000 stored entries: two parts or more.
+    const Csr m = eigtest::randomSymmetric(21, 6000, 10, false, true);
+    ASSERT_GT(m.nnz(), 35000);
+    const int64_t handles = host.liveHandles();
+    const Output serial = solve(m, 3, 'L');
+    const Output team = solve(m, 3, 'L', 0, 4);
+    ASSERT_EQ(serial.code, 0);
+    ASSERT_EQ(team.code, 0);
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(team.values[i], serial.values[i], 1e-9 * std::fabs(serial.values[i]));
+        const double overlap = eigtest::dot(m.n, team.vectors.data() + i * m.n,
+                                            serial.vectors.data() + i * m.n);
+        EXPECT_NEAR(std::fabs(overlap), 1.0, 1e-6);
+    }
+    EXPECT_EQ(host.liveHandles(), handles);  // team and module released
+}
+
+TEST_F(EigTeamTest, PartsAreBalancedByEntries) {
+    EXPECT_EQ(zt::Eig_TeamPartCount(30000, 8), 1);
+    EXPECT_EQ(zt::Eig_TeamPartCount(1000000, 3), 3);
+    EXPECT_EQ(zt::Eig_TeamPartCount(1000000, 8), 6);
+    EXPECT_EQ(zt::Eig_TeamPartCount(150000000, 16), 10);
+    EXPECT_EQ(zt::Eig_TeamPartCount(40000, 2), 2);
+    // 40000 entries over 1000 rows, two threads: the first part is rows 0 to 500.
+    std::vector<int32_t> starts(1001);
+    for (int32_t i = 0; i <= 1000; ++i) starts[i] = 40 * i;
+    std::vector<int32_t> cols(40000, 0);
+    std::vector<double> vals(40000, 1.0);
+    zt::EigHandle *h = handle(1, 'S', 0, 2);
+    zt::EigTeam *team = nullptr;
+    ASSERT_EQ(zt::Eig_CreateTeam(1000, starts.data(), cols.data(), vals.data(), h, &team), 0);
+    ASSERT_NE(team, nullptr);
+    ASSERT_EQ(team->parts, 2);
+    EXPECT_NE(team->team, nullptr);
+    EXPECT_EQ(team->task->parts[0].rows, 501);
+    EXPECT_EQ(team->task->parts[1].firstRow, 501);
+    EXPECT_EQ(team->task->parts[1].rows, 499);
+    zt::Eig_DestroyTeam(h, &team);
+    EXPECT_EQ(team, nullptr);
+    zt::Eig_Destroy(&h);
+}
+
+TEST_F(EigTeamTest, SmallMatrixStaysOnTheCallingThread) {
+    const Csr m = eigtest::randomSymmetric(22, 3000, 8);
+    ASSERT_LE(m.nnz(), 35000);
+    const Output serial = solve(m, 2, 'S');
+    const Output team = solve(m, 2, 'S', 0, 4);
+    ASSERT_EQ(team.code, 0);
+    EXPECT_EQ(0, std::memcmp(serial.values.data(), team.values.data(), sizeof(double) * 2));
+}
+
+TEST_F(EigTeamTest, RefusedOrMissingTeamAnswersOne) {
+    const Csr big = eigtest::randomSymmetric(23, 6000, 10);
+    const Csr small = eigtest::randomSymmetric(24, 300, 6);
+    const int64_t handles = host.liveHandles();
+    host.faults().refuseTeam = true;
+    EXPECT_EQ(solve(big, 1, 'L', 0, 4).code, 1);
+    // One part makes no team, so a refusing module does not matter.
+    EXPECT_EQ(solve(small, 1, 'L', 0, 4).code, 0);
+    host.faults().refuseTeam = false;
+    host.faults().missingModules = {u"ztpavo"};
+    EXPECT_EQ(solve(small, 1, 'L', 0, 4).code, 1);
+    host.faults().missingModules.clear();
+    host.faults().teamStatus = 77;
+    EXPECT_EQ(solve(big, 1, 'L', 0, 4).code, 77);
+    host.faults().teamStatus = 0;
+    // Parts whose start the team refused are computed by the calling thread.
+    const Output serial = solve(big, 1, 'L');
+    host.faults().refuseTeamStarts = true;
+    const Output alone = solve(big, 1, 'L', 0, 4);
+    host.faults().refuseTeamStarts = false;
+    EXPECT_EQ(alone.code, 0);
+    EXPECT_NEAR(alone.values[0], serial.values[0], 1e-9 * std::fabs(serial.values[0]));
+    EXPECT_EQ(host.liveHandles(), handles);
+}
+
+}  // namespace

@@ -1,0 +1,307 @@
+// The flow entries for linear programs (slots 35 to 40): refused input,
+// free network columns, the bounds the flow refuses, loads by column through
+// the map of links to columns, re-solves, messages, the options an LP build
+// changes and those a graph solve leaves alone.
+#include <cmath>
+
+#include "mcf_lp_fixture.h"
+
+namespace mcftest {
+namespace {
+
+// Two rows (supply 2 at row 0, demand 2 at row 1) and two parallel columns.
+Lp transport() {
+    Lp lp;
+    lp.addRow('E', 2);
+    lp.addRow('E', -2);
+    lp.addCol(5, 0, 10, {{0, 1}, {1, -1}});
+    lp.addCol(3, 0, 10, {{0, 1}, {1, -1}});
+    return lp;
+}
+
+class McfLpEntriesTest : public McfLpFixture {
+protected:
+    bool hasResult() const { return inst->result != nullptr; }
+    double objective() {
+        double v = 0;
+        slots().getDoubleResult(inst, ZT_RES_OBJECTIVE, &v);
+        return v;
+    }
+    int32_t status() {
+        int32_t v = -100;
+        slots().getIntResult(inst, ZT_RES_STATUS, &v);
+        return v;
+    }
+    std::vector<double> primal(int32_t cols) {
+        std::vector<double> x(static_cast<size_t>(cols), -1.0);
+        EXPECT_EQ(slots().getDoubleArray(inst, 1400, x.size(), x.data()), 0u);
+        return x;
+    }
+};
+
+TEST_F(McfLpEntriesTest, RefusesBrokenInputBeforeReadingIt) {
+    struct Case {
+        const char *name;
+        void (*spoil)(Lp &);
+    };
+    const Case cases[] = {
+        {"column start beyond the nonzeros", [](Lp &lp) { lp.beg[1] = 3; }},
+        {"negative column count", [](Lp &lp) { lp.cnt[0] = -1; }},
+        {"column count beyond the nonzeros", [](Lp &lp) { lp.cnt[1] = 5; }},
+        {"row index beyond the rows", [](Lp &lp) { lp.ind[2] = 2; }},
+        {"negative row index", [](Lp &lp) { lp.ind[0] = -1; }},
+        {"unknown row sense", [](Lp &lp) { lp.sense[1] = 'X'; }},
+        {"zero row sense", [](Lp &lp) { lp.sense[0] = 0; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Lp lp = transport();
+        c.spoil(lp);
+        EXPECT_EQ(callSolve(lp), ZT_E_INVALID);
+        EXPECT_FALSE(hasResult());
+        EXPECT_EQ(callBuild(lp), ZT_E_INVALID);
+        EXPECT_FALSE(hasResult());
+    }
+    // counts and null arrays
+    const Lp lp = transport();
+    zt::LpInput in = lp.input();
+    EXPECT_EQ(slots().solveMcfFromLp(inst, -1, in.nOrigRows, in.nOrigNonzeros, in.cost, in.colLB,
+                                     in.colUB, in.rhs, in.range, in.rowSense, in.matVal, in.matInd,
+                                     in.matCnt, in.matBeg),
+              ZT_E_INVALID);
+    EXPECT_EQ(slots().solveMcfFromLp(inst, in.nOrigCols, in.nOrigRows, in.nOrigNonzeros, nullptr,
+                                     in.colLB, in.colUB, in.rhs, in.range, in.rowSense, in.matVal,
+                                     in.matInd, in.matCnt, in.matBeg),
+              ZT_E_INVALID);
+    EXPECT_EQ(slots().solveMcfFromLp(inst, in.nOrigCols, in.nOrigRows, in.nOrigNonzeros, in.cost,
+                                     in.colLB, in.colUB, in.rhs, in.range, nullptr, in.matVal,
+                                     in.matInd, in.matCnt, in.matBeg),
+              ZT_E_INVALID);
+    Lp ranged = transport();
+    ranged.sense[0] = 'R';
+    in = ranged.input();
+    EXPECT_EQ(slots().solveMcfFromLp(inst, in.nOrigCols, in.nOrigRows, in.nOrigNonzeros, in.cost,
+                                     in.colLB, in.colUB, in.rhs, nullptr, in.rowSense, in.matVal,
+                                     in.matInd, in.matCnt, in.matBeg),
+              ZT_E_INVALID);
+    EXPECT_FALSE(hasResult());
+}
+
+TEST_F(McfLpEntriesTest, RefusesBrokenNetworkParts) {
+    const Lp lp = transport();
+    struct Case {
+        const char *name;
+        std::vector<int32_t> rows, cols, reflect;
+        std::vector<double> scale;
+    };
+    const Case cases[] = {
+        {"row beyond the program", {0, 2}, {0, 1}, {0, 0}, {1, 1}},
+        {"column beyond the program", {0, 1}, {0, 2}, {0, 0}, {1, 1}},
+        {"row listed twice", {0, 0}, {0, 1}, {0, 0}, {1, 1}},
+        {"column listed twice", {0, 1}, {1, 1}, {0, 0}, {1, 1}},
+        {"zero scale", {0, 1}, {0, 1}, {0, 0}, {1, 0}},
+        {"more rows than the program", {0, 1, 0}, {0, 1}, {0, 0, 0}, {1, 1, 1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(callBuildNet(lp, c.rows, c.cols, c.reflect, c.scale), ZT_E_INVALID);
+        EXPECT_FALSE(hasResult());
+    }
+}
+
+TEST_F(McfLpEntriesTest, FreeNetworkColumnBuildsNoNetwork) {
+    Lp lp = transport();
+    lp.lb[1] = -kLpInfinity;
+    lp.ub[1] = kLpInfinity;
+    EXPECT_EQ(callSolve(lp), 0u);
+    EXPECT_FALSE(hasResult());
+    EXPECT_EQ(messages(0x82fff25fu).size(), 1u);
+}
+
+TEST_F(McfLpEntriesTest, FiniteBoundAt1e20IsRefusedAsTooLarge) {
+    // The flow's infinity is plus or minus the largest double for LP input.
+    Lp lp = transport();
+    lp.ub[0] = 1e20;
+    EXPECT_EQ(callSolve(lp), 0u);
+    EXPECT_EQ(status(), zt::kMcfTooLarge);
+    lp.ub[0] = kLpInfinity;
+    EXPECT_EQ(callSolve(lp), 0u);
+    EXPECT_EQ(status(), zt::kMcfOptimal);
+    EXPECT_EQ(objective(), 6.0);
+}
+
+TEST_F(McfLpEntriesTest, SolveMessagesAndLogDetail) {
+    const Lp lp = transport();
+    EXPECT_EQ(callSolve(lp), 0u);
+    EXPECT_EQ(messages(0x82fff271u).size(), 1u);
+    EXPECT_EQ(messages(0x82fff26fu).size(), 1u);
+    uint32_t detail = 0;
+    slots().getIntOption(inst, 160, &detail);
+    EXPECT_EQ(detail, 3u);  // one component: the LP build raises it
+}
+
+// A column that yields no link (two +1 ends) between two that do: the
+// links follow the columns that made them, and loads address columns.
+TEST_F(McfLpEntriesTest, LoadsGoByColumnThroughTheLinkMap) {
+    Lp lp;
+    lp.addRow('E', 2);
+    lp.addRow('E', -2);
+    lp.addCol(5, 0, 10, {{0, 1}, {1, -1}});
+    lp.addCol(0, 0, 0, {{0, 1}, {1, 1}});
+    lp.addCol(3, 0, 10, {{0, 1}, {1, -1}});
+    ASSERT_EQ(callBuildNet(lp, {0, 1}, {0, 1, 2}, {0, 0}, {1, 1}), 0u);
+    int32_t links = 0;
+    slots().getIntResult(inst, 781, &links);
+    EXPECT_EQ(links, 2);
+    ASSERT_EQ(slots().resolveMcf(inst), 0u);
+    EXPECT_EQ(objective(), 6.0);
+    std::vector<double> x = primal(3);
+    EXPECT_EQ(x[0], 0.0);
+    EXPECT_EQ(x[1], -1.0);  // outside the network: the caller's entry stays
+    EXPECT_EQ(x[2], 2.0);
+    // column 2 becomes dearer: the flow moves to column 0
+    const double costs[3] = {5, 0, 10};
+    const int32_t which[1] = {2};
+    EXPECT_EQ(slots().loadMcfData(inst, 1, 1, which, costs), 0u);
+    ASSERT_EQ(slots().resolveMcf(inst), 0u);
+    EXPECT_EQ(objective(), 10.0);
+    x = primal(3);
+    EXPECT_EQ(x[0], 2.0);
+    EXPECT_EQ(x[2], 0.0);
+    // bounds by column without a list: column 0 may carry only 1
+    const double uppers[3] = {1, 0, 10};
+    EXPECT_EQ(slots().loadMcfData(inst, 3, 3, nullptr, uppers), 0u);
+    ASSERT_EQ(slots().resolveMcf(inst), 0u);
+    EXPECT_EQ(objective(), 15.0);
+    // refused loads write nothing
+    const int32_t outside[1] = {3};
+    EXPECT_EQ(slots().loadMcfData(inst, 1, 1, outside, costs), ZT_E_INVALID);
+    EXPECT_EQ(slots().loadMcfData(inst, 1, 4, nullptr, costs), ZT_E_INVALID);
+    EXPECT_EQ(slots().loadMcfData(inst, 1, 0xFFFFFFFFu, nullptr, costs), ZT_E_INVALID);
+    EXPECT_EQ(slots().loadMcfData(inst, 1, 2, nullptr, nullptr), ZT_E_INVALID);
+    EXPECT_EQ(slots().loadMcfData(inst, 4, 1, nullptr, costs), ZT_E_INVALID);
+    ASSERT_EQ(slots().resolveMcf(inst), 0u);
+    EXPECT_EQ(objective(), 15.0);
+}
+
+TEST_F(McfLpEntriesTest, NegatedColumnLoadsKeepTheirSign) {
+    // Column 1 has an infinite lower bound and upper bound 0: x1 <= 0 is
+    // the flow -x1 >= 0 on a link from row 1 back to row 0.
+    Lp lp;
+    lp.addRow('E', 2);
+    lp.addRow('E', -2);
+    lp.addCol(5, 0, 10, {{0, 1}, {1, -1}});
+    lp.addCol(-3, -kLpInfinity, 0, {{0, -1}, {1, 1}});
+    ASSERT_EQ(callSolve(lp), 0u);
+    ASSERT_EQ(status(), zt::kMcfOptimal);
+    EXPECT_EQ(objective(), 6.0);
+    EXPECT_EQ(primal(2)[1], -2.0);
+    const double lowers[2] = {0, -1};  // x1 >= -1: the link carries at most 1
+    ASSERT_EQ(slots().loadMcfData(inst, 2, 2, nullptr, lowers), 0u);
+    ASSERT_EQ(slots().resolveMcf(inst), 0u);
+    ASSERT_EQ(status(), zt::kMcfOptimal);
+    const std::vector<double> x = primal(2);
+    EXPECT_EQ(x[0], 1.0);
+    EXPECT_EQ(x[1], -1.0);
+    EXPECT_EQ(objective(), 8.0);
+}
+
+TEST_F(McfLpEntriesTest, OneEndedColumnBoundsReachTheDummyNode) {
+    // Column 1 has only a +1 end: it drains row 0 into the dummy node.
+    // Raising its upper bound by a load widens what the dummy node takes.
+    Lp lp;
+    lp.addRow('E', 5);
+    lp.addRow('E', -2);
+    lp.addCol(1, 0, 10, {{0, 1}, {1, -1}});
+    lp.addCol(2, 0, 1, {{0, 1}});
+    ASSERT_EQ(callBuild(lp), 0u);
+    ASSERT_EQ(slots().resolveMcf(inst), 0u);
+    EXPECT_EQ(status(), zt::kMcfInfeasible);  // row 0 can shed only 2 + 1
+    const double uppers[2] = {10, 3};
+    ASSERT_EQ(slots().loadMcfData(inst, 3, 2, nullptr, uppers), 0u);
+    ASSERT_EQ(slots().resolveMcf(inst), 0u);
+    ASSERT_EQ(status(), zt::kMcfOptimal);
+    EXPECT_EQ(objective(), 2.0 + 6.0);
+}
+
+TEST_F(McfLpEntriesTest, NearUnitEntryIsNoNetworkEntry) {
+    // One tolerance decides +1 and -1: an entry 1 + 5e-9 is neither, so its
+    // row is no network row and no column is taken without its link.
+    Lp lp;
+    lp.addRow('E', 2);
+    lp.addRow('E', 0);
+    lp.addRow('E', -2);
+    lp.addCol(1, 0, 10, {{0, 1}, {1, -1}});
+    lp.addCol(1, 0, 10, {{1, 1 + 5e-9}, {2, -1}});
+    lp.addCol(4, 0, 10, {{0, 1}, {2, -1}});
+    ASSERT_EQ(callBuild(lp), 0u);
+    int32_t rows = 0, links = 0;
+    slots().getIntResult(inst, 780, &rows);
+    slots().getIntResult(inst, 781, &links);
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(links, 3);
+}
+
+TEST_F(McfLpEntriesTest, GraphSolveLeavesTheLpBasisOn) {
+    Net net;
+    net.n = 2;
+    net.add(0, 1, 3.0);
+    net.supply(0, 1);
+    net.supply(1, -1);
+    setInt(101, 1);
+    ASSERT_EQ(solve(net).status, zt::kMcfOptimal);
+    EXPECT_FALSE(traced(u"Time in Basis Construction"));
+    uint32_t skip = 9;
+    slots().getIntOption(inst, 1611, &skip);
+    EXPECT_EQ(skip, 0u);
+    const Lp lp = transport();
+    ASSERT_EQ(callSolve(lp), 0u);
+    EXPECT_TRUE(traced(u"Time in Basis Construction"));
+}
+
+TEST_F(McfLpEntriesTest, BasisOfAnInfeasibleProgramWritesNothing) {
+    Lp lp = transport();
+    lp.rhs[1] = -3;
+    ASSERT_EQ(callSolve(lp), 0u);
+    ASSERT_EQ(status(), zt::kMcfInfeasible);
+    uint8_t cols[2] = {77, 77}, rows[2] = {77, 77};
+    EXPECT_EQ(slots().getMcfBasis(inst, cols, rows), 0u);
+    EXPECT_EQ(cols[0], 77);
+    EXPECT_EQ(rows[1], 77);
+}
+
+// Every allocation of a split LP build, its solve, loads and exports may
+// fail: the call answers 0x803fc002 (or succeeds), and whatever result is
+// kept can still be read, loaded, solved again and asked for its basis.
+TEST_F(McfLpEntriesTest, AllocationFailureSweep) {
+    setInt(ZT_OPT_LOG_LEVEL, 0);
+    Lp lp = transport();
+    lp.addRow('G', 1);
+    lp.addRow('L', 0);
+    lp.addCol(1, -kLpInfinity, 0, {{3, 1}, {2, -1}});
+    lp.addCol(2, 0, 4, {{2, 1}});
+    int failed = 0;
+    for (int64_t k = 1; k < 300; ++k) {
+        host.faults().failAllocationAt = k;
+        const uint32_t call = callSolve(lp);
+        host.faults().failAllocationAt = -1;
+        ASSERT_TRUE(call == 0u || call == ZT_E_NOMEM) << k << " " << std::hex << call;
+        failed += call == ZT_E_NOMEM;
+        if (inst->result == nullptr) continue;
+        std::vector<double> buf(8, 0.0);
+        std::vector<uint8_t> cs(8, 0), rs(8, 0);
+        host.faults().failAllocationAt = k % 7 == 0 ? 1 : -1;
+        slots().getDoubleArray(inst, 1400, 8, buf.data());
+        slots().getDoubleArray(inst, 1403, 8, buf.data());
+        slots().getMcfBasis(inst, cs.data(), rs.data());
+        host.faults().failAllocationAt = -1;
+        const double costs[4] = {1, 1, 1, 1};
+        slots().loadMcfData(inst, 1, 4, nullptr, costs);
+        slots().resolveMcf(inst);
+        slots().getMcfBasis(inst, cs.data(), rs.data());
+    }
+    EXPECT_GT(failed, 10);
+}
+
+}  // namespace
+}  // namespace mcftest

@@ -1,0 +1,139 @@
+// Linear programs whose rows are networks after scaling and reflection,
+// solved through slot 35 and by GLPK's simplex: the objectives agree, so do
+// infeasible and unbounded programs; the module's duals satisfy
+// d_j = c_j - sum_i a_ij y_i on every column, scaled rows included; and its
+// basis statuses, loaded into GLPK, are accepted by glp_warm_up, give
+// GLPK's duals equal to the module's and leave glp_simplex nothing to do.
+#include <cmath>
+
+#include "mcf_lp_fixture.h"
+
+namespace mcftest {
+namespace {
+
+class McfLpGlpkTest : public McfLpFixture {
+protected:
+    int32_t partial = 0;
+    int32_t noBasis = 0;
+    void SetUp() override {
+        McfLpFixture::SetUp();
+        setInt(100, 0);  // quiet journal
+    }
+
+    // One program against GLPK; answers whether it was optimal.
+    bool check(const Lp &lp, bool exact, const std::string &what) {
+        SCOPED_TRACE(what);
+        const GlpkAnswer g = glpkSolve(lp, exact);
+        EXPECT_NE(g.status, 0);
+        const LpOutcome o = solveLp(lp);
+        EXPECT_EQ(o.call, 0u);
+        if (g.status == GLP_NOFEAS) {
+            EXPECT_EQ(o.status, zt::kMcfInfeasible);
+            return false;
+        }
+        if (g.status == GLP_UNBND) {
+            EXPECT_EQ(o.status, zt::kMcfUnbounded);
+            return false;
+        }
+        EXPECT_EQ(g.status, GLP_OPT);
+        EXPECT_EQ(o.status, zt::kMcfOptimal);
+        if (o.status != zt::kMcfOptimal) return false;
+        // The extraction is a heuristic: where it keeps fewer rows than the
+        // program has, the flow solves a relaxation and GLPK is no oracle.
+        if (o.netRows < lp.rows()) {
+            ++partial;
+            return false;
+        }
+        const double tol = 1e-6 * (1.0 + std::fabs(g.objective));
+        EXPECT_NEAR(o.objective, g.objective, tol);
+        EXPECT_EQ(o.netRows, lp.rows());
+        EXPECT_EQ(o.netCols, lp.cols());
+        // primal feasibility and the row activities
+        double objective = 0.0;
+        for (int32_t j = 0; j < lp.cols(); ++j) {
+            const auto k = static_cast<size_t>(j);
+            EXPECT_GE(o.x[k], lp.lb[k] - 1e-6) << "column " << j;
+            EXPECT_LE(o.x[k], lp.ub[k] + 1e-6) << "column " << j;
+            objective += lp.cost[k] * o.x[k];
+        }
+        EXPECT_NEAR(objective, g.objective, tol);
+        std::vector<double> act(static_cast<size_t>(lp.rows()), 0.0);
+        for (int32_t j = 0; j < lp.cols(); ++j)
+            for (int32_t e = lp.beg[static_cast<size_t>(j)]; e < lp.beg[static_cast<size_t>(j)] + lp.cnt[static_cast<size_t>(j)]; ++e)
+                act[static_cast<size_t>(lp.ind[static_cast<size_t>(e)])] += lp.val[static_cast<size_t>(e)] * o.x[static_cast<size_t>(j)];
+        for (int32_t i = 0; i < lp.rows(); ++i)
+            EXPECT_NEAR(o.act[static_cast<size_t>(i)], act[static_cast<size_t>(i)], 1e-9) << "row " << i;
+        // the duals price every column at its reduced cost
+        const std::vector<double> d = reducedCostsOf(lp, o.y);
+        for (int32_t j = 0; j < lp.cols(); ++j)
+            EXPECT_NEAR(o.d[static_cast<size_t>(j)], d[static_cast<size_t>(j)], 1e-6) << "column " << j;
+        // the basis warm-starts GLPK; a construction that finds no basis
+        // without moving the potentials it must keep says so (60)
+        if (o.basisCall == ZT_E_NOBASIS) {
+            ++noBasis;
+            return true;
+        }
+        EXPECT_EQ(o.basisCall, 0u);
+        int32_t basics = 0;
+        for (uint8_t s : o.colStat) basics += s == 2;
+        for (uint8_t s : o.rowStat) basics += s == 2;
+        EXPECT_EQ(basics, lp.rows());
+        const WarmStart w = glpkFromBasis(lp, o.colStat, o.rowStat);
+        EXPECT_EQ(w.warmUp, 0);
+        if (w.warmUp != 0) return true;
+        for (int32_t i = 0; i < lp.rows(); ++i)
+            EXPECT_NEAR(w.y[static_cast<size_t>(i)], o.y[static_cast<size_t>(i)], 1e-6) << "dual of row " << i;
+        for (int32_t j = 0; j < lp.cols(); ++j) {
+            EXPECT_NEAR(w.d[static_cast<size_t>(j)], o.d[static_cast<size_t>(j)], 1e-6) << "reduced cost of column " << j;
+            EXPECT_NEAR(w.x[static_cast<size_t>(j)], o.x[static_cast<size_t>(j)], 1e-6) << "value of column " << j;
+        }
+        EXPECT_EQ(w.iterations, 0);
+        EXPECT_EQ(w.status, GLP_OPT);
+        return true;
+    }
+};
+
+struct Family {
+    const char *name;
+    LpSpec spec;
+    int32_t seeds;
+    bool exact;
+};
+
+TEST_F(McfLpGlpkTest, RandomNetworkProgramsAgreeWithGlpk) {
+    const Family families[] = {
+        {"pure network", {6, 14, false, false, false, false, false, false, false}, 30, false},
+        {"scaled and reflected rows", {7, 16, true, true, false, false, false, false, false}, 30, false},
+        {"inequality and ranged rows", {7, 16, true, true, false, false, true, true, false}, 30, false},
+        {"negated columns", {6, 14, true, true, true, false, true, true, false}, 30, false},
+        {"one-ended columns", {6, 14, true, true, true, true, true, true, false}, 30, false},
+        {"fractional, exact", {5, 10, true, true, true, false, true, true, true}, 20, true},
+        {"larger, equality rows", {40, 160, false, false, true, true, false, false, false}, 10, false},
+    };
+    for (const Family &f : families) {
+        int32_t optimal = 0;
+        partial = 0;
+        noBasis = 0;
+        for (int32_t seed = 0; seed < f.seeds; ++seed) {
+            std::mt19937 rng(static_cast<uint32_t>(1000 * seed + 17));
+            const Lp lp = randomLp(rng, f.spec);
+            optimal += check(lp, f.exact, std::string(f.name) + " seed " + std::to_string(seed));
+            if (HasFailure()) return;
+        }
+        EXPECT_GT(optimal, f.seeds / 2) << f.name;
+        EXPECT_LE(partial, f.seeds / 3) << f.name;
+        EXPECT_LE(noBasis, f.seeds / 5) << f.name;
+    }
+}
+
+// A pure network whose last join in the basis construction ties the
+// root's component to another one: the potentials that move are the other
+// component's, so GLPK's duals from the basis are the module's.
+TEST_F(McfLpGlpkTest, BasisJoinNeverMovesTheRootComponent) {
+    std::mt19937 rng(1000 * 142 + 17);
+    const Lp lp = randomLp(rng, LpSpec{6, 14, false, false, false, false, false, false, false});
+    EXPECT_TRUE(check(lp, false, "pure network seed 142"));
+}
+
+}  // namespace
+}  // namespace mcftest

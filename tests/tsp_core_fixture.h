@@ -1,0 +1,150 @@
+// Shared fixture of the travelling-salesman core tests: kind-3 instances on
+// the stand-in host, graphs built through the module's graph API (with the
+// link creation index every tour vector is indexed by), a brute-force tour
+// oracle over permutations and a checker of the tour results.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <numeric>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "algo_fixture.h"
+#include "tsp_problem.h"
+
+namespace tsptest {
+
+struct Arc {
+    int32_t u;
+    int32_t v;
+    double w;
+};
+
+struct Shape {
+    int32_t direction = ZT_UNDIRECTED;
+    bool parallel = false;
+    bool selfLoops = false;
+    bool linkValue = false;  // attribute 70 (starting tours)
+    bool linkIndex = true;
+    bool linkList = false;  // links kept in a List instead of the array
+};
+
+// Length of the best closed tour through all nodes (node 0 fixed first), or
+// nullopt when none exists.  Parallel links count with their lightest weight.
+inline std::optional<double> bruteForce(int32_t n, const std::vector<Arc> &arcs, bool directed) {
+    std::vector<double> d(static_cast<size_t>(n) * n, DBL_MAX);
+    for (const Arc &a : arcs) {
+        if (a.u == a.v) continue;
+        d[a.u * n + a.v] = std::min(d[a.u * n + a.v], a.w);
+        if (!directed) d[a.v * n + a.u] = std::min(d[a.v * n + a.u], a.w);
+    }
+    if (n < 3 && !directed) return std::nullopt;
+    std::vector<int32_t> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::optional<double> best;
+    do {
+        double length = 0.0;
+        bool ok = true;
+        for (int32_t i = 0; i < n && ok; ++i) {
+            const double w = d[order[i] * n + order[(i + 1) % n]];
+            if (w == DBL_MAX) ok = false;
+            else length += w;
+        }
+        if (ok && (!best || length < *best)) best = length;
+    } while (std::next_permutation(order.begin() + 1, order.end()));
+    return best;
+}
+
+// Seeded complete (or thinned) graphs with integer weights.
+inline std::vector<Arc> randomArcs(uint32_t seed, int32_t n, double keep, bool directed,
+                                   int32_t hi = 50) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> coin(0.0, 1.0);
+    std::uniform_int_distribution<int32_t> weight(1, hi);
+    std::vector<Arc> arcs;
+    for (int32_t u = 0; u < n; ++u)
+        for (int32_t v = directed ? 0 : u + 1; v < n; ++v) {
+            if (u == v || coin(rng) > keep) continue;
+            arcs.push_back(Arc{u, v, double(weight(rng))});
+        }
+    return arcs;
+}
+
+class TspCoreTest : public algotest::AlgoTest {
+protected:
+    Instance *tsp() { return create(ZT_KIND_TSP); }
+
+    Graph *make(const Shape &shape, int32_t n, const std::vector<Arc> &arcs) {
+        uint32_t st = 1;
+        GraphSpec *s = GraphSpec_Create(&graphEnv, &st);
+        EXPECT_EQ(st, 0u);
+        specs.push_back(s);
+        s->direction = shape.direction;
+        s->allowParallel = shape.parallel ? 1 : 0;
+        s->rejectSelfLoops = shape.selfLoops ? 0 : 1;
+        s->linkWeight = 1;
+        s->linkValue = shape.linkValue ? 1 : 0;
+        s->reqLinkIndex = shape.linkIndex ? 1 : 0;
+        s->reqComponents = 1;
+        s->nodeHint = n;
+        Graph *g = Graph_Create(s, n, &st);
+        EXPECT_EQ(st, 0u);
+        graphs.push_back(g);
+        for (const Arc &a : arcs) {
+            Graph_AddWeightedLink(g, a.u, a.v, a.w, 0.0, &st);
+            EXPECT_EQ(st, 0u) << a.u << " " << a.v;
+        }
+        if (shape.linkList) {
+            List *list = List_Create(g->env, &st);
+            EXPECT_EQ(st, 0u);
+            for (int64_t k = 0; k < g->linkCount; ++k) List_PushBack(list, g->links[k]);
+            ztg::poolFree(g->env, g->links);
+            g->links = nullptr;
+            g->linkList = list;
+        }
+        return g;
+    }
+
+    uint32_t solve(Instance *i, Graph *g) { return slots().solve(i, g); }
+
+    // Checks the tour results against the graph: n steps that close, each
+    // over a link of the graph (along the arc for a directed graph), with
+    // the weights summing to 902 minus the objective constant.
+    void checkTour(Instance *i, Graph *g, double constant = 0.0) {
+        const int32_t n = Graph_NodeCount(g);
+        const bool directed = Graph_Direction(g) != 0;
+        const std::vector<int32_t> from = intArray(i, 1100);
+        const std::vector<int32_t> to = intArray(i, 1101);
+        const std::vector<int32_t> pos = intArray(i, 1103);
+        ASSERT_EQ(from.size(), size_t(n));
+        std::vector<GraphLink *> links(n);
+        ASSERT_EQ(slots().getLinkHandles(i, 1102, n, links.data()), 0u);
+        const std::vector<double> weights = doubleArray(i, 1404, n);
+        std::vector<int32_t> seen(n, 0);
+        double sum = 0.0;
+        for (int32_t k = 0; k < n; ++k) {
+            EXPECT_EQ(to[k], from[(k + 1) % n]);
+            EXPECT_EQ(pos[from[k]], k);
+            ++seen[from[k]];
+            ASSERT_NE(links[k], nullptr);
+            const int32_t t = links[k]->tail->index, h = links[k]->head->index;
+            const bool along = t == from[k] && h == to[k];
+            const bool against = t == to[k] && h == from[k];
+            EXPECT_TRUE(along || (!directed && against)) << k;
+            EXPECT_EQ(weights[k], GraphLink_Weight(links[k], g));
+            sum += weights[k];
+        }
+        for (int32_t c : seen) EXPECT_EQ(c, 1);
+        EXPECT_NEAR(doubleResult(i, 902) - constant, sum, 1e-6);
+    }
+
+    zt::TspOptions *options(Instance *i) { return static_cast<zt::TspOptions *>(i->options); }
+    zt::TspProblem *problem(Instance *i) { return static_cast<zt::TspProblem *>(i->result); }
+};
+
+}  // namespace tsptest

@@ -1,0 +1,358 @@
+// Travelling-salesman solves end to end through the entry points, on the
+// stand-in host's mixed-integer solver: optimal tours against brute force
+// over permutations (symmetric and asymmetric, complete and thinned graphs,
+// missing links, infeasible graphs), the per-link bounds, the objective
+// constant, the heuristics-only road, the time limit, the interrupt check,
+// a missing solver module and refused allocations.
+#include <cstring>
+
+#include "tsp_core_fixture.h"
+
+namespace {
+
+using namespace tsptest;
+
+class TspSolveTest : public TspCoreTest {
+protected:
+    // Solves and compares with brute force; answers the status word.
+    int32_t solveAndCompare(Instance *i, const Shape &shape, int32_t n,
+                            const std::vector<Arc> &arcs, double constant = 0.0) {
+        Graph *g = make(shape, n, arcs);
+        const uint32_t st = solve(i, g);
+        EXPECT_EQ(st, 0u);
+        const int32_t word = intResult(i, 700);
+        const auto best = bruteForce(n, arcs, shape.direction != ZT_UNDIRECTED);
+        if (!best) {
+            EXPECT_EQ(word, 1) << "n " << n;
+            EXPECT_EQ(intResult(i, 704), 0);
+            return word;
+        }
+        EXPECT_EQ(word, 3) << "n " << n;
+        EXPECT_NEAR(doubleResult(i, 902), *best + constant, 1e-6) << "n " << n;
+        EXPECT_LE(doubleResult(i, 906), doubleResult(i, 902) + 1e-6);
+        if (intResult(i, 704) > 0) checkTour(i, g, constant);
+        return word;
+    }
+};
+
+TEST_F(TspSolveTest, SymmetricOptimaMatchBruteForce) {
+    for (int32_t n = 4; n <= 9; ++n)
+        for (double keep : {1.0, 0.55}) {
+            Instance *i = tsp();
+            solveAndCompare(i, {}, n, randomArcs(100 + n, n, keep, false));
+        }
+}
+
+TEST_F(TspSolveTest, AsymmetricOptimaMatchBruteForceForBothDirectedLayouts) {
+    for (int32_t direction : {ZT_DIRECTED_AT_TAIL, ZT_DIRECTED_AT_BOTH})
+        for (int32_t n = 3; n <= 7; ++n) {
+            Shape shape;
+            shape.direction = direction;
+            // A graph listed at both ends takes the reverse arc only with
+            // parallel links allowed.
+            shape.parallel = direction == ZT_DIRECTED_AT_BOTH;
+            Instance *i = tsp();
+            solveAndCompare(i, shape, n, randomArcs(200 + n, n, n <= 4 ? 1.0 : 0.7, true));
+            EXPECT_FALSE(HasFailure()) << "direction " << direction << " n " << n;
+        }
+}
+
+TEST_F(TspSolveTest, ParallelLinksAndListFormGraphs) {
+    // Every link of a thinned graph gets a dearer twin added after it (a
+    // plain lookup finds the twin first); the tour must use and report the
+    // cheaper ones.  The same graphs also in the list form of the store.
+    for (bool list : {false, true})
+        for (int32_t n : {5, 8}) {
+            std::vector<Arc> arcs = randomArcs(300 + n, n, 0.7, false);
+            const size_t single = arcs.size();
+            for (size_t k = 0; k < single; ++k) arcs.push_back({arcs[k].v, arcs[k].u, arcs[k].w + 10});
+            Shape shape;
+            shape.parallel = true;
+            shape.linkList = list;
+            // The heuristics alone (220 = 0) must keep the links they count.
+            for (int32_t useMilp : {1, 0}) {
+                Instance *i = tsp();
+                setInt(i, 220, useMilp);
+                Graph *g = make(shape, n, arcs);
+                ASSERT_EQ(solve(i, g), 0u);
+                const auto best = bruteForce(n, arcs, false);
+                const double want = best ? *best : -1.0;
+                if (want < 0) {
+                    EXPECT_EQ(intResult(i, 700), 1);
+                    continue;
+                }
+                ASSERT_EQ(intResult(i, 704) > 0, true) << n << " " << list << " " << useMilp;
+                SCOPED_TRACE(testing::Message() << "n " << n << " list " << list << " milp " << useMilp);
+                checkTour(i, g);
+                if (useMilp != 0) EXPECT_NEAR(doubleResult(i, 902), want, 1e-9);
+                else EXPECT_GE(doubleResult(i, 902), want - 1e-9);
+            }
+        }
+}
+
+TEST_F(TspSolveTest, TwoNodesGoOutOnOneLinkAndBackOnAnother) {
+    // Three parallel links: the tour takes the two lightest, one each way,
+    // and its steps, handles and weights add up to its length.
+    Shape shape;
+    shape.parallel = true;
+    for (int32_t useMilp : {1, 0}) {
+        SCOPED_TRACE(testing::Message() << "milp " << useMilp);
+        Instance *i = tsp();
+        setInt(i, 220, useMilp);
+        Graph *g = make(shape, 2, {{0, 1, 5}, {1, 0, 3}, {0, 1, 4}});
+        ASSERT_EQ(solve(i, g), 0u);
+        EXPECT_EQ(intResult(i, 700), 3);
+        ASSERT_EQ(intResult(i, 704), 1);
+        EXPECT_NEAR(doubleResult(i, 902), 7.0, 1e-9);
+        checkTour(i, g);
+        std::vector<GraphLink *> links(2);
+        ASSERT_EQ(slots().getLinkHandles(i, 1102, 2, links.data()), 0u);
+        EXPECT_NE(links[0], links[1]);
+    }
+    // The converter alike; a single link between two nodes is no tour.
+    Graph *g = make(shape, 2, {{0, 1, 5}, {1, 0, 3}, {0, 1, 4}});
+    const int32_t tour[2] = {0, 1};
+    std::vector<double> x(3, -1.0);
+    double length = 0.0;
+    int32_t valid = 0;
+    ASSERT_EQ(zt::Tsp_TourToLinkVector(g, tour, x.data(), &length, &valid), 0u);
+    EXPECT_EQ(valid, 1);
+    EXPECT_EQ(length, 7.0);
+    EXPECT_EQ(x, (std::vector<double>{0, 1, 1}));
+    Graph *single = make(shape, 2, {{0, 1, 5}});
+    ASSERT_EQ(zt::Tsp_TourToLinkVector(single, tour, x.data(), &length, &valid), 0u);
+    EXPECT_EQ(valid, 0);
+}
+
+TEST_F(TspSolveTest, SpanningTreeNotesOnlyWhileTracing) {
+    // The spanning-tree heuristics' own solver messages follow the trace
+    // level: none in an ordinary solve's journal.
+    const auto arcs = randomArcs(11, 8, 1.0, false);
+    for (int32_t trace : {0, 1}) {
+        Instance *i = tsp();
+        setInt(i, 220, 0);
+        setInt(i, 101, trace);
+        journal->clear();
+        ASSERT_EQ(solve(i, make({}, 8, arcs)), 0u);
+        EXPECT_EQ(messages(0x82fff2f9u).empty(), trace == 0) << trace;
+        EXPECT_EQ(messages(0x82fff2fau).empty(), trace == 0) << trace;
+    }
+}
+
+TEST_F(TspSolveTest, DirectedTriangleWithSpreadWeightsAndConstant) {
+    Shape shape;
+    shape.direction = ZT_DIRECTED_AT_TAIL;
+    Instance *i = tsp();
+    EXPECT_EQ(slots().setDoubleOption(i, 301, 100.0), 0u);
+    Graph *g = make(shape, 3, {{0, 1, 1}, {1, 2, 2}, {2, 0, 3}});
+    ASSERT_EQ(solve(i, g), 0u);
+    EXPECT_EQ(intResult(i, 700), 3);
+    EXPECT_NEAR(doubleResult(i, 902), 106.0, 1e-9);
+    checkTour(i, g, 100.0);
+    double constant = 0;
+    EXPECT_EQ(slots().getDoubleOption(i, 301, &constant), 0u);
+    EXPECT_EQ(constant, 100.0);  // lowered inside the solve only
+}
+
+TEST_F(TspSolveTest, ObjectiveConstantAndHeuristicsOnly) {
+    const auto arcs = randomArcs(7, 8, 1.0, false);
+    Instance *i = tsp();
+    EXPECT_EQ(slots().setDoubleOption(i, 301, -10.0), 0u);
+    solveAndCompare(i, {}, 8, arcs, -10.0);
+    Instance *h = tsp();
+    setInt(h, 220, 0);
+    Graph *g = make({}, 8, arcs);
+    ASSERT_EQ(solve(h, g), 0u);
+    const int32_t word = intResult(h, 700);
+    EXPECT_TRUE(word == 20 || word == 3) << word;
+    EXPECT_GE(doubleResult(h, 902), *bruteForce(8, arcs, false) - 1e-9);
+    checkTour(h, g);
+}
+
+TEST_F(TspSolveTest, NoTourPossible) {
+    struct Case {
+        int32_t n;
+        std::vector<Arc> arcs;
+    };
+    const Case cases[] = {
+        {4, {{0, 1, 1}, {1, 2, 1}, {2, 0, 1}, {2, 3, 1}}},                        // a pendant node
+        {6, {{0, 1, 1}, {1, 2, 1}, {2, 0, 1}, {3, 4, 1}, {4, 5, 1}, {5, 3, 1}}},  // two cycles
+        {1, {}},
+    };
+    for (const Case &c : cases) {
+        Instance *i = tsp();
+        journal->clear();
+        ASSERT_EQ(solve(i, make({}, c.n, c.arcs)), 0u);
+        EXPECT_EQ(intResult(i, 700), 1) << c.n;
+        EXPECT_EQ(intResult(i, 704), 0);
+        const auto m = messages(0x82fff007u);
+        ASSERT_EQ(m.size(), 1u);
+        // The id is shared with the network flow: its text names neither.
+        EXPECT_EQ(m[0].text.find(u"flow"), std::u16string::npos);
+    }
+    // Connected, every degree 2 or more, and still no tour (a bow tie with
+    // a bridge of two links through node 2): the solver proves it.
+    Instance *i = tsp();
+    solveAndCompare(i, {}, 5, {{0, 1, 1}, {1, 2, 1}, {2, 0, 1}, {2, 3, 1}, {3, 4, 1}, {4, 2, 1}});
+}
+
+TEST_F(TspSolveTest, NothingEnabled) {
+    Instance *i = tsp();
+    setInt(i, 220, 0);
+    EXPECT_EQ(slots().setSolverIntOption(i, 3170, 0), 0u);
+    ASSERT_EQ(solve(i, make({}, 3, {{0, 1, 1}, {1, 2, 1}, {2, 0, 1}})), 0u);
+    EXPECT_EQ(intResult(i, 700), -2);
+    const auto m = messages(0x82fff3c6u);
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].severity, ZT_SEV_ERROR);
+}
+
+TEST_F(TspSolveTest, SolverAloneWithoutHeuristics) {
+    const auto arcs = randomArcs(31, 8, 0.8, false);
+    Instance *i = tsp();
+    EXPECT_EQ(slots().setSolverIntOption(i, 3170, 0), 0u);
+    solveAndCompare(i, {}, 8, arcs);
+}
+
+TEST_F(TspSolveTest, BoundsForbidAndFixLinks) {
+    const int32_t n = 7;
+    const auto arcs = randomArcs(41, n, 1.0, false);
+    Instance *i = tsp();
+    Graph *g = make({}, n, arcs);
+    ASSERT_EQ(solve(i, g), 0u);
+    ASSERT_EQ(intResult(i, 700), 3);
+    // Forbid the first link of the optimal tour, then fix link m-1.
+    std::vector<GraphLink *> links(n);
+    ASSERT_EQ(slots().getLinkHandles(i, 1102, n, links.data()), 0u);
+    const int32_t forbidden = static_cast<int32_t>(GraphLink_Index(links[0], g));
+    const int32_t fixed = static_cast<int32_t>(arcs.size()) - 1;
+    const double zero[] = {0.0}, one[] = {1.0};
+    ASSERT_EQ(slots().setTspBounds(i, 3, 1, &forbidden, zero), 0u);
+    ASSERT_EQ(slots().setTspBounds(i, 2, 1, &fixed, one), 0u);
+    ASSERT_EQ(solve(i, g), 0u);
+    ASSERT_EQ(intResult(i, 700), 3);
+    checkTour(i, g);
+    // The oracle: tours avoiding the forbidden link and using the fixed one.
+    std::vector<int32_t> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    double best = DBL_MAX;
+    do {
+        double length = 0;
+        bool usesFixed = false, ok = true;
+        for (int32_t k = 0; k < n && ok; ++k) {
+            const int32_t a = order[k], b = order[(k + 1) % n];
+            int32_t index = -1;
+            for (size_t j = 0; j < arcs.size(); ++j)
+                if ((arcs[j].u == a && arcs[j].v == b) || (arcs[j].u == b && arcs[j].v == a))
+                    index = static_cast<int32_t>(j);
+            if (index < 0 || index == forbidden) ok = false;
+            else length += arcs[index].w;
+            usesFixed = usesFixed || index == fixed;
+        }
+        if (ok && usesFixed) best = std::min(best, length);
+    } while (std::next_permutation(order.begin() + 1, order.end()));
+    EXPECT_NEAR(doubleResult(i, 902), best, 1e-9);
+    const std::vector<double> upper = doubleArray(i, 3, arcs.size());
+    EXPECT_EQ(upper[forbidden], 0.0);
+    EXPECT_EQ(doubleArray(i, 2, arcs.size())[fixed], 1.0);
+}
+
+TEST_F(TspSolveTest, StartingTourFromLinkValues) {
+    Shape shape;
+    shape.linkValue = true;
+    const int32_t n = 6;
+    const auto arcs = randomArcs(51, n, 1.0, false);
+    Graph *g = make(shape, n, arcs);
+    // The tour 0-1-2-3-4-5 as attribute 70.
+    double length = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        uint32_t st = 0;
+        GraphLink *l = Graph_FindLink(g, k, (k + 1) % n, &st);
+        ASSERT_NE(l, nullptr);
+        GraphLink_SetAttr70(l, g, 1.0);
+        length += GraphLink_Weight(l, g);
+    }
+    Instance *i = tsp();
+    setInt(i, 222, 1);
+    setInt(i, 220, 0);
+    EXPECT_EQ(slots().setSolverIntOption(i, 3170, 1), 0u);
+    ASSERT_EQ(solve(i, g), 0u);
+    EXPECT_LE(doubleResult(i, 902), length + 1e-9);
+    // A vector that is no single tour fails the solve.
+    Graph *h = make(shape, n, arcs);
+    uint32_t st = 0;
+    GraphLink_SetAttr70(Graph_FindLink(h, 0, 1, &st), h, 1.0);
+    Instance *j = tsp();
+    setInt(j, 222, 1);
+    EXPECT_EQ(solve(j, h), ZT_E_INVALID);
+}
+
+TEST_F(TspSolveTest, TimeLimitBeforeTheHeuristics) {
+    for (int32_t measure : {0, 1}) {
+        Instance *i = tsp();
+        journal->clear();
+        setInt(i, 103, measure);
+        EXPECT_EQ(slots().setDoubleOption(i, 300, 0.0), 0u);
+        ASSERT_EQ(solve(i, make({}, 6, randomArcs(61, 6, 1.0, false))), 0u);
+        EXPECT_EQ(intResult(i, 700), 5);
+        EXPECT_EQ(messages(measure == 0 ? 0x82fff0f4u : 0x82fff0f5u).size(), 1u);
+    }
+}
+
+TEST_F(TspSolveTest, InterruptDuringTheConstruction) {
+    Instance *i = tsp();
+    setInt(i, 100, 0);
+    static int calls;
+    calls = 0;
+    ASSERT_EQ(slots().setInterruptCheck(i, &calls, [](void *c) { return ++*static_cast<int *>(c) >= 1 ? 1 : 0; }), 0u);
+    Graph *g = make({}, 9, randomArcs(71, 9, 1.0, false));
+    ASSERT_EQ(solve(i, g), 0u);
+    EXPECT_EQ(intResult(i, 700), 6);
+    EXPECT_GE(calls, 1);
+    const auto m = messages(0x82fff0dau);
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].severity, ZT_SEV_WARNING);
+    checkTour(i, g);
+}
+
+TEST_F(TspSolveTest, MissingSolverModule) {
+    host.faults().missingModules = {u"ztmipsv"};
+    Instance *i = tsp();
+    EXPECT_EQ(solve(i, make({}, 4, randomArcs(81, 4, 1.0, false))), ZT_E_INVALID);
+    EXPECT_EQ(intResult(i, 700), -1);
+    // Without the solver the heuristics still serve.
+    setInt(i, 220, 0);
+    ASSERT_EQ(solve(i, make({}, 4, randomArcs(81, 4, 1.0, false))), 0u);
+    EXPECT_EQ(intResult(i, 704), 1);
+}
+
+TEST_F(TspSolveTest, RefusedAllocationsNeverCrashAndAnswerOutOfMemory) {
+    const auto arcs = randomArcs(91, 7, 1.0, false);
+    for (int32_t useMilp : {0, 1}) {
+        bool succeeded = false;
+        for (int64_t k = 1; k < 20000 && !succeeded; k += (k < 100 ? 1 : 1 + k / 25)) {
+            Instance *i = tsp();
+            setInt(i, 220, useMilp);
+            setInt(i, 100, 0);
+            Graph *g = make({}, 7, arcs);
+            host.faults().failAllocationAt = k;
+            const uint32_t st = solve(i, g);
+            host.faults().failAllocationAt = -1;
+            const auto finished = [&] {
+                const int32_t word = intResult(i, 700);
+                return word == 3 || (useMilp == 0 && word == 20);
+            };
+            if (st == 0 && finished()) succeeded = true;
+            if (st != 0) {
+                EXPECT_TRUE(st == ZT_E_NOMEM || st == ZT_E_INVALID) << k << " " << st;
+            }
+            if (st == 0 && intResult(i, 704) > 0) checkTour(i, g);
+            // A second solve on the same instance runs cleanly.
+            ASSERT_EQ(solve(i, g), 0u) << k;
+            EXPECT_TRUE(finished()) << k;
+        }
+        EXPECT_TRUE(succeeded) << useMilp;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+// Small pieces every tour heuristic shares: trace lines, pool memory, the
+// pair distance, the time limit and the interrupt check, the link-bound
+// test and the link vector of a node sequence.
+#pragma once
+
+#include <cfloat>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "graph.h"
+#include "graph_mem.h"
+#include "report.h"
+#include "run_timer.h"
+#include "tsp_problem.h"
+
+namespace zt::heur {
+
+inline const TspOptions *opts(const TspProblem *tsp) { return tsp->options; }
+
+inline int32_t traceLevel(const TspProblem *tsp) {
+    return tsp->options != nullptr ? tsp->options->traceLevel : 0;
+}
+inline bool tracing(const TspProblem *tsp, int32_t level) {
+    return traceLevel(tsp) >= level && tsp->env != nullptr && tsp->env->journal != nullptr;
+}
+
+// A trace line at severity 0 when the trace level reaches level.  Arguments
+// must have the width their directives read: int32_t for %d, int64_t for
+// %lld, double for %g and %f.
+template <typename... Args>
+inline void trace(const TspProblem *tsp, int32_t level, std::u16string_view format,
+                  Args... args) {
+    if (tracing(tsp, level)) reportText(tsp->env, ZT_SEV_TRACE, format, args...);
+}
+
+// ---- memory of the problem's environment
+template <typename T>
+inline T *alloc(const TspProblem *tsp, uint64_t count, bool zero) {
+    return ztg::allocArray<T>(tsp->env, count, zero);
+}
+inline void release(const TspProblem *tsp, void *memory) { ztg::poolFree(tsp->env, memory); }
+
+// Frees pool blocks on every exit of a scope.
+struct Scratch {
+    const TspProblem *tsp;
+    void *blocks[8] = {};
+    int32_t count = 0;
+    explicit Scratch(const TspProblem *t) : tsp(t) {}
+    ~Scratch() {
+        for (int32_t i = count - 1; i >= 0; --i) release(tsp, blocks[i]);
+    }
+    Scratch(const Scratch &) = delete;
+    Scratch &operator=(const Scratch &) = delete;
+    template <typename T>
+    T *take(uint64_t n, bool zero) {
+        if (count >= 8) return nullptr;
+        T *p = alloc<T>(tsp, n, zero);
+        if (p != nullptr) blocks[count++] = p;
+        return p;
+    }
+};
+
+// ---- distances
+inline double linkWeight(const GraphLink *link, const Graph *graph) {
+    if (link == nullptr) return kTspNoLink;
+    const double w = GraphLink_Weight(link, graph);
+    return IsMissing(w) ? 1.0 : w;
+}
+
+inline uint64_t pairIndex(int32_t u, int32_t v) {
+    const uint64_t hi = static_cast<uint64_t>(u > v ? u : v);
+    const uint64_t lo = static_cast<uint64_t>(u > v ? v : u);
+    return hi * (hi - 1) / 2 + lo;
+}
+
+// d(u, v): the dense table when the problem has one, else the graph's
+// link; kTspNoLink without a link, 1.0 for a missing weight.  A failing
+// lookup writes its status (which the caller hands up).
+inline double distance(const TspProblem *tsp, int32_t u, int32_t v, uint32_t *status) {
+    if (u == v) return kTspNoLink;
+    if (tsp->dist != nullptr) return tsp->dist[pairIndex(u, v)];
+    uint32_t st = 0;
+    const GraphLink *link = Tsp_TourLink(tsp->graph, u, v, nullptr, &st);
+    if (st != 0) {
+        *status = st;
+        return kTspNoLink;
+    }
+    return linkWeight(link, tsp->graph);
+}
+
+// ---- time limit and interrupt
+// Seconds of the solve timer by option 103; 0 without a timer.
+inline double elapsed(const TspProblem *tsp) {
+    if (tsp->solveTimer == nullptr || tsp->options == nullptr) return 0.0;
+    return tsp->options->timeMeasure == 0 ? RunTimer_CpuSeconds(tsp->solveTimer)
+                                          : RunTimer_RealSeconds(tsp->solveTimer);
+}
+// Whether the time limit (option 300) is used up: no time left at all.
+inline bool timeUp(const TspProblem *tsp) {
+    if (tsp->options == nullptr) return false;
+    // Without a limit (DBL_MAX, or anything not below it) no elapsed time
+    // can use it up: the clock need not be read.
+    const double limit = tsp->options->maxTime;
+    if (!(limit < DBL_MAX)) return false;
+    return limit - elapsed(tsp) <= 0.0;
+}
+// The environment's interrupt check, called only when both its function and
+// its argument are set.
+inline bool interrupted(const TspProblem *tsp) {
+    const Environment *env = tsp->env;
+    return env != nullptr && env->interruptFn != nullptr && env->interruptArg != nullptr &&
+           env->interruptFn(env->interruptArg) != 0;
+}
+
+// ---- links
+inline int64_t linkCount(const TspProblem *tsp) { return Graph_LinkCount(tsp->graph); }
+inline int32_t nodeCount(const TspProblem *tsp) { return Graph_NodeCount(tsp->graph); }
+
+inline int64_t linkIndex(const TspProblem *tsp, const GraphLink *link) {
+    return GraphLink_Index(link, tsp->graph);
+}
+
+inline double feasTol(const TspProblem *tsp) {
+    const double t = tsp->options != nullptr ? tsp->options->feasTol : 1e-5;
+    return IsMissing(t) ? 1e-5 : t;
+}
+inline double objOffset(const TspProblem *tsp) {
+    return tsp->options != nullptr ? tsp->options->objOffset : 0.0;
+}
+
+// Whether x keeps the working link bounds (always, when either array is
+// absent): no entry above upper + feasTol or below lower - feasTol.
+inline bool withinBounds(const TspProblem *tsp, const double *x) {
+    if (tsp->colLB == nullptr || tsp->colUB == nullptr) return true;
+    const double t = feasTol(tsp);
+    const int64_t m = linkCount(tsp);
+    for (int64_t j = 0; j < m; ++j)
+        if (x[j] > tsp->colUB[j] + t || x[j] < tsp->colLB[j] - t) return false;
+    return true;
+}
+
+// x := the 0/1 vector of the closed node sequence (m entries cleared
+// first), each step over the link the core's tour rule takes (the lightest
+// of parallel links), so the vector's links sum to *length.  *valid becomes
+// 0 at the first pair without a link (the rest of x then left as it
+// stands), *length the sum of the weights up to there.  A failing lookup
+// answers its status.
+inline uint32_t sequenceToVector(const TspProblem *tsp, const int32_t *seq, double *x,
+                                 double *length, int32_t *valid) {
+    return Tsp_TourToLinkVector(tsp->graph, seq, x, length, valid);
+}
+
+inline void copyVector(const TspProblem *tsp, double *to, const double *from) {
+    std::memcpy(to, from, static_cast<size_t>(linkCount(tsp)) * sizeof(double));
+}
+
+}  // namespace zt::heur
+
+namespace zt::heur {
+
+// Makes workX the best heuristic tour of value v (objective constant
+// included): bestTourX := workX, heurBestSol := v, and the tour offered to
+// the pool.
+inline void acceptWorkX(TspProblem *tsp, double v) {
+    copyVector(tsp, tsp->bestTourX, tsp->workX);
+    tsp->heurBestSol = v;
+    TourPool_Insert(tsp, tsp->bestTourX, v);
+}
+
+// The CPU seconds of the solve timer, for the trace lines (0 without one).
+inline double solveCpu(const TspProblem *tsp) {
+    return tsp->solveTimer != nullptr ? RunTimer_CpuSeconds(tsp->solveTimer) : 0.0;
+}
+
+// lkRun with the choice of search: literalSearch takes the flip-and-undo
+// search for every chain (lkRun takes it only while tracing at level 4),
+// which gives the same chains as the everyday one.
+uint32_t LkRunSearch(TspProblem *tsp, int32_t *tour, double *length, int32_t *interrupted,
+                     int32_t *improved, bool literalSearch) noexcept;
+
+}  // namespace zt::heur

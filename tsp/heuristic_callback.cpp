@@ -1,0 +1,151 @@
+// The primal heuristic lent to the mixed-integer solver: the solver's
+// incumbent, always a single tour, is improved by 2-opt and (when the
+// incumbent or the best heuristic tour moved since it last ran) by
+// Lin-Kernighan, and a better tour that keeps the node's column bounds is
+// handed back as a solution vector.
+#include "heur_common.h"
+#include "tsp_heuristics.h"
+#include "zt_milp.h"
+
+namespace zt {
+
+namespace {
+
+// The callback's code for a failure of its own steps.
+int32_t failureCode(uint32_t status) { return status == ZT_E_NOMEM ? 1 : 2; }
+
+// Trace lines of the columns whose new value leaves [lb - tol, ub + tol].
+void traceViolations(const TspProblem *tsp, std::u16string_view format, const double *x,
+                     const double *lb, const double *ub, int64_t m) {
+    if (!heur::tracing(tsp, 3) || lb == nullptr || ub == nullptr) return;
+    const double tol = heur::feasTol(tsp);
+    for (int64_t j = 0; j < m; ++j)
+        if (x[j] > ub[j] + tol || x[j] < lb[j] - tol)
+            heur::trace(tsp, 3, format, static_cast<int32_t>(j), x[j], lb[j], ub[j]);
+}
+
+bool keepsBounds(const TspProblem *tsp, const double *x, const double *lb, const double *ub,
+                 int64_t m) {
+    if (lb == nullptr || ub == nullptr) return true;
+    const double tol = heur::feasTol(tsp);
+    for (int64_t j = 0; j < m; ++j)
+        if (x[j] > ub[j] + tol || x[j] < lb[j] - tol) return false;
+    return true;
+}
+
+}  // namespace
+
+int32_t TSPcb_HeurCallback(ZtMilpCallbackCtx *ctx, void *user, int32_t *found, double *value,
+                           double *x, int32_t *flag) {
+    auto *tsp = static_cast<TspProblem *>(user);
+    if (found != nullptr) *found = 0;
+    if (flag != nullptr) *flag = 1;
+    if (ctx == nullptr || ctx->model == nullptr || tsp == nullptr || tsp->graph == nullptr ||
+        tsp->options == nullptr || found == nullptr || value == nullptr || x == nullptr ||
+        tsp->workX == nullptr || tsp->cutIndex == nullptr)
+        return 2;
+    if (tsp->cbTimer != nullptr) RunTimer_Start(tsp->cbTimer);
+    heur::trace(tsp, 3, u"<--- TSPcb_HeurCallback:");
+
+    const ZtMilpModel *model = ctx->model;
+    const int64_t m = heur::linkCount(tsp);
+    const int32_t n = heur::nodeCount(tsp);
+    // cutIndex serves as the node sequence; it holds one entry per link.
+    if (tsp->linkCapacity < n) return 2;
+
+    const double *lb = nullptr;
+    const double *ub = nullptr;
+    uint32_t st = model->GetColumnLower(ctx, &lb);
+    if (st != 0) return static_cast<int32_t>(st);
+    st = model->GetColumnUpper(ctx, &ub);
+    if (st != 0) return static_cast<int32_t>(st);
+    if (heur::tracing(tsp, 3) && lb != nullptr && ub != nullptr) {
+        for (int64_t j = 0; j < m; ++j) {
+            if (lb[j] <= 0 && ub[j] <= 0)
+                heur::trace(tsp, 3, u"Global fix %d to 0", static_cast<int32_t>(j));
+            else if (lb[j] >= 1 && ub[j] >= 1)
+                heur::trace(tsp, 3, u"Global fix %d to 1", static_cast<int32_t>(j));
+        }
+    }
+
+    int32_t has = 0;
+    st = model->HasIncumbent(ctx, &has);
+    if (st != 0) return static_cast<int32_t>(st);
+    if (has == 0) return 0;
+    const double *incumbent = nullptr;
+    st = model->GetIncumbent(ctx, &incumbent);
+    if (st != 0) return static_cast<int32_t>(st);
+    if (incumbent == nullptr) return 0;
+    traceViolations(tsp, u"incumbent violates (heucb) - sol[%d]:%g lb:%g ub:%g", incumbent, lb,
+                    ub, m);
+
+    int32_t *seq = tsp->cutIndex;
+    double L = 0.0;
+    st = Tsp_LinkVectorToTour(tsp, incumbent, seq, &L);
+    if (st != 0) return failureCode(st);
+    heur::trace(tsp, 3, u"Old Solution TourLen = %g", L);
+
+    const double offset = heur::objOffset(tsp);
+    int32_t stop = 0;
+    int32_t improved = 0;
+    bool handedBack = false;
+    // workX and L from the improved sequence; 0 or a failure code.
+    auto rebuild = [&]() -> int32_t {
+        int32_t valid = 1;
+        const uint32_t s = Tsp_TourToLinkVector(tsp->graph, seq, tsp->workX, &L, &valid);
+        if (s != 0) return failureCode(s);
+        return valid != 0 ? 0 : 2;  // the improvements only ever join linked nodes
+    };
+
+    st = HeurIntersectingPair(tsp, seq, &L, &stop, &improved);
+    if (st != 0) return failureCode(st);
+    if (improved != 0) {
+        if (int32_t code = rebuild(); code != 0) return code;
+        heur::trace(tsp, 3, u"IPair New Solution TourLen = %10.8f", L);
+        traceViolations(tsp, u"WARNING (IP heucb) - sol[%d]:%g lb:%g ub:%g", tsp->workX, lb, ub,
+                        m);
+        if (!keepsBounds(tsp, tsp->workX, lb, ub, m)) {
+            heur::trace(tsp, 3, u"violates some col bound");
+        } else {
+            tsp->heurBestSol = L + offset;
+            *value = L;
+            *found = 1;
+            std::memcpy(x, tsp->workX, static_cast<size_t>(m) * sizeof(double));
+            handedBack = true;
+            heur::trace(tsp, 1, u"New heurBestSol = %g", tsp->heurBestSol);
+        }
+    }
+    if (stop != 0) return 0;
+
+    double v = 0.0;
+    st = model->GetIncumbentValue(ctx, &v);
+    if (st != 0) return static_cast<int32_t>(st);
+    if (tsp->heurCbLastIncumbent > v || tsp->heurCbLastIncumbent > tsp->heurBestSol) {
+        tsp->heurCbLastIncumbent = handedBack ? tsp->heurBestSol : v;
+        improved = 0;
+        st = lkRun(tsp, seq, &L, &stop, &improved);
+        if (st != 0) return failureCode(st);
+        if (improved != 0) {
+            if (int32_t code = rebuild(); code != 0) return code;
+            heur::trace(tsp, 1, u"LinKern New Solution TourLen = %10.8f", L);
+            traceViolations(tsp, u"WARNING (LK heucb) - sol[%d]:%g lb:%g ub:%g", tsp->workX, lb,
+                            ub, m);
+            if (!keepsBounds(tsp, tsp->workX, lb, ub, m)) {
+                heur::trace(tsp, 3, u"violates some col bound");
+            } else {
+                tsp->heurBestSol = L + offset;
+                *value = L;
+                *found = 1;
+                std::memcpy(x, tsp->workX, static_cast<size_t>(m) * sizeof(double));
+            }
+        }
+        if (stop != 0) return 0;
+    }
+
+    heur::trace(tsp, 2, u"*pObjValue=%g *pSuccess=%d", *value, *found);
+    heur::trace(tsp, 2, u" TSPcb_HeurCallback ( Time=%6.3f ) --->",
+                tsp->cbTimer != nullptr ? RunTimer_CpuSeconds(tsp->cbTimer) : 0.0);
+    return 0;
+}
+
+}  // namespace zt

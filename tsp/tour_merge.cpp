@@ -1,0 +1,185 @@
+// Tour merging: the links of the kept tours form a sparse graph on the same
+// nodes, solved as a travelling-salesman problem of its own (starting from
+// the best kept tour, without merging or restarts again, with the master
+// problem only up to 500 nodes); its tour is carried back, accepted when it
+// beats heurBestSol and keeps the link bounds, and improved by Lin-Kernighan.
+#include "heur_common.h"
+#include "kind_table.h"
+#include "tsp_heuristics.h"
+
+namespace zt {
+
+namespace {
+
+// Everything one merge makes, freed on every exit.
+struct Merge {
+    TspProblem *tsp;
+    GraphSpec *spec = nullptr;
+    Graph *graph = nullptr;
+    TspOptions *options = nullptr;
+    TspProblem *sub = nullptr;
+    explicit Merge(TspProblem *t) : tsp(t) {}
+    ~Merge() {
+        if (sub != nullptr) TspResult_Destroy(sub);
+        if (options != nullptr) Options_FreeChecked(options);
+        if (graph != nullptr) Graph_Destroy(graph);
+        if (spec != nullptr) GraphSpec_Free(spec);
+    }
+    Merge(const Merge &) = delete;
+    Merge &operator=(const Merge &) = delete;
+};
+
+// Adds the links of one kept tour; the best tour's links get the link value
+// 1.0 (the nested solve's start tour), a pair already present stays as it is.
+uint32_t addTour(Merge &merge, GraphLink *const *links, int32_t n, bool best) {
+    const Graph *graph = merge.tsp->graph;
+    for (int32_t k = 0; k < n; ++k) {
+        const GraphLink *link = links[k];
+        if (link == nullptr) continue;
+        int32_t u = 0, v = 0;
+        uint32_t st = GraphLink_EndIds(link, &u, &v);
+        if (st != 0) return st;
+        const double w = heur::linkWeight(link, graph);
+        heur::trace(merge.tsp, 5, u"merge graph u:%d v:%d wt:%g", u, v, w);
+        GraphLink *made = Graph_AddLink(merge.graph, u, v, &st);
+        if (st == static_cast<uint32_t>(-1)) continue;  // the pair is in the merge graph already
+        if (st != 0) return st;
+        st = GraphLink_SetWeight(made, merge.graph, w);
+        if (st != 0) return st;
+        if (best) {
+            st = GraphLink_SetAttr70(made, merge.graph, 1.0);
+            if (st != 0) return st;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+uint32_t TourMergeT(TspProblem *tsp, int32_t *stop) noexcept {
+    if (tsp == nullptr || tsp->graph == nullptr || tsp->options == nullptr || stop == nullptr ||
+        tsp->workX == nullptr || tsp->bestTourX == nullptr)
+        return ZT_E_INVALID;
+    const TspOptions *o = tsp->options;
+    const int32_t n = heur::nodeCount(tsp);
+    const TourPool &pool = tsp->tourPool;
+
+    int32_t best = 0;
+    for (int32_t i = 1; i < kTourPoolSize; ++i) {
+        if (!(pool.lengths[i] < DBL_MAX)) continue;
+        heur::trace(tsp, 1, u"pool sol i:%d obj:%g", i, pool.lengths[i]);
+        if (pool.lengths[i] < pool.lengths[best]) best = i;
+    }
+    if (!(pool.lengths[best] < DBL_MAX)) return 0;
+
+    Merge merge(tsp);
+    uint32_t st = 0;
+    merge.spec = GraphSpec_Create(tsp->env, &st);
+    if (merge.spec == nullptr) return st != 0 ? st : ZT_E_NOMEM;
+    merge.spec->nodeHint = n;
+    merge.spec->linkHint = n <= INT32_MAX / 3 ? 3 * n : INT32_MAX;
+    merge.spec->linkWeight = 1;
+    merge.spec->linkValue = 1;
+    merge.spec->reqComponents = 1;
+    merge.spec->reqUndirectedComponents = 1;
+    merge.graph = Graph_Create(merge.spec, n, &st);
+    if (merge.graph == nullptr) return st != 0 ? st : ZT_E_NOMEM;
+
+    st = addTour(merge, pool.tours[best], n, true);
+    if (st != 0) return st;
+    for (int32_t i = 0; i < kTourPoolSize; ++i) {
+        if (i == best || !(pool.lengths[i] < DBL_MAX) || pool.tours[i] == nullptr) continue;
+        st = addTour(merge, pool.tours[i], n, false);
+        if (st != 0) return st;
+    }
+
+    const double remaining = o->maxTime - heur::elapsed(tsp);
+    if (remaining <= 0.0) return 0;
+
+    merge.options = TspOptions_Create(tsp->env, &st);
+    if (merge.options == nullptr) return ZT_E_NOMEM;
+    TspOptions *so = merge.options;
+    so->primalIn = 1;
+    so->restartMode = 0;
+    so->tourMerge = 0;
+    so->maxTime = remaining;
+    so->timeMeasure = o->timeMeasure;
+    if (n <= 200) {
+        so->useMilp = 1;
+        so->milp3190 = 100;
+    } else if (n <= 500) {
+        so->useMilp = 1;
+        so->milp3190 = 20;
+    } else {
+        so->useMilp = 0;
+    }
+    so->logLevel = o->traceLevel;
+    so->traceLevel = o->traceLevel;
+    so->objOffset = o->objOffset;
+    heur::trace(tsp, 1, u"Start TOUR MERGE heuristic solve with offset=%g", o->objOffset);
+
+    merge.sub = Tsp_Solve(merge.graph, so, &st);
+    if (merge.sub == nullptr && st == ZT_E_INVALID && so->useMilp != 0) {
+        // Without a usable solver module the merge graph is solved by the
+        // heuristics alone rather than failing the whole solve.
+        so->useMilp = 0;
+        so->milp3190 = -1;
+        merge.sub = Tsp_Solve(merge.graph, so, &st);
+    }
+    if (st != 0) return st;
+    if (merge.sub == nullptr) return ZT_E_INVALID;
+    heur::trace(tsp, 1, u"End TOUR MERGE heuristic solve");
+    const TspProblem *sub = merge.sub;
+    if (sub->numSolutions == 0 || sub->solStepFrom == nullptr || sub->solStepTo == nullptr) return 0;
+
+    double *x = tsp->workX;
+    std::memset(x, 0, static_cast<size_t>(heur::linkCount(tsp)) * sizeof(double));
+    for (int32_t i = 0; i < n; ++i) {
+        const GraphLink *link =
+            Tsp_TourLink(tsp->graph, sub->solStepFrom[i], sub->solStepTo[i], nullptr, &st);
+        if (st != 0) return st;
+        if (link == nullptr) return ZT_E_INVALID;  // every merge-graph pair is a link of the graph
+        x[heur::linkIndex(tsp, link)] = 1.0;
+    }
+    if (!heur::withinBounds(tsp, x)) {
+        heur::trace(tsp, 1, u"Some col bound violated");
+        return 0;
+    }
+    if (sub->objValue < tsp->heurBestSol) {
+        heur::trace(tsp, 1, u"Tour merging tour*: %10g from %10g", sub->objValue, tsp->heurBestSol);
+        tsp->heurBestSol = sub->objValue;
+        heur::copyVector(tsp, tsp->bestTourX, x);
+        heur::trace(tsp, 1, u"Tour merging tour*: %10g", tsp->heurBestSol);
+    }
+
+    heur::Scratch scratch(tsp);
+    int32_t *seq = scratch.take<int32_t>(static_cast<uint64_t>(n), false);
+    if (seq == nullptr) return ZT_E_NOMEM;
+    double L = 0.0;
+    st = Tsp_LinkVectorToTour(tsp, x, seq, &L);
+    if (st != 0) return st;
+    L = sub->objValue - o->objOffset;
+    int32_t improved = 0;
+    st = lkRun(tsp, seq, &L, stop, &improved);
+    if (st != 0) return st;
+    if (improved != 0 && L + o->objOffset < tsp->heurBestSol) {
+        double vectorLength = 0.0;
+        int32_t valid = 1;
+        st = heur::sequenceToVector(tsp, seq, x, &vectorLength, &valid);
+        if (st != 0) return st;
+        if (valid == 0) return 0;
+        if (!heur::withinBounds(tsp, x)) {
+            heur::trace(tsp, 1, u"Some col bound violated");
+            return 0;
+        }
+        // The kept length is the one of the links kept.
+        if (!(vectorLength + o->objOffset < tsp->heurBestSol)) return 0;
+        tsp->heurBestSol = vectorLength + o->objOffset;
+        heur::copyVector(tsp, tsp->bestTourX, x);
+        heur::trace(tsp, 1, u"Lin-Kernighan heuristic (improve tourmerge) tour*: %10g",
+                    tsp->heurBestSol);
+    }
+    return 0;
+}
+
+}  // namespace zt

@@ -1,0 +1,210 @@
+// Spanning-tree heuristics: a minimum spanning tree walked depth-first from
+// several start nodes (each node kept at its first visit), and the greedy
+// degree-limited spanning path closed by the link between its two ends.
+// Every candidate that is a tour of the graph and keeps the link bounds is
+// offered as the best heuristic tour and then improved by Lin-Kernighan.
+#include "heur_common.h"
+#include "kind_table.h"
+#include "mst.h"
+#include "traversal.h"
+#include "tsp_heuristics.h"
+
+namespace zt {
+
+namespace {
+
+// The spanning-tree solver's options and result of one heuristic call.
+struct TreeSolve {
+    MstOptions *options = nullptr;
+    MstResult *result = nullptr;
+    ~TreeSolve() {
+        if (result != nullptr) MstResult_Destroy(result);
+        if (options != nullptr) Options_FreeChecked(options);
+    }
+};
+
+uint32_t solveTree(TspProblem *tsp, TreeSolve *tree, bool degreeLimit) {
+    uint32_t st = 0;
+    tree->options = MstOptions_Create(tsp->env, &st);
+    if (tree->options == nullptr) return st != 0 ? st : ZT_E_NOMEM;
+    if (degreeLimit) tree->options->degree2Limit = 1;
+    st = MstOptions_SetInt(tree->options, ZT_OPT_LOG_LEVEL, tsp->options->traceLevel);
+    if (st != 0) return st;
+    tree->result = GraphMst_Solve(tsp->graph, nullptr, tree->options, &st);
+    if (st != 0) return st;
+    return tree->result != nullptr ? 0 : ZT_E_INVALID;
+}
+
+// Lin-Kernighan on the sequence of a candidate of length L, and the
+// acceptance of the improved tour.  notBetter: the line of an improvement
+// that does not beat heurBestSol (empty: none); s < 0 writes no start node.
+uint32_t improve(TspProblem *tsp, int32_t *stop, int32_t *seq, double L, int32_t s,
+                 std::u16string_view accepted, std::u16string_view notBetter) {
+    int32_t improved = 0;
+    uint32_t st = lkRun(tsp, seq, &L, stop, &improved);
+    if (st != 0) return st;
+    if (improved == 0) return 0;
+    const double v = L + heur::objOffset(tsp);
+    if (!(v < tsp->heurBestSol)) {
+        if (!notBetter.empty()) heur::trace(tsp, 2, notBetter, s, v);
+        return 0;
+    }
+    double vectorLength = 0.0;
+    int32_t valid = 1;
+    st = heur::sequenceToVector(tsp, seq, tsp->workX, &vectorLength, &valid);
+    if (st != 0) return st;
+    if (valid == 0) return 0;
+    if (!heur::withinBounds(tsp, tsp->workX)) {
+        heur::trace(tsp, 1, u"Some col bound violated");
+        return 0;
+    }
+    // The kept length is the one of the links kept.
+    if (!(vectorLength + heur::objOffset(tsp) < tsp->heurBestSol)) return 0;
+    heur::acceptWorkX(tsp, vectorLength + heur::objOffset(tsp));
+    if (s >= 0) heur::trace(tsp, 1, accepted, s, tsp->heurBestSol);
+    else heur::trace(tsp, 1, accepted, tsp->heurBestSol);
+    return 0;
+}
+
+bool usable(const TspProblem *tsp, const int32_t *stop) {
+    return tsp != nullptr && tsp->graph != nullptr && tsp->options != nullptr && stop != nullptr &&
+           tsp->workX != nullptr && tsp->bestTourX != nullptr;
+}
+
+}  // namespace
+
+int32_t Tsp_AppendVisitedNode(Graph *graph, GraphNode *node, void *visitList) {
+    (void)graph;
+    auto *list = static_cast<TspVisitList *>(visitList);
+    list->nodes[list->count++] = node->index;
+    return kVisitContinue;
+}
+
+uint32_t HeurMinSpanT(TspProblem *tsp, int32_t *stop, int32_t nStarts) noexcept {
+    if (!usable(tsp, stop)) return ZT_E_INVALID;
+    const int32_t n = heur::nodeCount(tsp);
+    TreeSolve tree;
+    uint32_t st = solveTree(tsp, &tree, false);
+    if (st != 0) return st;
+
+    // The tree as a graph of its own, for the undirected depth-first walk.
+    GraphSpec *spec = GraphSpec_Create(tsp->env, &st);
+    if (spec == nullptr) return st != 0 ? st : ZT_E_NOMEM;
+    Graph *treeGraph = nullptr;
+    heur::Scratch scratch(tsp);
+    auto cleanup = [&](uint32_t status) {
+        if (treeGraph != nullptr) Graph_Destroy(treeGraph);
+        GraphSpec_Free(spec);
+        return status;
+    };
+    spec->reqDfs = 1;
+    spec->nodeHint = n;
+    spec->linkHint = n;
+    treeGraph = Graph_Create(spec, n, &st);
+    if (treeGraph == nullptr) return cleanup(st != 0 ? st : ZT_E_NOMEM);
+    for (int32_t i = 0; i < tree.result->treeCount; ++i) {
+        Graph_AddLink(treeGraph, tree.result->treeTails[i], tree.result->treeHeads[i], &st);
+        if (st != 0) return cleanup(st);
+    }
+    TspVisitList list{scratch.take<int32_t>(static_cast<uint64_t>(n), false), 0};
+    if (list.nodes == nullptr) return cleanup(ZT_E_NOMEM);
+    DfsVisitor visitor{};
+    visitor.DiscoverVertex = Tsp_AppendVisitedNode;
+
+    const double offset = heur::objOffset(tsp);
+    for (int32_t s = 0; s < nStarts && s < n; ++s) {
+        if (heur::interrupted(tsp)) {
+            *stop = 1;
+            return cleanup(0);
+        }
+        if (heur::timeUp(tsp)) return cleanup(0);
+        list.count = 0;
+        st = GraphUDFS_TraverseFrom(treeGraph, &visitor, s, &list);
+        if (st != 0) return cleanup(st);
+        if (list.count != n) return cleanup(ZT_E_INVALID);  // the walk reaches every node
+
+        double L = 0.0;
+        int32_t valid = 1;
+        st = heur::sequenceToVector(tsp, list.nodes, tsp->workX, &L, &valid);
+        if (st != 0) return cleanup(st);
+        heur::trace(tsp, 3, u"MST DFS i:%d isValid:%d tourLen:%g", s, valid, L);
+        if (valid == 0) continue;
+        if (!heur::withinBounds(tsp, tsp->workX)) {
+            heur::trace(tsp, 1, u"Some col bound violated");
+            continue;
+        }
+        const double v = L + offset;
+        if (v < tsp->heurBestSol) {
+            heur::acceptWorkX(tsp, v);
+            heur::trace(tsp, 1, u"Min spanning tree heuristic(s=%3d) tour*: %10g", s,
+                        tsp->heurBestSol);
+        } else {
+            heur::trace(tsp, 2, u"Min spanning tree heuristic(s=%3d) tour : %10g", s, v);
+        }
+        st = improve(tsp, stop, list.nodes, L, s, u"Lin-Kernighan heuristic MST (s=%3d) tour*: %10g",
+                     u"Lin-Kernighan heuristic MST (s=%3d) tour : %10g");
+        if (st != 0) return cleanup(st);
+        if (*stop != 0) return cleanup(0);
+    }
+    return cleanup(0);
+}
+
+uint32_t HeurMinSpan2T(TspProblem *tsp, int32_t *stop) noexcept {
+    if (!usable(tsp, stop)) return ZT_E_INVALID;
+    const Graph *graph = tsp->graph;
+    const int32_t n = heur::nodeCount(tsp);
+    TreeSolve tree;
+    uint32_t st = solveTree(tsp, &tree, true);
+    if (st != 0) return st;
+    const MstResult *r = tree.result;
+    if (n < 2 || r->treeCount != n - 1) return 0;
+
+    heur::Scratch scratch(tsp);
+    int32_t *count = scratch.take<int32_t>(static_cast<uint64_t>(n), true);
+    if (count == nullptr) return ZT_E_NOMEM;
+    for (int32_t i = 0; i < r->treeCount; ++i) {
+        ++count[r->treeTails[i]];
+        ++count[r->treeHeads[i]];
+    }
+    int32_t ends[2] = {-1, -1};
+    for (int32_t v = 0, found = 0; v < n && found < 2; ++v)
+        if (count[v] == 1) ends[found++] = v;
+    if (ends[1] < 0) return 0;
+
+    double *x = tsp->workX;
+    std::memset(x, 0, static_cast<size_t>(heur::linkCount(tsp)) * sizeof(double));
+    double L = 0.0;
+    const GraphLink *link = nullptr;
+    for (int32_t i = 0; i < r->treeCount; ++i) {
+        const int32_t a = r->treeTails[i], b = r->treeHeads[i];
+        link = r->handles != nullptr ? r->handles[i] : Tsp_TourLink(graph, a, b, nullptr, &st);
+        if (st != 0) return st;
+        if (link == nullptr) return 0;
+        x[heur::linkIndex(tsp, link)] = 1.0;
+        L += heur::linkWeight(link, graph);
+    }
+    // On two nodes the path is one link and the tour closes over another.
+    const GraphLink *closing = Tsp_TourLink(graph, ends[0], ends[1], n == 2 ? link : nullptr, &st);
+    if (st != 0) return st;
+    if (closing == nullptr) return 0;
+    x[heur::linkIndex(tsp, closing)] = 1.0;
+    L += heur::linkWeight(closing, graph);
+
+    if (heur::timeUp(tsp)) return 0;
+    if (!heur::withinBounds(tsp, x)) {
+        heur::trace(tsp, 1, u"Some col bound violated");
+        return 0;
+    }
+    const double v = L + heur::objOffset(tsp);
+    if (v < tsp->heurBestSol) {
+        heur::acceptWorkX(tsp, v);
+        heur::trace(tsp, 1, u"Min spanning tree heuristic2 tour*: %10g", tsp->heurBestSol);
+    }
+    // The path as a node sequence from node 0 (the counts are not needed any more).
+    int32_t *seq = count;
+    st = Tsp_LinkVectorToTour(tsp, tsp->workX, seq, &L);
+    if (st != 0) return st;
+    return improve(tsp, stop, seq, L, -1, u"Lin-Kernighan heuristic MST2 tour*: %10g", u"");
+}
+
+}  // namespace zt

@@ -1,0 +1,199 @@
+// The asymmetric travelling salesman, solved as a symmetric one on twice
+// the nodes: node i gets a twin n + i, the arc u -> v becomes the link
+// {u + n, v}, and a zero-weight link fixed in the tour joins each node to its
+// twin.  A symmetric tour then alternates nodes and twins, and its non-twin
+// links read back as arcs form a directed tour.  When the arc weights
+// spread too widely (4 dMin - 3 dMax <= 0) a constant is added to every arc
+// link, which keeps the symmetric tours that skip a twin link from being
+// shorter, and the objective constant takes it off again.
+#include <algorithm>
+#include <climits>
+
+#include "tsp_internal.h"
+
+namespace zt {
+
+using namespace zt::tsp;
+
+namespace {
+
+struct AtspParts {
+    Environment *env;
+    GraphSpec *spec = nullptr;
+    Graph *symmetric = nullptr;
+    TspProblem *sub = nullptr;
+    double *lower = nullptr;
+    double *upper = nullptr;
+
+    explicit AtspParts(Environment *e) : env(e) {}
+    ~AtspParts() {
+        poolFree(env, lower);
+        poolFree(env, upper);
+        TspResult_Destroy(sub);
+        Graph_Destroy(symmetric);
+        GraphSpec_Free(spec);
+    }
+    AtspParts(const AtspParts &) = delete;
+    AtspParts &operator=(const AtspParts &) = delete;
+};
+
+}  // namespace
+
+uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
+    if (problem == nullptr || problem->graph == nullptr || problem->options == nullptr)
+        return ZT_E_INVALID;
+    TspOptions *options = problem->options;
+    Graph *G = problem->graph;
+    const int32_t T = options->traceLevel;
+    const int32_t L = options->logLevel;
+    Environment *env = problem->env;
+    const int32_t n = Graph_NodeCount(G);
+    const int64_t m = Graph_LinkCount(G);
+    trace(problem, 1, u"xxxxxxxxxxxxxxxxxxxxxxxxxxxx Start ATSP");
+
+    AtspParts parts(env);
+    uint32_t status = ZT_OK;
+    parts.spec = GraphSpec_Copy(G->spec, &status);
+    if (parts.spec == nullptr) return status != ZT_OK ? status : ZT_E_NOMEM;
+    parts.spec->nodeHint = static_cast<int32_t>(std::min<int64_t>(2 * static_cast<int64_t>(n), INT_MAX));
+    parts.spec->linkHint = static_cast<int32_t>(std::min<int64_t>(m + n, INT_MAX));
+    parts.spec->direction = ZT_UNDIRECTED;
+    parts.spec->linkWeight = 1;
+    // The symmetric problem indexes its link vectors by creation index.
+    parts.spec->reqLinkIndex = 1;
+    parts.symmetric = Graph_Create(parts.spec, 2 * n, &status);
+    if (parts.symmetric == nullptr) return status != ZT_OK ? status : ZT_E_NOMEM;
+    Graph *H = parts.symmetric;
+    parts.lower = allocArray<double>(env, static_cast<uint64_t>(m + n), true);
+    parts.upper = allocArray<double>(env, static_cast<uint64_t>(m + n), false);
+    if (parts.lower == nullptr || parts.upper == nullptr) return ZT_E_NOMEM;
+    std::fill(parts.upper, parts.upper + (m + n), 1.0);
+
+    double dMin = kTspNoLink, dMax = -kTspNoLink;
+    Graph_ForEachLink(G, [&](const GraphLink *link) {
+        const double w = Tsp_LinkWeight(link, G);
+        dMin = std::min(dMin, w);
+        dMax = std::max(dMax, w);
+    });
+    const double a = 4.0 * dMin - 3.0 * dMax;
+    const double dConst = 3.0 * dMax + 0.1 - 4.0 * dMin;
+    trace(problem, 0, u"dMin=%g dMax=%g dConst=%g", dMin, dMax, dConst);
+    if (a <= 0.0) {
+        trace(problem, 0, u"objOffset=%g", options->objOffset);
+        options->objOffset -= n * dConst;
+        trace(problem, 0, u"objOffset=%g", options->objOffset);
+    }
+    status = ZT_OK;
+    Graph_ForEachLink(G, [&](const GraphLink *link) {
+        if (status != ZT_OK) return;
+        const int32_t u = link->tail->index, v = link->head->index;
+        const double w = Tsp_LinkWeight(link, G);
+        const int64_t k = linkColumn(link, G);
+        uint32_t added = ZT_OK;
+        GraphLink *copy = Graph_AddLink(H, u + n, v, &added);
+        if (added == static_cast<uint32_t>(-1)) {
+            trace(problem, 0, u"DuplicateLink");
+            return;
+        }
+        if (copy == nullptr || added != ZT_OK) {
+            status = added != ZT_OK ? added : ZT_E_NOMEM;
+            return;
+        }
+        const double weight = a <= 0.0 ? w + dConst : w;
+        if ((status = GraphLink_SetWeight(copy, H, weight)) != ZT_OK) return;
+        const int64_t k2 = linkColumn(copy, H);
+        if (T > 0) {
+            if (problem->colLB != nullptr && problem->colUB != nullptr)
+                reportText(env, ZT_SEV_TRACE,
+                           u"LinkId:%lld ALinkId:%lld (u,v):(%d,%d) -> (%d,%d) wt:%g awt:%g "
+                           u"colLB:%g colUB:%g",
+                           static_cast<long long>(k), static_cast<long long>(k2), u, v, u + n, v,
+                           w, weight, problem->colLB[k], problem->colUB[k]);
+            else
+                reportText(env, ZT_SEV_TRACE,
+                           u"LinkId:%lld ALinkId:%lld (u,v):(%d,%d) -> (%d,%d) wt:%g awt:%g",
+                           static_cast<long long>(k), static_cast<long long>(k2), u, v, u + n, v,
+                           w, weight);
+        }
+        if (problem->colLB != nullptr) parts.lower[k2] = problem->colLB[k];
+        if (problem->colUB != nullptr) parts.upper[k2] = problem->colUB[k];
+    });
+    if (status != ZT_OK) return status;
+    for (int32_t i = 0; i < n; ++i) {
+        uint32_t added = ZT_OK;
+        GraphLink *twin = Graph_AddLink(H, n + i, i, &added);
+        if (twin == nullptr || added != ZT_OK) return added != ZT_OK ? added : ZT_E_NOMEM;
+        if ((status = GraphLink_SetWeight(twin, H, 0.0)) != ZT_OK) return status;
+        const int64_t k2 = linkColumn(twin, H);
+        trace(problem, 0, u"ALinkId:%lld i:%d -> (%d,%d) wt:0", static_cast<long long>(k2), i, i,
+              n + i);
+        parts.lower[k2] = 1.0;
+        parts.upper[k2] = 1.0;
+    }
+    if (T > 1) {
+        reportText(env, ZT_SEV_TRACE, u"original graph");
+        Graph_PrintAdjList(G, nullptr);
+        reportText(env, ZT_SEV_TRACE, u"symmetric graph");
+        Graph_PrintAdjList(H, nullptr);
+    }
+    const int64_t mH = Graph_LinkCount(H);
+    if (L > 0) {
+        report<0x82fff3c8u>(env, ZT_SEV_NOTE, Graph_NodeCount(H), mH);
+        reportDashLine(env);
+        if (L > 1) reportDashLine(env);
+    }
+    parts.sub = Tsp_CreateProblem(H, options, &status);
+    if (parts.sub == nullptr) return status != ZT_OK ? status : ZT_E_NOMEM;
+    TspProblem *S = parts.sub;
+    if (problem->colLB != nullptr &&
+        (status = setdblarr(S, kTspBoundsLower, mH, nullptr, parts.lower)) != ZT_OK)
+        return status;
+    if (problem->colUB != nullptr &&
+        (status = setdblarr(S, kTspBoundsUpper, mH, nullptr, parts.upper)) != ZT_OK)
+        return status;
+    if ((status = Tsp_SolveMain(H, S, options)) != ZT_OK) return status;
+
+    problem->solutionStatus = S->solutionStatus;
+    problem->milpCount703 = S->milpCount703;
+    problem->realSeconds = S->realSeconds;
+    problem->milpStat904 = S->milpStat904;
+    problem->milpStat903 = S->milpStat903;
+    problem->numSolutions = S->numSolutions;
+    problem->milpCount705 = S->milpCount705;
+    problem->cpuSeconds = S->cpuSeconds;
+    problem->milpStat909 = S->milpStat909;
+    std::fill(problem->solX, problem->solX + m, 0.0);
+    if (problem->numSolutions > 0) {
+        const int32_t steps = Graph_NodeCount(H);
+        for (int32_t s = 0; s < steps; ++s) {
+            int32_t tail = 0, head = 0;
+            if ((status = GraphLink_EndIds(S->solStepLinks[s], &tail, &head)) != ZT_OK)
+                return status;
+            const int32_t from = tail - n;
+            if (from == head) continue;
+            GraphLink *arc = findArc(G, from, head, &status);
+            if (status != ZT_OK) return status;
+            if (arc == nullptr) return ZT_E_INVALID;
+            const int64_t index = linkColumn(arc, G);
+            problem->solX[index] = 1.0;
+            trace(problem, 0, u"atsp to tsp u=%d v=%d linkId=%d", from, head,
+                  static_cast<int32_t>(index));
+        }
+    }
+    problem->objValue = S->objValue;
+    problem->lowerBound = S->lowerBound;
+    problem->absGap = S->absGap;
+    problem->relGap = S->relGap;
+    int32_t created = 0;
+    status = Tsp_CreateFinalSolution(problem, &created);
+    if (status == ZT_OK && T > 1) {
+        if (problem->numSolutions > 0)
+            for (int32_t q = 0; q < n; ++q)
+                reportText(env, ZT_SEV_TRACE, u"TSP-> solNodeSeq[%d]=%d", q,
+                           problem->solNodeSeq[q]);
+        reportText(env, ZT_SEV_TRACE, u"xxxxxxxxxxxxxxxxxxxxxxxxxxxx END ATSP");
+    }
+    return status;
+}
+
+}  // namespace zt

@@ -1,0 +1,24 @@
+// The callbacks that the travelling salesman lends to the mixed-integer
+// solver during the master problem's solve, with the TspProblem as user
+// data.  Each answers 0 on success, 1 when memory ran out and 2 on another
+// failure of its own; a failing query of the callback context is answered
+// with that query's own status.
+#pragma once
+
+#include <cstdint>
+
+#include "tsp_problem.h"
+#include "zt_milp.h"
+
+namespace zt {
+
+// Accepts an integral candidate only when its support is connected.
+int32_t TSPcb_IsFeasible(ZtMilpCallbackCtx *ctx, void *problem, double value, const double *x,
+                         int32_t *feasible);
+// Separates subtour cuts from components or minimum cuts of the LP support
+// and asks for a restart when many columns are fixed to 0.
+int32_t TSPcb_CutGenerate(ZtMilpCallbackCtx *ctx, void *problem);
+// The abort function handed to the solver when a restart is asked for.
+int32_t TSPcb_StopSolve();
+
+}  // namespace zt

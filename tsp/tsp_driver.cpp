@@ -1,0 +1,417 @@
+// One symmetric travelling-salesman run on a prepared problem: the check
+// that a tour can exist, an optional starting tour from the caller's graph,
+// the heuristic sequence under the time limit, the trivial degree bound
+// that may prove the best tour optimal at once, the master problem on the
+// mixed-integer solver for what is left, and the end phase that builds the
+// final tour and turns the working status into the result status word.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "components.h"
+#include "run_timer.h"
+#include "tsp_heuristics.h"
+#include "tsp_internal.h"
+
+namespace zt {
+
+using namespace zt::tsp;
+
+namespace {
+
+// Status words of the driver's working codes; every other code becomes -2.
+int32_t translate(int32_t working) {
+    switch (working) {
+    case 10: return 3;
+    case 12: return 9;
+    case 14: return 1;
+    case 16: return 2;
+    case 18: return 10;
+    case 50: return 11;
+    case 51: return 12;
+    case 53: return 13;
+    case 54: return 8;
+    case 56: return 14;
+    case 57: return 15;
+    case 58: return 4;
+    case 59: return 5;
+    case 61: return 16;
+    case 62: return 17;
+    case 65: return 6;
+    case 66: return 7;
+    case 67: return 18;
+    case 68: return 19;
+    case 110: return 20;
+    case 111: return 21;
+    default: return kTspFailed;
+    }
+}
+
+int32_t startCount(int32_t level, int64_t m, int32_t n) {
+    const int band = m <= 125000 ? 0 : (m <= 500000 ? 1 : 2);
+    static constexpr int32_t table[3][3] = {{20, 10, 5}, {100, 50, 10}, {500, 100, 50}};
+    int32_t value = n;
+    if (level == 1) value = table[0][band];
+    else if (level == 2 || level == -1) value = table[1][band];
+    else if (level == 3) value = table[2][band];
+    return std::min(value, n);
+}
+
+double seconds(RunTimer *timer) { return timer != nullptr ? RunTimer_CpuSeconds(timer) : 0.0; }
+
+// The driver's run: the step timer, the stop flag and the pending failure.
+struct Run {
+    TspProblem *p;
+    TspOptions *o;
+    RunTimer *step = nullptr;
+    int32_t stop = 0;
+    uint32_t pending = ZT_OK;
+    MasterOutcome master;
+
+    bool timeLeft() const { return Tsp_Remaining(p) > 0.01; }
+
+    // Bound check with a label: trace lines only, changes nothing.
+    void boundCheck(std::u16string_view format) const {
+        if (o->traceLevel < 3 || p->bestTourX == nullptr || !(p->heurBestSol < DBL_MAX) ||
+            p->colLB == nullptr || p->colUB == nullptr)
+            return;
+        const double tol = o->feasTol;
+        const int64_t m = Graph_LinkCount(p->graph);
+        for (int64_t j = 0; j < m; ++j) {
+            const double x = p->bestTourX[j];
+            if (x > p->colUB[j] + tol || x < p->colLB[j] - tol)
+                reportText(p->env, ZT_SEV_TRACE, format, static_cast<int32_t>(j), x, p->colLB[j],
+                           p->colUB[j]);
+        }
+    }
+
+    // A start loop of a construction heuristic; answers false when the
+    // heuristic phase must end (failure or stop flag).
+    template <typename Heuristic>
+    bool starts(Heuristic heuristic, std::u16string_view startLine, std::u16string_view label,
+                std::u16string_view bestLine, std::u16string_view timeLine) {
+        if (step != nullptr) RunTimer_Start(step);
+        trace(p, 2, u"heurBestSol:%g", p->heurBestSol);
+        if (timeLeft()) {
+            for (int32_t i = 0; i < p->nStarts; ++i) {
+                if (p->nStarts <= 20) trace(p, 0, startLine, i, seconds(step));
+                const uint32_t status = heuristic(p, &stop, i);
+                if (status != ZT_OK) {
+                    pending = status;
+                    return false;
+                }
+                if (stop != 0 || Tsp_Elapsed(p) > o->maxTime - 0.01) break;
+                if (Tsp_Interrupted(p->env) != 0) {
+                    stop = 1;
+                    break;
+                }
+            }
+        }
+        boundCheck(label);
+        trace(p, 0, bestLine, p->heurBestSol);
+        trace(p, 0, timeLine, seconds(step));
+        return stop == 0;
+    }
+
+    // A heuristic run once under the time limit (spanning trees, merging).
+    template <typename Heuristic>
+    bool once(Heuristic heuristic, std::u16string_view label, std::u16string_view bestLine,
+              std::u16string_view timeLine) {
+        if (step != nullptr) RunTimer_Start(step);
+        if (timeLeft()) {
+            const uint32_t status = heuristic();
+            if (status != ZT_OK) {
+                pending = status;
+                return false;
+            }
+            trace(p, 0, bestLine, p->heurBestSol);
+            trace(p, 0, timeLine, seconds(step));
+            if (stop != 0) return false;
+        }
+        boundCheck(label);
+        return true;
+    }
+
+    void heuristicSequence();
+    bool existenceCheck();
+    uint32_t startingTour();
+    double trivialBound() const;
+    uint32_t endPhase();
+};
+
+void Run::heuristicSequence() {
+    stop = 0;
+    if (!starts(HeurNearestNhb, u"NN i:%d time:%8.3f,", u"WARNING (NN) - sol[%d]:%g lb:%g ub:%g",
+                u"Nearest neighbor heuristic best tour: %10g", u"Time HeurNearestNhb: %8.3f"))
+        return;
+    if (!(p->heurBestSol < DBL_MAX) &&
+        !starts(HeurMinDegree, u"NN[min-degree] i:%d time:%8.3f,",
+                u"WARNING (min-degree) - sol[%d]:%g lb:%g ub:%g", u"Mmin-degree best tour: %10g",
+                u"Time HeurMinDegree: %8.3f"))
+        return;
+    if (!once([&] { return HeurMinSpanT(p, &stop, p->nStarts); },
+              u"WARNING (MST1) - sol[%d]:%g lb:%g ub:%g",
+              u"Min spanning tree heuristic best tour: %10g", u"Time HeurMinSpanT  : %8.3f"))
+        return;
+    if (!once([&] { return HeurMinSpan2T(p, &stop); }, u"WARNING (MST2) - sol[%d]:%g lb:%g ub:%g",
+              u"Min spanning tree heuristic 2 best tour: %10g", u"Time HeurMinSpan2T : %8.3f"))
+        return;
+    if (o->tourMerge != 0)
+        once([&] { return TourMergeT(p, &stop); }, u"WARNING (TourMerge) - sol[%d]:%g lb:%g ub:%g",
+             u"Tour merging heuristic best tour: %10g", u"Time TourMergeT    : %8.3f");
+}
+
+// Every node needs two links and the graph must be connected.
+bool Run::existenceCheck() {
+    const Graph *g = p->graph;
+    const int32_t n = Graph_NodeCount(g);
+    bool possible = n > 0;
+    for (int32_t v = 0; v < n && possible; ++v)
+        if (GraphNode_Degree(Graph_GetNode(g, v)) < 2) possible = false;
+    if (possible) {
+        uint32_t status = ZT_OK;
+        ConCompOptions *options = ConCompOptions_Create(p->env, &status);
+        if (options == nullptr) {
+            pending = status != ZT_OK ? status : ZT_E_NOMEM;
+            return false;
+        }
+        ConCompOptions_SetInt(options, ZT_OPT_LOG_LEVEL, 0);
+        ConCompResult *components = GraphConComp_Solve(p->graph, nullptr, options, &status);
+        const int32_t count = components != nullptr ? components->componentCount : 0;
+        Options_Free(options);
+        ConCompResult_Destroy(components);
+        if (status != ZT_OK || components == nullptr) {
+            pending = status != ZT_OK ? status : ZT_E_NOMEM;
+            return false;
+        }
+        possible = count <= 1;
+    }
+    if (!possible) {
+        p->solutionStatus = kTspWorkInfeasible;
+        if (o->logLevel >= 1) report<0x82fff007u>(p->env, ZT_SEV_NOTE);
+    }
+    return possible;
+}
+
+uint32_t Run::startingTour() {
+    const Graph *g = p->graph;
+    const int32_t hasValue = Graph_HasLinkAttr(g, ZT_LATTR_VALUE);
+    trace(p, 0, u"primalIn=%d LinkValue=%d", o->primalIn, hasValue);
+    if (o->primalIn == 0 || hasValue == 0) return ZT_OK;
+    Graph_ForEachLink(g, [&](const GraphLink *link) {
+        p->bestTourX[linkColumn(link, g)] = GraphLink_Attr70(link, g);
+    });
+    if (o->traceLevel >= 3) {
+        reportText(p->env, ZT_SEV_TRACE, u"PrimalIn Solution=");
+        const int64_t m = Graph_LinkCount(g);
+        for (int64_t j = 0; j < m; ++j)
+            if (std::fabs(p->bestTourX[j]) > 1e-14)
+                reportText(p->env, ZT_SEV_TRACE, u"initSolution[%lld]=%g",
+                           static_cast<long long>(j), p->bestTourX[j]);
+    }
+    double length = DBL_MAX;
+    const uint32_t status = Tsp_LinkVectorToTour(p, p->bestTourX, p->cutIndex, &length);
+    if (status != ZT_OK) return status;
+    if (length + o->objOffset < p->heurBestSol) {
+        p->heurBestSol = length + o->objOffset;
+        trace(p, 2, u"primalIn objOffset:%g heurBestSol:%g", o->objOffset, p->heurBestSol);
+    }
+    return ZT_OK;
+}
+
+// Half the sum over the nodes of their two lightest links, plus the
+// objective constant; no bound (-DBL_MAX) when a node lacks two links.
+double Run::trivialBound() const {
+    const Graph *g = p->graph;
+    const int32_t n = Graph_NodeCount(g);
+    double sum = 0.0;
+    for (int32_t v = 0; v < n; ++v) {
+        const GraphNode *node = Graph_GetNode(g, v);
+        double w1 = DBL_MAX, w2 = DBL_MAX;
+        for (int32_t k = 0; k < node->degree; ++k) {
+            const double w = Tsp_LinkWeight(node->adjacency[k], g);
+            if (w < w1) {
+                w2 = w1;
+                w1 = w;
+            } else {
+                w2 = std::min(w2, w);
+            }
+        }
+        if (!(w1 < DBL_MAX) || !(w2 < DBL_MAX)) return -DBL_MAX;
+        sum += w1 + w2;
+    }
+    return o->objOffset + 0.5 * sum;
+}
+
+uint32_t Run::endPhase() {
+    uint32_t status = pending;
+    int32_t created = 0;
+    const uint32_t final = Tsp_CreateFinalSolution(p, &created);
+    if (final != ZT_OK && status != ZT_E_NOMEM) status = final;
+    if (p->numSolutions > 0 && !master.tookSolverSolution) {
+        Tsp_ComputeGap(p, p->objValue, p->lowerBound);
+        if (p->absGap < -1e-6) {
+            reportText(p->env, ZT_SEV_ERROR, u"objValue:%g objValueLB:%g", p->objValue,
+                       p->lowerBound);
+            status = ZT_E_INVALID;
+        }
+    }
+    if (status == ZT_E_NOMEM || master.lastAnswer == 1) {
+        status = ZT_E_NOMEM;
+        p->solutionStatus = p->numSolutions > 0 ? kTspWorkStoppedTour : kTspWorkStoppedNoTour;
+    }
+    p->solutionStatus = translate(p->solutionStatus);
+    if (o->logLevel >= 1) {
+        if (p->solveTimer != nullptr)
+            report<0x82fff3c2u>(p->env, ZT_SEV_NOTE, RunTimer_RealSeconds(p->solveTimer),
+                                RunTimer_CpuSeconds(p->solveTimer));
+        reportDashLine(p->env);
+        if (o->logLevel >= 2) reportDashLine(p->env);
+    }
+    if (p->solveTimer != nullptr) {
+        p->cpuSeconds = RunTimer_CpuSeconds(p->solveTimer);
+        p->realSeconds = RunTimer_RealSeconds(p->solveTimer);
+    }
+    RunTimer_Destroy(p->solveTimer);
+    p->solveTimer = nullptr;
+    RunTimer_Destroy(step);
+    step = nullptr;
+    return status;
+}
+
+}  // namespace
+
+double Tsp_Elapsed(TspProblem *problem) noexcept {
+    if (problem == nullptr || problem->solveTimer == nullptr || problem->options == nullptr)
+        return 0.0;
+    return problem->options->timeMeasure == 0 ? RunTimer_CpuSeconds(problem->solveTimer)
+                                              : RunTimer_RealSeconds(problem->solveTimer);
+}
+
+double Tsp_Remaining(TspProblem *problem) noexcept {
+    if (problem == nullptr || problem->options == nullptr) return 0.0;
+    return problem->options->maxTime - Tsp_Elapsed(problem);
+}
+
+int32_t Tsp_Interrupted(const Environment *env) noexcept {
+    return env != nullptr && env->interruptFn != nullptr && env->interruptArg != nullptr &&
+                   env->interruptFn(env->interruptArg) != 0
+               ? 1
+               : 0;
+}
+
+uint32_t Tsp_Driver(TspProblem *tsp) noexcept {
+    if (tsp == nullptr || tsp->options == nullptr || tsp->graph == nullptr) return ZT_E_INVALID;
+    Run run{tsp, tsp->options, nullptr, 0, ZT_OK, MasterOutcome{}};
+    TspOptions *o = tsp->options;
+    uint32_t status = ZT_OK;
+    // A timer left by a run that ended abnormally is not reused.
+    RunTimer_Destroy(tsp->solveTimer);
+    tsp->solveTimer = nullptr;
+    run.step = RunTimer_Create(tsp->env, &status);
+    if (run.step != nullptr) {
+        RunTimer_Start(run.step);
+        tsp->solveTimer = RunTimer_Create(tsp->env, &status);
+    }
+    if (tsp->solveTimer == nullptr) {
+        run.pending = status != ZT_OK ? status : ZT_E_NOMEM;
+        return run.endPhase();
+    }
+    RunTimer_Start(tsp->solveTimer);
+    if (Tsp_GetTolerances(tsp, &o->feasTol, &o->milp3020, &o->milp3260) != ZT_OK) {
+        run.pending = ZT_E_INVALID;
+        return run.endPhase();
+    }
+    if (o->logLevel >= 1) report<0x82fff3c1u>(tsp->env, ZT_SEV_NOTE);
+    trace(tsp, 0, u"Start TSP with objOffset=%g", o->objOffset);
+    const Graph *g = tsp->graph;
+    const int64_t m = Graph_LinkCount(g);
+    if (o->traceLevel >= 2) {
+        auto lines = [&](const double *lower, const double *upper, std::u16string_view format) {
+            if (lower == nullptr || upper == nullptr) return;
+            for (int64_t j = 0; j < m; ++j)
+                if (std::fabs(lower[j]) > 1e-14 || std::fabs(upper[j] - 1.0) > 1e-14)
+                    reportText(tsp->env, ZT_SEV_TRACE, format, static_cast<int32_t>(j), lower[j],
+                               upper[j]);
+        };
+        lines(tsp->colLB, tsp->colUB, u"SOLVE col %d colLB=%g colUB=%g");
+        lines(tsp->origColLB, tsp->origColUB, u"SOLVE ORIG col %d origColLB=%g origColUB=%g");
+    }
+    if (o->useMilp == 0 && o->heurLevel == 0) {
+        report<0x82fff3c6u>(tsp->env, ZT_SEV_ERROR);
+        tsp->solutionStatus = kTspFailed;
+        return run.endPhase();
+    }
+    const int32_t n = Graph_NodeCount(g);
+    if (o->nbhSize > n - 1) o->nbhSize = n - 1;
+    tsp->milpRunning = 0;
+    if (!run.existenceCheck()) return run.endPhase();
+    if (const uint32_t started = run.startingTour(); started != ZT_OK) {
+        run.pending = started;
+        return run.endPhase();
+    }
+    double remaining = o->maxTime;
+    if (o->heurLevel != 0) {
+        if (run.step != nullptr) RunTimer_Start(run.step);
+        const uint32_t lists = BuildKNbhList(tsp);
+        trace(tsp, 0, u"Time BuildKNbhList : %8.3f", seconds(run.step));
+        if (lists != ZT_OK) {
+            run.pending = lists;
+        } else {
+            tsp->nStarts = startCount(o->heurLevel, m, n);
+            run.heuristicSequence();
+        }
+        // End of the heuristic phase.
+        run.boundCheck(u"WARNING (initsol) - sol[%d]:%g lb:%g ub:%g");
+        if (o->logLevel >= 1) {
+            const double real = RunTimer_RealSeconds(tsp->solveTimer);
+            const double cpu = RunTimer_CpuSeconds(tsp->solveTimer);
+            if (tsp->bestTourX != nullptr && tsp->heurBestSol < DBL_MAX)
+                report<0x82fff3c3u>(tsp->env, ZT_SEV_NOTE, tsp->heurBestSol, real, cpu);
+            else
+                report<0x82fff3c4u>(tsp->env, ZT_SEV_NOTE, real, cpu);
+        }
+        // Bound and decision.
+        remaining = Tsp_Remaining(tsp);
+        if (tsp->bestTourX != nullptr && tsp->heurBestSol < DBL_MAX) {
+            tsp->numSolutions = 1;
+            std::copy(tsp->bestTourX, tsp->bestTourX + m, tsp->solX);
+        }
+        tsp->objValue = tsp->heurBestSol;
+        const double bound = run.trivialBound();
+        tsp->lowerBound = bound;
+        Tsp_ComputeGap(tsp, tsp->objValue, bound);
+        trace(tsp, 0, u"Trivial LB: %g", bound);
+        if (bound >= tsp->objValue) {
+            tsp->solutionStatus = kTspWorkOptimal;
+            if (o->logLevel >= 1) {
+                report<0x82fff00cu>(tsp->env, ZT_SEV_NOTE);
+                report<0x82fff00du>(tsp->env, ZT_SEV_NOTE, tsp->objValue);
+            }
+            return run.endPhase();
+        }
+        const bool tour = tsp->numSolutions > 0;
+        if (remaining <= 0.01) {
+            tsp->solutionStatus = tour ? kTspWorkTimeTour : kTspWorkTimeNoTour;
+            if (o->logLevel >= 1) {
+                if (o->timeMeasure == 0) report<0x82fff0f4u>(tsp->env, ZT_SEV_NOTE);
+                else report<0x82fff0f5u>(tsp->env, ZT_SEV_NOTE);
+            }
+        } else {
+            tsp->solutionStatus = tour ? kTspWorkHeurTour : kTspWorkHeurNoTour;
+        }
+        if (run.stop != 0) {
+            report<0x82fff0dau>(tsp->env, ZT_SEV_WARNING);
+            tsp->solutionStatus = tour ? kTspWorkInterruptTour : kTspWorkInterruptNoTour;
+            return run.endPhase();
+        }
+        if (run.pending != ZT_OK) return run.endPhase();
+    }
+    if (o->useMilp != 0 && remaining > 0.01) {
+        run.master = runMasterProblem(tsp, run.step);
+        if (run.master.status != ZT_OK) run.pending = run.master.status;
+    }
+    return run.endPhase();
+}
+
+}  // namespace zt

@@ -1,0 +1,103 @@
+// Small helpers shared by the travelling salesman's own sources (not by the
+// heuristics' interface, which is tsp_problem.h).
+#pragma once
+
+#include <cfloat>
+#include <cstdint>
+#include <string_view>
+
+#include "graph.h"
+#include "graph_mem.h"
+#include "kind_table.h"
+#include "report.h"
+#include "tsp_problem.h"
+
+namespace zt::tsp {
+
+using ztg::allocArray;
+using ztg::poolFree;
+using ztg::reallocArray;
+using ztg::setStatus;
+
+// A trace line at severity 0 when the level reaches the threshold.
+template <typename... Args>
+inline void trace(const TspProblem *p, int32_t above, std::u16string_view format, Args... args) {
+    if (p->options != nullptr && p->options->traceLevel > above)
+        reportText(p->env, ZT_SEV_TRACE, format, args...);
+}
+
+// A fresh array of count elements from the problem's pool (zero-filled when asked).
+template <typename T>
+inline T *makeArray(const TspProblem *p, int64_t count, bool zero = true) {
+    return allocArray<T>(p->env, static_cast<uint64_t>(count < 0 ? 0 : count), zero);
+}
+
+template <typename T>
+inline void freeArray(const TspProblem *p, T *&array) {
+    poolFree(p->env, array);
+    array = nullptr;
+}
+
+// The column of a link: its creation index.
+inline int64_t linkColumn(const GraphLink *link, const Graph *graph) {
+    return GraphLink_Index(link, graph);
+}
+
+// The summary end: the run's times and the dash line(s).
+inline void reportTimesAndDash(const Environment *env, int32_t logLevel, double real, double cpu) {
+    if (logLevel < 1) return;
+    report<0x82fff3c2u>(env, ZT_SEV_NOTE, real, cpu);
+    reportDashLine(env);
+    if (logLevel >= 2) reportDashLine(env);
+}
+
+// Whether a graph carries what every tsp/ routine indexes by: the link
+// creation index.
+inline bool hasLinkIndex(const Graph *graph) {
+    return Graph_HasLinkAttr(graph, ZT_LATTR_INDEX) != 0;
+}
+
+// Creation steps of the solver objects (module, instance, support graph,
+// components and minimum-cut machinery, cut buffers); shared by creation
+// and by a re-solve that finds option 220 switched on.
+uint32_t attachSolver(TspProblem *p) noexcept;
+
+// Initialises a zero-filled problem for graph and options (creation steps).
+uint32_t initProblem(TspProblem *p, Graph *graph, TspOptions *options) noexcept;
+
+// Frees everything a problem holds and leaves the bare result of a refused
+// solve: its environment and the status word.
+void resetToShell(TspProblem *p, int32_t statusWord) noexcept;
+
+// The kept-result solve: a re-solve of an existing result (the frame has
+// resized it), which also makes the bare result of a refused first solve a
+// whole problem and attaches the solver when option 220 was switched on.
+uint32_t solveKept(Graph *graph, TspProblem *problem, TspOptions *options) noexcept;
+
+// Gives every existing bound array room for m links; new entries take the
+// defaults (lower 0, upper 1).  Answers 0 or 0x803fc002.
+uint32_t growBoundArrays(TspProblem *p, int64_t m) noexcept;
+// Makes the named bound array (absent so far) with the default filled in.
+double *makeBoundArray(TspProblem *p, double *TspProblem::*field, double fill) noexcept;
+
+// The arc tail -> head of a directed graph (the first in tail's adjacency
+// whose tail is tail), or the link {tail, head} of an undirected one.
+GraphLink *findArc(const Graph *graph, int32_t tail, int32_t head, uint32_t *status) noexcept;
+
+// ---- the few solver calls made outside the master problem (tsp_master.cpp,
+//      the one source that speaks to the solver's interface)
+void milpDestroy(void *milp) noexcept;
+int32_t milpSetJournal(void *milp, ZtJournal *journal) noexcept;
+// ZtMilp.GetDoubleOption (key, &value).
+int32_t milpGetDoubleOption(void *milp, int32_t key, double *value) noexcept;
+
+// The master-problem phase of the driver: its status, whether it took a
+// better solution from the solver, and the answer of its last solver call.
+struct MasterOutcome {
+    uint32_t status = 0;
+    bool tookSolverSolution = false;
+    int32_t lastAnswer = 0;
+};
+MasterOutcome runMasterProblem(TspProblem *p, RunTimer *stepTimer) noexcept;
+
+}  // namespace zt::tsp

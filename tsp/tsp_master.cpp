@@ -1,0 +1,284 @@
+// The two-matching master problem: one 0/1 column per link, one degree-two
+// row per node, handed to the host's mixed-integer solver with the options,
+// the best heuristic tour as a start and the callbacks that add subtour
+// cuts, reject disconnected integer solutions and offer improved tours.
+// This is the one source that speaks to the solver's interface.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "run_timer.h"
+#include "tsp_callbacks.h"
+#include "tsp_heuristics.h"
+#include "tsp_internal.h"
+#include "zt_milp.h"
+
+namespace zt {
+
+using namespace zt::tsp;
+
+namespace tsp {
+
+namespace {
+
+ZtMilp *solver(void *milp) { return static_cast<ZtMilp *>(milp); }
+
+// The model's arrays, the phase's own: freed right after the load.
+struct ModelArrays {
+    const TspProblem *p;
+    double *objective = nullptr;
+    uint8_t *types = nullptr;
+    double *lower = nullptr;
+    double *upper = nullptr;
+    uint8_t *senses = nullptr;
+    double *rhs = nullptr;
+    double *zeroed = nullptr;
+    int32_t *starts = nullptr;
+    int32_t *counts = nullptr;
+    int32_t *rows = nullptr;
+    double *values = nullptr;
+
+    explicit ModelArrays(const TspProblem *problem) : p(problem) {}
+    ~ModelArrays() {
+        poolFree(p->env, objective);
+        poolFree(p->env, types);
+        poolFree(p->env, lower);
+        poolFree(p->env, upper);
+        poolFree(p->env, senses);
+        poolFree(p->env, rhs);
+        poolFree(p->env, zeroed);
+        poolFree(p->env, starts);
+        poolFree(p->env, counts);
+        poolFree(p->env, rows);
+        poolFree(p->env, values);
+    }
+    ModelArrays(const ModelArrays &) = delete;
+    ModelArrays &operator=(const ModelArrays &) = delete;
+
+    bool make(int64_t m, int32_t n) {
+        objective = makeArray<double>(p, m);
+        types = makeArray<uint8_t>(p, m, false);
+        lower = makeArray<double>(p, m);
+        upper = makeArray<double>(p, m, false);
+        senses = makeArray<uint8_t>(p, n, false);
+        rhs = makeArray<double>(p, n, false);
+        zeroed = makeArray<double>(p, n);
+        starts = makeArray<int32_t>(p, m + 1, false);
+        counts = makeArray<int32_t>(p, m, false);
+        rows = makeArray<int32_t>(p, 2 * m, false);
+        values = makeArray<double>(p, 2 * m, false);
+        return objective != nullptr && types != nullptr && lower != nullptr && upper != nullptr &&
+               senses != nullptr && rhs != nullptr && zeroed != nullptr && starts != nullptr &&
+               counts != nullptr && rows != nullptr && values != nullptr;
+    }
+};
+
+double stepSeconds(RunTimer *timer) { return timer != nullptr ? RunTimer_CpuSeconds(timer) : 0.0; }
+
+// BuildTwoMatch: loads the model.  Answers 0, 0x803fc002 or 0x803fc003;
+// lastAnswer receives the load's answer.
+uint32_t buildTwoMatch(TspProblem *p, RunTimer *stepTimer, int32_t *lastAnswer) {
+    if (stepTimer != nullptr) RunTimer_Start(stepTimer);
+    const Graph *g = p->graph;
+    const int64_t m = Graph_LinkCount(g);
+    const int32_t n = Graph_NodeCount(g);
+    if (m > 2147483647) return ZT_E_INVALID;
+    uint32_t status = ZT_OK;
+    {
+        ModelArrays a(p);
+        if (!a.make(m, n)) {
+            status = ZT_E_NOMEM;
+        } else {
+            a.starts[0] = 0;
+            int64_t j = 0;
+            Graph_ForEachLink(g, [&](const GraphLink *link) {
+                if (j >= m) return;
+                // Columns in link order: column j is the j-th link, whose
+                // creation index is j in a graph that keeps all its links.
+                a.objective[j] = Tsp_LinkWeight(link, g);
+                a.types[j] = ZT_MILP_COL_BINARY;
+                a.lower[j] = p->colLB != nullptr ? p->colLB[j] : 0.0;
+                a.upper[j] = p->colUB != nullptr ? p->colUB[j] : 1.0;
+                a.counts[j] = 2;
+                int32_t tail = 0, head = 0;
+                GraphLink_EndIds(link, &tail, &head);
+                a.rows[2 * j] = tail;
+                a.rows[2 * j + 1] = head;
+                a.values[2 * j] = 1.0;
+                a.values[2 * j + 1] = 1.0;
+                a.starts[j + 1] = a.starts[j] + 2;
+                if (p->colLB != nullptr && std::fabs(a.lower[j]) > 1e-14)
+                    trace(p, 1, u"CreateMaster colLB[%d]=%g", static_cast<int32_t>(j), a.lower[j]);
+                if (p->colUB != nullptr && std::fabs(a.upper[j] - 1.0) > 1e-14)
+                    trace(p, 1, u"CreateMaster colUB[%d]=%g", static_cast<int32_t>(j), a.upper[j]);
+                ++j;
+            });
+            for (int32_t i = 0; i < n; ++i) {
+                a.senses[i] = ZT_MILP_ROW_EQUAL;
+                a.rhs[i] = 2.0;
+            }
+            ZtMilp *s = solver(p->milp);
+            const uint32_t answer = s->model->LoadProblem(
+                s, m, n, 2 * m, 1, a.objective, a.types, a.lower, a.upper, a.senses, a.rhs,
+                a.zeroed, a.starts, a.counts, a.rows, a.values, nullptr, nullptr, 100, 0);
+            *lastAnswer = static_cast<int32_t>(answer);
+            if (answer == 1) status = ZT_E_NOMEM;
+            else if (answer != 0) status = ZT_E_INVALID;
+        }
+    }
+    if (status == ZT_E_NOMEM) report<0x827fd006u>(p->env, ZT_SEV_ERROR);
+    if (status != ZT_OK) return status;
+    trace(p, 0, u"Time BuildTwoMatch : %8.3f", stepSeconds(stepTimer));
+    trace(p, 0, u"Set MILP objOffset=%g", p->options->objOffset);
+    return ZT_OK;
+}
+
+// The settings handed to the solver before its solve.  Every call must
+// answer 0; the first that does not ends the phase with 0x803fc003.
+uint32_t applySettings(TspProblem *p, int32_t *lastAnswer) {
+    ZtMilp *s = solver(p->milp);
+    TspOptions *o = p->options;
+    uint32_t answer = 0;
+    auto ok = [&](uint32_t a) {
+        answer = a;
+        *lastAnswer = static_cast<int32_t>(a);
+        return a == 0;
+    };
+    auto setInt = [&](int32_t key, int64_t v) { return ok(s->ops->SetIntOption(s, key, v)); };
+    auto setDbl = [&](int32_t key, double v) { return ok(s->ops->SetDoubleOption(s, key, v)); };
+    if (!ok(s->ops->SetDoubleAttribute(s, ZT_MILP_ATTR_OBJ_CONSTANT, o->objOffset)))
+        return ZT_E_INVALID;
+    if (!setInt(100, 0) || !setInt(3330, 0) || !setInt(190, 0)) return ZT_E_INVALID;
+    if (o->heurLevel == -1 && !setInt(3170, 0)) return ZT_E_INVALID;
+    const int32_t level = o->logLevel <= 0 ? 0 : std::min(o->logLevel, 3);
+    if (!setInt(140, level)) return ZT_E_INVALID;
+    if (!setInt(3031, o->milp3031) || !setInt(250, 1)) return ZT_E_INVALID;
+    const struct {
+        int32_t value;
+        int32_t key;
+    } ints[] = {{o->milp150, 150},   {o->milp3190, 3190}, {o->milp3200, 3200}, {o->milp3150, 3150},
+                {o->milp3220, 3220}, {o->milp3300, 3300}, {o->milp3250, 3250}, {o->milp3270, 3270},
+                {o->milp3280, 3280}, {o->milp3301, 3301}, {o->milp3320, 3320}};
+    for (const auto &item : ints)
+        if (item.value != -1 && !setInt(item.key, item.value)) return ZT_E_INVALID;
+    const struct {
+        double value;
+        int32_t key;
+    } dbls[] = {{o->milp3125, 3125}, {o->milp3020, 3020}, {o->milp3260, 3260},
+                {o->feasTol, 3180},  {o->milp3290, 3290}};
+    for (const auto &item : dbls)
+        if (!IsMissing(item.value) && !setDbl(item.key, item.value)) return ZT_E_INVALID;
+    if (!ok(s->ops->GetDoubleOption(s, 3180, &o->feasTol))) return ZT_E_INVALID;
+    const Environment *env = p->env;
+    if (!ok(s->ops->SetPointerOption(s, ZT_MILP_PTR_INTERRUPT_ARG, env->interruptArg)))
+        return ZT_E_INVALID;
+    if (!ok(s->ops->SetFunctionOption(s, ZT_MILP_FN_INTERRUPT, env->interruptFn)))
+        return ZT_E_INVALID;
+    if (!ok(s->model->SetFeasibilityCallback(s, TSPcb_IsFeasible, p))) return ZT_E_INVALID;
+    if (!ok(s->model->SetCutCallback(s, TSPcb_CutGenerate, p))) return ZT_E_INVALID;
+    if (o->heurLevel != 0 && !ok(s->model->SetHeuristicCallback(s, TSPcb_HeurCallback, p)))
+        return ZT_E_INVALID;
+    const int64_t m = Graph_LinkCount(p->graph);
+    if (p->bestTourX != nullptr && p->heurBestSol < DBL_MAX &&
+        !ok(s->model->SetMipStart(s, m, p->bestTourX)))
+        return ZT_E_INVALID;
+    double t = o->maxTime - Tsp_Elapsed(p);
+    if (t < 0.5) t = 0.5;
+    if (!setDbl(ZT_MILP_DBL_TIME_LIMIT, t)) return ZT_E_INVALID;
+    if (!setInt(ZT_MILP_INT_TIME_MEASURE, o->timeMeasure)) return ZT_E_INVALID;
+    (void)answer;
+    return ZT_OK;
+}
+
+// With the solver's solution count k <= 0 and a heuristic tour at hand,
+// the statuses without a solution become their with-a-solution partners.
+int32_t withTourPartner(int32_t status) {
+    switch (status) {
+    case 57: return 56;
+    case 59: return 58;
+    case 62: return 61;
+    case 66: return 65;
+    case 68: return 67;
+    default: return status;
+    }
+}
+
+}  // namespace
+
+void milpDestroy(void *milp) noexcept {
+    if (milp != nullptr) solver(milp)->ops->Destroy(solver(milp));
+}
+
+int32_t milpSetJournal(void *milp, ZtJournal *journal) noexcept {
+    if (milp == nullptr) return 2;
+    return static_cast<int32_t>(solver(milp)->model->SetJournal(solver(milp), journal));
+}
+
+int32_t milpGetDoubleOption(void *milp, int32_t key, double *value) noexcept {
+    if (milp == nullptr) return 2;
+    return static_cast<int32_t>(solver(milp)->ops->GetDoubleOption(solver(milp), key, value));
+}
+
+MasterOutcome runMasterProblem(TspProblem *p, RunTimer *stepTimer) noexcept {
+    MasterOutcome out;
+    if (p->milp == nullptr) {
+        out.status = ZT_E_INVALID;
+        return out;
+    }
+    out.status = buildTwoMatch(p, stepTimer, &out.lastAnswer);
+    if (out.status != ZT_OK) return out;
+    out.status = applySettings(p, &out.lastAnswer);
+    if (out.status != ZT_OK) return out;
+    ZtMilp *s = solver(p->milp);
+    auto query = [&](uint32_t answer) {
+        out.lastAnswer = static_cast<int32_t>(answer);
+        if (answer != 0) out.status = ZT_E_INVALID;
+        return answer == 0;
+    };
+    p->milpRunning = 1;
+    const uint32_t solved = s->ops->Solve(s);
+    out.lastAnswer = static_cast<int32_t>(solved);
+    const bool stoppedEarly = solved == 1;
+    if (solved != 0 && solved != 1 && solved != 13) {
+        out.status = ZT_E_INVALID;
+        return out;
+    }
+    int32_t k = 0;
+    if (!query(s->ops->GetIntAttribute(s, ZT_MILP_ATTR_SOLUTION_COUNT, &k))) return out;
+    p->numSolutions = std::max(p->numSolutions, k);
+    if (stoppedEarly) {
+        p->solutionStatus = p->numSolutions > 0 ? kTspWorkStoppedTour : kTspWorkStoppedNoTour;
+    } else if (!query(s->ops->GetIntAttribute(s, ZT_MILP_ATTR_STATUS, &p->solutionStatus))) {
+        return out;
+    }
+    double bound = -DBL_MAX;
+    if (!query(s->ops->GetDoubleAttribute(s, ZT_MILP_ATTR_BEST_BOUND, &bound))) return out;
+    p->lowerBound = std::max(p->lowerBound, bound);
+    if (!query(s->ops->GetIntAttribute(s, ZT_MILP_ATTR_NODE_COUNT, &p->milpCount705)) ||
+        !query(s->ops->GetIntAttribute(s, ZT_MILP_ATTR_CUT_COUNT, &p->milpCount703)) ||
+        !query(s->ops->GetDoubleAttribute(s, ZT_MILP_ATTR_SECONDS, &p->milpStat180)))
+        return out;
+    if (k <= 0) {
+        if (p->numSolutions > 0) p->solutionStatus = withTourPartner(p->solutionStatus);
+        return out;
+    }
+    double v = DBL_MAX;
+    if (!query(s->ops->GetDoubleAttribute(s, ZT_MILP_ATTR_OBJECTIVE, &v))) return out;
+    if (v < p->objValue) {
+        out.tookSolverSolution = true;
+        const int64_t m = Graph_LinkCount(p->graph);
+        if (!query(s->ops->GetDoubleArray(s, ZT_MILP_ARRAY_SOLUTION, m, p->solX, 0))) return out;
+        p->objValue = v;
+        if (!query(s->ops->GetDoubleAttribute(s, ZT_MILP_ATTR_REL_GAP, &p->relGap)) ||
+            !query(s->ops->GetDoubleAttribute(s, ZT_MILP_ATTR_ABS_GAP, &p->absGap)) ||
+            !query(s->ops->GetDoubleAttribute(s, ZT_MILP_ATTR_ROOT_LP, &p->milpStat904)) ||
+            !query(s->ops->GetDoubleAttribute(s, ZT_MILP_ATTR_ROOT_BOUND, &p->milpStat903)) ||
+            !query(s->ops->GetDoubleAttribute(s, ZT_MILP_ATTR_SOLUTION_SECONDS, &p->milpStat909)))
+            return out;
+    }
+    return out;
+}
+
+}  // namespace tsp
+
+}  // namespace zt

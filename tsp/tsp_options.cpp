@@ -1,0 +1,201 @@
+// The travelling salesman's option record: creation with the defaults,
+// copy, reset and access by id.  Setters store what they are given; the
+// solve reads (and, while it runs, adjusts) the values as they stand.
+#include <cfloat>
+#include <cstring>
+
+#include "graph_mem.h"
+#include "report.h"
+#include "tsp_problem.h"
+
+namespace zt {
+
+namespace {
+
+void setDefaults(TspOptions *o) {
+    Environment *env = o->env;
+    std::memset(o, 0, sizeof *o);
+    o->env = env;
+    o->logLevel = 1;
+    o->traceLevel = 0;
+    o->maxTime = DBL_MAX;
+    o->timeMeasure = 0;
+    o->maxCuts = 5;
+    o->nbhSize = 15;
+    o->useMilp = 1;
+    o->tourMerge = 1;
+    o->restartMode = 1;
+    o->fixCheckLimit = 10000;
+    o->restartFrac = 0.3;
+    o->primalIn = 0;
+    o->milp150 = -1;
+    o->milp3190 = -1;
+    o->milp3200 = -1;
+    o->milp3125 = kMissing;
+    o->milp3020 = kMissing;
+    o->milp3260 = kMissing;
+    o->feasTol = kMissing;
+    o->milp3150 = -1;
+    o->milp3220 = -1;
+    o->milp3300 = -1;
+    o->heurLevel = -1;
+    o->milp3250 = 0;
+    o->milp3270 = -1;
+    o->milp3280 = -1;
+    o->milp3290 = kMissing;
+    o->milp3301 = -1;
+    o->milp3031 = 0;
+    o->milp3320 = -1;
+    o->objOffset = 0.0;
+}
+
+// Slots 10 and 12.
+int32_t *intField(TspOptions *o, uint32_t id) {
+    switch (id) {
+    case ZT_OPT_LOG_LEVEL: return &o->logLevel;
+    case ZT_OPT_TRACE_LEVEL: return &o->traceLevel;
+    case 102: return &o->milp150;
+    case ZT_OPT_TIME_MEASURE: return &o->timeMeasure;
+    case 106: return &o->milp3200;
+    case kTspOptUseMilp: return &o->useMilp;
+    case kTspOptMaxCuts: return &o->maxCuts;
+    case kTspOptPrimalIn: return &o->primalIn;
+    case kTspOptFixCheckLimit: return &o->fixCheckLimit;
+    default: return nullptr;
+    }
+}
+
+// Slots 11 and 13.
+double *doubleField(TspOptions *o, uint32_t id) {
+    switch (id) {
+    case ZT_OPT_TIME_LIMIT: return &o->maxTime;
+    case ZT_OPT_OBJ_CONSTANT: return &o->objOffset;
+    case kTspOptRestartFrac: return &o->restartFrac;
+    default: return nullptr;
+    }
+}
+
+// Slots 16 and 18: integer keys handed on to the mixed-integer solver.
+int32_t *solverIntField(TspOptions *o, uint32_t key) {
+    switch (key) {
+    case 3190: return &o->milp3190;
+    case 3150: return &o->milp3150;
+    case 3220: return &o->milp3220;
+    case 3300: return &o->milp3300;
+    case 3170: return &o->heurLevel;
+    case 3250: return &o->milp3250;
+    case 3270: return &o->milp3270;
+    case 3280: return &o->milp3280;
+    case 3301: return &o->milp3301;
+    case 3031: return &o->milp3031;
+    case 3320: return &o->milp3320;
+    default: return nullptr;
+    }
+}
+
+// Slots 17 and 19: double keys.
+double *solverDoubleField(TspOptions *o, uint32_t key) {
+    switch (key) {
+    case 3125: return &o->milp3125;
+    case 3020: return &o->milp3020;
+    case 3260: return &o->milp3260;
+    case 3180: return &o->feasTol;
+    case 3290: return &o->milp3290;
+    default: return nullptr;
+    }
+}
+
+// An id the operation does not know: reported, nothing changes.
+uint32_t unknownId(const TspOptions *o) {
+    report<ZT_E_INVALID>(o->env, ZT_SEV_ERROR);
+    return ZT_E_INVALID;
+}
+
+template <typename T, typename Field>
+uint32_t getField(TspOptions *o, uint32_t id, T *value, Field field) {
+    if (o == nullptr || o->env == nullptr) return ZT_E_INVALID;
+    T *f = field(o, id);
+    if (f == nullptr) return unknownId(o);
+    if (value == nullptr) return ZT_E_INVALID;
+    *value = *f;
+    return ZT_OK;
+}
+
+template <typename T, typename Field>
+uint32_t setField(TspOptions *o, uint32_t id, T value, Field field) {
+    if (o == nullptr) return ZT_E_INVALID;
+    T *f = field(o, id);
+    if (f == nullptr) return unknownId(o);
+    *f = value;
+    return ZT_OK;
+}
+
+TspOptions *allocate(Environment *env, uint32_t *status) {
+    if (env == nullptr || env->pool == nullptr) {
+        ztg::setStatus(status, ZT_E_INVALID);
+        return nullptr;
+    }
+    auto *o = static_cast<TspOptions *>(ztg::poolAlloc(env, sizeof(TspOptions), true));
+    ztg::setStatus(status, o == nullptr ? ZT_E_NOMEM : ZT_OK);
+    return o;
+}
+
+}  // namespace
+
+TspOptions *TspOptions_Create(Environment *env, uint32_t *status) noexcept {
+    TspOptions *o = allocate(env, status);
+    if (o == nullptr) return nullptr;
+    o->env = env;
+    setDefaults(o);
+    return o;
+}
+
+TspOptions *TspOptions_Copy(Environment *env, const TspOptions *source, uint32_t *status) noexcept {
+    if (source == nullptr) {
+        ztg::setStatus(status, ZT_E_INVALID);
+        return nullptr;
+    }
+    TspOptions *o = allocate(env, status);
+    if (o == nullptr) return nullptr;
+    std::memcpy(o, source, sizeof *o);
+    o->env = env;
+    return o;
+}
+
+void TspOptions_Reset(TspOptions *options) noexcept {
+    if (options != nullptr) setDefaults(options);
+}
+
+uint32_t TspOptions_GetInt(TspOptions *options, uint32_t id, uint32_t *value) noexcept {
+    return getField(options, id, reinterpret_cast<int32_t *>(value), intField);
+}
+
+uint32_t TspOptions_SetInt(TspOptions *options, uint32_t id, uint32_t value) noexcept {
+    return setField(options, id, static_cast<int32_t>(value), intField);
+}
+
+uint32_t TspOptions_GetDouble(TspOptions *options, uint32_t id, double *value) noexcept {
+    return getField(options, id, value, doubleField);
+}
+
+uint32_t TspOptions_SetDouble(TspOptions *options, uint32_t id, double value) noexcept {
+    return setField(options, id, value, doubleField);
+}
+
+uint32_t TspOptions_GetSolverInt(TspOptions *options, uint32_t key, uint32_t *value) noexcept {
+    return getField(options, key, reinterpret_cast<int32_t *>(value), solverIntField);
+}
+
+uint32_t TspOptions_GetSolverDouble(TspOptions *options, uint32_t key, double *value) noexcept {
+    return getField(options, key, value, solverDoubleField);
+}
+
+uint32_t TspOptions_SetSolverInt(TspOptions *options, uint32_t key, uint32_t value) noexcept {
+    return setField(options, key, static_cast<int32_t>(value), solverIntField);
+}
+
+uint32_t TspOptions_SetSolverDouble(TspOptions *options, uint32_t key, double value) noexcept {
+    return setField(options, key, value, solverDoubleField);
+}
+
+}  // namespace zt

@@ -1,0 +1,307 @@
+// Travelling salesman (algorithm kind 3): the shared state of one solve.
+//
+// TspOptions is the kind's option record, TspProblem both the working state
+// of a solve and the kind's result object (the frame keeps it across
+// solves, resizing it for each new graph).  The heuristics, the master
+// problem on the mixed-integer solver and its callbacks all work on one
+// TspProblem, one call at a time, on the caller's thread, without a lock.
+//
+// Conventions shared by every tsp/ source:
+//  - a link vector holds one double per link, indexed by the link's
+//    creation index (link attribute 120), which is also the solver's column;
+//    a heuristic's vector marks a tour link with >= 0.99, the final solution
+//    vector with >= 0.5;
+//  - a tour is n node indices in tour order, closed from the last node back
+//    to the first;
+//  - a missing link weight counts as 1.0, a missing link (a null slot or an
+//    absent pair in the distance table) as kTspNoLink;
+//  - heurBestSol and objValue include the objective constant objOffset
+//    (option 301); lengths handed to the improvement heuristics do not.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "zt_graph.h"
+#include "ztarbo.h"
+
+struct ConCompOptions;
+struct ConCompWork;
+struct ConCompResult;
+
+namespace zt {
+
+struct RunTimer;
+struct MinCutOptions;
+
+// The distance of a pair without a link.
+inline constexpr double kTspNoLink = 1.3407807929943e154;
+// Thresholds deciding whether a link belongs to a tour.
+inline constexpr double kTspHeurLinkIn = 0.99;
+inline constexpr double kTspFinalLinkIn = 0.5;
+// Tours kept in the pool.
+inline constexpr int32_t kTourPoolSize = 10;
+
+// ---- option ids of kind 3 beyond the common ones
+enum : uint32_t {
+    kTspOptUseMilp = 220,
+    kTspOptMaxCuts = 221,
+    kTspOptPrimalIn = 222,
+    kTspOptFixCheckLimit = 223,
+    kTspOptRestartFrac = 400,
+};
+
+// ---- result ids of kind 3
+enum : uint32_t {
+    kTspResMilpCount703 = 703,
+    kTspResSolutions = 704,
+    kTspResMilpCount705 = 705,
+    kTspResMilpStat903 = 903,
+    kTspResMilpStat904 = 904,
+    kTspResLowerBound = 906,
+    kTspResRelGap = 907,
+    kTspResAbsGap = 908,
+    kTspResMilpStat909 = 909,
+    kTspResStepFrom = 1100,
+    kTspResStepTo = 1101,
+    kTspResStepLinks = 1102,
+    kTspResNodePos = 1103,
+    kTspResStepWeight = 1404,
+    kTspBoundsLower = 2,
+    kTspBoundsUpper = 3,
+};
+
+// ---- result 700 (TspSolutionStatus)
+enum TspSolutionStatus : int32_t {
+    kTspNotSolved = -1,
+    kTspFailed = -2,             // bad weights, nothing enabled, or an untranslated working code
+    kTspSelfLoops = -3,          // the graph's spec allows self-loops
+    kTspInfeasible = 1,
+    kTspSolverStatus16 = 2,
+    kTspOptimal = 3,
+    kTspTimeLimitTour = 4,
+    kTspTimeLimitNoTour = 5,
+    kTspInterruptedTour = 6,
+    kTspInterruptedNoTour = 7,
+    // 8 to 17: the solver's statuses 54, 12, 18, 50, 51, 53, 56, 57, 61, 62
+    kTspStoppedTour = 18,        // solver run ended early / out of memory, with a tour
+    kTspStoppedNoTour = 19,
+    kTspHeuristicTour = 20,      // heuristics only, with a tour
+    kTspHeuristicNoTour = 21,
+    kTspNotATour = 22,           // the final solution vector does not form a tour
+    kTspSolving = 62,            // set when the result is made or resized
+};
+
+// ---- working codes of the driver (solutionStatus while it runs)
+enum : int32_t {
+    kTspWorkOptimal = 10,
+    kTspWorkInfeasible = 14,
+    kTspWorkTimeTour = 58,
+    kTspWorkTimeNoTour = 59,
+    kTspWorkInterruptTour = 65,
+    kTspWorkInterruptNoTour = 66,
+    kTspWorkStoppedTour = 67,
+    kTspWorkStoppedNoTour = 68,
+    kTspWorkHeurTour = 110,
+    kTspWorkHeurNoTour = 111,
+};
+
+// The kind-3 option record; zero-filled from the environment's pool.
+struct TspOptions {
+    Environment *env;
+    int32_t logLevel;       // 100, default 1
+    int32_t traceLevel;     // 101, default 0
+    double maxTime;         // 300, default DBL_MAX (none)
+    int32_t timeMeasure;    // 103, default 0: CPU seconds; otherwise real seconds
+    int32_t maxCuts;        // 221, default 5
+    int32_t nbhSize;        // no id, default 15: K of the k-nearest lists
+    int32_t useMilp;        // 220, default 1
+    int32_t tourMerge;      // no id, default 1
+    int32_t restartMode;    // no id, default 1: 0 none, 1 may ask, 2 asked
+    int32_t fixCheckLimit;  // 223, default 10000
+    double restartFrac;     // 400, default 0.3
+    int32_t primalIn;       // 222, default 0: start tour from link attribute 70
+    int32_t milp150;        // 102 -> solver key 150, -1 unset
+    int32_t milp3190;       // 3190, -1 unset
+    int32_t milp3200;       // 106 -> solver key 3200, -1 unset
+    double milp3125;        // 3125, missing = unset
+    double milp3020;        // 3020, missing = unset (a tolerance)
+    double milp3260;        // 3260, missing = unset (a tolerance)
+    double feasTol;         // 3180, missing = unset (bound and support tolerance)
+    int32_t milp3150;       // 3150, -1 unset
+    int32_t milp3220;       // 3220
+    int32_t milp3300;       // 3300
+    int32_t heurLevel;      // 3170, default -1; 0 switches the heuristics off
+    int32_t milp3250;       // 3250, default 0 (sent unless -1)
+    int32_t milp3270;       // 3270
+    int32_t milp3280;       // 3280
+    double milp3290;        // 3290, missing = unset
+    int32_t milp3301;       // 3301
+    int32_t milp3031;       // 3031, default 0 (always sent)
+    int32_t milp3320;       // 3320
+    double objOffset;       // 301, default 0.0
+};
+
+// The ten shortest tours kept during a solve: each the handles of its n
+// links in the graph's link order; lengths[i] == DBL_MAX marks an empty slot.
+struct TourPool {
+    GraphLink **tours[kTourPoolSize];
+    double lengths[kTourPoolSize];
+};
+
+// The support graph of a solver column vector: an undirected Graph of n
+// nodes with one link per column above feasTol, weighted by the value.
+using FracGraph = Graph;
+
+// One travelling-salesman solve and the kind-3 result object.  n is the node
+// count and m the link count of graph; arrays never shrink on a resize, so
+// an array may hold more entries than the current graph needs.
+struct TspProblem {
+    Environment *env;              // the options' environment (borrowed)
+    ZtModule *milpModule;          // ztmipsv, when option 220 is set (own)
+    void *milp;                    // the solver instance "TSPMilpInst" (ZtMilp, zt_milp.h) (own)
+    RunTimer *cbTimer;             // restarted by each cut-callback call (own)
+    RunTimer *solveTimer;          // made by the driver; valid only while it runs
+    Graph *graph;                  // the caller's graph (borrowed)
+    TspOptions *options;           // the live options of the solve (borrowed)
+    TspOptions optionsCopy;        // copy taken at creation and at each resize
+    MinCutOptions *minCutOptions;  // own
+    GraphSpec *fracSpec;           // own
+    FracGraph *fracGraph;          // own, n nodes, rebuilt from each LP solution
+    ConCompOptions *conCompOptions;  // own, log level 0
+    ConCompWork *conCompWork;      // own
+    ConCompResult *conCompResult;  // own
+    int32_t *cutNodes;             // n, only with the solver
+    int32_t *inCut;                // n, only with the solver; all 0 between cuts
+    int32_t *cutIndex;             // m: link indices of one cut row; the driver's tour buffer
+    double *cutValue;              // m
+    int32_t nFixed0;               // columns fixed to 0 at a restart request
+    double *colLB;                 // m or null: working lower bounds
+    double *colUB;                 // m or null: working upper bounds
+    double *origColLB;             // m or null: lower bounds as the caller set them
+    double *origColUB;             // m or null
+    int32_t nbhCount;              // rows of the k-nearest lists
+    int32_t **nbhNodes;            // nbhCount rows of K node indices (-1 = none) or null
+    double **nbhDist;              // nbhCount rows of K distances or null
+    int32_t nStarts;               // heuristic starts of this run
+    double heurBestSol;            // best tour length with objOffset; DBL_MAX = none
+    double heurCbLastIncumbent;    // where the heuristic callback last ran Lin-Kernighan
+    double *bestTourX;             // m: 0/1 link vector of the best heuristic tour
+    double *workX;                 // m: the heuristics' scratch link vector
+    TourPool tourPool;
+    int32_t milpRunning;           // 1 once the driver started the solver's solve
+    double *dist;                  // n(n-1)/2 or null: dense distance table
+    double *solX;                  // m: final solution vector
+    int32_t *solNodeSeq;           // n: node at each tour position
+    int32_t *solNodePos;           // n: position of each node (result 1103)
+    int32_t *solStepFrom;          // n (result 1100)
+    int32_t *solStepTo;            // n (result 1101)
+    double *solStepWeight;         // n (result 1404)
+    GraphLink **solStepLinks;      // n or null (result 1102)
+    int32_t numSolutions;          // 704
+    int32_t solutionStatus;        // 700
+    double objValue;               // 902
+    double lowerBound;             // 906
+    double relGap;                 // 907
+    double absGap;                 // 908
+    double milpStat904;
+    double milpStat903;
+    double milpStat909;
+    int32_t milpCount705;
+    int32_t milpCount703;
+    double milpStat180;
+    double cpuSeconds;             // 900
+    double realSeconds;            // 901
+    // Capacities the arrays were made with (they never shrink).
+    int32_t nodeCapacity;          // entries of the per-node arrays and pool tours
+    int64_t linkCapacity;          // entries of the per-link arrays (cutIndex ... solX)
+    int64_t boundCapacity;         // entries of colLB/colUB/origColLB/origColUB
+};
+
+// ---- options (tsp_options.cpp)
+TspOptions *TspOptions_Create(Environment *env, uint32_t *status) noexcept;
+TspOptions *TspOptions_Copy(Environment *env, const TspOptions *source, uint32_t *status) noexcept;
+void TspOptions_Reset(TspOptions *options) noexcept;
+uint32_t TspOptions_GetInt(TspOptions *options, uint32_t id, uint32_t *value) noexcept;
+uint32_t TspOptions_SetInt(TspOptions *options, uint32_t id, uint32_t value) noexcept;
+uint32_t TspOptions_GetDouble(TspOptions *options, uint32_t id, double *value) noexcept;
+uint32_t TspOptions_SetDouble(TspOptions *options, uint32_t id, double value) noexcept;
+uint32_t TspOptions_GetSolverInt(TspOptions *options, uint32_t key, uint32_t *value) noexcept;
+uint32_t TspOptions_GetSolverDouble(TspOptions *options, uint32_t key, double *value) noexcept;
+uint32_t TspOptions_SetSolverInt(TspOptions *options, uint32_t key, uint32_t value) noexcept;
+uint32_t TspOptions_SetSolverDouble(TspOptions *options, uint32_t key, double value) noexcept;
+
+// ---- results (tsp_result.cpp)
+uint32_t TspResult_GetInt(TspProblem *result, uint32_t id, int32_t *value) noexcept;
+uint32_t TspResult_GetDouble(TspProblem *result, uint32_t id, double *value) noexcept;
+uint64_t TspResult_GetCount(TspProblem *result, uint32_t id, uint32_t *status) noexcept;
+uint32_t TspResult_GetIntArray(TspProblem *result, uint32_t id, uint64_t capacity,
+                               int32_t *buffer) noexcept;
+uint32_t TspResult_GetDoubleArray(TspProblem *result, uint32_t id, uint64_t capacity,
+                                  double *buffer) noexcept;
+uint32_t TspResult_GetLinks(TspProblem *result, uint32_t id, uint64_t capacity,
+                            GraphLink **buffer) noexcept;
+// Per-link bounds on an existing result: which 2 lower, 3 upper; indices
+// null sets all m entries from values.
+uint32_t setdblarr(TspProblem *result, int32_t which, int64_t count, const int32_t *indices,
+                   const double *values) noexcept;
+
+// ---- problem (tsp_problem.cpp)
+// Makes the problem of a graph (also sub-problems: tour merging, restart,
+// asymmetric transformation); null with status 0 for a null graph or options.
+TspProblem *Tsp_CreateProblem(Graph *graph, TspOptions *options, uint32_t *status) noexcept;
+uint32_t TspResult_Destroy(TspProblem *problem) noexcept;
+uint32_t Tsp_ResizeProblem(Graph *graph, TspProblem *problem) noexcept;
+uint32_t Tsp_BuildDenseDistances(TspProblem *problem) noexcept;
+// Keeps the tour of x (links with x >= 0.99) when length beats the longest
+// kept tour; the first slot holding the longest length is replaced.
+void TourPool_Insert(TspProblem *problem, const double *x, double length) noexcept;
+// The distance of the pair {u, v}: the dense table when there is one, else
+// the graph's link (kTspNoLink when none, 1.0 for a missing weight).
+double Tsp_Distance(const TspProblem *problem, int32_t u, int32_t v) noexcept;
+// A link's weight as every tsp/ source counts it: 1.0 for a missing value,
+// kTspNoLink for a null link.
+double Tsp_LinkWeight(const GraphLink *link, const Graph *graph) noexcept;
+
+// ---- solve entry and final tour (tsp_solve.cpp)
+TspProblem *Tsp_Solve(Graph *graph, TspOptions *options, uint32_t *status) noexcept;
+uint32_t Tsp_SolveMain(Graph *graph, TspProblem *problem, TspOptions *options) noexcept;
+uint32_t Tsp_GetTolerances(TspProblem *problem, double *feasTol, double *tol3020,
+                           double *tol3260) noexcept;
+void Tsp_ComputeGap(TspProblem *problem, double upper, double lower) noexcept;
+uint32_t Tsp_CreateFinalSolution(TspProblem *problem, int32_t *created) noexcept;
+// The link a tour takes from a to b: the lightest of the links joining them
+// (along the arc on a directed graph; the first in a's adjacency order of
+// equal weights), other than skip.  Null with status 0 when there is none;
+// a failing lookup writes its status.
+GraphLink *Tsp_TourLink(const Graph *graph, int32_t a, int32_t b, const GraphLink *skip,
+                        uint32_t *status) noexcept;
+// tour (n nodes) -> x (m entries, cleared first) and its length, each step
+// over its Tsp_TourLink (on two nodes the way back takes the other link);
+// valid 0 when a pair of the tour has no link.
+uint32_t Tsp_TourToLinkVector(Graph *graph, const int32_t *tour, double *x, double *length,
+                              int32_t *valid) noexcept;
+// x (links >= 0.99) -> tour from node 0 and its length; 0x803fc003 when x
+// is not one tour.
+uint32_t Tsp_LinkVectorToTour(TspProblem *problem, const double *x, int32_t *tour,
+                              double *length) noexcept;
+
+// ---- time limit and interrupt (tsp_driver.cpp)
+// Seconds of solveTimer by option 103 (0 when there is no timer).
+double Tsp_Elapsed(TspProblem *problem) noexcept;
+// Option 300 minus Tsp_Elapsed.
+double Tsp_Remaining(TspProblem *problem) noexcept;
+// Non-zero when the environment's interrupt check (function and argument
+// both set) answers non-zero.
+int32_t Tsp_Interrupted(const Environment *env) noexcept;
+
+// ---- driver and the rest of the solve
+uint32_t Tsp_Driver(TspProblem *tsp) noexcept;                                  // tsp_driver.cpp
+uint32_t Tsp_Restart(TspProblem *problem, TspOptions *options, Graph *graph) noexcept;  // tsp_restart.cpp
+uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept;                           // tsp_atsp.cpp
+
+// ---- support graph and subtour cuts (tsp_feasibility.cpp, tsp_cuts.cpp)
+uint32_t SetFracGraph(TspProblem *problem, const double *x) noexcept;
+int32_t TSPcb_AddSubtourCut(TspProblem *problem, const int32_t *nodes, int32_t size) noexcept;
+
+}  // namespace zt

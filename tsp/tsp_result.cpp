@@ -1,0 +1,152 @@
+// The travelling salesman's results by id, and the per-link bounds that a
+// caller sets on a kept result before re-solving it.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "tsp_internal.h"
+
+namespace zt {
+
+using namespace zt::tsp;
+
+namespace {
+
+// Arrays are readable only once a solve produced a tour of the graph.
+bool hasTour(const TspProblem *p) { return p->graph != nullptr && p->numSolutions != 0; }
+
+int32_t nodeCount(const TspProblem *p) { return Graph_NodeCount(p->graph); }
+
+}  // namespace
+
+uint32_t TspResult_GetInt(TspProblem *result, uint32_t id, int32_t *value) noexcept {
+    if (result == nullptr || value == nullptr) return ZT_E_INVALID;
+    switch (id) {
+    case ZT_RES_STATUS: *value = result->solutionStatus; return ZT_OK;
+    case kTspResMilpCount703: *value = result->milpCount703; return ZT_OK;
+    case kTspResSolutions: *value = result->numSolutions; return ZT_OK;
+    case kTspResMilpCount705: *value = result->milpCount705; return ZT_OK;
+    default: return ZT_E_INVALID;
+    }
+}
+
+uint32_t TspResult_GetDouble(TspProblem *result, uint32_t id, double *value) noexcept {
+    if (result == nullptr || value == nullptr) return ZT_E_INVALID;
+    switch (id) {
+    case ZT_RES_CPU_SECONDS: *value = result->cpuSeconds; return ZT_OK;
+    case ZT_RES_REAL_SECONDS: *value = result->realSeconds; return ZT_OK;
+    case ZT_RES_OBJECTIVE: *value = result->objValue; return ZT_OK;
+    case kTspResMilpStat903: *value = result->milpStat903; return ZT_OK;
+    case kTspResMilpStat904: *value = result->milpStat904; return ZT_OK;
+    case kTspResLowerBound: *value = result->lowerBound; return ZT_OK;
+    case kTspResRelGap: *value = result->relGap; return ZT_OK;
+    case kTspResAbsGap: *value = result->absGap; return ZT_OK;
+    case kTspResMilpStat909: *value = result->milpStat909; return ZT_OK;
+    default: return ZT_E_INVALID;
+    }
+}
+
+uint64_t TspResult_GetCount(TspProblem *result, uint32_t id, uint32_t *status) noexcept {
+    setStatus(status, ZT_OK);
+    if (result == nullptr || !hasTour(result)) {
+        setStatus(status, ZT_E_INVALID);
+        return 0;
+    }
+    switch (id) {
+    case kTspResStepFrom:
+    case kTspResStepTo:
+    case kTspResStepLinks:
+    case kTspResNodePos:
+    case kTspResStepWeight: return static_cast<uint64_t>(nodeCount(result));
+    default: setStatus(status, ZT_E_INVALID); return 0;
+    }
+}
+
+uint32_t TspResult_GetIntArray(TspProblem *result, uint32_t id, uint64_t capacity,
+                               int32_t *buffer) noexcept {
+    if (result == nullptr || !hasTour(result)) return ZT_E_INVALID;
+    const int32_t *source = nullptr;
+    switch (id) {
+    case kTspResStepFrom: source = result->solStepFrom; break;
+    case kTspResStepTo: source = result->solStepTo; break;
+    case kTspResNodePos: source = result->solNodePos; break;
+    default: return ZT_E_INVALID;
+    }
+    const auto n = static_cast<uint64_t>(nodeCount(result));
+    if (capacity < n || source == nullptr || (buffer == nullptr && n > 0)) return ZT_E_INVALID;
+    if (n > 0) std::memcpy(buffer, source, n * sizeof(int32_t));
+    return ZT_OK;
+}
+
+uint32_t TspResult_GetDoubleArray(TspProblem *result, uint32_t id, uint64_t capacity,
+                                  double *buffer) noexcept {
+    if (result == nullptr || !hasTour(result)) return ZT_E_INVALID;
+    if (id == kTspResStepWeight) {
+        const auto n = static_cast<uint64_t>(nodeCount(result));
+        if (capacity < n || result->solStepWeight == nullptr || (buffer == nullptr && n > 0))
+            return ZT_E_INVALID;
+        if (n > 0) std::memcpy(buffer, result->solStepWeight, n * sizeof(double));
+        return ZT_OK;
+    }
+    if (id != kTspBoundsLower && id != kTspBoundsUpper) return ZT_E_INVALID;
+    const auto m = static_cast<uint64_t>(Graph_LinkCount(result->graph));
+    if (capacity < m || (buffer == nullptr && m > 0)) return ZT_E_INVALID;
+    const double *source = id == kTspBoundsLower ? result->origColLB : result->origColUB;
+    if (source != nullptr && result->boundCapacity >= static_cast<int64_t>(m)) {
+        if (m > 0) std::memcpy(buffer, source, m * sizeof(double));
+    } else {
+        std::fill(buffer, buffer + m, id == kTspBoundsLower ? 0.0 : 1.0);
+    }
+    return ZT_OK;
+}
+
+uint32_t TspResult_GetLinks(TspProblem *result, uint32_t id, uint64_t capacity,
+                            GraphLink **buffer) noexcept {
+    if (result == nullptr || !hasTour(result) || id != kTspResStepLinks) return ZT_E_INVALID;
+    const auto n = static_cast<uint64_t>(nodeCount(result));
+    if (capacity < n || buffer == nullptr || result->solStepLinks == nullptr) return ZT_E_INVALID;
+    std::memcpy(buffer, result->solStepLinks, n * sizeof(GraphLink *));
+    return ZT_OK;
+}
+
+uint32_t setdblarr(TspProblem *result, int32_t which, int64_t count, const int32_t *indices,
+                   const double *values) noexcept {
+    if (result == nullptr || result->graph == nullptr || values == nullptr) return ZT_E_INVALID;
+    if (which != kTspBoundsLower && which != kTspBoundsUpper) return ZT_E_INVALID;
+    const int64_t m = Graph_LinkCount(result->graph);
+    // A dense call reads one value per link: a count below that would have
+    // it read past the caller's array.
+    if (indices == nullptr && count < m) return ZT_E_INVALID;
+    const bool lower = which == kTspBoundsLower;
+    double *TspProblem::*work = lower ? &TspProblem::colLB : &TspProblem::colUB;
+    double *TspProblem::*orig = lower ? &TspProblem::origColLB : &TspProblem::origColUB;
+    // All four arrays come into being together: every check of a tour
+    // against the bounds needs both the lower and the upper array, so
+    // upper bounds set alone would otherwise be ignored by them.
+    if (growBoundArrays(result, m) != ZT_OK) return ZT_E_NOMEM;
+    if (makeBoundArray(result, &TspProblem::colLB, 0.0) == nullptr ||
+        makeBoundArray(result, &TspProblem::colUB, 1.0) == nullptr ||
+        makeBoundArray(result, &TspProblem::origColLB, 0.0) == nullptr ||
+        makeBoundArray(result, &TspProblem::origColUB, 1.0) == nullptr)
+        return ZT_E_NOMEM;
+    double *w = result->*work;
+    double *o = result->*orig;
+    if (indices == nullptr) {
+        for (int64_t i = 0; i < m; ++i) {
+            w[i] = o[i] = values[i];
+            if (lower && std::fabs(values[i]) > 1e-14)
+                trace(result, 2, u"setdblarr i:%lld lb:%g", static_cast<long long>(i), values[i]);
+            if (!lower && std::fabs(values[i] - 1.0) > 1e-14)
+                trace(result, 2, u"setdblarr i:%lld ub:%g", static_cast<long long>(i), values[i]);
+        }
+        return ZT_OK;
+    }
+    // Positions outside the links of the graph are refused before anything
+    // is written, so a bad list leaves the bounds as they were.
+    for (int64_t k = 0; k < count; ++k)
+        if (indices[k] < 0 || indices[k] >= m) return ZT_E_INVALID;
+    for (int64_t k = 0; k < count; ++k) w[indices[k]] = o[indices[k]] = values[k];
+    return ZT_OK;
+}
+
+}  // namespace zt

@@ -1,0 +1,459 @@
+// The road from the frame's solve entry to a finished travelling-salesman
+// result: refusals, the first solve and the re-solve, the symmetric driver or
+// the asymmetric transformation, the restart, the final bound check and the
+// tour built from the solution vector.  Also the converters between tours
+// and link vectors and the gap computation.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "min_cut.h"
+#include "tsp_internal.h"
+#include "traversal.h"
+
+namespace zt {
+
+using namespace zt::tsp;
+
+namespace {
+
+constexpr double kWeightLimit = 1e20;
+
+// Restores the caller's option record on every exit of a solve.
+class OptionsGuard {
+public:
+    explicit OptionsGuard(TspOptions *options) : options_(options) {
+        std::memcpy(&saved_, options, sizeof saved_);
+    }
+    ~OptionsGuard() { std::memcpy(options_, &saved_, sizeof saved_); }
+    OptionsGuard(const OptionsGuard &) = delete;
+    OptionsGuard &operator=(const OptionsGuard &) = delete;
+
+private:
+    TspOptions *options_;
+    TspOptions saved_;
+};
+
+bool allowsSelfLoops(const Graph *graph) {
+    return graph->spec != nullptr && graph->spec->rejectSelfLoops == 0;
+}
+
+// The refusal messages of a graph the solver does not take; answers the
+// status word it gives, or 0 when the graph is acceptable.
+int32_t refusal(const Graph *graph, const TspOptions *options) {
+    const Environment *env = options->env;
+    const int32_t log = options->logLevel;
+    int32_t word = 0;
+    if (allowsSelfLoops(graph)) {
+        if (log >= 1) report<0x82fff3c1u>(env, ZT_SEV_NOTE);
+        report<0x82fff0f3u>(env, ZT_SEV_ERROR, text(u"traveling salesman"));
+        word = kTspSelfLoops;
+    } else {
+        const int32_t check = Graph_CheckWeights(graph, kWeightLimit);
+        if (check == -3 || check == -4) {
+            if (log >= 1) report<0x82fff3c1u>(env, ZT_SEV_NOTE);
+            if (check == -3) report<0x82fff0fau>(env, ZT_SEV_ERROR, kWeightLimit);
+            else report<0x82fff102u>(env, ZT_SEV_ERROR);
+            word = kTspFailed;
+        }
+    }
+    if (word != 0) reportTimesAndDash(env, log, 0.0, 0.0);
+    return word;
+}
+
+// Every link vector is indexed by the link creation index: a graph without
+// it would put every link in column 0.
+uint32_t refuseWithoutIndex(const Graph *graph, const TspOptions *options) {
+    if (hasLinkIndex(graph)) return ZT_OK;
+    report<ZT_E_NOTPREPARED>(options->env, ZT_SEV_ERROR, text(u"the link creation index"),
+                             text(u"the travelling salesman"));
+    return ZT_E_NOTPREPARED;
+}
+
+// A directed graph's tour follows its arcs; an undirected one any link.
+bool follows(const Graph *graph, const GraphLink *link, const GraphNode *from) {
+    return Traversal_Follows(Graph_Direction(graph) == 0 ? 0 : 1, link, from);
+}
+
+// The link from a to b (along its direction on a directed graph) that the
+// final solution vector holds, other than the one to skip; null when none.
+GraphLink *solutionLink(const TspProblem *p, int32_t a, int32_t b, const GraphLink *skip) {
+    const Graph *g = p->graph;
+    const GraphNode *node = Graph_GetNode(g, a);
+    if (node == nullptr) return nullptr;
+    for (int32_t k = 0; k < node->degree; ++k) {
+        GraphLink *link = node->adjacency[k];
+        if (link == skip || GraphLink_OtherEnd(link, node)->index != b || !follows(g, link, node))
+            continue;
+        if (p->solX[linkColumn(link, g)] >= kTspFinalLinkIn) return link;
+    }
+    return nullptr;
+}
+
+void boundCheckLines(TspProblem *p, double feasTol) {
+    const int64_t m = Graph_LinkCount(p->graph);
+    if (p->options->traceLevel > 2 && p->colLB != nullptr && p->colUB != nullptr) {
+        for (int64_t j = 0; j < m; ++j) {
+            const double x = p->solX[j];
+            if (x > p->colUB[j] + feasTol || x < p->colLB[j] - feasTol)
+                reportText(p->env, ZT_SEV_TRACE, u"WARNING (final) - sol[%lld]:%g lb:%g ub:%g",
+                           static_cast<long long>(j), x, p->colLB[j], p->colUB[j]);
+        }
+    }
+}
+
+uint32_t checkCallerBounds(TspProblem *p, double feasTol) {
+    if (p->origColLB == nullptr || p->origColUB == nullptr) return ZT_OK;
+    const int64_t m = Graph_LinkCount(p->graph);
+    for (int64_t j = 0; j < m; ++j) {
+        const double x = p->solX[j];
+        if (x > p->origColUB[j] + feasTol || x < p->origColLB[j] - feasTol) {
+            reportText(p->env, ZT_SEV_TRACE, u"ERROR (original final) - sol[%lld]:%g lb:%g ub:%g",
+                       static_cast<long long>(j), x, p->origColLB[j], p->origColUB[j]);
+            return ZT_E_INVALID;
+        }
+    }
+    return ZT_OK;
+}
+
+void resetWorkingBounds(TspProblem *p) {
+    const int64_t m = std::min<int64_t>(Graph_LinkCount(p->graph), p->boundCapacity);
+    if (p->colLB != nullptr) {
+        if (p->origColLB != nullptr) std::memcpy(p->colLB, p->origColLB, m * sizeof(double));
+        else std::fill(p->colLB, p->colLB + m, 0.0);
+    }
+    if (p->colUB != nullptr) {
+        if (p->origColUB != nullptr) std::memcpy(p->colUB, p->origColUB, m * sizeof(double));
+        else std::fill(p->colUB, p->colUB + m, 1.0);
+    }
+}
+
+}  // namespace
+
+TspProblem *Tsp_Solve(Graph *graph, TspOptions *options, uint32_t *status) noexcept {
+    if (options == nullptr || options->env == nullptr || graph == nullptr) {
+        setStatus(status, ZT_E_INVALID);
+        return nullptr;
+    }
+    setStatus(status, ZT_OK);
+    const int32_t word = refusal(graph, options);
+    if (word != 0) {
+        auto *shell = allocArray<TspProblem>(options->env, 1, true);
+        if (shell == nullptr) {
+            setStatus(status, ZT_E_NOMEM);
+            return nullptr;
+        }
+        shell->env = options->env;
+        shell->solutionStatus = word;
+        return shell;
+    }
+    const uint32_t prepared = refuseWithoutIndex(graph, options);
+    if (prepared != ZT_OK) {
+        setStatus(status, prepared);
+        return nullptr;
+    }
+    uint32_t made = ZT_OK;
+    TspProblem *problem = Tsp_CreateProblem(graph, options, &made);
+    if (problem == nullptr) {
+        setStatus(status, made);
+        return nullptr;
+    }
+    setStatus(status, Tsp_SolveMain(graph, problem, options));
+    return problem;
+}
+
+uint32_t Tsp_SolveMain(Graph *graph, TspProblem *problem, TspOptions *options) noexcept {
+    if (graph == nullptr || problem == nullptr || options == nullptr || options->env == nullptr)
+        return ZT_E_INVALID;
+    OptionsGuard guard(options);
+    const int32_t word = refusal(graph, options);
+    if (word != 0) {
+        problem->solutionStatus = word;
+        problem->numSolutions = 0;
+        return ZT_OK;
+    }
+    const uint32_t prepared = refuseWithoutIndex(graph, options);
+    if (prepared != ZT_OK) return prepared;
+    problem->options = options;
+    problem->graph = graph;
+    uint32_t status = ZT_OK;
+    if (Graph_Direction(graph) == ZT_UNDIRECTED) {
+        status = Tsp_Driver(problem);
+        if (status == ZT_OK && options->restartMode == 2)
+            status = Tsp_Restart(problem, options, graph);
+    } else {
+        status = Tsp_SolveAtsp(problem);
+    }
+    if (status != ZT_OK) return status;
+    double feasTol = 0.0, tol3020 = 0.0, tol3260 = 0.0;
+    if (Tsp_GetTolerances(problem, &feasTol, &tol3020, &tol3260) != ZT_OK) return ZT_E_INVALID;
+    if (problem->numSolutions > 0) {
+        boundCheckLines(problem, feasTol);
+        if (checkCallerBounds(problem, feasTol) != ZT_OK) return ZT_E_INVALID;
+    }
+    resetWorkingBounds(problem);
+    return ZT_OK;
+}
+
+namespace tsp {
+
+uint32_t solveKept(Graph *graph, TspProblem *problem, TspOptions *options) noexcept {
+    if (graph == nullptr || problem == nullptr || options == nullptr || options->env == nullptr)
+        return ZT_E_INVALID;
+    if (problem->graph == nullptr) {
+        // The result of a refused first solve holds only its status word:
+        // a graph that is refused again just renews it, any other makes it
+        // a whole problem first.
+        const int32_t word = refusal(graph, options);
+        if (word != 0) {
+            problem->solutionStatus = word;
+            return ZT_OK;
+        }
+        const uint32_t prepared = refuseWithoutIndex(graph, options);
+        if (prepared != ZT_OK) return prepared;
+        const uint32_t made = initProblem(problem, graph, options);
+        if (made != ZT_OK) {
+            resetToShell(problem, kTspFailed);
+            return made;
+        }
+    } else {
+        problem->options = options;
+        problem->graph = graph;
+        // Option 220 may have been switched on since the problem was made.
+        if (options->useMilp != 0 && problem->milp == nullptr) {
+            const uint32_t attached = attachSolver(problem);
+            if (attached != ZT_OK) return attached;
+        }
+        if (problem->minCutOptions != nullptr)
+            MinCutOptions_SetInt(problem->minCutOptions, ZT_OPT_COUNT_LIMIT, options->maxCuts);
+    }
+    return Tsp_SolveMain(graph, problem, options);
+}
+
+}  // namespace tsp
+
+uint32_t Tsp_GetTolerances(TspProblem *problem, double *feasTol, double *tol3020,
+                           double *tol3260) noexcept {
+    if (problem == nullptr || problem->options == nullptr) return ZT_E_INVALID;
+    const TspOptions *o = problem->options;
+    struct Item {
+        double option;
+        int32_t key;
+        double fallback;
+        double *out;
+    } items[] = {{o->feasTol, 3180, 1e-5, feasTol},
+                 {o->milp3020, 3020, 1e-6, tol3020},
+                 {o->milp3260, 3260, 1e-4, tol3260}};
+    for (Item &item : items) {
+        double value = item.option;
+        if (IsMissing(value)) {
+            if (problem->milp != nullptr) {
+                if (milpGetDoubleOption(problem->milp, item.key, &value) != 0) return ZT_E_INVALID;
+            } else {
+                value = item.fallback;
+            }
+        }
+        if (item.out != nullptr) *item.out = value;
+    }
+    return ZT_OK;
+}
+
+void Tsp_ComputeGap(TspProblem *problem, double upper, double lower) noexcept {
+    if (problem == nullptr) return;
+    if (upper < kTspNoLink && lower > -kTspNoLink) {
+        problem->absGap = upper - lower;
+        problem->relGap = std::fabs(lower) > 1e-6 ? std::fabs(upper - lower) / std::fabs(lower)
+                                                  : std::fabs(upper - lower);
+    } else {
+        problem->absGap = DBL_MAX;
+        problem->relGap = DBL_MAX;
+    }
+}
+
+uint32_t Tsp_CreateFinalSolution(TspProblem *p, int32_t *created) noexcept {
+    if (created != nullptr) *created = 0;
+    if (p == nullptr || p->graph == nullptr) return ZT_E_INVALID;
+    if (p->numSolutions == 0) return ZT_OK;
+    Graph *g = p->graph;
+    const int32_t n = Graph_NodeCount(g);
+    if (n == 0) return ZT_OK;
+    if (p->options->traceLevel > 2) {
+        reportText(p->env, ZT_SEV_TRACE, u"Final solution on links");
+        Graph_ForEachLink(g, [&](const GraphLink *link) {
+            const int64_t j = linkColumn(link, g);
+            if (p->solX[j] >= kTspFinalLinkIn)
+                reportText(p->env, ZT_SEV_TRACE, u"linkId:%d u:%d v:%d", static_cast<int32_t>(j),
+                           link->tail->index, link->head->index);
+        });
+    }
+    for (int32_t v = 0; v < n; ++v) p->solNodePos[v] = -1;
+    p->solNodePos[0] = 0;
+    trace(p, 2, u"Optimal Tour Node: %d (TourLen=%d)", 0, 0);
+    const GraphNode *current = Graph_GetNode(g, 0);
+    for (int32_t placed = 1; placed < n; ++placed) {
+        const GraphNode *next = nullptr;
+        for (int32_t k = 0; k < current->degree && next == nullptr; ++k) {
+            const GraphLink *link = current->adjacency[k];
+            const GraphNode *other = GraphLink_OtherEnd(link, current);
+            if (follows(g, link, current) && p->solX[linkColumn(link, g)] >= kTspFinalLinkIn &&
+                p->solNodePos[other->index] == -1)
+                next = other;
+        }
+        if (next == nullptr) {
+            p->numSolutions = 0;
+            p->solutionStatus = kTspNotATour;
+            report<0x82fff3c5u>(p->env, ZT_SEV_ERROR);
+            return ZT_OK;
+        }
+        p->solNodePos[next->index] = placed;
+        trace(p, 2, u"Optimal Tour Node: %d (TourLen=%d)", next->index, placed);
+        current = next;
+    }
+    for (int32_t v = 0; v < n; ++v) p->solNodeSeq[p->solNodePos[v]] = v;
+    if (p->solStepLinks == nullptr) {
+        p->solStepLinks = makeArray<GraphLink *>(p, std::max(n, p->nodeCapacity));
+        if (p->solStepLinks == nullptr) return ZT_E_NOMEM;
+    }
+    double total = 0.0;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t a = p->solNodeSeq[i];
+        const int32_t b = p->solNodeSeq[i + 1 < n ? i + 1 : 0];
+        uint32_t status = ZT_OK;
+        // Among parallel links the step is the one the solution uses (a
+        // plain lookup may find a dearer twin); on two nodes the way back
+        // takes the other link.
+        GraphLink *link = solutionLink(p, a, b, i > 0 ? p->solStepLinks[i - 1] : nullptr);
+        if (link == nullptr)
+            link = Tsp_TourLink(g, a, b, n == 2 && i > 0 ? p->solStepLinks[i - 1] : nullptr,
+                                &status);
+        if (status != ZT_OK) return status;
+        if (link == nullptr) return ZT_E_INVALID;
+        p->solStepFrom[i] = a;
+        p->solStepTo[i] = b;
+        p->solStepLinks[i] = link;
+        p->solStepWeight[i] = Tsp_LinkWeight(link, g);
+        total += p->solStepWeight[i];
+        trace(p, 2, u"Optimal Tour Link: (%d,%d)", a, b);
+    }
+    trace(p, 2, u"Total Link Weight = %g", total);
+    if (created != nullptr) *created = 1;
+    return ZT_OK;
+}
+
+GraphLink *Tsp_TourLink(const Graph *graph, int32_t a, int32_t b, const GraphLink *skip,
+                        uint32_t *status) noexcept {
+    uint32_t st = ZT_OK;
+    GraphLink *found = findArc(graph, a, b, &st);
+    if (status != nullptr) *status = st;
+    if (st != ZT_OK || found == nullptr) return nullptr;
+    // Without parallel links the lookup's link is the only one.
+    if (graph->spec == nullptr || graph->spec->allowParallel == 0)
+        return found == skip ? nullptr : found;
+    // A tour takes the cheapest of parallel links (a plain lookup may answer
+    // a dearer twin); strictly lighter only, so equal weights keep the first.
+    const GraphNode *node = Graph_GetNode(graph, a);
+    GraphLink *best = nullptr;
+    double weight = 0.0;
+    for (int32_t k = 0; k < node->degree; ++k) {
+        GraphLink *link = node->adjacency[k];
+        if (link == skip || GraphLink_OtherEnd(link, node)->index != b ||
+            !follows(graph, link, node))
+            continue;
+        const double w = Tsp_LinkWeight(link, graph);
+        if (best == nullptr || w < weight) {
+            weight = w;
+            best = link;
+        }
+    }
+    return best;
+}
+
+uint32_t Tsp_TourToLinkVector(Graph *graph, const int32_t *tour, double *x, double *length,
+                              int32_t *valid) noexcept {
+    if (graph == nullptr || tour == nullptr || x == nullptr) return ZT_E_INVALID;
+    const int32_t n = Graph_NodeCount(graph);
+    const int64_t m = Graph_LinkCount(graph);
+    if (valid != nullptr) *valid = 1;
+    double sum = 0.0;
+    if (length != nullptr) *length = 0.0;
+    std::fill(x, x + m, 0.0);
+    const GraphLink *previous = nullptr;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t a = tour[i];
+        const int32_t b = tour[i + 1 < n ? i + 1 : 0];
+        uint32_t status = ZT_OK;
+        // Two nodes: the tour goes out on one link and back on another.
+        const GraphLink *link = Tsp_TourLink(graph, a, b, n == 2 && i > 0 ? previous : nullptr,
+                                             &status);
+        if (status != ZT_OK) return status;
+        if (link == nullptr) {
+            if (valid != nullptr) *valid = 0;
+            return ZT_OK;
+        }
+        previous = link;
+        x[linkColumn(link, graph)] = 1.0;
+        sum += Tsp_LinkWeight(link, graph);
+        if (length != nullptr) *length = sum;
+    }
+    return ZT_OK;
+}
+
+uint32_t Tsp_LinkVectorToTour(TspProblem *problem, const double *x, int32_t *tour,
+                              double *length) noexcept {
+    if (problem == nullptr || problem->graph == nullptr || x == nullptr || tour == nullptr)
+        return ZT_E_INVALID;
+    const Graph *g = problem->graph;
+    const int32_t n = Graph_NodeCount(g);
+    if (n == 0) return ZT_E_INVALID;
+    auto *marks = makeArray<uint8_t>(problem, n);
+    if (marks == nullptr) return ZT_E_NOMEM;
+    double sum = 0.0;
+    tour[0] = 0;
+    marks[0] = 1;
+    const GraphNode *current = Graph_GetNode(g, 0);
+    const GraphLink *lastTaken = nullptr;
+    uint32_t status = ZT_OK;
+    for (int32_t placed = 1; placed < n && status == ZT_OK; ++placed) {
+        const GraphLink *taken = nullptr;
+        for (int32_t k = 0; k < current->degree && taken == nullptr; ++k) {
+            const GraphLink *link = current->adjacency[k];
+            if (follows(g, link, current) && x[linkColumn(link, g)] >= kTspHeurLinkIn &&
+                marks[GraphLink_OtherEnd(link, current)->index] == 0)
+                taken = link;
+        }
+        if (taken == nullptr) {
+            status = ZT_E_INVALID;
+            break;
+        }
+        current = GraphLink_OtherEnd(taken, current);
+        lastTaken = taken;
+        tour[placed] = current->index;
+        marks[current->index] = 1;
+        sum += Tsp_LinkWeight(taken, g);
+    }
+    if (status == ZT_OK) {
+        // The closing link: one the vector holds when there is one (a
+        // parallel twin may weigh otherwise), else the one a tour takes
+        // back to 0 (on two nodes not the link it came out on).
+        const GraphLink *held = nullptr;
+        for (int32_t k = 0; k < current->degree && held == nullptr; ++k) {
+            const GraphLink *link = current->adjacency[k];
+            if (!follows(g, link, current) || GraphLink_OtherEnd(link, current)->index != 0)
+                continue;
+            if (x[linkColumn(link, g)] >= kTspHeurLinkIn && (n > 2 || link != lastTaken))
+                held = link;
+        }
+        const GraphLink *closing =
+            held != nullptr ? held
+                            : Tsp_TourLink(g, current->index, 0, n == 2 ? lastTaken : nullptr,
+                                           &status);
+        if (status == ZT_OK && closing == nullptr) status = ZT_E_INVALID;
+        if (status == ZT_OK) sum += Tsp_LinkWeight(closing, g);
+    }
+    poolFree(problem->env, marks);
+    if (status == ZT_OK && length != nullptr) *length = sum;
+    return status;
+}
+
+}  // namespace zt
