@@ -23,7 +23,6 @@ using ztg::poolFree;
 using ztg::setStatus;
 
 namespace {
-
 constexpr double kValueLimit = 1e20;
 
 void setDefaults(CentralityOptions *o) {
@@ -398,61 +397,30 @@ uint32_t CentralityResult_GetDoubleArray(const CentralityResult *r, uint32_t id,
 
 namespace {
 
-void *optionsCreate(Environment *env, uint32_t *status) {
-    return CentralityOptions_Create(env, status);
-}
-void optionsReset(void *o) { CentralityOptions_Reset(static_cast<CentralityOptions *>(o)); }
-uint32_t optionsFree(void *o) { return CentralityOptions_Destroy(static_cast<CentralityOptions *>(o)); }
-uint32_t getInt(void *o, uint32_t id, uint32_t *v) {
-    return CentralityOptions_GetInt(static_cast<const CentralityOptions *>(o), id, v);
-}
-uint32_t setInt(void *o, uint32_t id, uint32_t v) {
-    return CentralityOptions_SetInt(static_cast<CentralityOptions *>(o), id, v);
-}
-uint32_t getDouble(void *, uint32_t, double *) { return GraphCentrality_Unsupported(); }
-uint32_t setDouble(void *, uint32_t, double) { return GraphCentrality_Unsupported(); }
-void *solve(Graph *g, void *o, uint32_t *status) {
-    return GraphCentrality_Solve(g, static_cast<CentralityOptions *>(o), status);
-}
-void *solveMatrix(uint32_t rows, uint32_t columns, uint32_t nonzeros, const int32_t *rowStarts,
-                  const int32_t *rowLengths, const int32_t *colIndices, const double *values,
-                  void *o, uint32_t *status) {
-    return GraphEigen_SolveMatrix(rows, columns, nonzeros, rowStarts, rowLengths, colIndices,
-                                  values, static_cast<CentralityOptions *>(o), status);
-}
-uint32_t resultFree(void *r) { return CentralityResult_Destroy(static_cast<CentralityResult *>(r)); }
-uint32_t getIntResult(void *r, uint32_t id, int32_t *v) {
-    return CentralityResult_GetInt(static_cast<const CentralityResult *>(r), id, v);
-}
-uint32_t getDoubleResult(void *r, uint32_t id, double *v) {
-    return CentralityResult_GetDouble(static_cast<const CentralityResult *>(r), id, v);
-}
-uint64_t getCount(void *r, uint32_t id, uint32_t *status) {
-    return CentralityResult_GetCount(static_cast<const CentralityResult *>(r), id, status);
-}
-uint32_t getIntArray(void *, uint32_t, uint64_t, int32_t *) { return GraphCentrality_Unsupported(); }
-uint32_t getDoubleArray(void *r, uint32_t id, uint64_t capacity, double *buffer) {
-    return CentralityResult_GetDoubleArray(static_cast<const CentralityResult *>(r), id, capacity,
-                                           buffer);
+// Kind 13 has no double options and no integer arrays.
+uint32_t unsupportedDouble(void *, uint32_t, double *) { return GraphCentrality_Unsupported(); }
+uint32_t unsupportedSetDouble(void *, uint32_t, double) { return GraphCentrality_Unsupported(); }
+uint32_t unsupportedIntArray(void *, uint32_t, uint64_t, int32_t *) {
+    return GraphCentrality_Unsupported();
 }
 
 constexpr KindOps makeRow() {
     KindOps row{};
-    row.optionsCreate = optionsCreate;
-    row.optionsReset = optionsReset;
-    row.optionsFree = optionsFree;
-    row.getInt = getInt;
-    row.setInt = setInt;
-    row.getDouble = getDouble;
-    row.setDouble = setDouble;
-    row.solve = solve;
-    row.solveEigenMatrix = solveMatrix;
-    row.resultFree = resultFree;
-    row.getIntResult = getIntResult;
-    row.getDoubleResult = getDoubleResult;
-    row.getCount = getCount;
-    row.getIntArray = getIntArray;
-    row.getDoubleArray = getDoubleArray;
+    row.optionsCreate = RowOp<CentralityOptions_Create>{};
+    row.optionsReset = RowOp<CentralityOptions_Reset>{};
+    row.optionsFree = RowOp<CentralityOptions_Destroy>{};
+    row.getInt = RowOp<CentralityOptions_GetInt>{};
+    row.setInt = RowOp<CentralityOptions_SetInt>{};
+    row.getDouble = unsupportedDouble;
+    row.setDouble = unsupportedSetDouble;
+    row.solve = RowOp<GraphCentrality_Solve>{};
+    row.solveEigenMatrix = RowOp<GraphEigen_SolveMatrix>{};
+    row.resultFree = RowOp<CentralityResult_Destroy>{};
+    row.getIntResult = RowOp<CentralityResult_GetInt>{};
+    row.getDoubleResult = RowOp<CentralityResult_GetDouble>{};
+    row.getCount = RowOp<CentralityResult_GetCount>{};
+    row.getIntArray = unsupportedIntArray;
+    row.getDoubleArray = RowOp<CentralityResult_GetDoubleArray>{};
     return row;
 }
 
