@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "mcf_module.h"
 #include "mcf_netgen.h"
 #include "zt_graph.h"
 #include "zt_standin.h"
@@ -167,28 +168,7 @@ Network ownRandom(int32_t n, int64_t m, int32_t seed) {
 
 // ---- the module -----------------------------------------------------------------
 
-struct Module {
-    zthost::Host host{[] {
-        zthost::Config c;
-        c.poisonUnzeroed = false;
-        return c;
-    }()};
-    Extension *ext = nullptr;
-    Instance *inst = nullptr;
-    Environment callerEnv{};
-    Module() {
-        ztextent(host.toolkit());
-        ext = ztarbo(host.toolkit(), host.session());
-        uint32_t st = 0;
-        inst = ext->slots.instanceCreate(ext, ZT_KIND_MCF, &st);
-        ext->slots.setIntOption(inst, ZT_OPT_LOG_LEVEL, 0);
-        callerEnv.pool = host.createPool("bench_networks");
-    }
-    ~Module() {
-        ext->slots.instanceDestroy(inst);
-        ext->destroy(ext);
-        callerEnv.pool->Destroy(callerEnv.pool);
-    }
+struct Module : mcfbench::McfModule {
     NetArrays *arrays(const Network &net) {
         uint32_t st = 0;
         const auto m = static_cast<uint64_t>(net.tail.size());

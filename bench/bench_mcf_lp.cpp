@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "mcf_module.h"
 #include "mcf_netgen.h"
 #include "zt_graph.h"
 #include "zt_standin.h"
@@ -65,29 +66,7 @@ struct Program {
     }
 };
 
-struct Module {
-    zthost::Host host{[] {
-        zthost::Config c;
-        c.poisonUnzeroed = false;
-        return c;
-    }()};
-    Extension *ext = nullptr;
-    Instance *inst = nullptr;
-    Environment callerEnv{};
-    Module() {
-        ztextent(host.toolkit());
-        ext = ztarbo(host.toolkit(), host.session());
-        uint32_t st = 0;
-        inst = ext->slots.instanceCreate(ext, ZT_KIND_MCF, &st);
-        ext->slots.setIntOption(inst, ZT_OPT_LOG_LEVEL, 0);
-        callerEnv.pool = host.createPool("bench_caller");
-    }
-    ~Module() {
-        ext->slots.instanceDestroy(inst);
-        ext->destroy(ext);
-        callerEnv.pool->Destroy(callerEnv.pool);
-        ztextent(nullptr);
-    }
+struct Module : mcfbench::McfModule {
     double solveLp(const Program &p, double *objective, int32_t *status) {
         const double t0 = cpuSeconds();
         ext->slots.solveMcfFromLp(inst, p.cols, p.rows, static_cast<int32_t>(p.val.size()),
