@@ -140,6 +140,61 @@ TEST_F(McfLpEntriesTest, SolveMessagesAndLogDetail) {
     EXPECT_EQ(detail, 3u);  // one component: the LP build raises it
 }
 
+// Each trace line of the LP path appears from its own trace level on: the
+// builder's copies and senses, the network from the rows, the basis
+// construction and the exports by column and row.
+TEST_F(McfLpEntriesTest, TraceLinesStartAtTheirLevels) {
+    Lp lp;
+    lp.addRow('E', 2);
+    lp.addRow('E', -2);
+    lp.addRow('L', 10);
+    lp.addCol(5, 0, 10, {{0, 1}, {1, -1}, {2, 1}});
+    lp.addCol(3, 0, 10, {{0, 1}, {1, -1}});
+    // enters with its sign turned: lower bound minus infinity
+    lp.addCol(-4, -kLpInfinity, 5, {{0, -1}, {1, 1}});
+    struct Line {
+        const char16_t *prefix;
+        int32_t level;
+    };
+    const Line lines[] = {
+        {u"nNetRows = ", 1},
+        {u"Init (in-bounds) numLinksInST=", 1},
+        {u"rowSense[0] = ", 2},
+        {u"row 0 sense:E rhs:2", 2},
+        {u"hasLessThan = 1 hasInfColLB = 1", 2},
+        {u"Construct Basis compId = ", 2},
+        {u"Construct basis new pi[0]=", 2},
+        {u"GetDual o:", 2},
+        {u"Get Basis sd= ", 2},
+        {u"Orig c:0 ", 3},
+        {u"hasInfColLB c: 2 ", 3},
+        {u"hasInfColLB c:2 cost:-4", 3},
+        {u"0 rhs=", 3},
+        {u"NetRow i:0 ", 3},
+        {u"j(netcol):0 ", 3},
+        {u"Add real link c:0 ", 3},
+        {u"dummySD=", 3},
+        {u"netToLpColInd[0]=", 3},
+        {u"j:   0 rowAct:", 3},
+        {u"Matrix Before:", 4},
+        {u"c:0 r:0 val:1", 4},
+        {u"row r:2 L to G rhs old=10 new=-10", 4},
+        {u"Column c=0 ", 4},
+        {u"Row r=0, ", 4},
+        {u"Matrix After:", 4},
+    };
+    for (int32_t level = 0; level <= 4; ++level) {
+        SCOPED_TRACE(level);
+        setInt(101, level);
+        journal->clear();
+        const LpOutcome o = solveLp(lp);
+        ASSERT_EQ(o.status, zt::kMcfOptimal);
+        for (const Line &l : lines)
+            EXPECT_EQ(traced(l.prefix), level >= l.level)
+                << std::string(l.prefix, l.prefix + std::char_traits<char16_t>::length(l.prefix));
+    }
+}
+
 // A column that yields no link (two +1 ends) between two that do: the
 // links follow the columns that made them, and loads address columns.
 TEST_F(McfLpEntriesTest, LoadsGoByColumnThroughTheLinkMap) {

@@ -5,6 +5,7 @@
 // basis statuses, loaded into GLPK, are accepted by glp_warm_up, give
 // GLPK's duals equal to the module's and leave glp_simplex nothing to do.
 #include <cmath>
+#include <string>
 
 #include "mcf_lp_fixture.h"
 
@@ -18,6 +19,25 @@ protected:
     void SetUp() override {
         McfLpFixture::SetUp();
         setInt(100, 0);  // quiet journal
+    }
+
+    // A construction that found no basis did so because its last join
+    // needed a shift of potentials that neither side could take, never for
+    // want of a candidate: solved again with tracing, it says so, and it
+    // reports the missing basis.
+    void expectRefusedShift(const Lp &lp) {
+        journal->clear();
+        setInt(ZT_OPT_LOG_LEVEL, 2);
+        setInt(101, 2);
+        EXPECT_EQ(callSolve(lp), 0u);
+        std::u16string last;
+        for (const std::u16string &line : traceLines())
+            if (line.rfind(u"canShift=", 0) == 0) last = line;
+        EXPECT_EQ(last.rfind(u"canShift=0", 0), 0u);
+        EXPECT_EQ(messages(0x82fff263u).size(), 1u);
+        setInt(101, 0);
+        setInt(ZT_OPT_LOG_LEVEL, 0);
+        journal->clear();
     }
 
     // One program against GLPK; answers whether it was optimal.
@@ -71,6 +91,7 @@ protected:
         // without moving the potentials it must keep says so (60)
         if (o.basisCall == ZT_E_NOBASIS) {
             ++noBasis;
+            expectRefusedShift(lp);
             return true;
         }
         EXPECT_EQ(o.basisCall, 0u);

@@ -60,29 +60,35 @@ TEST_F(TspSolveTest, AsymmetricOptimaMatchBruteForceForBothDirectedLayouts) {
 TEST_F(TspSolveTest, ParallelLinksAndListFormGraphs) {
     // Every link of a thinned graph gets a dearer twin added after it (a
     // plain lookup finds the twin first); the tour must use and report the
-    // cheaper ones.  The same graphs also in the list form of the store.
-    for (bool list : {false, true})
-        for (int32_t n : {5, 8}) {
-            std::vector<Arc> arcs = randomArcs(300 + n, n, 0.7, false);
+    // cheaper ones.  The same graphs also in the list form of the store, and
+    // directed ones, whose arcs come back from the symmetric solve.
+    for (bool directed : {false, true})
+        for (bool list : {false, true})
+            for (int32_t n : {5, 8}) {
+            std::vector<Arc> arcs = randomArcs(300 + n, n, 0.7, directed);
             const size_t single = arcs.size();
-            for (size_t k = 0; k < single; ++k) arcs.push_back({arcs[k].v, arcs[k].u, arcs[k].w + 10});
+            for (size_t k = 0; k < single; ++k)
+                arcs.push_back(directed ? Arc{arcs[k].u, arcs[k].v, arcs[k].w + 10}
+                                        : Arc{arcs[k].v, arcs[k].u, arcs[k].w + 10});
             Shape shape;
             shape.parallel = true;
             shape.linkList = list;
+            if (directed) shape.direction = ZT_DIRECTED_AT_TAIL;
             // The heuristics alone (220 = 0) must keep the links they count.
             for (int32_t useMilp : {1, 0}) {
                 Instance *i = tsp();
                 setInt(i, 220, useMilp);
                 Graph *g = make(shape, n, arcs);
                 ASSERT_EQ(solve(i, g), 0u);
-                const auto best = bruteForce(n, arcs, false);
+                const auto best = bruteForce(n, arcs, directed);
                 const double want = best ? *best : -1.0;
                 if (want < 0) {
                     EXPECT_EQ(intResult(i, 700), 1);
                     continue;
                 }
                 ASSERT_EQ(intResult(i, 704) > 0, true) << n << " " << list << " " << useMilp;
-                SCOPED_TRACE(testing::Message() << "n " << n << " list " << list << " milp " << useMilp);
+                SCOPED_TRACE(testing::Message() << "n " << n << " list " << list << " milp " << useMilp
+                                                << " directed " << directed);
                 checkTour(i, g);
                 if (useMilp != 0) EXPECT_NEAR(doubleResult(i, 902), want, 1e-9);
                 else EXPECT_GE(doubleResult(i, 902), want - 1e-9);

@@ -24,9 +24,14 @@ struct AtspParts {
     TspProblem *sub = nullptr;
     double *lower = nullptr;
     double *upper = nullptr;
+    // The arc of the directed graph each link of the symmetric one stands
+    // for (-1 for the twin links): among parallel arcs, the tour's arc is
+    // the one whose link it took.
+    int64_t *origin = nullptr;
 
     explicit AtspParts(Environment *e) : env(e) {}
     ~AtspParts() {
+        poolFree(env, origin);
         poolFree(env, lower);
         poolFree(env, upper);
         TspResult_Destroy(sub);
@@ -66,8 +71,11 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
     Graph *H = parts.symmetric;
     parts.lower = allocArray<double>(env, static_cast<uint64_t>(m + n), true);
     parts.upper = allocArray<double>(env, static_cast<uint64_t>(m + n), false);
-    if (parts.lower == nullptr || parts.upper == nullptr) return ZT_E_NOMEM;
+    parts.origin = allocArray<int64_t>(env, static_cast<uint64_t>(m + n), false);
+    if (parts.lower == nullptr || parts.upper == nullptr || parts.origin == nullptr)
+        return ZT_E_NOMEM;
     std::fill(parts.upper, parts.upper + (m + n), 1.0);
+    std::fill(parts.origin, parts.origin + (m + n), int64_t{-1});
 
     double dMin = kTspNoLink, dMax = -kTspNoLink;
     Graph_ForEachLink(G, [&](const GraphLink *link) {
@@ -102,6 +110,7 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
         const double weight = a <= 0.0 ? w + dConst : w;
         if ((status = GraphLink_SetWeight(copy, H, weight)) != ZT_OK) return;
         const int64_t k2 = linkColumn(copy, H);
+        parts.origin[k2] = k;
         if (T > 0) {
             if (problem->colLB != nullptr && problem->colUB != nullptr)
                 reportText(env, ZT_SEV_TRACE,
@@ -171,10 +180,8 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
                 return status;
             const int32_t from = tail - n;
             if (from == head) continue;
-            GraphLink *arc = findArc(G, from, head, &status);
-            if (status != ZT_OK) return status;
-            if (arc == nullptr) return ZT_E_INVALID;
-            const int64_t index = linkColumn(arc, G);
+            const int64_t index = parts.origin[linkColumn(S->solStepLinks[s], H)];
+            if (index < 0) return ZT_E_INVALID;
             problem->solX[index] = 1.0;
             trace(problem, 0, u"atsp to tsp u=%d v=%d linkId=%d", from, head,
                   static_cast<int32_t>(index));
