@@ -22,6 +22,13 @@ using ztg::poolFree;
 constexpr double kSignificant = 1e-14;
 constexpr double kRatioTol = 1e-6;
 
+// An entry above 1e-14 in magnitude, or one that is no number at all: every
+// walk of the builders asks this one question, so that the entries counted
+// are exactly the elements made (a NaN skipped by one walk and taken by
+// another would overrun the element array).  A non-finite entry then makes
+// its row no candidate.
+inline bool significant(double v) { return !(std::fabs(v) <= kSignificant); }
+
 struct MatrixWork {
     Environment *env;
     int32_t *cand = nullptr;
@@ -31,6 +38,10 @@ struct MatrixWork {
     int32_t *touched = nullptr;
     int32_t *rowMap = nullptr;  // LP row -> candidate index or -1
     int32_t *colMap = nullptr;  // LP column -> candidate index or -1
+    // Per row the column that last gave it an entry (by columns), per
+    // column the row that last did (by rows): finds a row holding two
+    // entries of one column.
+    int32_t *stamp = nullptr;
     ~MatrixWork() {
         poolFree(env, cand);
         poolFree(env, mag);
@@ -39,6 +50,7 @@ struct MatrixWork {
         poolFree(env, touched);
         poolFree(env, rowMap);
         poolFree(env, colMap);
+        poolFree(env, stamp);
     }
     bool allocate(int32_t nRows, int32_t nCols) {
         const auto nr = static_cast<uint64_t>(nRows), nc = static_cast<uint64_t>(nCols);
@@ -49,18 +61,41 @@ struct MatrixWork {
         touched = allocArray<int32_t>(env, nc, true);
         rowMap = allocArray<int32_t>(env, nr, false);
         colMap = allocArray<int32_t>(env, nc, false);
-        if (!cand || !mag || !seen || !cnt || !touched || !rowMap || !colMap) return false;
+        stamp = allocArray<int32_t>(env, nr > nc ? nr : nc, false);
+        if (!cand || !mag || !seen || !cnt || !touched || !rowMap || !colMap || !stamp) return false;
         for (int32_t r = 0; r < nRows; ++r) cand[r] = 1;
+        for (int32_t k = 0; k < (nRows > nCols ? nRows : nCols); ++k) stamp[k] = -1;
+        return true;
+    }
+    // A row with two entries in one column is no network row: the network
+    // builder reads each entry as an end of its own (two ends of one sign
+    // make no link, and the row loses its coefficient in that column), and
+    // the greedy pass would reflect the row back and forth without ever
+    // resolving the pair.  slot is the row (by columns) or the column (by
+    // rows) of an entry of line, the column or row being walked; answers
+    // whether the pair is new.
+    bool firstInLine(int32_t slot, int32_t line) {
+        if (stamp[slot] == line) return false;
+        stamp[slot] = line;
         return true;
     }
     // One significant entry of row r: the first sets the magnitude, later
-    // ones must match it or its negation.  Answers whether it matched.
+    // ones must match it or its negation within 1e-14, and, divided by it,
+    // be +1 or -1 for the network builder too (the absolute test alone lets
+    // a row of tiny magnitude through whose entries the builder would not
+    // take for ends).  Answers whether it matched.
     bool enter(int32_t r, double v) {
+        if (!std::isfinite(v)) {
+            cand[r] = 0;
+            return false;
+        }
         if (!seen[r]) {
             seen[r] = 1;
             mag[r] = std::fabs(v);
         }
-        if (std::fabs(v - mag[r]) > kSignificant && std::fabs(v + mag[r]) > kSignificant) {
+        const double ratio = v / mag[r];
+        if ((std::fabs(v - mag[r]) > kSignificant && std::fabs(v + mag[r]) > kSignificant) ||
+            (std::fabs(ratio - 1.0) > kLpUnitTol && std::fabs(ratio + 1.0) > kLpUnitTol)) {
             cand[r] = 0;
             return false;
         }
@@ -168,12 +203,15 @@ NetExMatrix *NetEx_BuildMatrixByCols(Environment *env, int32_t, int32_t nCols, i
     }
     // 2.
     for (int32_t j = 0; j < nCols; ++j)
-        for (int32_t e = matBeg[j]; e < matBeg[j] + matCnt[j]; ++e)
-            if (std::fabs(matVal[e]) > kSignificant) w.enter(matInd[e], matVal[e]);
+        for (int32_t e = matBeg[j]; e < matBeg[j] + matCnt[j]; ++e) {
+            if (!significant(matVal[e])) continue;
+            if (!w.firstInLine(matInd[e], j)) w.cand[matInd[e]] = 0;
+            w.enter(matInd[e], matVal[e]);
+        }
     // 3.
     for (int32_t j = 0; j < nCols; ++j)
         for (int32_t e = matBeg[j]; e < matBeg[j] + matCnt[j]; ++e)
-            if (std::fabs(matVal[e]) > kSignificant && w.isCandidate(matInd[e])) w.touched[j] = 1;
+            if (significant(matVal[e]) && w.isCandidate(matInd[e])) w.touched[j] = 1;
     // 4.-6.
     NetExMatrix *m = makeHeader(env, w, nRows, nCols, status);
     if (m == nullptr || m->elementCount == 0 || m->elements == nullptr || m->rows == nullptr ||
@@ -186,7 +224,7 @@ NetExMatrix *NetEx_BuildMatrixByCols(Environment *env, int32_t, int32_t nCols, i
         const int32_t j = col->lpCol;
         for (int32_t e = matBeg[j]; e < matBeg[j] + matCnt[j]; ++e) {
             const int32_t r = matInd[e];
-            if (std::fabs(matVal[e]) <= kSignificant || w.rowMap[r] < 0) continue;
+            if (!significant(matVal[e]) || w.rowMap[r] < 0) continue;
             NetExElement *el = &m->elements[next++];
             el->value = matVal[e];
             el->col = col;
@@ -211,13 +249,19 @@ NetExMatrix *NetEx_BuildMatrixByRows(Environment *env, int32_t, int32_t nCols, i
     }
     // 2. a row's first mismatching entry ends its walk
     for (int32_t i = 0; i < nRows; ++i)
-        for (int32_t e = matBeg[i]; e < matBeg[i] + matCnt[i]; ++e)
-            if (std::fabs(matVal[e]) > kSignificant && !w.enter(i, matVal[e])) break;
+        for (int32_t e = matBeg[i]; e < matBeg[i] + matCnt[i]; ++e) {
+            if (!significant(matVal[e])) continue;
+            if (!w.firstInLine(matInd[e], i)) {
+                w.cand[i] = 0;
+                break;
+            }
+            if (!w.enter(i, matVal[e])) break;
+        }
     // 3.
     for (int32_t i = 0; i < nRows; ++i) {
         if (!w.isCandidate(i)) continue;
         for (int32_t e = matBeg[i]; e < matBeg[i] + matCnt[i]; ++e)
-            if (std::fabs(matVal[e]) > kSignificant) w.touched[matInd[e]] = 1;
+            if (significant(matVal[e])) w.touched[matInd[e]] = 1;
     }
     NetExMatrix *m = makeHeader(env, w, nRows, nCols, status);
     if (m == nullptr || m->elementCount == 0 || m->elements == nullptr || m->rows == nullptr ||
@@ -229,7 +273,7 @@ NetExMatrix *NetEx_BuildMatrixByRows(Environment *env, int32_t, int32_t nCols, i
         NetExRowRec *row = &m->rows[k];
         const int32_t i = row->lpRow;
         for (int32_t e = matBeg[i]; e < matBeg[i] + matCnt[i]; ++e) {
-            if (std::fabs(matVal[e]) <= kSignificant) continue;
+            if (!significant(matVal[e])) continue;
             NetExElement *el = &m->elements[next++];
             el->value = matVal[e];
             el->row = row;
@@ -307,7 +351,8 @@ NetExResult *NetEx_Detect(int32_t nCols, int32_t nRows, int32_t nNonzeros, const
                           const int32_t *matInd, const int32_t *matCnt, const int32_t *matBeg,
                           const uint8_t *rowSense, NetExOptions *o, uint32_t *status) noexcept {
     // 1.
-    if (o == nullptr || !ztg::envUsable(o->env) || rowSense == nullptr ||
+    if (o == nullptr || !ztg::envUsable(o->env) || rowSense == nullptr || nCols < 0 ||
+        nRows < 0 || nNonzeros < 0 ||
         ((matVal == nullptr || matInd == nullptr) && nNonzeros > 0) ||
         ((matCnt == nullptr || matBeg == nullptr) && (o->layout == 0 ? nCols : nRows) > 0)) {
         ztg::setStatus(status, ZT_E_INVALID);
@@ -426,40 +471,47 @@ struct Search {
         row->state->reflConflicts = rc;
     }
 
+    // The new lists are made before the old ones go, so that a failed
+    // allocation leaves the last row set kept, whole.
     uint32_t collect(int32_t live) {
         Environment *env = res->outEnv;
-        poolFree(env, res->keptRows);
-        poolFree(env, res->reflect);
-        poolFree(env, res->scales);
-        poolFree(env, res->keptCols);
-        res->keptRows = res->reflect = res->keptCols = nullptr;
-        res->scales = nullptr;
-        res->keptColCount = 0;
-        res->keptRowCount = live;
         const auto n = static_cast<uint64_t>(live);
-        res->keptRows = allocArray<int32_t>(env, n, true);
-        res->reflect = allocArray<int32_t>(env, n, true);
-        res->scales = allocArray<double>(env, n, true);
-        if (res->keptRows == nullptr || res->reflect == nullptr || res->scales == nullptr) {
-            res->keptRowCount = 0;
+        auto *rows = allocArray<int32_t>(env, n, true);
+        auto *refl = allocArray<int32_t>(env, n, true);
+        auto *scales = allocArray<double>(env, n, true);
+        auto *cols = allocArray<int32_t>(env, static_cast<uint64_t>(m->candCols), true);
+        if (rows == nullptr || refl == nullptr || scales == nullptr || cols == nullptr) {
+            poolFree(env, rows);
+            poolFree(env, refl);
+            poolFree(env, scales);
+            poolFree(env, cols);
             return ZT_E_NOMEM;
         }
         int32_t k = 0;
         for (int32_t i = 0; i < m->candRows; ++i) {
             const NetExRowRec &row = m->rows[i];
             if (row.state->deleted) continue;
-            res->keptRows[k] = row.lpRow;
-            res->reflect[k] = row.state->reflected;
-            res->scales[k] = row.scale;
+            rows[k] = row.lpRow;
+            refl[k] = row.state->reflected;
+            scales[k] = row.scale;
             ++k;
         }
-        res->keptCols = allocArray<int32_t>(env, static_cast<uint64_t>(m->candCols), true);
-        if (res->keptCols == nullptr) return ZT_E_NOMEM;
+        int32_t colCount = 0;
         for (int32_t i = 0; i < m->candCols; ++i) {
             NetExColRec *col = &m->cols[i];
             tally(col);
-            if (col->state->pos + col->state->neg > 0) res->keptCols[res->keptColCount++] = col->lpCol;
+            if (col->state->pos + col->state->neg > 0) cols[colCount++] = col->lpCol;
         }
+        poolFree(env, res->keptRows);
+        poolFree(env, res->reflect);
+        poolFree(env, res->scales);
+        poolFree(env, res->keptCols);
+        res->keptRows = rows;
+        res->reflect = refl;
+        res->scales = scales;
+        res->keptCols = cols;
+        res->keptRowCount = live;
+        res->keptColCount = colCount;
         return ZT_OK;
     }
     uint32_t countAndCollect() {

@@ -39,7 +39,7 @@
     X(0x82fff0f8u, "", u"A link weight is negative, which this method does not allow.")           \
     X(0x82fff0fau, "d", u"A link weight exceeds %1 in magnitude or is not a number.")          \
     X(0x82fff0fbu, "d", u"A second link weight exceeds %1 in magnitude or is not a number.")   \
-    X(0x82fff0fcu, "d", u"A node supply lower bound exceeds %1 in magnitude or is not a number.")\
+    X(0x82fff0fcu, "d", u"A node weight (or supply lower bound) exceeds %1 in magnitude or is not a number.")\
     X(0x82fff0fdu, "d", u"A cost matrix entry is infinite, NaN or above %1 in magnitude.")     \
     X(0x82fff0feu, "d", u"A node supply upper bound exceeds %1 in magnitude or is not a number.")\
     X(0x82fff0ffu, "d", u"A link lower bound exceeds %1 in magnitude or is not a number.")     \

@@ -4,6 +4,8 @@
 // d_j = c_j - sum_i a_ij y_i on every column, scaled rows included; and its
 // basis statuses, loaded into GLPK, are accepted by glp_warm_up, give
 // GLPK's duals equal to the module's and leave glp_simplex nothing to do.
+// Where the extraction keeps only part of the rows, the flow solves the
+// kept rows with the columns that touch them, as GLPK does.
 #include <cmath>
 #include <string>
 
@@ -40,6 +42,40 @@ protected:
         journal->clear();
     }
 
+    // The kept rows with the columns that touch them, as GLPK solves them:
+    // the flow's status and objective are that program's.
+    void expectRelaxationSolved(const Lp &lp, const LpOutcome &o, bool exact) {
+        const zt::MCF *m = result();
+        ASSERT_NE(m, nullptr);
+        ASSERT_EQ(m->nNetRows, o.netRows);
+        if (o.netRows == 0) return;
+        std::vector<int32_t> keptAs(static_cast<size_t>(lp.rows()), -1);
+        Lp kept;
+        for (int32_t i = 0; i < m->nNetRows; ++i) {
+            const auto r = static_cast<size_t>(m->netToLpRowInd[i]);
+            keptAs[r] = kept.addRow(static_cast<char>(lp.sense[r]), lp.rhs[r], lp.range[r]);
+        }
+        for (int32_t j = 0; j < lp.cols(); ++j) {
+            const auto c = static_cast<size_t>(j);
+            std::vector<std::pair<int32_t, double>> entries;
+            for (int32_t e = lp.beg[c]; e < lp.beg[c] + lp.cnt[c]; ++e) {
+                const int32_t row = keptAs[static_cast<size_t>(lp.ind[static_cast<size_t>(e)])];
+                if (row >= 0) entries.emplace_back(row, lp.val[static_cast<size_t>(e)]);
+            }
+            if (!entries.empty()) kept.addCol(lp.cost[c], lp.lb[c], lp.ub[c], entries);
+        }
+        const GlpkAnswer g = glpkSolve(kept, exact);
+        if (g.status == GLP_NOFEAS) {
+            EXPECT_EQ(o.status, zt::kMcfInfeasible);
+        } else if (g.status == GLP_UNBND) {
+            EXPECT_EQ(o.status, zt::kMcfUnbounded);
+        } else {
+            EXPECT_EQ(g.status, GLP_OPT);
+            EXPECT_EQ(o.status, zt::kMcfOptimal);
+            EXPECT_NEAR(o.objective, g.objective, 1e-6 * (1.0 + std::fabs(g.objective)));
+        }
+    }
+
     // One program against GLPK; answers whether it was optimal.
     bool check(const Lp &lp, bool exact, const std::string &what) {
         SCOPED_TRACE(what);
@@ -47,6 +83,13 @@ protected:
         EXPECT_NE(g.status, 0);
         const LpOutcome o = solveLp(lp);
         EXPECT_EQ(o.call, 0u);
+        // The extraction is a heuristic: where it keeps fewer rows than the
+        // program has, the flow solves the relaxation of the kept rows.
+        if (o.netRows >= 0 && o.netRows < lp.rows()) {
+            ++partial;
+            expectRelaxationSolved(lp, o, exact);
+            return false;
+        }
         if (g.status == GLP_NOFEAS) {
             EXPECT_EQ(o.status, zt::kMcfInfeasible);
             return false;
@@ -58,12 +101,6 @@ protected:
         EXPECT_EQ(g.status, GLP_OPT);
         EXPECT_EQ(o.status, zt::kMcfOptimal);
         if (o.status != zt::kMcfOptimal) return false;
-        // The extraction is a heuristic: where it keeps fewer rows than the
-        // program has, the flow solves a relaxation and GLPK is no oracle.
-        if (o.netRows < lp.rows()) {
-            ++partial;
-            return false;
-        }
         const double tol = 1e-6 * (1.0 + std::fabs(g.objective));
         EXPECT_NEAR(o.objective, g.objective, tol);
         EXPECT_EQ(o.netRows, lp.rows());
