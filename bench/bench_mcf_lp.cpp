@@ -6,6 +6,9 @@
 // seconds of each, the ratios slot 35 / GLPK and slot 35 / slot 21, and
 // the seconds of reading the basis and the four result arrays back (each the
 // best of three runs taken in turn); the objectives must agree.  A table of the ratios closes the run.
+// Slot 21 is timed without making its network arrays, which slot 35 makes
+// from the program inside its own time: arrays_s gives the seconds of
+// making them, and ratio_slot21_arrays compares slot 35 with both together.
 //
 // Pass --smoke (or set ZTARBO_BENCH_SMALL) for a quick run at small sizes.
 #include <benchmark/benchmark.h>
@@ -90,9 +93,13 @@ struct Module : mcfbench::McfModule {
         ext->slots.getDoubleArray(inst, 1403, y.size(), y.data());
         return cpuSeconds() - t0;
     }
-    double solveNetwork(const Network &net, double *objective, int32_t *status) {
+    // The seconds of slot 21 alone; *arraysSeconds gets those of making and
+    // filling the network arrays it is handed, which slot 35 does inside
+    // its own time (from the program's columns).
+    double solveNetwork(const Network &net, double *objective, int32_t *status, double *arraysSeconds) {
         uint32_t st = 0;
         const auto m = static_cast<uint64_t>(net.tail.size());
+        const double a0 = cpuSeconds();
         NetArrays *na = NetArrays_Create(&callerEnv, net.n, m, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0,
                                          ZT_DIRECTED_AT_TAIL, &st);
         for (uint64_t k = 0; k < m; ++k) {
@@ -105,6 +112,7 @@ struct Module : mcfbench::McfModule {
         na->linkCount = m;
         na->nodeCount = net.n;
         const double t0 = cpuSeconds();
+        *arraysSeconds = t0 - a0;
         ext->slots.solveNetwork(inst, na);
         const double s = cpuSeconds() - t0;
         ext->slots.getIntResult(inst, ZT_RES_STATUS, status);
@@ -151,13 +159,13 @@ struct Row {
     std::string name;
     int32_t nodes;
     int64_t arcs;
-    double lp, glpk, net, exportSeconds;
+    double lp, glpk, net, exportSeconds, arrays;
 };
 std::vector<Row> gRows;
 
 void runCase(benchmark::State &state, const std::string &name, int32_t n, int64_t m) {
     for (auto _ : state) {
-        double lp = 0, glpk = 0, net = 0, exp = 0;
+        double lp = 0, glpk = 0, net = 0, exp = 0, arr = 0;
         const int32_t seeds = 2;
         for (int32_t seed = 0; seed < seeds; ++seed) {
             const Network network = mcfbench::netgen(n, m, seed);
@@ -168,15 +176,18 @@ void runCase(benchmark::State &state, const std::string &name, int32_t n, int64_
             // The best of three runs of each, taken in turn, so that neither
             // pays alone for mapping the memory both use.
             Module module;
-            double bestLp = 1e300, bestNet = 1e300, bestExport = 1e300;
+            double bestLp = 1e300, bestNet = 1e300, bestExport = 1e300, bestArrays = 1e300;
             for (int32_t k = 0; k < 3; ++k) {
-                bestNet = std::min(bestNet, module.solveNetwork(network, &oNet, &sNet));
+                double arrays = 0;
+                bestNet = std::min(bestNet, module.solveNetwork(network, &oNet, &sNet, &arrays));
+                bestArrays = std::min(bestArrays, arrays);
                 bestLp = std::min(bestLp, module.solveLp(program, &oLp, &sLp));
                 bestExport = std::min(bestExport, module.exportAll(program));
             }
             lp += bestLp;
             net += bestNet;
             exp += bestExport;
+            arr += bestArrays;
             glpk += glpkSolve(program, &oGlpk, &glpkOptimal);
             if (sLp != 3 || sNet != 3 || !glpkOptimal || oLp != oNet || std::fabs(oLp - oGlpk) > 1e-6 * std::fabs(oGlpk)) {
                 std::fprintf(stderr, "%s seed %d: slot 35 %d %.17g, slot 21 %d %.17g, GLPK %s %.17g\n",
@@ -189,14 +200,17 @@ void runCase(benchmark::State &state, const std::string &name, int32_t n, int64_
         glpk /= seeds;
         net /= seeds;
         exp /= seeds;
+        arr /= seeds;
         state.SetIterationTime(lp);
         state.counters["slot35_s"] = lp;
         state.counters["glpk_s"] = glpk;
         state.counters["slot21_s"] = net;
         state.counters["export_s"] = exp;
+        state.counters["arrays_s"] = arr;
         state.counters["ratio_glpk"] = lp / glpk;
         state.counters["ratio_slot21"] = lp / net;
-        gRows.push_back(Row{name, n, m, lp, glpk, net, exp});
+        state.counters["ratio_slot21_arrays"] = lp / (net + arr);
+        gRows.push_back(Row{name, n, m, lp, glpk, net, exp, arr});
     }
 }
 
@@ -214,12 +228,13 @@ void registerCases() {
 }
 
 void printTable() {
-    std::printf("\n%-26s %7s %8s %11s %11s %11s %10s %11s %12s\n", "case", "nodes", "arcs", "slot35 (s)",
-                "GLPK (s)", "slot21 (s)", "export (s)", "35 / GLPK", "35 / slot21");
+    std::printf("\n%-26s %7s %8s %11s %11s %11s %10s %10s %11s %12s %12s\n", "case", "nodes", "arcs",
+                "slot35 (s)", "GLPK (s)", "slot21 (s)", "arrays (s)", "export (s)", "35 / GLPK",
+                "35 / slot21", "35 / (21+a)");
     for (const Row &r : gRows)
-        std::printf("%-26s %7d %8lld %11.4f %11.4f %11.4f %10.4f %11.4f %12.3f\n", r.name.c_str(), r.nodes,
-                    static_cast<long long>(r.arcs), r.lp, r.glpk, r.net, r.exportSeconds, r.lp / r.glpk,
-                    r.lp / r.net);
+        std::printf("%-26s %7d %8lld %11.4f %11.4f %11.4f %10.4f %10.4f %11.4f %12.3f %12.3f\n",
+                    r.name.c_str(), r.nodes, static_cast<long long>(r.arcs), r.lp, r.glpk, r.net,
+                    r.arrays, r.exportSeconds, r.lp / r.glpk, r.lp / r.net, r.lp / (r.net + r.arrays));
 }
 
 }  // namespace

@@ -18,12 +18,6 @@ namespace {
 using ztg::allocArray;
 using ztg::poolFree;
 
-struct BasisCandidate {
-    int64_t arc;
-    int8_t dir;
-    double redCost;
-};
-
 struct Construction {
     MCF *r;
     const McfOptions *o;
@@ -33,9 +27,11 @@ struct Construction {
     double tolB, feasTol;
     double *piNew = nullptr;
     int8_t *stateNew = nullptr;
+    // The candidates are the real arcs at a bound that step 3 reached: those
+    // with resGDir 1 or -1, in arc order.  They are found in resGDir itself
+    // (one byte per arc) rather than copied into a list of their own.
     int8_t *resGDir = nullptr;
-    BasisCandidate *cand = nullptr;
-    int64_t nCand = 0;
+    uint64_t candEnd = 0;  // one past the last arc step 3 reached
     int32_t *uf = nullptr;
     int32_t joined = 0;
 
@@ -43,12 +39,13 @@ struct Construction {
         poolFree(env, piNew);
         poolFree(env, stateNew);
         poolFree(env, resGDir);
-        poolFree(env, cand);
         poolFree(env, uf);
     }
-    template <typename... Args>
-    void trace(int32_t level, std::u16string_view f, Args... args) const {
-        Mcf_Trace(o, level, f, args...);
+    // The format's length is taken only for a line that is written: the
+    // scans over every arc and node pass here once per element.
+    template <typename F, typename... Args>
+    void trace(int32_t level, const F &f, Args... args) const {
+        if (o->traceLevel >= level) Mcf_Trace(o, level, f, args...);
     }
     bool tracing(int32_t level) const { return Mcf_Tracing(o, level); }
 
@@ -62,9 +59,11 @@ struct Construction {
         ++joined;
     }
     bool complete() const { return joined >= rows; }
-    double current(const BasisCandidate &c) const {
-        const double v = rc(static_cast<uint64_t>(c.arc));
-        return c.dir == 1 ? v : -v;
+    bool candidate(uint64_t a) const { return resGDir[a] == 1 || resGDir[a] == -1; }
+    // The candidate's reduced cost in its free direction.
+    double current(uint64_t a) const {
+        const double v = rc(a);
+        return resGDir[a] == 1 ? v : -v;
     }
 
     // Over the nodes of the two sets, those whose supply constraints are all
@@ -189,14 +188,14 @@ uint32_t Construction::run() {
     piNew = allocArray<double>(env, static_cast<uint64_t>(rows) + 1, false);
     stateNew = allocArray<int8_t>(env, M, false);
     resGDir = allocArray<int8_t>(env, m, true);
-    cand = allocArray<BasisCandidate>(env, m, false);
     uf = allocArray<int32_t>(env, static_cast<uint64_t>(rows) + 2, true);
-    if (!piNew || !stateNew || !resGDir || !cand || !uf) return ZT_E_NOMEM;
+    if (!piNew || !stateNew || !resGDir || !uf) return ZT_E_NOMEM;
     for (int32_t k = 0; k <= rows; ++k) piNew[k] = r->_pi[k];
     for (uint64_t a = 0; a < M; ++a) stateNew[a] = 2;
 
     // 3. arcs strictly inside their bounds
     for (uint64_t a = 0; a < m && !complete(); ++a) {
+        candEnd = a + 1;
         const double flow = r->_flow[a], up = r->_upper[a], lo = Mcf_LowerOf(r, a);
         int8_t g = up - flow > tolB ? 1 : 0;
         if (flow - lo > tolB) g = g == 1 ? 2 : -1;
@@ -211,9 +210,6 @@ uint32_t Construction::run() {
                       src(a), tgt(a), cs, ct);
                 join(src(a), tgt(a));
             }
-        } else if (g != 0) {
-            const double v = rc(a);
-            cand[nCand++] = BasisCandidate{static_cast<int64_t>(a), g, g == 1 ? v : -v};
         }
     }
     trace(1, u"Init (in-bounds) numLinksInST=%d", joined);
@@ -228,17 +224,18 @@ uint32_t Construction::run() {
         stateNew[m + static_cast<uint64_t>(n)] = kStateTree;
     }
     trace(1, u"Init (slack in bounds) numLinksInST=%d", joined);
-    // 5. arcs at a bound with zero reduced cost
-    for (int64_t k = 0; k < nCand && !complete(); ++k) {
-        const BasisCandidate &c = cand[k];
-        const uint64_t a = static_cast<uint64_t>(c.arc);
-        trace(2, u"Construct basis arc i=%d s=%d t=%d redCost=%g", Mcf_I32(c.arc), src(a), tgt(a),
-              c.redCost);
-        if (c.redCost > tolB) continue;
+    // 5. arcs at a bound with zero reduced cost; the potentials are still
+    // those of step 3, so a reduced cost computed now is the one step 3 saw
+    for (uint64_t a = 0; a < candEnd && !complete(); ++a) {
+        if (!candidate(a)) continue;
+        const double redCost = current(a);
+        trace(2, u"Construct basis arc i=%d s=%d t=%d redCost=%g", Mcf_I32(a), src(a), tgt(a),
+              redCost);
+        if (redCost > tolB) continue;
         const int32_t cs = find(src(a)), ct = find(tgt(a));
         if (cs == ct) continue;
         stateNew[a] = kStateTree;
-        trace(2, u"basis add (init0) arc i=%d s=%d t=%d compS=%d compT=%d", Mcf_I32(c.arc), src(a),
+        trace(2, u"basis add (init0) arc i=%d s=%d t=%d compS=%d compT=%d", Mcf_I32(a), src(a),
               tgt(a), cs, ct);
         join(src(a), tgt(a));
     }
@@ -252,21 +249,20 @@ uint32_t Construction::run() {
         trace(1, u"numLinksInST=%d", joined);
         int64_t minI = -1;
         double minRedCost = 1e20;
-        for (int64_t k = 0; k < nCand; ++k) {
-            const BasisCandidate &c = cand[k];
-            const uint64_t a = static_cast<uint64_t>(c.arc);
+        for (uint64_t a = 0; a < candEnd; ++a) {
+            if (!candidate(a)) continue;
             const int32_t cs = find(src(a)), ct = find(tgt(a));
             if (cs != ct) {
-                const double v = current(c);
+                const double v = current(a);
                 if (v < minRedCost) {
-                    minI = c.arc;
+                    minI = static_cast<int64_t>(a);
                     minRedCost = v > 0.0 ? v : 0.0;
                     trace(3, u"minI = %lld minRedCost = %g", minI, minRedCost);
                 }
                 trace(3,
-                      c.dir == 1 ? u"arc i=%d (%d,%d) comp (%d,%d) FWD flow=%g redCost=%g"
-                                 : u"arc i=%d (%d,%d) comp (%d,%d) BACK flow=%g redCost=%g",
-                      Mcf_I32(c.arc), src(a), tgt(a), cs, ct, r->_flow[a], v);
+                      resGDir[a] == 1 ? u"arc i=%d (%d,%d) comp (%d,%d) FWD flow=%g redCost=%g"
+                                      : u"arc i=%d (%d,%d) comp (%d,%d) BACK flow=%g redCost=%g",
+                      Mcf_I32(a), src(a), tgt(a), cs, ct, r->_flow[a], v);
             }
             if (minRedCost <= tolB) break;
         }
@@ -323,13 +319,12 @@ uint32_t Construction::run() {
             stateNew[m + static_cast<uint64_t>(n)] = kStateTree;
         }
         if (shifted && r->allowShift != 0) {
-            for (int64_t k = 0; k < nCand && !complete(); ++k) {
-                const BasisCandidate &c = cand[k];
-                const uint64_t a = static_cast<uint64_t>(c.arc);
+            for (uint64_t a = 0; a < candEnd && !complete(); ++a) {
+                if (!candidate(a)) continue;
                 const int32_t cs = find(src(a)), ct = find(tgt(a));
-                if (cs == ct || current(c) > tolB) continue;
+                if (cs == ct || current(a) > tolB) continue;
                 trace(2, u"basis add (redcost0) arc i=%d s=%d t=%d compS=%d compT=%d",
-                      Mcf_I32(c.arc), src(a), tgt(a), cs, ct);
+                      Mcf_I32(a), src(a), tgt(a), cs, ct);
                 stateNew[a] = kStateTree;
                 join(src(a), tgt(a));
             }

@@ -82,8 +82,9 @@ struct Build {
         RunTimer_Destroy(timer);
     }
 
-    template <typename... Args>
-    void trace(int32_t above, std::u16string_view format, Args... args) const {
+    // The format's length is taken only for a line that is written.
+    template <typename F, typename... Args>
+    void trace(int32_t above, const F &format, Args... args) const {
         if (o->traceLevel > above) reportText(env, ZT_SEV_TRACE, format, args...);
     }
     bool tracing(int32_t above) const {
@@ -210,13 +211,15 @@ struct Build {
             record->solverStatus = kMcfNotSolved;
         } else {
             record->addedArt = network->nodeCount != net.nNetRows ? 1 : 0;
-            record->netToLpColInd = copyOf(env, linkCols, links);
+            // The list of link columns becomes the record's column map as it
+            // stands (it holds one entry per link, and nothing else keeps it).
+            record->netToLpColInd = linkCols;
+            linkCols = nullptr;
             record->netToLpRowInd = copyOf(env, net.netRows, net.nNetRows);
-            if (record->netToLpColInd == nullptr || record->netToLpRowInd == nullptr)
-                return ZT_E_NOMEM;
+            if (record->netToLpRowInd == nullptr) return ZT_E_NOMEM;
             if (tracing(2)) {
                 for (int32_t k = 0; k < links; ++k)
-                    trace(2, u"netToLpColInd[%d]=%d", k, linkCols[k]);
+                    trace(2, u"netToLpColInd[%d]=%d", k, record->netToLpColInd[k]);
                 for (int32_t i = 0; i < net.nNetRows; ++i)
                     trace(2, u"netToLpRowInd[%d]=%d", i, net.netRows[i]);
             }
@@ -225,6 +228,10 @@ struct Build {
                 record->buildStatus = static_cast<int32_t>(st);
                 return st;
             }
+            // The records hold their own copies now: the arrays go back to
+            // the pool before the maps below are made.
+            NetArrays_Destroy(network);
+            network = nullptr;
         }
         // 14. reflected rows, row scales and the column-to-link map
         const auto rows = static_cast<uint64_t>(caller.nOrigRows);
@@ -241,10 +248,11 @@ struct Build {
             record->rowScale[net.netRows[i]] = std::fabs(s);
         }
         if (hasNetwork)
-            for (int32_t k = 0; k < links; ++k) record->lpColToLink[linkCols[k]] = k;
-        // 16.
+            for (int32_t k = 0; k < links; ++k) record->lpColToLink[record->netToLpColInd[k]] = k;
+        // 16. the maps are the record's own already and stay as they are
         if (hasNetwork && record->numSubMcf == 1) {
-            st = Mcf_SetIndexMaps(record, o, links, net.nNetRows, linkCols, net.netRows);
+            st = Mcf_SetIndexMaps(record, o, links, net.nNetRows, record->netToLpColInd,
+                                  record->netToLpRowInd);
             if (o->logDetail == 2) o->logDetail = 3;
             if (st != ZT_OK) return st;
         }
@@ -520,18 +528,23 @@ uint32_t Mcf_SetIndexMaps(MCF *r, McfOptions *o, int32_t columnCount, int32_t ro
                           const int32_t *columnMap, const int32_t *rowMap) noexcept {
     if (r == nullptr || !usable(o)) return ZT_E_INVALID;
     Environment *env = o->env;
+    // A map that already is the record's own is kept, not copied onto itself.
     if (columnMap != nullptr && columnCount > 0) {
-        poolFree(r->env, r->netToLpColInd);
-        r->netToLpColInd = copyOf(env, columnMap, columnCount);
-        if (r->netToLpColInd == nullptr) return ZT_E_NOMEM;
+        if (columnMap != r->netToLpColInd) {
+            poolFree(r->env, r->netToLpColInd);
+            r->netToLpColInd = copyOf(env, columnMap, columnCount);
+            if (r->netToLpColInd == nullptr) return ZT_E_NOMEM;
+        }
         if (Mcf_Tracing(o, 3))
             for (int32_t k = 0; k < columnCount; ++k)
                 Mcf_Trace(o, 3, u"netToLpColInd[%d]=%d", k, columnMap[k]);
     }
     if (rowMap != nullptr && rowCount > 0) {
-        poolFree(r->env, r->netToLpRowInd);
-        r->netToLpRowInd = copyOf(env, rowMap, rowCount);
-        if (r->netToLpRowInd == nullptr) return ZT_E_NOMEM;
+        if (rowMap != r->netToLpRowInd) {
+            poolFree(r->env, r->netToLpRowInd);
+            r->netToLpRowInd = copyOf(env, rowMap, rowCount);
+            if (r->netToLpRowInd == nullptr) return ZT_E_NOMEM;
+        }
         if (Mcf_Tracing(o, 3))
             for (int32_t k = 0; k < rowCount; ++k)
                 Mcf_Trace(o, 3, u"netToLpRowInd[%d]=%d", k, rowMap[k]);

@@ -4,6 +4,7 @@
 // -1 row, a column with one such end a link to or from a dummy node, and
 // the row senses and right-hand sides as bounds of each node's net outflow.
 // Also the check of the caller's LP arrays before anything reads them.
+#include <bit>
 #include <cfloat>
 #include <cmath>
 
@@ -76,38 +77,43 @@ NetArrays *LpNet_Build(Environment *env, int32_t traceLevel, const LpInput &lp,
         ztg::setStatus(status, ZT_E_INVALID);
         return nullptr;
     }
-    auto trace = [&](int32_t above, std::u16string_view format, auto... args) {
+    // The format's length is taken only for a line that is written: the
+    // column loop passes here several times per column.
+    auto trace = [&](int32_t above, const auto &format, auto... args) {
         if (traceLevel > above) reportText(env, ZT_SEV_TRACE, format, args...);
     };
     const int32_t nRows = lp.nOrigRows;
     const bool bounds = lp.rhs != nullptr;
     // 3.
     uint32_t st = ZT_OK;
+    // The lower bounds get their array with the first link whose lower
+    // bound is not zero: without it every link reads lower bound 0, and a
+    // program whose columns all start at 0 (the common case) neither fills
+    // nor loads an array of zeros.
     NetArrays *na = NetArrays_Create(env, net.nNetRows + 1, static_cast<uint64_t>(net.nNetCols), 1,
-                                     0, 1, 1, 0, 0, 0, bounds, bounds, 0, ZT_DIRECTED_AT_TAIL, &st);
+                                     0, 0, 1, 0, 0, 0, bounds, bounds, 0, ZT_DIRECTED_AT_TAIL, &st);
     if (na == nullptr) {
         ztg::setStatus(status, st != ZT_OK ? st : ZT_E_NOMEM);
         return nullptr;
     }
     // 4.
-    int32_t *isNet = allocArray<int32_t>(env, static_cast<uint64_t>(nRows), true);
+    // A row's node is -1 outside the network part, so it also marks the
+    // network rows.
     int32_t *nodeOf = allocArray<int32_t>(env, static_cast<uint64_t>(nRows), false);
     double *effScale = allocArray<double>(env, static_cast<uint64_t>(nRows), false);
     auto finish = [&](uint32_t s) {
-        poolFree(env, isNet);
         poolFree(env, nodeOf);
         poolFree(env, effScale);
         ztg::setStatus(status, s);
         return na;
     };
-    if (isNet == nullptr || nodeOf == nullptr || effScale == nullptr) return finish(ZT_E_NOMEM);
+    if (nodeOf == nullptr || effScale == nullptr) return finish(ZT_E_NOMEM);
     for (int32_t r = 0; r < nRows; ++r) {
         nodeOf[r] = -1;
         effScale[r] = 1.0;
     }
     for (int32_t i = 0; i < net.nNetRows; ++i) {
         const int32_t r = net.netRows[i];
-        isNet[r] = 1;
         nodeOf[r] = i;
         effScale[r] = net.reflect[i] != 0 ? -net.scale[i] : net.scale[i];
         trace(2, u"NetRow i:%d r:%d scale=%g sense=%hc", i, r, effScale[r],
@@ -118,12 +124,21 @@ NetArrays *LpNet_Build(Environment *env, int32_t traceLevel, const LpInput &lp,
     double dummySD = 0.0;
     int32_t num00 = 0, num10 = 0, num01 = 0, links = 0;
     bool dummyUsed = false;
-    auto addLink = [&](int32_t tail, int32_t head, int32_t c, double lower, double upper) {
-        const uint32_t s = NetArrays_AppendLink(na, tail, head);
-        if (s != ZT_OK) return s;
-        const uint64_t k = na->linkCount - 1;
+    // The arrays were made for one link per network column and for every
+    // network row and the dummy, so a link never makes them grow; the node
+    // count is set once the columns are read (step 9).
+    auto addLink = [&](int32_t tail, int32_t head, int32_t c, double lower,
+                       double upper) -> uint32_t {
+        // Only +0.0 may go unstored: -0.0 and every other value keep their bits.
+        if (na->lower == nullptr && std::bit_cast<uint64_t>(lower) != 0) {
+            na->lower = allocArray<double>(env, na->linkCapacity, true);
+            if (na->lower == nullptr) return ZT_E_NOMEM;
+        }
+        const uint64_t k = na->linkCount++;
+        na->tails[k] = tail;
+        na->heads[k] = head;
         na->cost[k] = lp.cost[c];
-        na->lower[k] = lower;
+        if (na->lower != nullptr) na->lower[k] = lower;
         na->upper[k] = upper;
         linkColumns[links++] = c;
         return ZT_OK;
@@ -136,7 +151,7 @@ NetArrays *LpNet_Build(Environment *env, int32_t traceLevel, const LpInput &lp,
         int32_t P = 0, N = 0, tail = -1, head = -1;
         for (int32_t e = lp.matBeg[c]; e < lp.matBeg[c] + lp.matCnt[c]; ++e) {
             const int32_t r = lp.matInd[e];
-            if (!isNet[r]) continue;
+            if (nodeOf[r] < 0) continue;
             const double ratio = lp.matVal[e] / effScale[r];
             if (std::fabs(ratio - 1.0) <= kLpUnitTol) {
                 ++P;

@@ -195,6 +195,26 @@ TEST_F(McfLpEntriesTest, TraceLinesStartAtTheirLevels) {
     }
 }
 
+// Lower bounds of columns after columns that start at 0, at -0 and at
+// minus infinity reach the flow, and so do lower bounds loaded later.
+TEST_F(McfLpEntriesTest, LowerBoundsAfterColumnsAtZero) {
+    Lp lp;
+    lp.addRow('E', 4);
+    lp.addRow('E', -4);
+    lp.addCol(3, 0, 10, {{0, 1}, {1, -1}});
+    lp.addCol(1, -0.0, 10, {{0, 1}, {1, -1}});
+    lp.addCol(5, 2, 10, {{0, 1}, {1, -1}});
+    const LpOutcome o = solveLp(lp);
+    ASSERT_EQ(o.status, zt::kMcfOptimal);
+    EXPECT_EQ(o.objective, 12.0);  // 2 forced on column 2, 2 on column 1
+    EXPECT_EQ(o.x, (std::vector<double>{0, 2, 2}));
+    ASSERT_EQ(callBuild(lp), 0u);
+    const double lowers[3] = {1, 0, 0};
+    EXPECT_EQ(slots().loadMcfData(inst, 2, 3, nullptr, lowers), 0u);
+    ASSERT_EQ(slots().resolveMcf(inst), 0u);
+    EXPECT_EQ(objective(), 6.0);  // 1 forced on column 0, 3 on column 1
+}
+
 // A column that yields no link (two +1 ends) between two that do: the
 // links follow the columns that made them, and loads address columns.
 TEST_F(McfLpEntriesTest, LoadsGoByColumnThroughTheLinkMap) {
