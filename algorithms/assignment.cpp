@@ -7,14 +7,13 @@
 #include "graph.h"
 #include "graph_mem.h"
 #include "kind_table.h"
+#include "options_object.h"
 #include "report.h"
 #include "run_timer.h"
 
 namespace zt {
 
 namespace {
-constexpr uint32_t kOptionsBytes = sizeof(AssignOptions);
-
 void setStatus(uint32_t *status, uint32_t value) {
     if (status != nullptr) *status = value;
 }
@@ -27,6 +26,22 @@ void setDefaults(AssignOptions *o) {
 }
 
 bool toleranceUsable(double tolerance) { return tolerance > 0.0; }  // false for NaN too
+
+int32_t *intField(AssignOptions *o, uint32_t id) {
+    switch (id) {
+    case ZT_OPT_LOG_LEVEL: return &o->logLevel;
+    case ZT_OPT_TRACE_LEVEL: return &o->traceLevel;
+    default: return nullptr;
+    }
+}
+
+double *doubleField(AssignOptions *o, uint32_t id) {
+    switch (id) {
+    case ZT_OPT_OBJ_CONSTANT: return &o->objConstant;
+    case kAssignOptTolerance: return &o->tolerance;
+    default: return nullptr;
+    }
+}
 
 // A result record with nothing laid out: the refusals before the set-up.
 AssignResult *makeBareResult(AssignOptions *options, uint32_t *status) {
@@ -187,37 +202,17 @@ uint32_t setUpGraph(AssignResult *r, Graph *graph) {
 
 // ---- options ---------------------------------------------------------------
 
+// A null Environment is refused; a refused allocation is answered in the
+// status only.
+constexpr OptionsRules kAssignOptionsRules{OptionsEnvCheck::NotNull, OptionsNoMemory::Quiet};
+
 AssignOptions *AssignOptions_Create(Environment *env, uint32_t *status) noexcept {
-    if (env == nullptr) {
-        setStatus(status, ZT_E_INVALID);
-        return nullptr;
-    }
-    auto *o = static_cast<AssignOptions *>(ztg::poolAlloc(env, kOptionsBytes, true));
-    if (o == nullptr) {
-        setStatus(status, ZT_E_NOMEM);
-        return nullptr;
-    }
-    o->env = env;
-    setDefaults(o);
-    setStatus(status, ZT_OK);
-    return o;
+    return optionsCreate<AssignOptions>(env, status, setDefaults, kAssignOptionsRules);
 }
 
 AssignOptions *AssignOptions_Copy(Environment *env, const AssignOptions *source,
                                   uint32_t *status) noexcept {
-    if (env == nullptr || source == nullptr) {
-        setStatus(status, ZT_E_INVALID);
-        return nullptr;
-    }
-    auto *o = static_cast<AssignOptions *>(ztg::poolAlloc(env, kOptionsBytes, true));
-    if (o == nullptr) {
-        setStatus(status, ZT_E_NOMEM);
-        return nullptr;
-    }
-    *o = *source;
-    o->env = env;
-    setStatus(status, ZT_OK);
-    return o;
+    return optionsCopy(env, source, status, kAssignOptionsRules);
 }
 
 void AssignOptions_Reset(AssignOptions *options) noexcept {
@@ -225,45 +220,24 @@ void AssignOptions_Reset(AssignOptions *options) noexcept {
 }
 
 uint32_t AssignOptions_GetInt(const AssignOptions *options, uint32_t id, int32_t *value) noexcept {
-    if (options == nullptr || value == nullptr) return ZT_E_INVALID;
-    switch (id) {
-    case ZT_OPT_LOG_LEVEL: *value = options->logLevel; return ZT_OK;
-    case ZT_OPT_TRACE_LEVEL: *value = options->traceLevel; return ZT_OK;
-    default: return ZT_E_INVALID;
-    }
+    return optionsGet(options, id, value, intField);
 }
 
 uint32_t AssignOptions_SetInt(AssignOptions *options, uint32_t id, int32_t value) noexcept {
-    if (options == nullptr) return ZT_E_INVALID;
-    switch (id) {
-    case ZT_OPT_LOG_LEVEL: options->logLevel = value; return ZT_OK;
-    case ZT_OPT_TRACE_LEVEL: options->traceLevel = value; return ZT_OK;
-    default: return ZT_E_INVALID;
-    }
+    return optionsSet(options, id, value, intField);
 }
 
 uint32_t AssignOptions_GetDouble(const AssignOptions *options, uint32_t id,
                                  double *value) noexcept {
-    if (options == nullptr || value == nullptr) return ZT_E_INVALID;
-    switch (id) {
-    case ZT_OPT_OBJ_CONSTANT: *value = options->objConstant; return ZT_OK;
-    case kAssignOptTolerance: *value = options->tolerance; return ZT_OK;
-    default: return ZT_E_INVALID;
-    }
+    return optionsGet(options, id, value, doubleField);
 }
 
 uint32_t AssignOptions_SetDouble(AssignOptions *options, uint32_t id, double value) noexcept {
-    if (options == nullptr) return ZT_E_INVALID;
-    switch (id) {
-    case ZT_OPT_OBJ_CONSTANT: options->objConstant = value; return ZT_OK;
-    case kAssignOptTolerance:
-        // A tolerance of zero or below lets the reduction trade one column
-        // between two rows for ever.
-        if (!toleranceUsable(value)) return ZT_E_INVALID;
-        options->tolerance = value;
-        return ZT_OK;
-    default: return ZT_E_INVALID;
-    }
+    // A tolerance of zero or below lets the reduction trade one column
+    // between two rows for ever.
+    return optionsSet(options, id, value, doubleField, [](uint32_t which, double v) {
+        return which != kAssignOptTolerance || toleranceUsable(v);
+    });
 }
 
 // ---- solve entries -----------------------------------------------------------

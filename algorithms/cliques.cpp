@@ -23,6 +23,7 @@
 #include "graph.h"
 #include "graph_mem.h"
 #include "kind_table.h"
+#include "options_object.h"
 #include "report.h"
 #include "run_timer.h"
 
@@ -46,6 +47,23 @@ void setDefaults(CliqueOptions *o) {
     o->timeLimit = kNoTimeLimit;
     o->timeMeasure = 0;
     o->objConstant = 0.0;
+}
+
+int32_t *intField(CliqueOptions *o, uint32_t id) {
+    switch (id) {
+    case ZT_OPT_LOG_LEVEL: return &o->logLevel;
+    case ZT_OPT_COUNT_LIMIT: return &o->countLimit;
+    case ZT_OPT_TIME_MEASURE: return &o->timeMeasure;
+    default: return nullptr;
+    }
+}
+
+double *doubleField(CliqueOptions *o, uint32_t id) {
+    switch (id) {
+    case ZT_OPT_TIME_LIMIT: return &o->timeLimit;
+    case ZT_OPT_OBJ_CONSTANT: return &o->objConstant;
+    default: return nullptr;
+    }
 }
 
 // ---- the search -------------------------------------------------------------------------
@@ -377,39 +395,17 @@ struct Search {
 
 // ---- options ---------------------------------------------------------------------------
 
+// A null Environment is refused; a refused allocation is also reported to
+// the journal.
+constexpr OptionsRules kCliqueOptionsRules{OptionsEnvCheck::NotNull, OptionsNoMemory::Report};
+
 CliqueOptions *CliqueOptions_Create(Environment *env, uint32_t *status) noexcept {
-    if (env == nullptr) {
-        setStatus(status, ZT_E_INVALID);
-        return nullptr;
-    }
-    auto *o = static_cast<CliqueOptions *>(ztg::poolAlloc(env, sizeof(CliqueOptions), true));
-    if (o == nullptr) {
-        report<0x803fc002u>(env, ZT_SEV_ERROR);
-        setStatus(status, ZT_E_NOMEM);
-        return nullptr;
-    }
-    o->env = env;
-    setDefaults(o);
-    setStatus(status, ZT_OK);
-    return o;
+    return optionsCreate<CliqueOptions>(env, status, setDefaults, kCliqueOptionsRules);
 }
 
 CliqueOptions *CliqueOptions_Copy(Environment *env, const CliqueOptions *source,
                                   uint32_t *status) noexcept {
-    if (env == nullptr || source == nullptr) {
-        setStatus(status, ZT_E_INVALID);
-        return nullptr;
-    }
-    auto *o = static_cast<CliqueOptions *>(ztg::poolAlloc(env, sizeof(CliqueOptions), true));
-    if (o == nullptr) {
-        report<0x803fc002u>(env, ZT_SEV_ERROR);
-        setStatus(status, ZT_E_NOMEM);
-        return nullptr;
-    }
-    *o = *source;
-    o->env = env;
-    setStatus(status, ZT_OK);
-    return o;
+    return optionsCopy(env, source, status, kCliqueOptionsRules);
 }
 
 void CliqueOptions_Reset(CliqueOptions *options) noexcept {
@@ -417,59 +413,32 @@ void CliqueOptions_Reset(CliqueOptions *options) noexcept {
 }
 
 uint32_t CliqueOptions_GetInt(const CliqueOptions *options, uint32_t id, int32_t *value) noexcept {
-    if (options == nullptr || value == nullptr) return ZT_E_INVALID;
-    switch (id) {
-    case ZT_OPT_LOG_LEVEL: *value = options->logLevel; return ZT_OK;
-    case ZT_OPT_COUNT_LIMIT: *value = options->countLimit; return ZT_OK;
-    case ZT_OPT_TIME_MEASURE: *value = options->timeMeasure; return ZT_OK;
-    default: return ZT_E_INVALID;
-    }
+    return optionsGet(options, id, value, intField);
 }
 
 uint32_t CliqueOptions_SetInt(CliqueOptions *options, uint32_t id, int32_t value) noexcept {
-    if (options == nullptr) return ZT_E_INVALID;
-    switch (id) {
-    case ZT_OPT_LOG_LEVEL: options->logLevel = value; return ZT_OK;
-    case ZT_OPT_COUNT_LIMIT:
-        if (value <= 0) return ZT_E_INVALID;
-        options->countLimit = value;
-        return ZT_OK;
-    case ZT_OPT_TIME_MEASURE: options->timeMeasure = value; return ZT_OK;
-    default: return ZT_E_INVALID;
-    }
+    return optionsSet(options, id, value, intField, [](uint32_t which, int32_t v) {
+        return which != ZT_OPT_COUNT_LIMIT || v > 0;
+    });
 }
 
 uint32_t CliqueOptions_GetDouble(const CliqueOptions *options, uint32_t id,
                                  double *value) noexcept {
-    if (options == nullptr || value == nullptr) return ZT_E_INVALID;
-    switch (id) {
-    case ZT_OPT_TIME_LIMIT: *value = options->timeLimit; return ZT_OK;
-    case ZT_OPT_OBJ_CONSTANT: *value = options->objConstant; return ZT_OK;
-    default: return ZT_E_INVALID;
-    }
+    return optionsGet(options, id, value, doubleField);
 }
 
 uint32_t CliqueOptions_SetDouble(CliqueOptions *options, uint32_t id, double value) noexcept {
-    if (options == nullptr) return ZT_E_INVALID;
-    switch (id) {
-    case ZT_OPT_TIME_LIMIT: options->timeLimit = value; return ZT_OK;
-    case ZT_OPT_OBJ_CONSTANT: options->objConstant = value; return ZT_OK;
-    default: return ZT_E_INVALID;
-    }
+    return optionsSet(options, id, value, doubleField);
 }
 
 uint32_t CliqueOptions_SetCallbackData(CliqueOptions *options, uint32_t id,
                                        void *pointer) noexcept {
-    if (options == nullptr || id != ZT_OPT_CALLBACK_ARG) return ZT_E_INVALID;
-    options->callbackArg = pointer;
-    return ZT_OK;
+    return optionsSetCallbackData(options, id, pointer);
 }
 
 uint32_t CliqueOptions_SetCallbackFunction(CliqueOptions *options, uint32_t id,
                                            void (*function)(void)) noexcept {
-    if (options == nullptr || id != ZT_OPT_CALLBACK_FN) return ZT_E_INVALID;
-    options->callback = reinterpret_cast<CliqueCallback>(function);
-    return ZT_OK;
+    return optionsSetCallbackFunction(options, id, function);
 }
 
 // ---- results ----------------------------------------------------------------------------

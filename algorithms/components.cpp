@@ -7,6 +7,7 @@
 #include "graph.h"
 #include "graph_mem.h"
 #include "kind_table.h"
+#include "options_object.h"
 #include "report.h"
 #include "run_timer.h"
 #include "traversal.h"
@@ -266,16 +267,26 @@ void summarise(const ConCompOptions *options, ConCompResult *result, zt::RunTime
 
 // ---- options ---------------------------------------------------------------------
 
-ConCompOptions *ConCompOptions_Create(Environment *env, uint32_t *status) {
-    auto *options = allocArray<ConCompOptions>(env, 1, true);
-    if (options == nullptr) {
-        ztg::setStatus(status, ZT_E_NOMEM);
-        return nullptr;
+namespace {
+
+// The Environment is not looked at: without one (or its pool) the
+// allocation fails, answered in the status only.
+constexpr zt::OptionsRules kConCompOptionsRules{zt::OptionsEnvCheck::None,
+                                                zt::OptionsNoMemory::Quiet};
+
+int32_t *intField(ConCompOptions *o, uint32_t id) {
+    switch (id) {
+    case ZT_OPT_LOG_LEVEL: return &o->logLevel;
+    case ZT_CONCOMP_OPT_METHOD: return &o->method;
+    default: return nullptr;
     }
-    options->env = env;
-    ConCompOptions_Reset(options);
-    ztg::setStatus(status, ZT_OK);
-    return options;
+}
+
+}  // namespace
+
+ConCompOptions *ConCompOptions_Create(Environment *env, uint32_t *status) {
+    return zt::optionsCreate<ConCompOptions>(env, status, ConCompOptions_Reset,
+                                             kConCompOptionsRules);
 }
 
 void ConCompOptions_Reset(ConCompOptions *options) {
@@ -286,21 +297,11 @@ void ConCompOptions_Reset(ConCompOptions *options) {
 }
 
 uint32_t ConCompOptions_GetInt(const ConCompOptions *options, uint32_t id, int32_t *value) {
-    if (options == nullptr || value == nullptr) return ZT_E_INVALID;
-    switch (id) {
-    case ZT_OPT_LOG_LEVEL: *value = options->logLevel; return ZT_OK;
-    case ZT_CONCOMP_OPT_METHOD: *value = options->method; return ZT_OK;
-    default: return ZT_E_INVALID;
-    }
+    return zt::optionsGet(options, id, value, intField);
 }
 
 uint32_t ConCompOptions_SetInt(ConCompOptions *options, uint32_t id, int32_t value) {
-    if (options == nullptr) return ZT_E_INVALID;
-    switch (id) {
-    case ZT_OPT_LOG_LEVEL: options->logLevel = value; return ZT_OK;
-    case ZT_CONCOMP_OPT_METHOD: options->method = value; return ZT_OK;
-    default: return ZT_E_INVALID;
-    }
+    return zt::optionsSet(options, id, value, intField);
 }
 
 // ---- result ----------------------------------------------------------------------

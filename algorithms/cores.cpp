@@ -13,6 +13,7 @@
 #include "graph.h"
 #include "graph_mem.h"
 #include "kind_table.h"
+#include "options_object.h"
 #include "report.h"
 #include "run_timer.h"
 
@@ -32,6 +33,19 @@ void setDefaults(CoreOptions *o) {
     o->mode = kCoreModeOut;
     o->timeMeasure = 0;
     o->timeLimit = kLargestDouble;
+}
+
+int32_t *intField(CoreOptions *o, uint32_t id) {
+    switch (id) {
+    case kCoreOptMode: return &o->mode;
+    case ZT_OPT_LOG_LEVEL: return &o->logLevel;
+    case ZT_OPT_TIME_MEASURE: return &o->timeMeasure;
+    default: return nullptr;
+    }
+}
+
+double *doubleField(CoreOptions *o, uint32_t id) {
+    return id == ZT_OPT_TIME_LIMIT ? &o->timeLimit : nullptr;
 }
 
 // The interrupt check, then the time limit; true when the pass is to stop
@@ -262,21 +276,12 @@ uint32_t runPass(Graph *graph, CoreOptions *o, CoreResult *r, RunTimer *timer, P
 
 // ---- options ------------------------------------------------------------------------------
 
+// A null Environment is refused; a refused allocation is also reported to
+// the journal.
+constexpr OptionsRules kCoreOptionsRules{OptionsEnvCheck::NotNull, OptionsNoMemory::Report};
+
 CoreOptions *CoreOptions_Create(Environment *env, uint32_t *status) noexcept {
-    if (env == nullptr) {
-        setStatus(status, ZT_E_INVALID);
-        return nullptr;
-    }
-    auto *o = static_cast<CoreOptions *>(ztg::poolAlloc(env, sizeof(CoreOptions), true));
-    if (o == nullptr) {
-        report<0x803fc002u>(env, ZT_SEV_ERROR);
-        setStatus(status, ZT_E_NOMEM);
-        return nullptr;
-    }
-    o->env = env;
-    setDefaults(o);
-    setStatus(status, ZT_OK);
-    return o;
+    return optionsCreate<CoreOptions>(env, status, setDefaults, kCoreOptionsRules);
 }
 
 void CoreOptions_Reset(CoreOptions *options) noexcept {
@@ -284,35 +289,19 @@ void CoreOptions_Reset(CoreOptions *options) noexcept {
 }
 
 uint32_t CoreOptions_GetInt(const CoreOptions *options, uint32_t id, int32_t *value) noexcept {
-    if (options == nullptr || value == nullptr) return ZT_E_INVALID;
-    switch (id) {
-    case kCoreOptMode: *value = options->mode; return ZT_OK;
-    case ZT_OPT_LOG_LEVEL: *value = options->logLevel; return ZT_OK;
-    case ZT_OPT_TIME_MEASURE: *value = options->timeMeasure; return ZT_OK;
-    default: return ZT_E_INVALID;
-    }
+    return optionsGet(options, id, value, intField);
 }
 
 uint32_t CoreOptions_SetInt(CoreOptions *options, uint32_t id, int32_t value) noexcept {
-    if (options == nullptr) return ZT_E_INVALID;
-    switch (id) {
-    case kCoreOptMode: options->mode = value; return ZT_OK;
-    case ZT_OPT_LOG_LEVEL: options->logLevel = value; return ZT_OK;
-    case ZT_OPT_TIME_MEASURE: options->timeMeasure = value; return ZT_OK;
-    default: return ZT_E_INVALID;
-    }
+    return optionsSet(options, id, value, intField);
 }
 
 uint32_t CoreOptions_GetDouble(const CoreOptions *options, uint32_t id, double *value) noexcept {
-    if (options == nullptr || value == nullptr || id != ZT_OPT_TIME_LIMIT) return ZT_E_INVALID;
-    *value = options->timeLimit;
-    return ZT_OK;
+    return optionsGet(options, id, value, doubleField);
 }
 
 uint32_t CoreOptions_SetDouble(CoreOptions *options, uint32_t id, double value) noexcept {
-    if (options == nullptr || id != ZT_OPT_TIME_LIMIT) return ZT_E_INVALID;
-    options->timeLimit = value;
-    return ZT_OK;
+    return optionsSet(options, id, value, doubleField);
 }
 
 // ---- solve --------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "graph_mem.h"
 #include "kind_table.h"
+#include "options_object.h"
 #include "text.h"
 #include "worker_threads.h"
 
@@ -68,37 +69,17 @@ uint64_t entrySum(const CycleResult *r) {
 
 // ---- options --------------------------------------------------------------------------
 
+// An Environment without a pool is refused; a refused allocation is
+// answered in the status only.
+constexpr OptionsRules kCycleOptionsRules{OptionsEnvCheck::Usable, OptionsNoMemory::Quiet};
+
 CycleOptions *CycleOptions_Create(Environment *env, uint32_t *status) noexcept {
-    if (!ztg::envUsable(env)) {
-        setStatus(status, ZT_E_INVALID);
-        return nullptr;
-    }
-    auto *o = static_cast<CycleOptions *>(ztg::poolAlloc(env, sizeof(CycleOptions), true));
-    if (o == nullptr) {
-        setStatus(status, ZT_E_NOMEM);
-        return nullptr;
-    }
-    o->env = env;
-    setDefaults(o);
-    setStatus(status, ZT_OK);
-    return o;
+    return optionsCreate<CycleOptions>(env, status, setDefaults, kCycleOptionsRules);
 }
 
 CycleOptions *CycleOptions_Copy(Environment *env, const CycleOptions *source,
                                 uint32_t *status) noexcept {
-    if (source == nullptr || !ztg::envUsable(env)) {
-        setStatus(status, ZT_E_INVALID);
-        return nullptr;
-    }
-    auto *o = static_cast<CycleOptions *>(ztg::poolAlloc(env, sizeof(CycleOptions), true));
-    if (o == nullptr) {
-        setStatus(status, ZT_E_NOMEM);
-        return nullptr;
-    }
-    std::memcpy(o, source, sizeof(CycleOptions));
-    o->env = env;
-    setStatus(status, ZT_OK);
-    return o;
+    return optionsCopy(env, source, status, kCycleOptionsRules);
 }
 
 void CycleOptions_Reset(CycleOptions *options) noexcept {
@@ -106,48 +87,28 @@ void CycleOptions_Reset(CycleOptions *options) noexcept {
 }
 
 uint32_t CycleOptions_GetInt(const CycleOptions *options, uint32_t id, int32_t *value) noexcept {
-    if (options == nullptr || value == nullptr) return ZT_E_INVALID;
-    const int32_t *field = intField(const_cast<CycleOptions *>(options), id);
-    if (field == nullptr) return ZT_E_INVALID;
-    *value = *field;
-    return ZT_OK;
+    return optionsGet(options, id, value, intField);
 }
 
 uint32_t CycleOptions_SetInt(CycleOptions *options, uint32_t id, int32_t value) noexcept {
-    if (options == nullptr) return ZT_E_INVALID;
-    int32_t *field = intField(options, id);
-    if (field == nullptr) return ZT_E_INVALID;
-    *field = value;
-    return ZT_OK;
+    return optionsSet(options, id, value, intField);
 }
 
 uint32_t CycleOptions_GetDouble(const CycleOptions *options, uint32_t id, double *value) noexcept {
-    if (options == nullptr || value == nullptr) return ZT_E_INVALID;
-    const double *field = doubleField(const_cast<CycleOptions *>(options), id);
-    if (field == nullptr) return ZT_E_INVALID;
-    *value = *field;
-    return ZT_OK;
+    return optionsGet(options, id, value, doubleField);
 }
 
 uint32_t CycleOptions_SetDouble(CycleOptions *options, uint32_t id, double value) noexcept {
-    if (options == nullptr) return ZT_E_INVALID;
-    double *field = doubleField(options, id);
-    if (field == nullptr) return ZT_E_INVALID;
-    *field = value;
-    return ZT_OK;
+    return optionsSet(options, id, value, doubleField);
 }
 
 uint32_t CycleOptions_SetCallbackData(CycleOptions *options, uint32_t id, void *pointer) noexcept {
-    if (options == nullptr || id != ZT_OPT_CALLBACK_ARG) return ZT_E_INVALID;
-    options->callbackArg = pointer;
-    return ZT_OK;
+    return optionsSetCallbackData(options, id, pointer);
 }
 
 uint32_t CycleOptions_SetCallbackFunction(CycleOptions *options, uint32_t id,
                                           void (*function)(void)) noexcept {
-    if (options == nullptr || id != ZT_OPT_CALLBACK_FN) return ZT_E_INVALID;
-    options->callback = reinterpret_cast<CycleCallback>(function);
-    return ZT_OK;
+    return optionsSetCallbackFunction(options, id, function);
 }
 
 // ---- results --------------------------------------------------------------------------

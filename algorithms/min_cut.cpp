@@ -9,6 +9,7 @@
 #include "graph_mem.h"
 #include "kind_table.h"
 #include "mst.h"
+#include "options_object.h"
 #include "report.h"
 #include "run_timer.h"
 #include "sort.h"
@@ -264,33 +265,37 @@ uint32_t rebuildCut(Work &w, Graph *graph, MinCutResult *result, int32_t phase, 
 
 // ---- options -----------------------------------------------------------------
 
-MinCutOptions *MinCutOptions_Create(Environment *env, uint32_t *status) noexcept {
-    auto *o = static_cast<MinCutOptions *>(ztg::poolAlloc(env, sizeof(MinCutOptions), true));
-    if (o == nullptr) {
-        setStatus(status, ztg::envUsable(env) ? ZT_E_NOMEM : ZT_E_INVALID);
-        return nullptr;
+namespace {
+
+// An Environment without a pool is refused; a refused allocation is
+// answered in the status only.
+constexpr OptionsRules kMinCutOptionsRules{OptionsEnvCheck::Usable, OptionsNoMemory::Quiet};
+
+int32_t *intField(MinCutOptions *o, uint32_t id) {
+    switch (id) {
+    case ZT_OPT_LOG_LEVEL: return &o->logLevel;
+    case ZT_OPT_COUNT_LIMIT: return &o->cutCount;
+    default: return nullptr;
     }
-    o->env = env;
-    MinCutOptions_Reset(o);
-    setStatus(status, ZT_OK);
-    return o;
+}
+
+double *doubleField(MinCutOptions *o, uint32_t id) {
+    switch (id) {
+    case kMinCutOptThreshold: return &o->threshold;
+    case ZT_OPT_OBJ_CONSTANT: return &o->objConstant;
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+MinCutOptions *MinCutOptions_Create(Environment *env, uint32_t *status) noexcept {
+    return optionsCreate<MinCutOptions>(env, status, MinCutOptions_Reset, kMinCutOptionsRules);
 }
 
 MinCutOptions *MinCutOptions_Copy(Environment *env, const MinCutOptions *source,
                                   uint32_t *status) noexcept {
-    if (source == nullptr) {
-        setStatus(status, ZT_E_INVALID);
-        return nullptr;
-    }
-    auto *o = static_cast<MinCutOptions *>(ztg::poolAlloc(env, sizeof(MinCutOptions), true));
-    if (o == nullptr) {
-        setStatus(status, ztg::envUsable(env) ? ZT_E_NOMEM : ZT_E_INVALID);
-        return nullptr;
-    }
-    *o = *source;
-    o->env = env;
-    setStatus(status, ZT_OK);
-    return o;
+    return optionsCopy(env, source, status, kMinCutOptionsRules);
 }
 
 void MinCutOptions_Reset(MinCutOptions *options) noexcept {
@@ -302,39 +307,19 @@ void MinCutOptions_Reset(MinCutOptions *options) noexcept {
 }
 
 uint32_t MinCutOptions_GetInt(const MinCutOptions *options, uint32_t id, int32_t *value) noexcept {
-    if (options == nullptr || value == nullptr) return ZT_E_INVALID;
-    switch (id) {
-    case ZT_OPT_LOG_LEVEL: *value = options->logLevel; return ZT_OK;
-    case ZT_OPT_COUNT_LIMIT: *value = options->cutCount; return ZT_OK;
-    default: return ZT_E_INVALID;
-    }
+    return optionsGet(options, id, value, intField);
 }
 
 uint32_t MinCutOptions_SetInt(MinCutOptions *options, uint32_t id, int32_t value) noexcept {
-    if (options == nullptr) return ZT_E_INVALID;
-    switch (id) {
-    case ZT_OPT_LOG_LEVEL: options->logLevel = value; return ZT_OK;
-    case ZT_OPT_COUNT_LIMIT: options->cutCount = value; return ZT_OK;
-    default: return ZT_E_INVALID;
-    }
+    return optionsSet(options, id, value, intField);
 }
 
 uint32_t MinCutOptions_GetDouble(const MinCutOptions *options, uint32_t id, double *value) noexcept {
-    if (options == nullptr || value == nullptr) return ZT_E_INVALID;
-    switch (id) {
-    case kMinCutOptThreshold: *value = options->threshold; return ZT_OK;
-    case ZT_OPT_OBJ_CONSTANT: *value = options->objConstant; return ZT_OK;
-    default: return ZT_E_INVALID;
-    }
+    return optionsGet(options, id, value, doubleField);
 }
 
 uint32_t MinCutOptions_SetDouble(MinCutOptions *options, uint32_t id, double value) noexcept {
-    if (options == nullptr) return ZT_E_INVALID;
-    switch (id) {
-    case kMinCutOptThreshold: options->threshold = value; return ZT_OK;
-    case ZT_OPT_OBJ_CONSTANT: options->objConstant = value; return ZT_OK;
-    default: return ZT_E_INVALID;
-    }
+    return optionsSet(options, id, value, doubleField);
 }
 
 // ---- cut records ---------------------------------------------------------------

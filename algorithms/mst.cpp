@@ -9,6 +9,7 @@
 #include "kind_table.h"
 #include "link_sort.h"
 #include "net_arrays.h"
+#include "options_object.h"
 #include "report.h"
 #include "run_timer.h"
 
@@ -205,38 +206,16 @@ uint32_t kruskal(MstResult *r, const NetArrays *na, const SortedLink *sorted, ui
 
 // ---- options -----------------------------------------------------------------
 
+// A null Environment is refused; a refused allocation is also reported to
+// the journal.
+constexpr OptionsRules kMstOptionsRules{OptionsEnvCheck::NotNull, OptionsNoMemory::Report};
+
 MstOptions *MstOptions_Create(Environment *env, uint32_t *status) noexcept {
-    if (env == nullptr) {
-        setStatus(status, ZT_E_INVALID);
-        return nullptr;
-    }
-    auto *o = static_cast<MstOptions *>(ztg::poolAlloc(env, sizeof(MstOptions), true));
-    if (o == nullptr) {
-        report<ZT_E_NOMEM>(env, ZT_SEV_ERROR);
-        setStatus(status, ZT_E_NOMEM);
-        return nullptr;
-    }
-    o->env = env;
-    MstOptions_Reset(o);
-    setStatus(status, ZT_OK);
-    return o;
+    return optionsCreate<MstOptions>(env, status, MstOptions_Reset, kMstOptionsRules);
 }
 
 MstOptions *MstOptions_Copy(Environment *env, const MstOptions *source, uint32_t *status) noexcept {
-    if (env == nullptr || source == nullptr) {
-        setStatus(status, ZT_E_INVALID);
-        return nullptr;
-    }
-    auto *o = static_cast<MstOptions *>(ztg::poolAlloc(env, sizeof(MstOptions), true));
-    if (o == nullptr) {
-        report<ZT_E_NOMEM>(env, ZT_SEV_ERROR);
-        setStatus(status, ZT_E_NOMEM);
-        return nullptr;
-    }
-    *o = *source;
-    o->env = env;
-    setStatus(status, ZT_OK);
-    return o;
+    return optionsCopy(env, source, status, kMstOptionsRules);
 }
 
 void MstOptions_Reset(MstOptions *options) noexcept {

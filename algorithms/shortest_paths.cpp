@@ -7,6 +7,7 @@
 #include "graph.h"
 #include "graph_mem.h"
 #include "kind_table.h"
+#include "options_object.h"
 #include "report.h"
 
 using ztg::allocArray;
@@ -111,33 +112,23 @@ uint32_t GraphShortPath_Run(Graph *g, ShortPathOptions *o, ShortPathResult *r) {
 
 // ---- options ---------------------------------------------------------------------
 
+namespace {
+
+// The Environment is not looked at: without one (or its pool) the
+// allocation fails, answered in the status only.
+constexpr zt::OptionsRules kShortPathOptionsRules{zt::OptionsEnvCheck::None,
+                                                  zt::OptionsNoMemory::Quiet};
+
+}  // namespace
+
 ShortPathOptions *ShortPathOptions_Create(Environment *env, uint32_t *status) {
-    auto *o = allocArray<ShortPathOptions>(env, 1, true);
-    if (o == nullptr) {
-        setStatus(status, ZT_E_NOMEM);
-        return nullptr;
-    }
-    o->env = env;
-    ShortPathOptions_Reset(o);
-    setStatus(status, ZT_OK);
-    return o;
+    return zt::optionsCreate<ShortPathOptions>(env, status, ShortPathOptions_Reset,
+                                               kShortPathOptionsRules);
 }
 
 ShortPathOptions *ShortPathOptions_Copy(Environment *env, const ShortPathOptions *source,
                                         uint32_t *status) {
-    if (source == nullptr) {
-        setStatus(status, ZT_E_INVALID);
-        return nullptr;
-    }
-    auto *o = allocArray<ShortPathOptions>(env, 1, true);
-    if (o == nullptr) {
-        setStatus(status, ZT_E_NOMEM);
-        return nullptr;
-    }
-    *o = *source;
-    o->env = env;
-    setStatus(status, ZT_OK);
-    return o;
+    return zt::optionsCopy(env, source, status, kShortPathOptionsRules);
 }
 
 void ShortPathOptions_Reset(ShortPathOptions *o) {
@@ -169,19 +160,11 @@ int32_t *intOption(ShortPathOptions *o, uint32_t id) {
 }  // namespace
 
 uint32_t ShortPathOptions_GetInt(const ShortPathOptions *o, uint32_t id, int32_t *value) {
-    if (o == nullptr || value == nullptr) return ZT_E_INVALID;
-    const int32_t *slot = intOption(const_cast<ShortPathOptions *>(o), id);
-    if (slot == nullptr) return ZT_E_INVALID;
-    *value = *slot;
-    return ZT_OK;
+    return zt::optionsGet(o, id, value, intOption);
 }
 
 uint32_t ShortPathOptions_SetInt(ShortPathOptions *o, uint32_t id, int32_t value) {
-    if (o == nullptr) return ZT_E_INVALID;
-    int32_t *slot = intOption(o, id);
-    if (slot == nullptr) return ZT_E_INVALID;
-    *slot = value;
-    return ZT_OK;
+    return zt::optionsSet(o, id, value, intOption);
 }
 
 uint32_t ShortPathOptions_GetDouble(const ShortPathOptions *o, uint32_t id, double *value) {

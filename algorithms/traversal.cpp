@@ -43,6 +43,19 @@ uint32_t refuseUnprepared(const Environment *env, std::u16string_view step,
     return ZT_E_NOTPREPARED;
 }
 
+// Calls the visitor's slot, when it has one, with the graph, the arguments
+// and the caller's pointer; any answer but continue ends the traversal
+// through the enclosing function's finish (which frees its work space).
+// The searches below name their graph g, their visitor vis and the
+// caller's pointer user.
+#define ZT_VISIT(slot, ...)                                              \
+    do {                                                                 \
+        if (vis->slot != nullptr) {                                      \
+            const int32_t answer_ = vis->slot(g, __VA_ARGS__, user);     \
+            if (answer_ != kVisitContinue) return finish(stopStatus(answer_)); \
+        }                                                                \
+    } while (0)
+
 // The common engine of the directed and the undirected depth-first search.
 template <bool kUndirected>
 uint32_t depthFirst(Graph *g, const DfsVisitor *vis, int32_t start, void *user) {
@@ -83,13 +96,6 @@ uint32_t depthFirst(Graph *g, const DfsVisitor *vis, int32_t start, void *user) 
         poolFree(env, position);
         return answer;
     };
-#define ZT_VISIT(slot, ...)                                              \
-    do {                                                                 \
-        if (vis->slot != nullptr) {                                      \
-            const int32_t answer_ = vis->slot(g, __VA_ARGS__, user);     \
-            if (answer_ != kVisitContinue) return finish(stopStatus(answer_)); \
-        }                                                                \
-    } while (0)
 
     for (int32_t i = 0; i < n; ++i) {
         GraphNode *node = nodes[i];
@@ -180,7 +186,6 @@ uint32_t depthFirst(Graph *g, const DfsVisitor *vis, int32_t start, void *user) 
             ZT_VISIT(FinishVertex, u);
         }
     }
-#undef ZT_VISIT
     return finish(ZT_OK);
 }
 
@@ -238,13 +243,6 @@ uint32_t GraphBFS_Traverse(Graph *g, const BfsVisitor *vis, Environment *env, in
         poolFree(own, madeColours);
         return answer;
     };
-#define ZT_VISIT(slot, ...)                                              \
-    do {                                                                 \
-        if (vis->slot != nullptr) {                                      \
-            const int32_t answer_ = vis->slot(g, __VA_ARGS__, user);     \
-            if (answer_ != kVisitContinue) return finish(stopStatus(answer_)); \
-        }                                                                \
-    } while (0)
 
     GraphNode **nodes = g->nodes;
     for (int32_t i = 0; i < n; ++i) {
@@ -303,6 +301,7 @@ uint32_t GraphBFS_Traverse(Graph *g, const BfsVisitor *vis, Environment *env, in
         colours[ui] = kTraversalBlack;
         ZT_VISIT(FinishVertex, u);
     }
-#undef ZT_VISIT
     return finish(ZT_OK);
 }
+
+#undef ZT_VISIT

@@ -12,6 +12,7 @@
 #include "graph.h"
 #include "graph_mem.h"
 #include "kind_table.h"
+#include "options_object.h"
 #include "report.h"
 #include "run_timer.h"
 #include "sparse_matrix.h"
@@ -116,20 +117,12 @@ bool rowsConsistent(int32_t rows, const int32_t *rowStarts, const int32_t *rowLe
 
 // ---- options ------------------------------------------------------------------------------
 
+// An Environment without a pool is refused; a refused allocation is
+// answered in the status only.
+constexpr OptionsRules kCentralityOptionsRules{OptionsEnvCheck::Usable, OptionsNoMemory::Quiet};
+
 CentralityOptions *CentralityOptions_Create(Environment *env, uint32_t *status) noexcept {
-    if (!ztg::envUsable(env)) {
-        setStatus(status, ZT_E_INVALID);
-        return nullptr;
-    }
-    auto *o = static_cast<CentralityOptions *>(ztg::poolAlloc(env, sizeof(CentralityOptions), true));
-    if (o == nullptr) {
-        setStatus(status, ZT_E_NOMEM);
-        return nullptr;
-    }
-    o->env = env;
-    setDefaults(o);
-    setStatus(status, ZT_OK);
-    return o;
+    return optionsCreate<CentralityOptions>(env, status, setDefaults, kCentralityOptionsRules);
 }
 
 void CentralityOptions_Reset(CentralityOptions *options) noexcept {

@@ -161,26 +161,16 @@ uint32_t Extension_Destroy(Extension *ext) noexcept {
 }
 
 uint32_t Extension_SetJournal(Extension *ext, ZtJournal *journal) noexcept {
-    Environment *env = environmentOf(ext);
-    if (env == nullptr) return ZT_E_INVALID;
-    env->journal = journal;
-    return ZT_OK;
+    return setJournalOf(ext, journal);
 }
 
 uint32_t Extension_SetLineWidth(Extension *ext, int32_t width) noexcept {
-    Environment *env = environmentOf(ext);
-    if (env == nullptr) return ZT_E_INVALID;
-    Environment_SetLineWidth(env, width);
-    return ZT_OK;
+    return setLineWidthOf(ext, width);
 }
 
 uint32_t Extension_SetInterruptCheck(Extension *ext, void *argument,
                                      ZtInterruptCheck function) noexcept {
-    Environment *env = environmentOf(ext);
-    if (env == nullptr) return ZT_E_INVALID;
-    env->interruptArg = argument;
-    env->interruptFn = function;
-    return ZT_OK;
+    return setInterruptCheckOf(ext, argument, function);
 }
 
 }  // namespace zt

@@ -156,26 +156,16 @@ uint32_t Instance_Destroy(Instance *instance) noexcept {
 }
 
 uint32_t Instance_SetJournal(Instance *instance, ZtJournal *journal) noexcept {
-    Environment *env = environmentOf(instance);
-    if (env == nullptr) return ZT_E_INVALID;
-    env->journal = journal;
-    return ZT_OK;
+    return setJournalOf(instance, journal);
 }
 
 uint32_t Instance_SetLineWidth(Instance *instance, int32_t width) noexcept {
-    Environment *env = environmentOf(instance);
-    if (env == nullptr) return ZT_E_INVALID;
-    Environment_SetLineWidth(env, width);
-    return ZT_OK;
+    return setLineWidthOf(instance, width);
 }
 
 uint32_t Instance_SetInterruptCheck(Instance *instance, void *argument,
                                     ZtInterruptCheck function) noexcept {
-    Environment *env = environmentOf(instance);
-    if (env == nullptr) return ZT_E_INVALID;
-    env->interruptArg = argument;
-    env->interruptFn = function;
-    return ZT_OK;
+    return setInterruptCheckOf(instance, argument, function);
 }
 
 uint32_t Instance_GetMemoryUsage(Instance *instance, uint64_t *inUse, uint64_t *second) noexcept {

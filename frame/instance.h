@@ -21,4 +21,33 @@ inline Environment *environmentOf(const Instance *instance) noexcept {
     return instance != nullptr && instance->priv != nullptr ? instance->priv->env : nullptr;
 }
 
+// The settings an extension and an instance take alike, stored in the
+// Environment of owner (an Extension or an Instance); ZT_E_INVALID when it
+// has none.
+template <typename Owner>
+uint32_t setJournalOf(const Owner *owner, ZtJournal *journal) noexcept {
+    Environment *env = environmentOf(owner);
+    if (env == nullptr) return ZT_E_INVALID;
+    env->journal = journal;
+    return ZT_OK;
+}
+
+template <typename Owner>
+uint32_t setLineWidthOf(const Owner *owner, int32_t width) noexcept {
+    Environment *env = environmentOf(owner);
+    if (env == nullptr) return ZT_E_INVALID;
+    Environment_SetLineWidth(env, width);
+    return ZT_OK;
+}
+
+template <typename Owner>
+uint32_t setInterruptCheckOf(const Owner *owner, void *argument,
+                             ZtInterruptCheck function) noexcept {
+    Environment *env = environmentOf(owner);
+    if (env == nullptr) return ZT_E_INVALID;
+    env->interruptArg = argument;
+    env->interruptFn = function;
+    return ZT_OK;
+}
+
 }  // namespace zt

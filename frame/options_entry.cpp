@@ -15,6 +15,16 @@ const KindOps *rowWithOptions(const Instance *instance) {
     return kindOps(instance->kind);
 }
 
+// Hands the call to one option operation of the instance's kind (a member
+// of KindOps); ZT_E_INVALID when the instance, its options, its row or the
+// operation is missing.
+template <auto Slot, typename... Args>
+uint32_t throughRow(Instance *instance, Args... args) {
+    const KindOps *row = rowWithOptions(instance);
+    if (row == nullptr || row->*Slot == nullptr) return ZT_E_INVALID;
+    return (row->*Slot)(instance->options, args...);
+}
+
 }  // namespace
 
 uint32_t Instance_ResetOptions(Instance *instance) noexcept {
@@ -25,27 +35,21 @@ uint32_t Instance_ResetOptions(Instance *instance) noexcept {
 }
 
 uint32_t Instance_GetIntOption(Instance *instance, uint32_t id, uint32_t *value) noexcept {
-    const KindOps *row = rowWithOptions(instance);
-    if (row == nullptr || row->getInt == nullptr || value == nullptr) return ZT_E_INVALID;
-    return row->getInt(instance->options, id, value);
+    if (value == nullptr) return ZT_E_INVALID;
+    return throughRow<&KindOps::getInt>(instance, id, value);
 }
 
 uint32_t Instance_GetDoubleOption(Instance *instance, uint32_t id, double *value) noexcept {
-    const KindOps *row = rowWithOptions(instance);
-    if (row == nullptr || row->getDouble == nullptr || value == nullptr) return ZT_E_INVALID;
-    return row->getDouble(instance->options, id, value);
+    if (value == nullptr) return ZT_E_INVALID;
+    return throughRow<&KindOps::getDouble>(instance, id, value);
 }
 
 uint32_t Instance_SetIntOption(Instance *instance, uint32_t id, uint32_t value) noexcept {
-    const KindOps *row = rowWithOptions(instance);
-    if (row == nullptr || row->setInt == nullptr) return ZT_E_INVALID;
-    return row->setInt(instance->options, id, value);
+    return throughRow<&KindOps::setInt>(instance, id, value);
 }
 
 uint32_t Instance_SetDoubleOption(Instance *instance, uint32_t id, double value) noexcept {
-    const KindOps *row = rowWithOptions(instance);
-    if (row == nullptr || row->setDouble == nullptr) return ZT_E_INVALID;
-    return row->setDouble(instance->options, id, value);
+    return throughRow<&KindOps::setDouble>(instance, id, value);
 }
 
 // Id 500 is the interrupt-check argument, kept in the Environment for every
@@ -60,9 +64,7 @@ uint32_t Instance_SetCallbackData(Instance *instance, uint32_t id, void *pointer
         return ZT_OK;
     }
     if (id == ZT_OPT_CALLBACK_ARG) {
-        const KindOps *row = rowWithOptions(instance);
-        if (row == nullptr || row->setCallbackData == nullptr) return ZT_E_INVALID;
-        return row->setCallbackData(instance->options, id, pointer);
+        return throughRow<&KindOps::setCallbackData>(instance, id, pointer);
     }
     return ZT_E_INVALID;
 }
@@ -78,36 +80,28 @@ uint32_t Instance_SetCallbackFunction(Instance *instance, uint32_t id,
         return ZT_OK;
     }
     if (id == ZT_OPT_CALLBACK_FN) {
-        const KindOps *row = rowWithOptions(instance);
-        if (row == nullptr || row->setCallbackFunction == nullptr) return ZT_E_INVALID;
-        return row->setCallbackFunction(instance->options, id, function);
+        return throughRow<&KindOps::setCallbackFunction>(instance, id, function);
     }
     return ZT_OK;
 }
 
 // Options that the travelling salesman hands on to the mixed-integer solver.
 uint32_t Instance_GetSolverIntOption(Instance *instance, uint32_t key, uint32_t *value) noexcept {
-    const KindOps *row = rowWithOptions(instance);
-    if (row == nullptr || row->getSolverInt == nullptr || value == nullptr) return ZT_E_INVALID;
-    return row->getSolverInt(instance->options, key, value);
+    if (value == nullptr) return ZT_E_INVALID;
+    return throughRow<&KindOps::getSolverInt>(instance, key, value);
 }
 
 uint32_t Instance_GetSolverDoubleOption(Instance *instance, uint32_t key, double *value) noexcept {
-    const KindOps *row = rowWithOptions(instance);
-    if (row == nullptr || row->getSolverDouble == nullptr || value == nullptr) return ZT_E_INVALID;
-    return row->getSolverDouble(instance->options, key, value);
+    if (value == nullptr) return ZT_E_INVALID;
+    return throughRow<&KindOps::getSolverDouble>(instance, key, value);
 }
 
 uint32_t Instance_SetSolverIntOption(Instance *instance, uint32_t key, uint32_t value) noexcept {
-    const KindOps *row = rowWithOptions(instance);
-    if (row == nullptr || row->setSolverInt == nullptr) return ZT_E_INVALID;
-    return row->setSolverInt(instance->options, key, value);
+    return throughRow<&KindOps::setSolverInt>(instance, key, value);
 }
 
 uint32_t Instance_SetSolverDoubleOption(Instance *instance, uint32_t key, double value) noexcept {
-    const KindOps *row = rowWithOptions(instance);
-    if (row == nullptr || row->setSolverDouble == nullptr) return ZT_E_INVALID;
-    return row->setSolverDouble(instance->options, key, value);
+    return throughRow<&KindOps::setSolverDouble>(instance, key, value);
 }
 
 // Per-link bounds of the travelling salesman (which 2 lower, 3 upper); they

@@ -19,6 +19,16 @@ bool bufferUsable(const void *buffer, uint64_t capacity) {
     return buffer != nullptr || capacity == 0;
 }
 
+// Hands the call to one result operation of the instance's kind (a member
+// of KindOps); ZT_E_INVALID when the instance, its result, its row or the
+// operation is missing.
+template <auto Slot, typename... Args>
+uint32_t throughRow(Instance *instance, Args... args) {
+    const KindOps *row = rowWithResult(instance);
+    if (row == nullptr || row->*Slot == nullptr) return ZT_E_INVALID;
+    return (row->*Slot)(instance->result, args...);
+}
+
 }  // namespace
 
 uint32_t Instance_GetIntResult(Instance *instance, uint32_t id, int32_t *value) noexcept {
@@ -36,18 +46,14 @@ uint32_t Instance_GetIntResult(Instance *instance, uint32_t id, int32_t *value) 
 }
 
 uint32_t Instance_GetDoubleResult(Instance *instance, uint32_t id, double *value) noexcept {
-    const KindOps *row = rowWithResult(instance);
-    if (row == nullptr || row->getDoubleResult == nullptr || value == nullptr) return ZT_E_INVALID;
-    return row->getDoubleResult(instance->result, id, value);
+    if (value == nullptr) return ZT_E_INVALID;
+    return throughRow<&KindOps::getDoubleResult>(instance, id, value);
 }
 
 uint32_t Instance_GetLinkHandles(Instance *instance, uint32_t id, uint64_t capacity,
                                  GraphLink **buffer) noexcept {
-    const KindOps *row = rowWithResult(instance);
-    if (row == nullptr || row->getLinks == nullptr || !bufferUsable(buffer, capacity)) {
-        return ZT_E_INVALID;
-    }
-    return row->getLinks(instance->result, id, capacity, buffer);
+    if (!bufferUsable(buffer, capacity)) return ZT_E_INVALID;
+    return throughRow<&KindOps::getLinks>(instance, id, capacity, buffer);
 }
 
 // The count is written whether or not the kind's getter reported a failure.
@@ -62,20 +68,14 @@ uint32_t Instance_GetResultCount(Instance *instance, uint32_t id, uint64_t *coun
 
 uint32_t Instance_GetIntArray(Instance *instance, uint32_t id, uint64_t capacity,
                               int32_t *buffer) noexcept {
-    const KindOps *row = rowWithResult(instance);
-    if (row == nullptr || row->getIntArray == nullptr || !bufferUsable(buffer, capacity)) {
-        return ZT_E_INVALID;
-    }
-    return row->getIntArray(instance->result, id, capacity, buffer);
+    if (!bufferUsable(buffer, capacity)) return ZT_E_INVALID;
+    return throughRow<&KindOps::getIntArray>(instance, id, capacity, buffer);
 }
 
 uint32_t Instance_GetDoubleArray(Instance *instance, uint32_t id, uint64_t capacity,
                                  double *buffer) noexcept {
-    const KindOps *row = rowWithResult(instance);
-    if (row == nullptr || row->getDoubleArray == nullptr || !bufferUsable(buffer, capacity)) {
-        return ZT_E_INVALID;
-    }
-    return row->getDoubleArray(instance->result, id, capacity, buffer);
+    if (!bufferUsable(buffer, capacity)) return ZT_E_INVALID;
+    return throughRow<&KindOps::getDoubleArray>(instance, id, capacity, buffer);
 }
 
 // The transitive closure's graph (id 1700); it belongs to the result.

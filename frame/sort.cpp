@@ -2,150 +2,12 @@
 
 #include <cstring>
 
+#include "quick_sort.h"
 #include "run_timer.h"
 
 namespace zt {
 
 namespace {
-
-// Ranges of fewer items than this are insertion-sorted.
-constexpr int64_t kShortRange = 8;
-// Above this many items the pivot is a pseudo-median of nine.
-constexpr int64_t kMedianOfNineFrom = 41;
-constexpr int64_t kStackDepth = 64;
-constexpr int64_t kShortBudget = 64;
-
-enum class Mode : uint8_t {
-    Partition,  // partition next
-    Insertion,  // insertion sort with a budget of the count, then partition if it runs out
-    First,      // the whole array: one insertion pass with a budget of one exchange
-};
-
-struct Range {
-    int64_t first;
-    int64_t count;
-    Mode mode;
-};
-
-// One engine over "compare item i with item j" and "exchange items i and j".
-template <typename Items>
-class QuickSort {
-public:
-    explicit QuickSort(Items &items) : items_(items) {}
-
-    void run(int64_t count) {
-        Range stack[kStackDepth];
-        int64_t top = 0;
-        Range current{0, count, Mode::First};
-        for (;;) {
-            bool partitionIt = false;
-            if (current.count < kShortRange) {
-                insertion(current, kShortBudget);  // at most 21 exchanges: never runs out
-            } else if (current.mode == Mode::Partition) {
-                partitionIt = true;
-            } else {
-                const int64_t budget = current.mode == Mode::First ? 1 : current.count;
-                partitionIt = !insertion(current, budget);
-            }
-            if (partitionIt) {
-                Range left{}, right{};
-                partition(current, left, right);
-                const bool leftLarger = left.count > right.count;
-                const Range &larger = leftLarger ? left : right;
-                const Range &smaller = leftLarger ? right : left;
-                // The smaller part goes on at once, so the stack holds at most
-                // log2(count) ranges.
-                if (larger.count > 1 && top < kStackDepth) stack[top++] = larger;
-                if (smaller.count > 1) {
-                    current = smaller;
-                    continue;
-                }
-            }
-            if (top == 0) break;
-            current = stack[--top];
-        }
-    }
-
-private:
-    // Answers false when the budget ran out (the range then is partitioned as
-    // it stands), true when the range is sorted.
-    bool insertion(const Range &range, int64_t budget) {
-        const int64_t first = range.first;
-        const int64_t end = range.first + range.count;
-        for (int64_t i = first + 1; i < end; ++i) {
-            for (int64_t j = i; j > first && items_.compare(j - 1, j) > 0; --j) {
-                items_.exchange(j - 1, j);
-                if (--budget == 0) return false;
-            }
-        }
-        return true;
-    }
-
-    int64_t median3(int64_t a, int64_t b, int64_t c) {
-        const int32_t ab = items_.compare(a, b);
-        if (ab < 0) {
-            if (items_.compare(b, c) <= 0) return b;
-            return items_.compare(a, c) <= 0 ? c : a;
-        }
-        if (ab > 0) {
-            if (items_.compare(a, c) <= 0) return a;
-            return items_.compare(b, c) <= 0 ? c : b;
-        }
-        return b;
-    }
-
-    void exchangeRun(int64_t a, int64_t b, int64_t n) {
-        for (int64_t k = 0; k < n; ++k) items_.exchange(a + k, b + k);
-    }
-
-    void partition(const Range &range, Range &left, Range &right) {
-        const int64_t n = range.count;
-        const int64_t f = range.first;
-        const int64_t l = f + n - 1;
-        const int64_t m = f + n / 2;
-        int64_t pivot;
-        if (n < kMedianOfNineFrom) {
-            pivot = median3(f, m, l);
-        } else {
-            const int64_t s = n / 8;
-            const int64_t p1 = median3(f, f + s, f + 2 * s);
-            const int64_t p2 = median3(m - s, m, m + s);
-            const int64_t p3 = median3(l - 2 * s, l - s, l);
-            pivot = median3(p1, p2, p3);
-        }
-        items_.exchange(f, pivot);
-
-        int64_t pa = f + 1, pb = f + 1, pc = l, pd = l;
-        bool exchanged = false;
-        for (;;) {
-            int32_t r;
-            while (pb <= pc && (r = items_.compare(pb, f)) <= 0) {
-                if (r == 0) items_.exchange(pa++, pb);
-                ++pb;
-            }
-            while (pb <= pc && (r = items_.compare(pc, f)) >= 0) {
-                if (r == 0) items_.exchange(pc, pd--);
-                --pc;
-            }
-            if (pb > pc) break;
-            items_.exchange(pb, pc);
-            exchanged = true;
-            ++pb;
-            --pc;
-        }
-
-        int64_t r = pa - f < pb - pa ? pa - f : pb - pa;
-        exchangeRun(f, pb - r, r);
-        r = pd - pc < l - pd ? pd - pc : l - pd;
-        exchangeRun(pb, l + 1 - r, r);
-
-        const Mode mode = exchanged ? Mode::Partition : Mode::Insertion;
-        left = Range{f, pb - pa, mode};
-        right = Range{l + 1 - (pd - pc), pd - pc, mode};
-    }
-
-    Items &items_;
-};
 
 // Items of any size reached through the caller's comparator.
 template <SortExchange Exchange>
@@ -185,8 +47,8 @@ struct RecordItems {
 
 template <SortExchange Exchange>
 void sortRecords(void *base, uint64_t count, uint64_t size, SortComparator compare) {
-    RecordItems<Exchange> items{static_cast<unsigned char *>(base), size, compare};
-    QuickSort<RecordItems<Exchange>>(items).run(static_cast<int64_t>(count));
+    quicksort::quickSort(RecordItems<Exchange>{static_cast<unsigned char *>(base), size, compare},
+                         static_cast<int64_t>(count));
 }
 
 // Keys compared as doubles; a key that is not a number is neither less nor
@@ -235,8 +97,7 @@ void Sort_Items(void *base, uint64_t count, uint64_t itemSize, SortComparator co
 
 void Sort_KeysWithPayload(double *keys, int32_t *payload, int32_t count) noexcept {
     if (keys == nullptr || count < 2) return;
-    KeyItems items{keys, payload};
-    QuickSort<KeyItems>(items).run(count);
+    quicksort::quickSort(KeyItems{keys, payload}, count);
 }
 
 uint32_t Rand_Next(uint64_t *state) noexcept {

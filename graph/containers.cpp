@@ -29,25 +29,35 @@ static_assert(offsetof(IntStack, items) == offsetof(ItemsHeader, items) &&
               offsetof(Stack, items) == offsetof(ItemsHeader, items) &&
               offsetof(Queue, items) == offsetof(ItemsHeader, items));
 
-template <typename S, typename T>
-S *createStack(Environment *env, int32_t capacity, uint32_t *status) {
+// A record of type H and its block of count items, both from env's pool;
+// the items pointer is the member items names.  Null with the status when
+// the Environment has no pool (ZT_E_INVALID) or either allocation fails
+// (ZT_E_NOMEM, the record then given back).  The caller fills in the rest
+// and sets the status on success.
+template <typename H, typename T>
+H *createWithItems(Environment *env, uint64_t count, bool zeroItems, T *H::*items,
+                   uint32_t *status) {
     if (!envUsable(env)) {
         setStatus(status, ZT_E_INVALID);
         return nullptr;
     }
-    if (capacity < 0) capacity = 0;
-    auto *s = static_cast<S *>(poolAlloc(env, sizeof(S), true));
-    if (s != nullptr) {
-        s->items = allocArray<T>(env, static_cast<uint64_t>(capacity), false);
-        if (s->items == nullptr) {
-            poolFree(env, s);
-            s = nullptr;
+    auto *h = static_cast<H *>(poolAlloc(env, sizeof(H), true));
+    if (h != nullptr) {
+        h->*items = allocArray<T>(env, count, zeroItems);
+        if (h->*items == nullptr) {
+            poolFree(env, h);
+            h = nullptr;
         }
     }
-    if (s == nullptr) {
-        setStatus(status, ZT_E_NOMEM);
-        return nullptr;
-    }
+    if (h == nullptr) setStatus(status, ZT_E_NOMEM);
+    return h;
+}
+
+template <typename S, typename T>
+S *createStack(Environment *env, int32_t capacity, uint32_t *status) {
+    if (capacity < 0) capacity = 0;
+    S *s = createWithItems<S, T>(env, static_cast<uint64_t>(capacity), false, &S::items, status);
+    if (s == nullptr) return nullptr;
     s->env = env;
     s->top = -1;
     s->capacity = capacity;
@@ -73,22 +83,8 @@ uint32_t pushStack(S *s, T value) {
 template <typename A>
 A *createArray(Environment *env, uint64_t capacity, uint32_t *status) {
     using T = std::remove_pointer_t<decltype(A::data)>;
-    if (!envUsable(env)) {
-        setStatus(status, ZT_E_INVALID);
-        return nullptr;
-    }
-    auto *a = static_cast<A *>(poolAlloc(env, sizeof(A), true));
-    if (a != nullptr) {
-        a->data = allocArray<T>(env, capacity, false);
-        if (a->data == nullptr) {
-            poolFree(env, a);
-            a = nullptr;
-        }
-    }
-    if (a == nullptr) {
-        setStatus(status, ZT_E_NOMEM);
-        return nullptr;
-    }
+    A *a = createWithItems<A, T>(env, capacity, false, &A::data, status);
+    if (a == nullptr) return nullptr;
     a->capacity = capacity;
     setStatus(status, ZT_OK);
     return a;
@@ -152,23 +148,10 @@ void Stack_Destroy(void *object) {
 }
 
 Queue *Queue_Create(Environment *env, int32_t capacity, uint32_t *status) {
-    if (!envUsable(env)) {
-        setStatus(status, ZT_E_INVALID);
-        return nullptr;
-    }
     if (capacity < 0) capacity = 0;
-    auto *q = static_cast<Queue *>(poolAlloc(env, sizeof(Queue), true));
-    if (q != nullptr) {
-        q->items = allocArray<void *>(env, static_cast<uint64_t>(capacity), false);
-        if (q->items == nullptr) {
-            poolFree(env, q);
-            q = nullptr;
-        }
-    }
-    if (q == nullptr) {
-        setStatus(status, ZT_E_NOMEM);
-        return nullptr;
-    }
+    Queue *q = createWithItems<Queue, void *>(env, static_cast<uint64_t>(capacity), false,
+                                              &Queue::items, status);
+    if (q == nullptr) return nullptr;
     q->env = env;
     q->capacity = capacity;
     Queue_Reset(q);
@@ -229,23 +212,10 @@ uint32_t PtrArray_Append(PtrArray *dst, const PtrArray *src, Environment *env) {
 }
 
 PtrVec *PtrVec_Create(Environment *env, int32_t capacity, uint32_t *status) {
-    if (!envUsable(env)) {
-        setStatus(status, ZT_E_INVALID);
-        return nullptr;
-    }
     if (capacity < 0) capacity = 0;
-    auto *v = static_cast<PtrVec *>(poolAlloc(env, sizeof(PtrVec), true));
-    if (v != nullptr) {
-        v->data = allocArray<void *>(env, static_cast<uint64_t>(capacity), true);
-        if (v->data == nullptr) {
-            poolFree(env, v);
-            v = nullptr;
-        }
-    }
-    if (v == nullptr) {
-        setStatus(status, ZT_E_NOMEM);
-        return nullptr;
-    }
+    PtrVec *v = createWithItems<PtrVec, void *>(env, static_cast<uint64_t>(capacity), true,
+                                                &PtrVec::data, status);
+    if (v == nullptr) return nullptr;
     v->capacity = capacity;
     setStatus(status, ZT_OK);
     return v;
@@ -263,22 +233,8 @@ uint32_t PtrVec_Reserve(PtrVec *v, Environment *env, int32_t capacity) {
 }
 
 PairArray *PairArray_Create(Environment *env, uint64_t count, uint32_t *status) {
-    if (!envUsable(env)) {
-        setStatus(status, ZT_E_INVALID);
-        return nullptr;
-    }
-    auto *a = static_cast<PairArray *>(poolAlloc(env, sizeof(PairArray), true));
-    if (a != nullptr) {
-        a->data = allocArray<PairItem>(env, count, false);
-        if (a->data == nullptr) {
-            poolFree(env, a);
-            a = nullptr;
-        }
-    }
-    if (a == nullptr) {
-        setStatus(status, ZT_E_NOMEM);
-        return nullptr;
-    }
+    PairArray *a = createWithItems<PairArray, PairItem>(env, count, false, &PairArray::data, status);
+    if (a == nullptr) return nullptr;
     a->capacity = count;
     setStatus(status, ZT_OK);
     return a;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "graph_mem.h"
+#include "options_object.h"
 #include "report.h"
 #include "tsp_problem.h"
 
@@ -130,36 +131,18 @@ uint32_t setField(TspOptions *o, uint32_t id, T value, Field field) {
     return ZT_OK;
 }
 
-TspOptions *allocate(Environment *env, uint32_t *status) {
-    if (env == nullptr || env->pool == nullptr) {
-        ztg::setStatus(status, ZT_E_INVALID);
-        return nullptr;
-    }
-    auto *o = static_cast<TspOptions *>(ztg::poolAlloc(env, sizeof(TspOptions), true));
-    ztg::setStatus(status, o == nullptr ? ZT_E_NOMEM : ZT_OK);
-    return o;
-}
+// An Environment without a pool is refused; a refused allocation is
+// answered in the status only.
+constexpr OptionsRules kTspOptionsRules{OptionsEnvCheck::Usable, OptionsNoMemory::Quiet};
 
 }  // namespace
 
 TspOptions *TspOptions_Create(Environment *env, uint32_t *status) noexcept {
-    TspOptions *o = allocate(env, status);
-    if (o == nullptr) return nullptr;
-    o->env = env;
-    setDefaults(o);
-    return o;
+    return optionsCreate<TspOptions>(env, status, setDefaults, kTspOptionsRules);
 }
 
 TspOptions *TspOptions_Copy(Environment *env, const TspOptions *source, uint32_t *status) noexcept {
-    if (source == nullptr) {
-        ztg::setStatus(status, ZT_E_INVALID);
-        return nullptr;
-    }
-    TspOptions *o = allocate(env, status);
-    if (o == nullptr) return nullptr;
-    std::memcpy(o, source, sizeof *o);
-    o->env = env;
-    return o;
+    return optionsCopy(env, source, status, kTspOptionsRules);
 }
 
 void TspOptions_Reset(TspOptions *options) noexcept {

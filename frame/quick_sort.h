@@ -1,0 +1,167 @@
+// The engine of the module's quicksort, over "compare item i with item j"
+// and "exchange items i and j".
+//
+// Short ranges and ranges that look sorted go to insertion sort; pivots are
+// medians of three, or pseudo-medians of nine from 41 items on; the
+// partition gathers the items equal to the pivot at both ends and swaps
+// them into the middle.  The sort entries (Sort_Items and the rest) and the
+// spanning tree's inlined weight sort both run this one engine, so that
+// they take exactly the same decisions and leave equal items in the same
+// order.
+//
+// Items is a small value with
+//   int32_t compare(int64_t i, int64_t j) const;  // <0, 0, >0
+//   void exchange(int64_t i, int64_t j) const;
+// it is held by value, so that the compiler sees its members as locals in
+// the loops.
+#pragma once
+
+#include <cstdint>
+
+namespace zt::quicksort {
+
+// Ranges of fewer items than this are insertion-sorted.
+inline constexpr int64_t kShortRange = 8;
+// Above this many items the pivot is a pseudo-median of nine.
+inline constexpr int64_t kMedianOfNineFrom = 41;
+inline constexpr int64_t kStackDepth = 64;
+inline constexpr int64_t kShortBudget = 64;
+
+enum class Mode : uint8_t {
+    Partition,  // partition next
+    Insertion,  // insertion sort with a budget of the count, then partition if it runs out
+    First,      // the whole array: one insertion pass with a budget of one exchange
+};
+
+struct Range {
+    int64_t first;
+    int64_t count;
+    Mode mode;
+};
+
+template <typename Items>
+class QuickSort {
+public:
+    explicit QuickSort(const Items &items) : items_(items) {}
+
+    void run(int64_t count) {
+        Range stack[kStackDepth];
+        int64_t top = 0;
+        Range current{0, count, Mode::First};
+        for (;;) {
+            bool partitionIt = false;
+            if (current.count < kShortRange) {
+                insertion(current, kShortBudget);  // at most 21 exchanges: never runs out
+            } else if (current.mode == Mode::Partition) {
+                partitionIt = true;
+            } else {
+                const int64_t budget = current.mode == Mode::First ? 1 : current.count;
+                partitionIt = !insertion(current, budget);
+            }
+            if (partitionIt) {
+                Range left{}, right{};
+                partition(current, left, right);
+                const bool leftLarger = left.count > right.count;
+                const Range &larger = leftLarger ? left : right;
+                const Range &smaller = leftLarger ? right : left;
+                // The smaller part goes on at once, so the stack holds at most
+                // log2(count) ranges.
+                if (larger.count > 1 && top < kStackDepth) stack[top++] = larger;
+                if (smaller.count > 1) {
+                    current = smaller;
+                    continue;
+                }
+            }
+            if (top == 0) break;
+            current = stack[--top];
+        }
+    }
+
+private:
+    // Answers false when the budget ran out (the range then is partitioned as
+    // it stands), true when the range is sorted.
+    bool insertion(const Range &range, int64_t budget) {
+        const int64_t first = range.first;
+        const int64_t end = range.first + range.count;
+        for (int64_t i = first + 1; i < end; ++i) {
+            for (int64_t j = i; j > first && items_.compare(j - 1, j) > 0; --j) {
+                items_.exchange(j - 1, j);
+                if (--budget == 0) return false;
+            }
+        }
+        return true;
+    }
+
+    int64_t median3(int64_t a, int64_t b, int64_t c) const {
+        const int32_t ab = items_.compare(a, b);
+        if (ab < 0) {
+            if (items_.compare(b, c) <= 0) return b;
+            return items_.compare(a, c) <= 0 ? c : a;
+        }
+        if (ab > 0) {
+            if (items_.compare(a, c) <= 0) return a;
+            return items_.compare(b, c) <= 0 ? c : b;
+        }
+        return b;
+    }
+
+    void exchangeRun(int64_t a, int64_t b, int64_t n) {
+        for (int64_t k = 0; k < n; ++k) items_.exchange(a + k, b + k);
+    }
+
+    void partition(const Range &range, Range &left, Range &right) {
+        const int64_t n = range.count;
+        const int64_t f = range.first;
+        const int64_t l = f + n - 1;
+        const int64_t m = f + n / 2;
+        int64_t pivot;
+        if (n < kMedianOfNineFrom) {
+            pivot = median3(f, m, l);
+        } else {
+            const int64_t s = n / 8;
+            const int64_t p1 = median3(f, f + s, f + 2 * s);
+            const int64_t p2 = median3(m - s, m, m + s);
+            const int64_t p3 = median3(l - 2 * s, l - s, l);
+            pivot = median3(p1, p2, p3);
+        }
+        items_.exchange(f, pivot);
+
+        int64_t pa = f + 1, pb = f + 1, pc = l, pd = l;
+        bool exchanged = false;
+        for (;;) {
+            int32_t r;
+            while (pb <= pc && (r = items_.compare(pb, f)) <= 0) {
+                if (r == 0) items_.exchange(pa++, pb);
+                ++pb;
+            }
+            while (pb <= pc && (r = items_.compare(pc, f)) >= 0) {
+                if (r == 0) items_.exchange(pc, pd--);
+                --pc;
+            }
+            if (pb > pc) break;
+            items_.exchange(pb, pc);
+            exchanged = true;
+            ++pb;
+            --pc;
+        }
+
+        int64_t r = pa - f < pb - pa ? pa - f : pb - pa;
+        exchangeRun(f, pb - r, r);
+        r = pd - pc < l - pd ? pd - pc : l - pd;
+        exchangeRun(pb, l + 1 - r, r);
+
+        const Mode mode = exchanged ? Mode::Partition : Mode::Insertion;
+        left = Range{f, pb - pa, mode};
+        right = Range{l + 1 - (pd - pc), pd - pc, mode};
+    }
+
+    const Items items_;
+};
+
+// Sorts count items (count may be below 2).
+template <typename Items>
+inline void quickSort(const Items &items, int64_t count) {
+    QuickSort<Items>(items).run(count);
+}
+
+}  // namespace zt::quicksort
