@@ -7,6 +7,7 @@
 #include "graph_mem.h"
 #include "kind_table.h"
 #include "mst.h"
+#include "options_object.h"
 #include "report.h"
 #include "run_timer.h"
 #include "traversal.h"
@@ -161,16 +162,13 @@ bool makeWork(Work &w, int32_t n, int64_t m) {
 
 }  // namespace
 
+// An Environment without a pool is refused; a refused allocation is
+// answered in the status only.
+constexpr OptionsRules kBiConCompOptionsRules{OptionsEnvCheck::Usable, OptionsNoMemory::Quiet};
+
 BiConCompOptions *BiConCompOptions_Create(Environment *env, uint32_t *status) noexcept {
-    auto *o = static_cast<BiConCompOptions *>(ztg::poolAlloc(env, sizeof(BiConCompOptions), true));
-    if (o == nullptr) {
-        setStatus(status, ztg::envUsable(env) ? ZT_E_NOMEM : ZT_E_INVALID);
-        return nullptr;
-    }
-    o->env = env;
-    BiConCompOptions_Reset(o);
-    setStatus(status, ZT_OK);
-    return o;
+    return optionsCreate<BiConCompOptions>(env, status, BiConCompOptions_Reset,
+                                           kBiConCompOptionsRules);
 }
 
 void BiConCompOptions_Reset(BiConCompOptions *options) noexcept {

@@ -28,6 +28,7 @@
 #include "graph_mem.h"
 #include "kind_table.h"
 #include "mst.h"
+#include "options_object.h"
 #include "report.h"
 #include "run_timer.h"
 #include "sort.h"
@@ -141,6 +142,7 @@ struct Closure {
 
     uint32_t append(NodeList *lists, int32_t node, int32_t value) {
         NodeList &list = lists[node];
+        if (list.capacity < 0) return ZT_OK;  // closed: never read again
         if (list.size == list.capacity) {
             const int32_t capacity = list.capacity > 0 ? 2 * list.capacity : 1;
             int32_t *grown = ztg::reallocArray<int32_t>(env, list.items,
@@ -154,19 +156,25 @@ struct Closure {
         return ZT_OK;
     }
 
-    // One try that found no link p -> w: the link is added.
+    // One try that found no link p -> w: the link is added.  The bit rows
+    // say by themselves which links were added and which successors a node
+    // has: only the hash set needs the links and successor lists kept.
     uint32_t add(int32_t p, int32_t w) {
-        if (linkCount == linkCapacity) {
-            const uint64_t capacity = linkCapacity > 0 ? 2 * linkCapacity : 1024;
-            uint64_t *grown = ztg::reallocArray<uint64_t>(env, links, linkCapacity, capacity, false);
-            if (grown == nullptr) return ZT_E_NOMEM;
-            links = grown;
-            linkCapacity = capacity;
+        uint32_t st = ZT_OK;
+        if (rows == nullptr) {
+            if (linkCount == linkCapacity) {
+                const uint64_t capacity = linkCapacity > 0 ? 2 * linkCapacity : 1024;
+                uint64_t *grown = ztg::reallocArray<uint64_t>(env, links, linkCapacity, capacity, false);
+                if (grown == nullptr) return ZT_E_NOMEM;
+                links = grown;
+                linkCapacity = capacity;
+            }
+            links[linkCount] = keyOf(p, w);
+            st = append(added, p, w);
+            if (st == ZT_OK && undirected && w != p) st = append(added, w, p);
         }
-        links[linkCount++] = keyOf(p, w);
-        uint32_t st = mark(p, w);
-        if (st == ZT_OK) st = append(added, p, w);
-        if (st == ZT_OK && undirected && w != p) st = append(added, w, p);
+        ++linkCount;
+        if (st == ZT_OK) st = mark(p, w);
         if (st == ZT_OK) st = append(preds, w, p);
         if (st == ZT_OK && undirected) st = append(preds, p, w);
         ++followed[p];
@@ -186,9 +194,33 @@ struct Closure {
             list = grown;
             listCapacity = count;
         }
+        const GraphNode *node = Graph_GetNode(graph, u);
+        if (rows != nullptr) {
+            // Row u in ascending order, each caller's link repeated as often
+            // as the caller gave it.
+            const uint64_t *ru = rows + static_cast<uint64_t>(u) * words;
+            int32_t k = 0, i = 0;
+            for (uint64_t word = 0; word < words; ++word) {
+                for (uint64_t bits = ru[word]; bits != 0; bits &= bits - 1) {
+                    const int32_t w = static_cast<int32_t>(word * 64 + static_cast<uint64_t>(__builtin_ctzll(bits)));
+                    int32_t given = 0;
+                    for (; i < node->degree; ++i) {
+                        const GraphLink *link = node->adjacency[i];
+                        if (!follows(link, node)) continue;
+                        const int32_t other = GraphLink_OtherEnd(link, node)->index;
+                        if (other > w) break;
+                        if (other == w) {
+                            list[k++] = w;
+                            ++given;
+                        }
+                    }
+                    if (given == 0) list[k++] = w;
+                }
+            }
+            return ZT_OK;
+        }
         NodeList &more = added[u];
         std::sort(more.items, more.items + more.size);
-        const GraphNode *node = Graph_GetNode(graph, u);
         int32_t k = 0, j = 0;
         for (int32_t i = 0; i < node->degree; ++i) {
             const GraphLink *link = node->adjacency[i];
@@ -199,6 +231,15 @@ struct Closure {
         }
         while (j < more.size) list[k++] = more.items[j++];
         return ZT_OK;
+    }
+
+    // Once u has been the intermediate its predecessor and successor lists
+    // are never read again: they are freed, and closed to further entries.
+    void close(int32_t u) {
+        for (NodeList *lists : {preds, added}) {
+            poolFree(env, lists[u].items);
+            lists[u] = NodeList{nullptr, 0, -1};
+        }
     }
 
     // The tries of predecessor p through u, one by one in u's adjacency
@@ -235,17 +276,78 @@ struct Closure {
         return ZT_OK;
     }
 
-    // Adds the links found to the closure graph, ordered by their ends so
-    // that every one lands at the end of its adjacency arrays.
-    uint32_t materialize(Graph *closure) {
-        std::sort(links, links + linkCount);
-        for (uint64_t k = 0; k < linkCount; ++k) {
-            uint32_t st = ZT_OK;
-            Graph_AddLink(closure, static_cast<int32_t>(links[k] >> 32),
-                          static_cast<int32_t>(links[k] & 0xFFFFFFFFu), &st);
-            if (st != ZT_OK && st != kLinkExists) return st;
+    // Calls f(key) for every link added, in the order of the keys, from the
+    // bit rows: every bit of row p that is no link of the caller's (on an
+    // undirected graph only the bits from p on, the smaller end first).
+    template <typename F>
+    void forEachAddedInRows(F &&f) const {
+        for (int32_t p = 0; p < n; ++p) {
+            const uint64_t *rp = rows + static_cast<uint64_t>(p) * words;
+            const GraphNode *node = Graph_GetNode(graph, p);
+            int32_t i = 0;
+            const uint64_t first = undirected ? static_cast<uint64_t>(p) >> 6 : 0;
+            for (uint64_t word = first; word < words; ++word) {
+                uint64_t bits = rp[word];
+                if (undirected && word == first) bits &= ~uint64_t{0} << (p & 63);
+                for (; bits != 0; bits &= bits - 1) {
+                    const int32_t w = static_cast<int32_t>(word * 64 + static_cast<uint64_t>(__builtin_ctzll(bits)));
+                    bool given = false;
+                    for (; i < node->degree; ++i) {
+                        const GraphLink *link = node->adjacency[i];
+                        if (!follows(link, node)) continue;
+                        const int32_t other = GraphLink_OtherEnd(link, node)->index;
+                        if (other > w) break;
+                        given = given || other == w;
+                    }
+                    if (!given) f(pairKey(p, w));
+                }
+            }
         }
-        return ZT_OK;
+    }
+
+    // Links in key order into the closure graph: all at once where the
+    // graph store takes them so, else (it refuses the batch untouched) one
+    // by one: a graph listed at both ends refuses a link whose reverse it
+    // holds.
+    static uint32_t addInOrder(Graph *closure, const uint64_t *ends, uint64_t count) {
+        const int64_t before = Graph_LinkCount(closure);
+        uint32_t st = Graph_AppendSortedLinks(closure, ends, static_cast<int64_t>(count));
+        if (st != ZT_E_INVALID || Graph_LinkCount(closure) != before) return st;
+        st = ZT_OK;
+        for (uint64_t k = 0; k < count && st == ZT_OK; ++k) {
+            Graph_AddLink(closure, static_cast<int32_t>(ends[k] >> 32),
+                          static_cast<int32_t>(ends[k] & 0xFFFFFFFFu), &st);
+            if (st == kLinkExists) st = ZT_OK;
+        }
+        return st;
+    }
+
+    // Adds the links found to the closure graph, ordered by their ends so
+    // that every one lands at the end of its adjacency arrays.  From the bit
+    // rows they come in batches of consecutive keys: adding a sorted run in
+    // parts leaves the graph adding it whole would.
+    uint32_t materialize(Graph *closure) {
+        if (rows == nullptr) {
+            std::sort(links, links + linkCount);
+            return addInOrder(closure, links, linkCount);
+        }
+        if (linkCount == 0) return ZT_OK;
+        const uint64_t batch = std::min<uint64_t>(linkCount, std::max<uint64_t>(uint64_t{1} << 16, 4 * static_cast<uint64_t>(n)));
+        uint64_t *ends = allocArray<uint64_t>(env, batch, false);
+        if (ends == nullptr) return ZT_E_NOMEM;
+        uint64_t held = 0;
+        uint32_t st = ZT_OK;
+        forEachAddedInRows([&](uint64_t key) {
+            if (st != ZT_OK) return;
+            ends[held++] = key;
+            if (held == batch) {
+                st = addInOrder(closure, ends, held);
+                held = 0;
+            }
+        });
+        if (st == ZT_OK && held > 0) st = addInOrder(closure, ends, held);
+        poolFree(env, ends);
+        return st;
     }
 
     void release() {
@@ -266,16 +368,12 @@ struct Closure {
 
 // ---- options ------------------------------------------------------------------------------
 
+// The Environment is not looked at: without one (or its pool) the
+// allocation fails, answered in the status only.
+constexpr OptionsRules kClosureOptionsRules{OptionsEnvCheck::None, OptionsNoMemory::Quiet};
+
 ClosureOptions *ClosureOptions_Create(Environment *env, uint32_t *status) noexcept {
-    auto *o = static_cast<ClosureOptions *>(ztg::poolAlloc(env, sizeof(ClosureOptions), true));
-    if (o == nullptr) {
-        setStatus(status, ZT_E_NOMEM);
-        return nullptr;
-    }
-    o->env = env;
-    ClosureOptions_Reset(o);
-    setStatus(status, ZT_OK);
-    return o;
+    return optionsCreate<ClosureOptions>(env, status, ClosureOptions_Reset, kClosureOptionsRules);
 }
 
 void ClosureOptions_Reset(ClosureOptions *options) noexcept {
@@ -284,16 +382,18 @@ void ClosureOptions_Reset(ClosureOptions *options) noexcept {
     options->linkLimit = kLargestDouble;
 }
 
+namespace {
+double *doubleField(ClosureOptions *o, uint32_t id) {
+    return id == kClosureOptLinkLimit ? &o->linkLimit : nullptr;
+}
+}  // namespace
+
 uint32_t ClosureOptions_GetDouble(const ClosureOptions *options, uint32_t id, double *value) noexcept {
-    if (options == nullptr || value == nullptr || id != kClosureOptLinkLimit) return ZT_E_INVALID;
-    *value = options->linkLimit;
-    return ZT_OK;
+    return optionsGet(options, id, value, doubleField);
 }
 
 uint32_t ClosureOptions_SetDouble(ClosureOptions *options, uint32_t id, double value) noexcept {
-    if (options == nullptr || id != kClosureOptLinkLimit) return ZT_E_INVALID;
-    options->linkLimit = value;
-    return ZT_OK;
+    return optionsSet(options, id, value, doubleField);
 }
 
 // ---- solve --------------------------------------------------------------------------------
@@ -395,7 +495,10 @@ ClosureResult *GraphClosure_Solve(Graph *graph, ClosureOptions *options, uint32_
             // The lists of u and its successors cannot change while u is the
             // intermediate: every pair through u that would touch them exists.
             const int32_t tries = c.followed[u];
-            if (tries == 0) continue;
+            if (tries == 0) {
+                c.close(u);
+                continue;
+            }
             bool listed = false;
             const NodeList &preds = c.preds[u];
             for (int32_t i = 0; i < preds.size && st == ZT_OK; ++i) {
@@ -413,6 +516,7 @@ ClosureResult *GraphClosure_Solve(Graph *graph, ClosureOptions *options, uint32_
                 st = c.triesOneByOne(p, tries, count, limit, stop);
                 if (stop != kClosureDone) break;
             }
+            c.close(u);
         }
         // Stopped or not, the links found so far go into the closure graph.
         if (st == ZT_OK) st = c.materialize(result->closure);

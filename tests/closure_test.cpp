@@ -424,6 +424,62 @@ TEST_F(ClosureTest, MatchesBoostTransitiveClosure) {
     }
 }
 
+// The closure graph is the graph that adding its links one by one makes:
+// creation indices and every adjacency array included (the links the run
+// finds are handed to the graph store in one sorted batch).
+TEST_F(ClosureTest, ClosureGraphIsTheOneAddingItsLinksOneByOneMakes) {
+    auto make = [&](int32_t n, int32_t direction, bool parallel, bool loops) {
+        uint32_t st = 1;
+        GraphSpec *spec = GraphSpec_Create(&graphEnv, &st);
+        specs.push_back(spec);
+        spec->direction = direction;
+        spec->allowParallel = parallel ? 1 : 0;
+        spec->rejectSelfLoops = loops ? 0 : 1;
+        spec->linkIndex = 1;
+        Graph *g = Graph_Create(spec, n, &st);
+        graphs.push_back(g);
+        return g;
+    };
+    // Links as (tail, head, index) in link order, then every adjacency
+    // array as link positions.
+    auto shape = [](const Graph *g) {
+        std::vector<std::vector<int64_t>> out;
+        std::vector<const GraphLink *> order;
+        Graph_ForEachLink(g, [&](const GraphLink *l) {
+            order.push_back(l);
+            out.push_back({l->tail->index, l->head->index, GraphLink_Index(l, g)});
+        });
+        for (int32_t i = 0; i < Graph_NodeCount(g); ++i) {
+            const GraphNode *node = Graph_GetNode(g, i);
+            std::vector<int64_t> entries;
+            for (int32_t k = 0; k < node->degree; ++k)
+                entries.push_back(std::find(order.begin(), order.end(), node->adjacency[k]) - order.begin());
+            out.push_back(entries);
+        }
+        return out;
+    };
+    for (uint32_t seed = 1; seed <= 36; ++seed) {
+        SCOPED_TRACE(seed);
+        const int32_t direction = static_cast<int32_t>(seed % 3);
+        const bool parallel = seed % 4 == 0;
+        const int32_t n = 8 + static_cast<int32_t>(seed % 23);
+        const Edges edges = solvetest::randomEdges(seed, n, n + static_cast<int32_t>(seed % 7), true);
+        Graph *g = make(n, direction, parallel, seed % 2 == 0);
+        uint32_t st = 0;
+        for (const auto &e : edges) Graph_AddLink(g, e.first, e.second, &st);
+        setDouble(kLimit, seed % 5 == 0 ? static_cast<double>(Graph_LinkCount(g)) + 4 + seed : 1e300);
+        ASSERT_EQ(solve(g), 0u);
+        auto *closure = static_cast<Graph *>(slots().getResultHandle(inst, ZT_RES_CLOSURE_GRAPH, &st));
+        ASSERT_NE(closure, nullptr);
+        Graph *ref = make(n, direction, parallel, true);
+        for (const Pair &p : links()) {
+            Graph_AddLink(ref, p.first, p.second, &st);
+            ASSERT_EQ(st, 0u) << p.first << " " << p.second;
+        }
+        EXPECT_EQ(shape(closure), shape(ref));
+    }
+}
+
 // Beyond the size of the bit rows each try searches the adjacency arrays.
 TEST_F(ClosureTest, LargeSparseGraphMatchesTheLiteralMethod) {
     const int32_t n = 30000;
