@@ -727,6 +727,10 @@ uint32_t solve(MilpObject *m) {
         volatile uint32_t outcome = ZT_MILP_FAILED;
         tlErrorJump = &jump;
         glp_term_hook(termHook, m);
+        // GLPK's terminal switch is one for the whole process and another
+        // user of GLPK in it may have turned it off: the solver's lines go
+        // through the hook, which decides what reaches the journal.
+        const int termBefore = glp_term_out(GLP_ON);
         glp_error_hook(errorHook, nullptr);
         if (setjmp(jump) == 0) {
             try {
@@ -737,6 +741,7 @@ uint32_t solve(MilpObject *m) {
             }
             glp_error_hook(nullptr, nullptr);
             glp_term_hook(nullptr, nullptr);
+            glp_term_out(termBefore);
             if (state.prob != nullptr) glp_delete_prob(state.prob);
         } else {
             // GLPK reported an error of its own: its environment cannot be
