@@ -41,11 +41,9 @@ struct Construction {
         poolFree(env, resGDir);
         poolFree(env, uf);
     }
-    // The format's length is taken only for a line that is written: the
-    // scans over every arc and node pass here once per element.
     template <typename F, typename... Args>
     void trace(int32_t level, const F &f, Args... args) const {
-        if (o->traceLevel >= level) Mcf_Trace(o, level, f, args...);
+        Mcf_Trace(o, level, f, args...);
     }
     bool tracing(int32_t level) const { return Mcf_Tracing(o, level); }
 

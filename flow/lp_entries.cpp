@@ -527,29 +527,22 @@ uint32_t Mcf_LoadUpperBounds(MCF *r, int32_t count, const int32_t *indices,
 uint32_t Mcf_SetIndexMaps(MCF *r, McfOptions *o, int32_t columnCount, int32_t rowCount,
                           const int32_t *columnMap, const int32_t *rowMap) noexcept {
     if (r == nullptr || !usable(o)) return ZT_E_INVALID;
-    Environment *env = o->env;
     // A map that already is the record's own is kept, not copied onto itself.
-    if (columnMap != nullptr && columnCount > 0) {
-        if (columnMap != r->netToLpColInd) {
-            poolFree(r->env, r->netToLpColInd);
-            r->netToLpColInd = copyOf(env, columnMap, columnCount);
-            if (r->netToLpColInd == nullptr) return ZT_E_NOMEM;
+    auto store = [&](int32_t *&kept, const int32_t *given, int32_t count,
+                     const char16_t *line) -> uint32_t {
+        if (given == nullptr || count <= 0) return ZT_OK;
+        if (given != kept) {
+            poolFree(r->env, kept);
+            kept = copyOf(o->env, given, count);
+            if (kept == nullptr) return ZT_E_NOMEM;
         }
         if (Mcf_Tracing(o, 3))
-            for (int32_t k = 0; k < columnCount; ++k)
-                Mcf_Trace(o, 3, u"netToLpColInd[%d]=%d", k, columnMap[k]);
-    }
-    if (rowMap != nullptr && rowCount > 0) {
-        if (rowMap != r->netToLpRowInd) {
-            poolFree(r->env, r->netToLpRowInd);
-            r->netToLpRowInd = copyOf(env, rowMap, rowCount);
-            if (r->netToLpRowInd == nullptr) return ZT_E_NOMEM;
-        }
-        if (Mcf_Tracing(o, 3))
-            for (int32_t k = 0; k < rowCount; ++k)
-                Mcf_Trace(o, 3, u"netToLpRowInd[%d]=%d", k, rowMap[k]);
-    }
-    return ZT_OK;
+            for (int32_t k = 0; k < count; ++k) Mcf_Trace(o, 3, line, k, given[k]);
+        return ZT_OK;
+    };
+    const uint32_t st = store(r->netToLpColInd, columnMap, columnCount, u"netToLpColInd[%d]=%d");
+    if (st != ZT_OK) return st;
+    return store(r->netToLpRowInd, rowMap, rowCount, u"netToLpRowInd[%d]=%d");
 }
 
 }  // namespace zt

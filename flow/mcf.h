@@ -18,9 +18,10 @@ namespace zt {
 // ---- trace lines: UTF-16 texts at severity 0 to the options' journal,
 //      written when the trace level reaches the line's level.  Arguments
 //      must have the width their directives read: int32_t for %d, int64_t
-//      for %lld, double for %g and %f.
-template <typename... Args>
-inline void Mcf_Trace(const McfOptions *options, int32_t level, std::u16string_view format,
+//      for %lld, double for %g and %f.  The format's length is taken only
+//      for a line that is written: scans over every arc pass here.
+template <typename Format, typename... Args>
+inline void Mcf_Trace(const McfOptions *options, int32_t level, const Format &format,
                       Args... args) {
     if (options != nullptr && options->traceLevel >= level)
         reportText(options->env, ZT_SEV_TRACE, format, args...);

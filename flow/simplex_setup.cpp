@@ -302,12 +302,12 @@ int32_t Mcf_Init(MCF *r, McfOptions *o) noexcept {
         r->_pred_sign[u] = sign;
         r->_pi[u] = pi;
     };
-    auto traceArc = [&](std::u16string_view format, int32_t u, int32_t arc) {
+    auto traceArc = [&](const auto &format, int32_t u, int32_t arc) {
         if (t3)
             Mcf_Trace(o, 3, format, u, arc, r->_source[arc], r->_target[arc], r->_cost[arc],
                       r->_cap[arc]);
     };
-    auto traceArcRange = [&](std::u16string_view format, int32_t u, int32_t arc) {
+    auto traceArcRange = [&](const auto &format, int32_t u, int32_t arc) {
         if (t3)
             Mcf_Trace(o, 3, format, u, arc, r->_source[arc], r->_target[arc], r->_cost[arc],
                       r->_cap[arc], lb[u], ub[u]);

@@ -27,10 +27,10 @@ inline bool tracing(const TspProblem *tsp, int32_t level) {
 
 // A trace line at severity 0 when the trace level reaches level.  Arguments
 // must have the width their directives read: int32_t for %d, int64_t for
-// %lld, double for %g and %f.
-template <typename... Args>
-inline void trace(const TspProblem *tsp, int32_t level, std::u16string_view format,
-                  Args... args) {
+// %lld, double for %g and %f.  The format's length is taken only for a
+// line that is written.
+template <typename Format, typename... Args>
+inline void trace(const TspProblem *tsp, int32_t level, const Format &format, Args... args) {
     if (tracing(tsp, level)) reportText(tsp->env, ZT_SEV_TRACE, format, args...);
 }
 

@@ -19,9 +19,10 @@ using ztg::poolFree;
 using ztg::reallocArray;
 using ztg::setStatus;
 
-// A trace line at severity 0 when the level reaches the threshold.
-template <typename... Args>
-inline void trace(const TspProblem *p, int32_t above, std::u16string_view format, Args... args) {
+// A trace line at severity 0 when the level reaches the threshold; the
+// format's length is taken only for a line that is written.
+template <typename Format, typename... Args>
+inline void trace(const TspProblem *p, int32_t above, const Format &format, Args... args) {
     if (p->options != nullptr && p->options->traceLevel > above)
         reportText(p->env, ZT_SEV_TRACE, format, args...);
 }
