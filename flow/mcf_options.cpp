@@ -1,9 +1,10 @@
 // The flow's option record: creation with the defaults, copy, reset and
-// access by id.  Setters store what they are given; the solve reads the
-// values as they stand.
+// access by id.  Setters store what they are given, except a tolerance
+// that would decide nothing; the solve reads the values as they stand.
 #include "mcf_options.h"
 
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 
 #include "graph_mem.h"
@@ -55,6 +56,14 @@ double *doubleField(McfOptions *o, int32_t id) {
     case kMcfOptFeasTol: return &o->feasTol;
     default: return nullptr;
     }
+}
+
+// Whether a value may serve as the optimality or feasibility tolerance: a
+// finite value from 0 up to (not including) 1.  A negative, infinite or
+// not-a-number tolerance, or one so large that it decides nothing, would
+// turn a feasible network into an infeasible one.
+bool toleranceUsable(double value) {
+    return std::isfinite(value) && value >= 0.0 && value < 1.0;
 }
 
 McfOptions *allocate(Environment *env, uint32_t *status) {
@@ -121,6 +130,8 @@ uint32_t McfOptions_SetDouble(McfOptions *options, int32_t id, double value) noe
     if (options == nullptr) return ZT_E_INVALID;
     double *f = doubleField(options, id);
     if (f == nullptr) return ZT_E_INVALID;
+    if ((id == kMcfOptOptTol || id == kMcfOptFeasTol) && !toleranceUsable(value))
+        return ZT_E_INVALID;
     *f = value;
     return ZT_OK;
 }

@@ -337,6 +337,23 @@ struct PivotCore {
     };
     bool findLeavingArc() { return findLeavingArc(NoTrace{}); }
 
+    // The state of the leaving arc f = pred[uOut] after the step, read before
+    // the entering arc's state changes.  An arc is at its lower bound when
+    // its flow is within the pricing tolerance of zero (the shifted lower
+    // bound).  That reading cannot tell the bounds of an arc whose capacity
+    // is itself within the tolerance, which would then read "lower" at its
+    // upper bound, price as attractive again and make the simplex swap two
+    // bases forever; such an arc is at the bound the ratio test stopped it
+    // at.  uOut lies on the path of uIn: on the source's path the step
+    // moves an arc's flow by -predSign * state[inArc], on the target's path
+    // by +predSign * state[inArc], and a rising flow stops at the upper
+    // bound.
+    int8_t leavingState(int32_t f) const {
+        if (cap[f] > priceTol) return std::fabs(flow[f]) <= priceTol ? kStateLower : kStateUpper;
+        const int side = uIn == source[inArc] ? -1 : 1;
+        return side * predSign[uOut] * state[inArc] > 0 ? kStateUpper : kStateLower;
+    }
+
     void changeFlow(bool change) {
         if (delta > 0.0) {
             const double val = state[inArc] * delta;
@@ -359,9 +376,9 @@ struct PivotCore {
             }
         }
         if (change) {
-            state[inArc] = kStateTree;
             const int32_t f = pred[uOut];
-            state[f] = std::fabs(flow[f]) <= priceTol ? kStateLower : kStateUpper;
+            state[f] = leavingState(f);
+            state[inArc] = kStateTree;
         } else {
             state[inArc] = static_cast<int8_t>(-state[inArc]);
         }

@@ -7,6 +7,7 @@
 // Where the extraction keeps only part of the rows, the flow solves the
 // kept rows with the columns that touch them, as GLPK does.
 #include <cmath>
+#include <utility>
 #include <string>
 
 #include "mcf_lp_fixture.h"
@@ -191,6 +192,36 @@ TEST_F(McfLpGlpkTest, BasisJoinNeverMovesTheRootComponent) {
     std::mt19937 rng(1000 * 142 + 17);
     const Lp lp = randomLp(rng, LpSpec{6, 14, false, false, false, false, false, false, false});
     EXPECT_TRUE(check(lp, false, "pure network seed 142"));
+}
+
+
+// Columns whose bounds lie closer than the pricing tolerance (optTol / 10)
+// end through the solve (slot 35) and through a build and re-solve (slots
+// 36 and 39), each under a time limit, at GLPK's optimum.  The basis
+// construction takes columns narrower than its own tolerance as fixed and
+// may leave one at a bound whose reduced cost has the other sign, which
+// the verification then reports (status 9): the solution stands either way.
+TEST_F(McfLpGlpkTest, ColumnsNarrowerThanTheToleranceEnd) {
+    for (const auto &[lower, width] : {std::pair{0.0, 1e-8}, std::pair{2.0, 5e-8}}) {
+        SCOPED_TRACE(::testing::Message() << "bounds [" << lower << ", +" << width << "]");
+        // two narrow columns in a path beside a dearer wide one
+        Lp lp;
+        for (const double b : {1.0 + lower, 0.0, -1.0 - lower}) lp.addRow('E', b);
+        lp.addCol(1.0, lower, lower + width, {{0, 1.0}, {1, -1.0}});
+        lp.addCol(1.0, lower, lower + width, {{1, 1.0}, {2, -1.0}});
+        lp.addCol(5.0, 0.0, 10.0, {{0, 1.0}, {2, -1.0}});
+        const GlpkAnswer g = glpkSolve(lp, true);
+        ASSERT_EQ(g.status, GLP_OPT);
+        const LpOutcome solved = readLp(withinTime([&] { return callSolve(lp); }), lp);
+        ASSERT_TRUE(zt::Mcf_HasSolution(solved.status)) << solved.status;
+        EXPECT_NEAR(solved.objective, g.objective, 1e-9);
+        ASSERT_EQ(callBuild(lp), 0u);
+        const LpOutcome resolved = readLp(withinTime([&] { return slots().resolveMcf(inst); }), lp);
+        ASSERT_TRUE(zt::Mcf_HasSolution(resolved.status)) << resolved.status;
+        EXPECT_NEAR(resolved.objective, g.objective, 1e-9);
+        for (int32_t j = 0; j < lp.cols(); ++j)
+            EXPECT_NEAR(resolved.x[static_cast<size_t>(j)], g.x[static_cast<size_t>(j)], 1e-9);
+    }
 }
 
 }  // namespace

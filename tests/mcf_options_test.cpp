@@ -3,6 +3,7 @@
 // the array getters' capacity rules.
 #include <bit>
 #include <cfloat>
+#include <cmath>
 
 #include "mcf_fixture.h"
 
@@ -43,7 +44,7 @@ TEST_F(McfOptionsTest, DefaultsAndIds) {
 TEST_F(McfOptionsTest, SetStoresUncheckedResetRestoresCloneCopies) {
     setInt(100, -5);
     setInt(104, 9);
-    setDouble(455, -3.0);
+    setDouble(455, 3e-4);
     uint32_t v = 0;
     slots().getIntOption(inst, 100, &v);
     EXPECT_EQ(static_cast<int32_t>(v), -5);
@@ -55,7 +56,7 @@ TEST_F(McfOptionsTest, SetStoresUncheckedResetRestoresCloneCopies) {
     EXPECT_EQ(v, 9u);
     double d = 0;
     slots().getDoubleOption(clone, 455, &d);
-    EXPECT_EQ(d, -3.0);
+    EXPECT_EQ(d, 3e-4);
     EXPECT_EQ(static_cast<zt::McfOptions *>(clone->options)->env, clone->priv->env);
     EXPECT_EQ(slots().instanceDestroy(clone), 0u);
 
@@ -64,6 +65,46 @@ TEST_F(McfOptionsTest, SetStoresUncheckedResetRestoresCloneCopies) {
     EXPECT_EQ(v, 2u);
     slots().getDoubleOption(inst, 455, &d);
     EXPECT_EQ(d, 1e-6);
+}
+
+// A tolerance that is not finite, is negative or is so large that it
+// decides nothing is refused by the setter and leaves the stored value as
+// it was, so the feasible network below stays feasible; 0 and ordinary
+// values are stored as given.
+TEST_F(McfOptionsTest, TolerancesThatDecideNothingAreRefused) {
+    Net net;
+    net.n = 4;
+    net.add(0, 1, 1.5, 0, 2.5);
+    net.add(1, 3, 1.1);
+    net.add(0, 2, 2.0);
+    net.add(2, 3, 1.7, 0.4, 4);
+    net.add(1, 2, 0.3, 0, 0.7);
+    net.supply(0, 4.2);
+    net.supply(1, -0.3);
+    net.supply(3, -3.9);
+    const double expected = solve(net).objective;
+    for (const uint32_t id : {455u, 456u}) {
+        for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300, 1.0, -1e-6}) {
+            SCOPED_TRACE(::testing::Message() << "option " << id << " = " << bad);
+            EXPECT_EQ(slots().setDoubleOption(inst, id, bad), ZT_E_INVALID);
+            double v = 0;
+            slots().getDoubleOption(inst, id, &v);
+            EXPECT_EQ(v, 1e-6);
+            const Outcome o = solve(net);
+            EXPECT_EQ(o.status, zt::kMcfOptimal);
+            EXPECT_NEAR(o.objective, expected, 1e-9);
+        }
+        for (const double good : {0.0, 1e-9, 0.5}) {
+            EXPECT_EQ(slots().setDoubleOption(inst, id, good), 0u);
+            double v = -1;
+            slots().getDoubleOption(inst, id, &v);
+            EXPECT_EQ(v, good);
+            if (good > 0) {
+                EXPECT_TRUE(zt::Mcf_HasSolution(solve(net).status)) << "option " << id << " = " << good;
+            }
+        }
+        setDouble(id, 1e-6);
+    }
 }
 
 // Two links from a supply of 2 to a demand of 2; the cheaper is cost 2.5

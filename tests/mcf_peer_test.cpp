@@ -1,7 +1,9 @@
 // The flow against peer solvers on seeded random networks: LEMON's network
 // simplex and GLPK's out-of-kilter method on integer data, GLPK's simplex
-// on fractional data, ranged supplies and negative lower bounds; every
-// optimal answer also carries a dual certificate.
+// on fractional data, ranged supplies and negative lower bounds, and links
+// whose capacity lies within the pricing tolerance; every optimal answer
+// also carries a dual certificate.
+#include <algorithm>
 #include <cmath>
 
 #include "mcf_fixture.h"
@@ -147,6 +149,97 @@ TEST_F(McfPeerTest, FractionalRangedNetworksMatchGlpkSimplex) {
         expectAgrees(net, glpk, solveEither(net, seed), seed, 1e-7);
     }
     EXPECT_GT(optimal, 40);
+}
+
+
+// Links whose capacity (upper less lower bound) is at most the pricing
+// tolerance, optTol / 10: an arc that leaves the tree at its upper bound
+// must stay there, or it prices as attractive again and the simplex swaps
+// two bases forever.  Every solve runs under a time limit.
+TEST_F(McfPeerTest, LinksNarrowerThanTheToleranceEndAndMatchGlpk) {
+    struct Case {
+        const char *what;
+        double lower, width;
+    };
+    const Case cases[] = {
+        {"capacity 1e-8", 0.0, 1e-8},
+        {"capacity 5e-8", 0.0, 5e-8},
+        {"nearly fixed at 2", 2.0, 5e-8},
+        {"fixed at 2", 2.0, 0.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // a path of two narrow links beside a dearer wide direct link
+        Net net;
+        net.n = 3;
+        net.add(0, 1, 1.0, c.lower, c.lower + c.width);
+        net.add(1, 2, 1.0, c.lower, c.lower + c.width);
+        net.add(0, 2, 5.0, 0.0, 10.0);
+        net.supply(0, 1.0 + c.lower);
+        net.supply(2, -1.0 - c.lower);
+        const PeerAnswer glpk = glpkLp(net, true);
+        ASSERT_EQ(glpk.status, PeerStatus::Optimal);
+        const Outcome o = solveWithin(net);
+        ASSERT_EQ(o.status, zt::kMcfOptimal);
+        EXPECT_NEAR(o.objective, glpk.objective, 1e-9);
+        expectOptimalityCertificate(net, o, 1e-9);
+    }
+}
+
+// LEMON's simplex on the network in whole units of 1e-9 of flow and 1e-3
+// of cost, where every value of the networks below is a whole number: an
+// exact answer, where GLPK's floating-point simplex may cycle on links this
+// narrow.
+PeerAnswer lemonScaled(const Net &net) {
+    constexpr double kFlowUnit = 1e9, kCostUnit = 1e3;
+    Net whole = net;
+    for (double &v : whole.lower) v = std::round(v * kFlowUnit);
+    for (double &v : whole.upper)
+        if (v < 1e20) v = std::round(v * kFlowUnit);
+    for (double &v : whole.cost) v = std::round(v * kCostUnit);
+    for (double &v : whole.supLo) v = std::round(v * kFlowUnit);
+    PeerAnswer a = lemonSolve(whole, SupplyRule::GEQ);
+    a.objective /= kFlowUnit * kCostUnit;
+    return a;
+}
+
+// Random fractional networks with detours of two narrow links (capacity
+// 1e-8 or 5e-8, at 0 or at a fractional lower bound) through a node of
+// their own, beside a dearer wide link between the same ends; balanced
+// supplies, so LEMON's lower bounds of the net outflows are equalities.
+TEST_F(McfPeerTest, FractionalNetworksWithNarrowDetoursEndAndMatchLemon) {
+    int optimal = 0;
+    for (uint32_t seed = 1; seed <= 150; ++seed) {
+        std::mt19937 rng(13000 + seed);
+        std::uniform_real_distribution<double> frac(0.0, 1.0);
+        auto thousandths = [&](double most) { return std::round(frac(rng) * most * 1000) / 1000; };
+        RandomSpec spec;
+        spec.nodes = std::uniform_int_distribution<int32_t>(2, 12)(rng);
+        spec.links = std::uniform_int_distribution<int32_t>(1, 4 * spec.nodes)(rng);
+        spec.supplyNodes = 1 + spec.nodes / 3;
+        Net net = randomNet(rng, spec);
+        for (double &c : net.cost) c += thousandths(1);
+        const int32_t ends = net.n;
+        std::uniform_int_distribution<int32_t> end(0, ends - 1);
+        const int32_t detours = std::uniform_int_distribution<int32_t>(1, 4)(rng);
+        for (int32_t d = 0; d < detours; ++d) {
+            const int32_t a = end(rng);
+            const int32_t b = (a + 1 + std::uniform_int_distribution<int32_t>(0, ends - 2)(rng)) % ends;
+            const int32_t via = net.n++;
+            net.supLo.push_back(0.0);
+            net.supHi.push_back(0.0);
+            const double lo = frac(rng) < 0.5 ? 0.0 : thousandths(3);
+            const double width = frac(rng) < 0.5 ? 1e-8 : 5e-8;
+            net.add(a, via, thousandths(2), lo, lo + width);
+            net.add(via, b, thousandths(2), lo, lo + width);
+            net.add(a, b, 4 + thousandths(2), 0, 30);
+        }
+        const PeerAnswer exact = lemonScaled(net);
+        if (exact.status == PeerStatus::Optimal) ++optimal;
+        expectAgrees(net, exact, solveWithin(net), seed, 1e-9);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(optimal, 50);
 }
 
 }  // namespace

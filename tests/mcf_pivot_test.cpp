@@ -205,7 +205,10 @@ TEST_F(McfPivotTest, EqualResidualsLetTheSecondPathLeave) {
     EXPECT_EQ(r->v_in, 0);
 }
 
-TEST_F(McfPivotTest, LeavingArcIsClassedByItsFlowAlone) {
+// A leaving arc wider than the pricing tolerance is classed by its flow
+// (narrower ones by the bound the ratio test stopped them at, see the
+// narrow-link tests of the peer suite).
+TEST_F(McfPivotTest, LeavingArcWiderThanTheToleranceIsClassedByItsFlow) {
     for (const auto &[flow, state] :
          std::vector<std::pair<double, int8_t>>{{3e-8, zt::kStateLower}, {2e-7, zt::kStateUpper}}) {
         Net net;

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <random>
 #include <string>
@@ -208,6 +212,30 @@ protected:
     }
 
     Outcome solve(const Net &net) { return read(slots().solveNetwork(inst, toArrays(net))); }
+
+    // Runs a solve that could loop under two limits: the kind's own time
+    // limit (option 300, real seconds), which ends a looping simplex with
+    // status 5 and so fails the test's status check, and a hard guard of
+    // four times as long for a loop the option does not reach, which fails
+    // the test and ends the test program rather than letting it hang.
+    template <typename F>
+    auto withinTime(F &&call, double seconds = 10.0) {
+        setInt(ZT_OPT_TIME_MEASURE, 1);
+        setDouble(ZT_OPT_TIME_LIMIT, seconds);
+        auto done = std::async(std::launch::async, std::forward<F>(call));
+        if (done.wait_for(std::chrono::duration<double>(4.0 * seconds)) !=
+            std::future_status::ready) {
+            ADD_FAILURE() << "the solve did not end within " << 4.0 * seconds << " s";
+            std::fprintf(stderr, "a solve did not end within its guard: the test program stops\n");
+            std::fflush(nullptr);
+            std::_Exit(1);
+        }
+        return done.get();
+    }
+    Outcome solveWithin(const Net &net, double seconds = 10.0) {
+        NetArrays *na = toArrays(net);
+        return read(withinTime([&] { return slots().solveNetwork(inst, na); }, seconds));
+    }
     Outcome solveGraph(const Net &net) { return read(slots().solve(inst, toGraph(net))); }
 
     std::vector<zthost::Entry> messages(uint32_t id) const {
