@@ -219,7 +219,9 @@ TEST(GraphAppendSortedLinks, RefusesABatchNotAddedWholeAndLeavesTheGraph) {
 // not added is reported once.
 TEST(GraphAppendSortedLinks, AMemoryFailureKeepsAWholePrefix) {
     bool sawPrefix = false;  // a failure after some links of the batch
-    for (const Case &c : {cases()[1], cases()[2], randomCase(6)}) {
+    // The last case's batch runs past a block of the link pool, which makes
+    // a failure after some of its links possible.
+    for (const Case &c : {cases()[1], cases()[2], randomCase(6), randomCase(2)}) {
         SCOPED_TRACE(c.name);
         const std::vector<uint64_t> ends = packed(c.batch);
         bool finished = false;
