@@ -1,8 +1,11 @@
 // The asymmetric travelling salesman, solved as a symmetric one on twice
 // the nodes: node i gets a twin n + i, the arc u -> v becomes the link
 // {u + n, v}, and a zero-weight link fixed in the tour joins each node to its
-// twin.  A symmetric tour then alternates nodes and twins, and its non-twin
-// links read back as arcs form a directed tour.  When the arc weights
+// twin.  The twin links are fixed by the symmetric problem's bounds in every
+// solve, whatever bounds the caller set: a symmetric tour then alternates
+// nodes and twins, and its non-twin links read back as arcs form a directed
+// tour (a digraph without a directed tour leaves the symmetric one without
+// a tour too).  When the arc weights
 // spread too widely (4 dMin - 3 dMax <= 0) a constant is added to every arc
 // link, which keeps the symmetric tours that skip a twin link from being
 // shorter, and the objective constant takes it off again.
@@ -154,13 +157,12 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
     parts.sub = Tsp_CreateProblem(H, options, &status);
     if (parts.sub == nullptr) return status != ZT_OK ? status : ZT_E_NOMEM;
     TspProblem *S = parts.sub;
-    if (problem->colLB != nullptr &&
-        (status = setdblarr(S, kTspBoundsLower, mH, nullptr, parts.lower)) != ZT_OK)
-        return status;
-    if (problem->colUB != nullptr &&
+    if ((status = setdblarr(S, kTspBoundsLower, mH, nullptr, parts.lower)) != ZT_OK ||
         (status = setdblarr(S, kTspBoundsUpper, mH, nullptr, parts.upper)) != ZT_OK)
         return status;
-    if ((status = Tsp_SolveMain(H, S, options)) != ZT_OK) return status;
+    // The arc weights were accepted; the constant may lift them above the
+    // limit, which the symmetric solve does not check again.
+    if ((status = solveMain(H, S, options, false)) != ZT_OK) return status;
 
     problem->solutionStatus = S->solutionStatus;
     problem->milpCount703 = S->milpCount703;
@@ -176,12 +178,16 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
         const int32_t steps = Graph_NodeCount(H);
         for (int32_t s = 0; s < steps; ++s) {
             int32_t tail = 0, head = 0;
-            if ((status = GraphLink_EndIds(S->solStepLinks[s], &tail, &head)) != ZT_OK)
-                return status;
+            status = GraphLink_EndIds(S->solStepLinks[s], &tail, &head);
             const int32_t from = tail - n;
-            if (from == head) continue;
-            const int64_t index = parts.origin[linkColumn(S->solStepLinks[s], H)];
-            if (index < 0) return ZT_E_INVALID;
+            if (status == ZT_OK && from == head) continue;
+            const int64_t index =
+                status == ZT_OK ? parts.origin[linkColumn(S->solStepLinks[s], H)] : -1;
+            if (index < 0) {
+                // No tour of the digraph comes out of it.
+                problem->numSolutions = 0;
+                return status != ZT_OK ? status : ZT_E_INVALID;
+            }
             problem->solX[index] = 1.0;
             trace(problem, 0, u"atsp to tsp u=%d v=%d linkId=%d", from, head,
                   static_cast<int32_t>(index));

@@ -59,6 +59,11 @@ int32_t startCount(int32_t level, int64_t m, int32_t n) {
 
 double seconds(RunTimer *timer) { return timer != nullptr ? RunTimer_CpuSeconds(timer) : 0.0; }
 
+// How far a bound may lie above a tour length and still prove it: the two
+// add the same weights in different orders, so they differ by rounding that
+// grows with the length's magnitude.
+double rounding(double length) { return 1e-9 * std::max(1.0, std::fabs(length)); }
+
 // The driver's run: the step timer, the stop flag and the pending failure.
 struct Run {
     TspProblem *p;
@@ -210,11 +215,17 @@ uint32_t Run::startingTour() {
                            static_cast<long long>(j), p->bestTourX[j]);
     }
     double length = DBL_MAX;
-    const uint32_t status = Tsp_LinkVectorToTour(p, p->bestTourX, p->cutIndex, &length);
+    const uint32_t status = readTour(p, p->bestTourX, p->cutIndex, &length, p->workX);
     if (status != ZT_OK) return status;
+    // The best tour holds the links of the tour read, as every heuristic's
+    // does, not the caller's values (entries below 0.99 off the tour would
+    // join it when the final tour is read at 0.5).
     if (length + o->objOffset < p->heurBestSol) {
+        std::copy(p->workX, p->workX + Graph_LinkCount(g), p->bestTourX);
         p->heurBestSol = length + o->objOffset;
         trace(p, 2, u"primalIn objOffset:%g heurBestSol:%g", o->objOffset, p->heurBestSol);
+    } else {
+        std::fill(p->bestTourX, p->bestTourX + Graph_LinkCount(g), 0.0);
     }
     return ZT_OK;
 }
@@ -250,10 +261,15 @@ uint32_t Run::endPhase() {
     if (final != ZT_OK && status != ZT_E_NOMEM) status = final;
     if (p->numSolutions > 0 && !master.tookSolverSolution) {
         Tsp_ComputeGap(p, p->objValue, p->lowerBound);
-        if (p->absGap < -1e-6) {
+        if (p->absGap < -rounding(p->objValue)) {
             reportText(p->env, ZT_SEV_ERROR, u"objValue:%g objValueLB:%g", p->objValue,
                        p->lowerBound);
             status = ZT_E_INVALID;
+        } else if (p->absGap < 0.0) {
+            // A bound above the length by rounding only reads as the length.
+            p->lowerBound = p->objValue;
+            p->absGap = 0.0;
+            p->relGap = 0.0;
         }
     }
     if (status == ZT_E_NOMEM || master.lastAnswer == 1) {
@@ -382,7 +398,7 @@ uint32_t Tsp_Driver(TspProblem *tsp) noexcept {
         tsp->lowerBound = bound;
         Tsp_ComputeGap(tsp, tsp->objValue, bound);
         trace(tsp, 0, u"Trivial LB: %g", bound);
-        if (bound >= tsp->objValue) {
+        if (bound >= tsp->objValue - rounding(tsp->objValue)) {
             tsp->solutionStatus = kTspWorkOptimal;
             if (o->logLevel >= 1) {
                 report<0x82fff00cu>(tsp->env, ZT_SEV_NOTE);

@@ -81,6 +81,18 @@ uint32_t growBoundArrays(TspProblem *p, int64_t m) noexcept;
 // Makes the named bound array (absent so far) with the default filled in.
 double *makeBoundArray(TspProblem *p, double *TspProblem::*field, double fill) noexcept;
 
+// Tsp_SolveMain, with the check of the link weights against their limit
+// left out when checkWeights is false: the symmetric graph of a directed
+// one, whose weights the solve made from accepted ones and may shift above
+// the limit.
+uint32_t solveMain(Graph *graph, TspProblem *problem, TspOptions *options,
+                   bool checkWeights) noexcept;
+
+// Tsp_LinkVectorToTour that also writes the 0/1 vector of the links the
+// tour takes into taken (m entries, not x itself) when taken is not null.
+uint32_t readTour(TspProblem *problem, const double *x, int32_t *tour, double *length,
+                  double *taken) noexcept;
+
 // The arc tail -> head of a directed graph (the first in tail's adjacency
 // whose tail is tail), or the link {tail, head} of an undirected one.
 GraphLink *findArc(const Graph *graph, int32_t tail, int32_t head, uint32_t *status) noexcept;

@@ -40,8 +40,9 @@ bool allowsSelfLoops(const Graph *graph) {
 }
 
 // The refusal messages of a graph the solver does not take; answers the
-// status word it gives, or 0 when the graph is acceptable.
-int32_t refusal(const Graph *graph, const TspOptions *options) {
+// status word it gives, or 0 when the graph is acceptable.  The weights are
+// checked only when asked.
+int32_t refusal(const Graph *graph, const TspOptions *options, bool checkWeights = true) {
     const Environment *env = options->env;
     const int32_t log = options->logLevel;
     int32_t word = 0;
@@ -49,7 +50,7 @@ int32_t refusal(const Graph *graph, const TspOptions *options) {
         if (log >= 1) report<0x82fff3c1u>(env, ZT_SEV_NOTE);
         report<0x82fff0f3u>(env, ZT_SEV_ERROR, text(u"traveling salesman"));
         word = kTspSelfLoops;
-    } else {
+    } else if (checkWeights) {
         const int32_t check = Graph_CheckWeights(graph, kWeightLimit);
         if (check == -3 || check == -4) {
             if (log >= 1) report<0x82fff3c1u>(env, ZT_SEV_NOTE);
@@ -164,10 +165,15 @@ TspProblem *Tsp_Solve(Graph *graph, TspOptions *options, uint32_t *status) noexc
 }
 
 uint32_t Tsp_SolveMain(Graph *graph, TspProblem *problem, TspOptions *options) noexcept {
+    return tsp::solveMain(graph, problem, options, true);
+}
+
+uint32_t tsp::solveMain(Graph *graph, TspProblem *problem, TspOptions *options,
+                        bool checkWeights) noexcept {
     if (graph == nullptr || problem == nullptr || options == nullptr || options->env == nullptr)
         return ZT_E_INVALID;
     OptionsGuard guard(options);
-    const int32_t word = refusal(graph, options);
+    const int32_t word = refusal(graph, options, checkWeights);
     if (word != 0) {
         problem->solutionStatus = word;
         problem->numSolutions = 0;
@@ -311,9 +317,14 @@ uint32_t Tsp_CreateFinalSolution(TspProblem *p, int32_t *created) noexcept {
         current = next;
     }
     for (int32_t v = 0; v < n; ++v) p->solNodeSeq[p->solNodePos[v]] = v;
+    // A tour that cannot be built whole leaves none.
+    auto fail = [p](uint32_t status) {
+        p->numSolutions = 0;
+        return status;
+    };
     if (p->solStepLinks == nullptr) {
         p->solStepLinks = makeArray<GraphLink *>(p, std::max(n, p->nodeCapacity));
-        if (p->solStepLinks == nullptr) return ZT_E_NOMEM;
+        if (p->solStepLinks == nullptr) return fail(ZT_E_NOMEM);
     }
     double total = 0.0;
     for (int32_t i = 0; i < n; ++i) {
@@ -327,8 +338,8 @@ uint32_t Tsp_CreateFinalSolution(TspProblem *p, int32_t *created) noexcept {
         if (link == nullptr)
             link = Tsp_TourLink(g, a, b, n == 2 && i > 0 ? p->solStepLinks[i - 1] : nullptr,
                                 &status);
-        if (status != ZT_OK) return status;
-        if (link == nullptr) return ZT_E_INVALID;
+        if (status != ZT_OK) return fail(status);
+        if (link == nullptr) return fail(ZT_E_INVALID);
         p->solStepFrom[i] = a;
         p->solStepTo[i] = b;
         p->solStepLinks[i] = link;
@@ -401,6 +412,13 @@ uint32_t Tsp_TourToLinkVector(Graph *graph, const int32_t *tour, double *x, doub
 
 uint32_t Tsp_LinkVectorToTour(TspProblem *problem, const double *x, int32_t *tour,
                               double *length) noexcept {
+    return tsp::readTour(problem, x, tour, length, nullptr);
+}
+
+namespace tsp {
+
+uint32_t readTour(TspProblem *problem, const double *x, int32_t *tour, double *length,
+                  double *taken) noexcept {
     if (problem == nullptr || problem->graph == nullptr || x == nullptr || tour == nullptr)
         return ZT_E_INVALID;
     const Graph *g = problem->graph;
@@ -408,6 +426,7 @@ uint32_t Tsp_LinkVectorToTour(TspProblem *problem, const double *x, int32_t *tou
     if (n == 0) return ZT_E_INVALID;
     auto *marks = makeArray<uint8_t>(problem, n);
     if (marks == nullptr) return ZT_E_NOMEM;
+    if (taken != nullptr) std::fill(taken, taken + Graph_LinkCount(g), 0.0);
     double sum = 0.0;
     tour[0] = 0;
     marks[0] = 1;
@@ -415,22 +434,23 @@ uint32_t Tsp_LinkVectorToTour(TspProblem *problem, const double *x, int32_t *tou
     const GraphLink *lastTaken = nullptr;
     uint32_t status = ZT_OK;
     for (int32_t placed = 1; placed < n && status == ZT_OK; ++placed) {
-        const GraphLink *taken = nullptr;
-        for (int32_t k = 0; k < current->degree && taken == nullptr; ++k) {
+        const GraphLink *step = nullptr;
+        for (int32_t k = 0; k < current->degree && step == nullptr; ++k) {
             const GraphLink *link = current->adjacency[k];
             if (follows(g, link, current) && x[linkColumn(link, g)] >= kTspHeurLinkIn &&
                 marks[GraphLink_OtherEnd(link, current)->index] == 0)
-                taken = link;
+                step = link;
         }
-        if (taken == nullptr) {
+        if (step == nullptr) {
             status = ZT_E_INVALID;
             break;
         }
-        current = GraphLink_OtherEnd(taken, current);
-        lastTaken = taken;
+        current = GraphLink_OtherEnd(step, current);
+        lastTaken = step;
         tour[placed] = current->index;
         marks[current->index] = 1;
-        sum += Tsp_LinkWeight(taken, g);
+        sum += Tsp_LinkWeight(step, g);
+        if (taken != nullptr) taken[linkColumn(step, g)] = 1.0;
     }
     if (status == ZT_OK) {
         // The closing link: one the vector holds when there is one (a
@@ -449,11 +469,16 @@ uint32_t Tsp_LinkVectorToTour(TspProblem *problem, const double *x, int32_t *tou
                             : Tsp_TourLink(g, current->index, 0, n == 2 ? lastTaken : nullptr,
                                            &status);
         if (status == ZT_OK && closing == nullptr) status = ZT_E_INVALID;
-        if (status == ZT_OK) sum += Tsp_LinkWeight(closing, g);
+        if (status == ZT_OK) {
+            sum += Tsp_LinkWeight(closing, g);
+            if (taken != nullptr) taken[linkColumn(closing, g)] = 1.0;
+        }
     }
     poolFree(problem->env, marks);
     if (status == ZT_OK && length != nullptr) *length = sum;
     return status;
 }
+
+}  // namespace tsp
 
 }  // namespace zt
