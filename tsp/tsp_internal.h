@@ -11,6 +11,7 @@
 #include "kind_table.h"
 #include "report.h"
 #include "tsp_problem.h"
+#include "tsp_trace.h"
 
 namespace zt::tsp {
 
@@ -18,14 +19,6 @@ using ztg::allocArray;
 using ztg::poolFree;
 using ztg::reallocArray;
 using ztg::setStatus;
-
-// A trace line at severity 0 when the level reaches the threshold; the
-// format's length is taken only for a line that is written.
-template <typename Format, typename... Args>
-inline void trace(const TspProblem *p, int32_t above, const Format &format, Args... args) {
-    if (p->options != nullptr && p->options->traceLevel > above)
-        reportText(p->env, ZT_SEV_TRACE, format, args...);
-}
 
 // A fresh array of count elements from the problem's pool (zero-filled when asked).
 template <typename T>

@@ -94,7 +94,7 @@ GraphLink *solutionLink(const TspProblem *p, int32_t a, int32_t b, const GraphLi
 
 void boundCheckLines(TspProblem *p, double feasTol) {
     const int64_t m = Graph_LinkCount(p->graph);
-    if (p->options->traceLevel > 2 && p->colLB != nullptr && p->colUB != nullptr) {
+    if (tracing(p, 3) && p->colLB != nullptr && p->colUB != nullptr) {
         for (int64_t j = 0; j < m; ++j) {
             const double x = p->solX[j];
             if (x > p->colUB[j] + feasTol || x < p->colLB[j] - feasTol)
@@ -284,7 +284,7 @@ uint32_t Tsp_CreateFinalSolution(TspProblem *p, int32_t *created) noexcept {
     Graph *g = p->graph;
     const int32_t n = Graph_NodeCount(g);
     if (n == 0) return ZT_OK;
-    if (p->options->traceLevel > 2) {
+    if (tracing(p, 3)) {
         reportText(p->env, ZT_SEV_TRACE, u"Final solution on links");
         Graph_ForEachLink(g, [&](const GraphLink *link) {
             const int64_t j = linkColumn(link, g);
@@ -295,7 +295,7 @@ uint32_t Tsp_CreateFinalSolution(TspProblem *p, int32_t *created) noexcept {
     }
     for (int32_t v = 0; v < n; ++v) p->solNodePos[v] = -1;
     p->solNodePos[0] = 0;
-    trace(p, 2, u"Optimal Tour Node: %d (TourLen=%d)", 0, 0);
+    trace(p, 3, u"Optimal Tour Node: %d (TourLen=%d)", 0, 0);
     const GraphNode *current = Graph_GetNode(g, 0);
     for (int32_t placed = 1; placed < n; ++placed) {
         const GraphNode *next = nullptr;
@@ -313,7 +313,7 @@ uint32_t Tsp_CreateFinalSolution(TspProblem *p, int32_t *created) noexcept {
             return ZT_OK;
         }
         p->solNodePos[next->index] = placed;
-        trace(p, 2, u"Optimal Tour Node: %d (TourLen=%d)", next->index, placed);
+        trace(p, 3, u"Optimal Tour Node: %d (TourLen=%d)", next->index, placed);
         current = next;
     }
     for (int32_t v = 0; v < n; ++v) p->solNodeSeq[p->solNodePos[v]] = v;
@@ -345,9 +345,9 @@ uint32_t Tsp_CreateFinalSolution(TspProblem *p, int32_t *created) noexcept {
         p->solStepLinks[i] = link;
         p->solStepWeight[i] = Tsp_LinkWeight(link, g);
         total += p->solStepWeight[i];
-        trace(p, 2, u"Optimal Tour Link: (%d,%d)", a, b);
+        trace(p, 3, u"Optimal Tour Link: (%d,%d)", a, b);
     }
-    trace(p, 2, u"Total Link Weight = %g", total);
+    trace(p, 3, u"Total Link Weight = %g", total);
     if (created != nullptr) *created = 1;
     return ZT_OK;
 }
