@@ -95,7 +95,7 @@ TEST_F(TspLibTest, ExactSolvesProveTheKnownOptima) {
         const double optimum = c.optimum >= 0 ? c.optimum : *heldKarp(data.n, data.arcs, false);
         Instance *i = tsp();
         setInt(i, 100, 0);
-        ASSERT_EQ(slots().setDoubleOption(i, 300, 300.0), 0u);  // never hangs the suite
+        ASSERT_EQ(slots().setDoubleOption(i, 300, 120.0), 0u);  // never hangs the suite
         Graph *g = make({}, data.n, data.arcs);
         ASSERT_EQ(solve(i, g), 0u);
         EXPECT_EQ(intResult(i, 700), 3);
