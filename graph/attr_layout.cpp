@@ -51,8 +51,9 @@ AttrLayout *AttrLayout_Create(Environment *env, uint32_t *status) {
 }
 
 uint32_t AttrLayout_Add(AttrLayout *layout, int32_t id, int32_t type) {
-    if (layout == nullptr || layout->descriptors == nullptr || id < 0 || type < ZT_ATTR_INT32 ||
-        type > ZT_ATTR_VALUE8)
+    // The id table is sized by the highest id: the limit bounds it.
+    if (layout == nullptr || layout->descriptors == nullptr || id < 0 || id > ZT_ATTR_MAX_ID ||
+        type < ZT_ATTR_INT32 || type > ZT_ATTR_VALUE8)
         return ZT_E_INVALID;
     if (findOpen(layout, id) != nullptr) return ZT_OK;  // the first type stays
     const auto *last = static_cast<const AttrDesc *>(ListNode_Value(ListNode_Prev(layout->descriptors)));
@@ -90,7 +91,8 @@ uint32_t AttrLayout_Finalize(AttrLayout *layout, uint64_t recordsPerBlock) {
         poolFree(env, table);
         return ZT_E_INVALID;
     }
-    MemPool *records = MemPool_Create(env, static_cast<uint32_t>(recordSize), recordsPerBlock);
+    // Records are zero when new; their number is a hint, so blocks grow past it.
+    MemPool *records = MemPool_CreateGrowing(env, static_cast<uint32_t>(recordSize), recordsPerBlock, true);
     if (records == nullptr) {
         poolFree(env, table);
         return ZT_E_NOMEM;

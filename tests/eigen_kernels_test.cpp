@@ -37,7 +37,8 @@ TEST(EigKernels, NormProductAndDenseExpansion) {
     EXPECT_EQ(z[1], 300.0);
     std::vector<double> d(9, 7.0);
     zt::Csr_ToDense(3, 3, s.starts.data(), s.cols.data(), s.vals.data(), d.data());
-    EXPECT_EQ(d, (std::vector<double>{1.0, -3.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 2.0}));
+    // Repeated columns add up, as in the product.
+    EXPECT_EQ(d, (std::vector<double>{1.0, -3.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 3.0}));
 }
 
 TEST(EigKernels, ProductOfLongRowsMatchesAPlainSum) {
@@ -72,7 +73,6 @@ TEST(EigKernels, BalancedSplit) {
 
 class EigOrtho : public ::testing::Test {
 protected:
-    void SetUp() override { eigtest::singleThreadedBlas(); }
     int32_t seed[4] = {1, 2, 3, 5};
     std::vector<double> work = std::vector<double>(64, 0.0);
 };
