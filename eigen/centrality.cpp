@@ -64,8 +64,10 @@ CentralityResult *makeResult(CentralityOptions *o, int32_t n, uint32_t *status) 
         if (r->timer != nullptr) RunTimer_Start(r->timer);
         else if (*status == ZT_OK) *status = ZT_E_NOMEM;
     }
-    if (*status == ZT_OK) {
-        // A count below 1 gets empty arrays; the solver refuses it later.
+    // A count below 1 gets empty arrays, which the solver refuses later; a
+    // count above the order gets none: it is refused before the solve, and
+    // nothing may be sized from it first (n k doubles fit 64 bits for k <= n).
+    if (*status == ZT_OK && r->k <= n) {
         const uint64_t k = r->k > 0 ? static_cast<uint64_t>(r->k) : 0;
         const uint64_t nn = n > 0 ? static_cast<uint64_t>(n) : 0;
         r->residuals = allocArray<double>(env, k, true);
@@ -199,11 +201,18 @@ uint32_t GraphEigen_Solve(int32_t rows, int32_t columns, int32_t, const int32_t 
     int32_t code = kEigOk;
     EigHandle *handle = Eig_Create(pool, hostLog, &code);
     uint32_t status = callStatus(code);
-    if (status == ZT_OK) status = callStatus(Eig_SetCharOption(handle, kEigOptTarget,
-                                                               o->smallest == 1 ? 'S' : 'L'));
-    if (status == ZT_OK) status = callStatus(Eig_SetIntOption(handle, kEigOptCount, k));
-    if (status == ZT_OK && o->workLimit != 0)
-        status = callStatus(Eig_SetIntOption(handle, kEigOptWorkLimit, o->workLimit));
+    if (status == ZT_OK) {
+        code = Eig_SetCharOption(handle, kEigOptTarget, o->smallest == 1 ? 'S' : 'L');
+        status = callStatus(code);
+    }
+    if (status == ZT_OK) {
+        code = Eig_SetIntOption(handle, kEigOptCount, k);
+        status = callStatus(code);
+    }
+    if (status == ZT_OK && o->workLimit != 0) {
+        code = Eig_SetIntOption(handle, kEigOptWorkLimit, o->workLimit);
+        status = callStatus(code);
+    }
     if (status == ZT_OK) {
         code = Eig_Solve(n, rowStarts, colIndices, values, handle, r->eigenvalues, r->eigenvectors,
                          r->residuals);
@@ -217,6 +226,9 @@ uint32_t GraphEigen_Solve(int32_t rows, int32_t columns, int32_t, const int32_t 
         }
         status = callStatus(code);
     }
+    // A solve that gives up says why.
+    if (code == kEigNoMemory) report<0x803fc002u>(env, ZT_SEV_ERROR);
+    else if (code != kEigOk && code != kEigWorkLimit) report<0x82fff28du>(env, ZT_SEV_ERROR, code);
     Eig_Destroy(&handle);
     if (status != ZT_OK) r->status = kCentFailed;
     return status;

@@ -13,6 +13,17 @@
 //
 // For the largest end the projected matrices are solved negated, so the
 // wanted end always comes first in ascending order.
+//
+// A Krylov space grown from one vector holds one direction of each
+// eigenspace, so a second copy of a repeated eigenvalue would stay unseen.
+// Before success is answered, the pairs found are therefore checked once:
+// the basis is cut back to the answered Ritz vectors, a short Krylov
+// sequence from a fresh random vector orthogonal to them joins it, and the
+// iteration works on one further pair.  When Ritz value i turns up beyond
+// answered value i, a wanted eigenvalue was missed (by interlacing, the
+// matrix has i + 1 eigenvalues beyond it): it is taken in, every pair is
+// tested again, and a new check follows.  When the further pair converges
+// without that, the pairs found stand, exactly as they were first answered.
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -25,6 +36,11 @@ namespace zt {
 namespace {
 
 constexpr double kTolerance = 1e-12;
+// The further pair of the check needs only to show where it lies.
+constexpr double kCheckTolerance = 1e-6;
+// A Ritz value beyond the answered one by more than this (relative to the
+// norm estimate) is a missed eigenvalue, not rounding.
+constexpr double kMissedMargin = 1e-9;
 constexpr double kDenseResidual = 1.110223024625157e-16;
 constexpr double kUnknownResidual = 1.3407807929942596e+154;
 constexpr int32_t kGramWorkDoubles = 9216;
@@ -44,7 +60,9 @@ struct Work {
     }
 };
 
-bool allocate(Work &w, ZtPool *pool, int32_t n, int32_t mb) {
+// The dense path uses only H, theta and the scratch area: it gets no basis,
+// no images and no coefficient vectors.
+bool allocate(Work &w, ZtPool *pool, int32_t n, int32_t mb, bool dense) {
     w.pool = pool;
     using u128 = unsigned __int128;
     const u128 nn = static_cast<u128>(n), b = static_cast<u128>(mb);
@@ -52,7 +70,8 @@ bool allocate(Work &w, ZtPool *pool, int32_t n, int32_t mb) {
     const u128 small = 2 * b * b + 11 * b + 9219;
     if (small > ls) ls = small;
     ls = (ls + 31) / 32 * 32;
-    const u128 doubles = 2 * nn * b + 2 * b * b + 2 * b + 31 + ls;
+    const u128 basis = dense ? 0 : nn * b, coefficients = dense ? 0 : b * b;
+    const u128 doubles = 2 * basis + b * b + coefficients + 2 * b + 31 + ls;
     const u128 bytes = doubles * sizeof(double);
     // The dense workspace length must fit LAPACK's 32-bit integers.
     const u128 lwork = kSyevdExtra + 2 * b * b + 6 * b;
@@ -61,12 +80,13 @@ bool allocate(Work &w, ZtPool *pool, int32_t n, int32_t mb) {
     if (w.gram == nullptr) return false;
     w.block = static_cast<double *>(pool->Allocate(pool, static_cast<uint64_t>(bytes), 0));
     if (w.block == nullptr) return false;
-    const int64_t N = n, MB = mb;
+    const auto basisDoubles = static_cast<int64_t>(basis);
+    const int64_t MB = mb;
     w.V = w.block;
-    w.W = w.V + N * MB;
-    w.H = w.W + N * MB;
+    w.W = w.V + basisDoubles;
+    w.H = w.W + basisDoubles;
     w.Y = w.H + MB * MB;
-    w.theta = w.Y + MB * MB;
+    w.theta = w.Y + static_cast<int64_t>(coefficients);
     w.prevDir = w.theta + MB;
     w.scratch = w.prevDir + MB + 31;
     w.scratchDoubles = static_cast<int64_t>(ls);
@@ -108,7 +128,7 @@ int32_t Eig_JdIterate(EigHandle *handle, EigProblem *pb, int32_t *initialBlock,
     const bool largest = pb->target == 'L';
 
     Work w;
-    if (!allocate(w, handle->pool, n, mb)) return kEigNoMemory;
+    if (!allocate(w, handle->pool, n, mb, mb == n)) return kEigNoMemory;
     pb->gramWork = w.gram;
     double *V = w.V, *W = w.W, *H = w.H, *Y = w.Y, *theta = w.theta, *scratch = w.scratch;
     int32_t seed[4] = {1, 2, 3, 5};
@@ -145,7 +165,8 @@ int32_t Eig_JdIterate(EigHandle *handle, EigProblem *pb, int32_t *initialBlock,
     const auto col = [&](double *M, int32_t j) { return M + static_cast<int64_t>(j) * N; };
 
     // ---- initial block: a Krylov sequence from one random vector
-    int32_t k = *initialBlock;
+    const int32_t initialSize = *initialBlock;
+    int32_t k = initialSize;
     blas::uniformVector(seed, n, V);
     blas::scal(n, 1.0 / blas::nrm2(n, V), V);
     for (int32_t j = 1; j < k; ++j) {
@@ -176,6 +197,50 @@ int32_t Eig_JdIterate(EigHandle *handle, EigProblem *pb, int32_t *initialBlock,
     bool prevPresent = false;
     int32_t &c = pb->converged;
     const int32_t m = pb->restartSize;
+    // The pairs worked for: nev, and one more while the answer is checked.
+    int32_t want = nev;
+    bool checking = false;
+
+    // Column k of V joins the basis: orthonormalised, its image in column k
+    // of W, row k of H, then Rayleigh-Ritz on k + 1 vectors.  During a check
+    // a Ritz value i beyond answered value i ends the check: the matrix has
+    // i + 1 eigenvalues beyond that value, so one was missed; every pair is
+    // tested again.
+    const auto grow = [&]() -> int32_t {
+        double *u = col(V, k), *r = col(W, k);
+        const int32_t ortho = Eig_OrthoGramSchmidt(k, k, V, seed, n, scratch);
+        if (ortho != 0) return ortho;
+        const int32_t image = Eig_Product(pb, u, r);
+        if (image != 0) return image;
+        if (k + 1 == mb) {
+            // The direction being corrected when the basis filled up.
+            std::memcpy(w.prevDir, Y + static_cast<int64_t>(c) * k,
+                        sizeof(double) * static_cast<size_t>(k));
+            w.prevDir[k] = 0.0;
+            prevPresent = true;
+        }
+        // Row k of H: W_j' V_k for j < k, then the diagonal.
+        blas::gemv('T', n, k, 1.0, W, n, u, 0.0, H + k, mb);
+        H[k + static_cast<int64_t>(k) * mb] = blas::dot(n, u, r);
+        ++k;
+        if (rayleighRitz(k) != kEigOk) return kEigStagnated;
+        if (checking) {
+            // The answered values are in the output, wanted end first.
+            bool missed = false;
+            for (int32_t i = 0; i < nev && !missed; ++i) {
+                const double gain = largest ? theta[i] - eigenvalues[i] : eigenvalues[i] - theta[i];
+                missed = gain > kMissedMargin * pb->normEstimate;
+            }
+            if (missed) {
+                checking = false;
+                want = nev;
+                c = 0;
+                pb->bestResidual = pb->normEstimate;
+                pb->stagnation = 0;
+            }
+        }
+        return kEigOk;
+    };
 
     for (;;) {
         switch (next) {
@@ -193,13 +258,13 @@ int32_t Eig_JdIterate(EigHandle *handle, EigProblem *pb, int32_t *initialBlock,
             double *u = col(V, k), *r = col(W, k);
             double rn = 0.0;
             bool stagnated = false;
-            while (c < nev) {
+            while (c < want) {
                 const double *y = Y + static_cast<int64_t>(c) * k;
                 blas::gemv('N', n, k, 1.0, V, n, y, 0.0, u);
                 blas::gemv('N', n, k, 1.0, W, n, y, 0.0, r);
                 blas::axpy(n, -theta[c], u, r);
                 rn = std::sqrt(blas::dot(n, r, r));
-                residuals[c] = rn;
+                if (c < nev) residuals[c] = rn;
                 // Early Ritz values of a matrix with a large norm are too rough to judge.
                 if (pb->normEstimate >= 1e5 && pb->outerSteps < 15) break;
                 if (rn <= 0.8 * pb->bestResidual) {
@@ -208,7 +273,10 @@ int32_t Eig_JdIterate(EigHandle *handle, EigProblem *pb, int32_t *initialBlock,
                 } else {
                     ++pb->stagnation;
                 }
-                const bool converged = std::fabs(theta[c]) * pb->tolerance > rn;
+                // Relative to the norm estimate (never below |theta|), so
+                // that eigenvalues 0 and tiny ones converge too.
+                const double tolerance = c < nev ? pb->tolerance : kCheckTolerance;
+                const bool converged = rn <= tolerance * pb->normEstimate;
                 const int32_t allowed = 5 * c + 20;
                 if (!converged && pb->stagnation < allowed) break;
                 if (pb->stagnation >= allowed) {
@@ -220,10 +288,12 @@ int32_t Eig_JdIterate(EigHandle *handle, EigProblem *pb, int32_t *initialBlock,
                 pb->stagnation = 0;
             }
             if (stagnated) {
+                // A check whose further pair stalls has found nothing beyond.
+                if (checking) return kEigOk;
                 next = Step::Stagnation;
                 break;
             }
-            if (c == nev || pb->products >= pb->productLimit) {
+            if (c == want || pb->products >= pb->productLimit) {
                 next = Step::Restart;
                 break;
             }
@@ -235,24 +305,8 @@ int32_t Eig_JdIterate(EigHandle *handle, EigProblem *pb, int32_t *initialBlock,
             if (st != 0) return st;
             if (steps > 0) blas::copy(n, scratch, u);
             else blas::uniformVector(seed, n, u);
-
-            const int32_t ortho = Eig_OrthoGramSchmidt(k, k, V, seed, n, scratch);
-            if (ortho != 0) return ortho;
-            const int32_t image = Eig_Product(pb, u, r);
-            if (image != 0) return image;
-
-            if (k + 1 == mb) {
-                // The direction being corrected when the basis filled up.
-                std::memcpy(w.prevDir, Y + static_cast<int64_t>(c) * k,
-                            sizeof(double) * static_cast<size_t>(k));
-                w.prevDir[k] = 0.0;
-                prevPresent = true;
-            }
-            // Row k of H: W_j' V_k for j < k, then the diagonal.
-            blas::gemv('T', n, k, 1.0, W, n, u, 0.0, H + k, mb);
-            H[k + static_cast<int64_t>(k) * mb] = blas::dot(n, u, r);
-            ++k;
-            if (rayleighRitz(k) != kEigOk) return kEigStagnated;
+            const int32_t grown = grow();
+            if (grown != kEigOk) return grown;
             next = k < mb ? Step::Expand : Step::Restart;
             break;
         }
@@ -297,18 +351,23 @@ int32_t Eig_JdIterate(EigHandle *handle, EigProblem *pb, int32_t *initialBlock,
                 for (int32_t i = 0; i < cols; ++i)
                     Y[i + static_cast<int64_t>(j) * cols] = i == j ? 1.0 : 0.0;
             k = cols;
-            next = c < nev ? Step::Outer : Step::Finish;
+            next = c < want ? Step::Outer : Step::Finish;
             break;
         }
 
         case Step::Finish: {
+            // The check's further pair converged: the answered pairs stand.
+            // Out of products before that, they are not vouched for.
+            if (checking) return c >= want ? kEigOk : kEigWorkLimit;
             next = Step::Output;
             if (nev > 1 && pb->products < pb->productLimit && c > 0) {
-                // The residuals of the locked pairs, from the restarted basis.
+                // The residuals of the locked pairs, from the restarted basis
+                // (in the scratch area: the images stay for a check).
                 bool lost = false;
                 for (int32_t j = 0; j < c; ++j) {
-                    blas::axpy(n, -theta[j], col(V, j), col(W, j));
-                    const double rnj = blas::nrm2(n, col(W, j));
+                    blas::copy(n, col(W, j), scratch);
+                    blas::axpy(n, -theta[j], col(V, j), scratch);
+                    const double rnj = blas::nrm2(n, scratch);
                     if (rnj <= 10.0 * residuals[j]) {
                         residuals[j] = rnj;
                     } else {
@@ -341,7 +400,32 @@ int32_t Eig_JdIterate(EigHandle *handle, EigProblem *pb, int32_t *initialBlock,
                 residuals[i] = residuals[i] / (std::fabs(theta[i]) + 1.0);
             }
             if (next == Step::Stagnation) return kEigStagnated;
-            return c >= nev ? kEigOk : kEigWorkLimit;
+            if (c < nev) return kEigWorkLimit;
+            // Converged: check for a missed copy before answering success.
+            if (pb->products >= pb->productLimit) return kEigWorkLimit;
+            // The restarted basis begins with the answered Ritz vectors and
+            // its projected matrix is diagonal: keep just those, then add a
+            // fresh random vector orthogonal to them.
+            checking = true;
+            want = nev + 1;
+            pb->bestResidual = pb->normEstimate;
+            pb->stagnation = 0;
+            prevPresent = false;  // its coefficients describe a basis that is gone
+            k = nev;
+            for (int32_t j = 0; j < k; ++j)
+                for (int32_t i = 0; i < k; ++i)
+                    Y[i + static_cast<int64_t>(j) * k] = i == j ? 1.0 : 0.0;
+            // A short Krylov sequence from it, as at the start, puts the
+            // further pair near the wanted end of what the answer left out.
+            blas::uniformVector(seed, n, col(V, k));
+            const int32_t block = initialSize < mb - k ? initialSize : mb - k;
+            for (int32_t j = 0; j < block && checking; ++j) {
+                if (j > 0) blas::copy(n, col(W, k - 1), col(V, k));
+                const int32_t grown = grow();
+                if (grown != kEigOk) return grown;
+            }
+            next = Step::Outer;
+            break;
         }
         }
     }

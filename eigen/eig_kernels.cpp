@@ -75,7 +75,8 @@ void Csr_ToDense(int32_t n, int32_t rows, const int32_t *rowStarts, const int32_
     for (int32_t i = 0; i < rows; ++i) {
         double *row = dense + static_cast<int64_t>(i) * n;
         std::memset(row, 0, sizeof(double) * static_cast<size_t>(n));
-        for (int32_t k = rowStarts[i]; k < rowStarts[i + 1]; ++k) row[colIndices[k]] = values[k];
+        // Repeated columns add up, as they do in the products.
+        for (int32_t k = rowStarts[i]; k < rowStarts[i + 1]; ++k) row[colIndices[k]] += values[k];
     }
 }
 

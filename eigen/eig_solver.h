@@ -74,8 +74,8 @@ double Csr_InfNorm(int32_t n, const int32_t *rowStarts, const double *values) no
 // at the range's first row, indices, values and x are absolute.
 void Csr_MatvecRows(int32_t rows, const int32_t *rowStarts, const int32_t *colIndices,
                     const double *values, const double *x, double *y) noexcept;
-// Rows 0 to rows-1 of the dense n-column matrix (row-major); of repeated
-// columns in a row the later value stays.
+// Rows 0 to rows-1 of the dense n-column matrix (row-major); repeated
+// columns in a row are summed, as in the products.
 void Csr_ToDense(int32_t n, int32_t rows, const int32_t *rowStarts, const int32_t *colIndices,
                  const double *values, double *dense) noexcept;
 // The end row of a part beginning at start whose entry count lies strictly

@@ -136,7 +136,8 @@ int32_t Eig_TeamMatvec(const double *x, double *y, EigTeam *team) noexcept {
         Csr_MatvecRows(part.rows, part.rowStarts, part.colIndices, part.values, x, part.y);
     }
     const uint32_t status = team->team->GetStatus(team->team);
-    return static_cast<int32_t>(waited + status);
+    // The first failure is the answer: two codes never add up to success.
+    return static_cast<int32_t>(waited != 0 ? waited : status);
 }
 
 int32_t Eig_MatvecTeam(void *context, const double *x, double *y) noexcept {

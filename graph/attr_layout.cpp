@@ -51,8 +51,9 @@ AttrLayout *AttrLayout_Create(Environment *env, uint32_t *status) {
 }
 
 uint32_t AttrLayout_Add(AttrLayout *layout, int32_t id, int32_t type) {
-    if (layout == nullptr || layout->descriptors == nullptr || id < 0 || type < ZT_ATTR_INT32 ||
-        type > ZT_ATTR_VALUE8)
+    // The id table is sized by the highest id: the limit bounds it.
+    if (layout == nullptr || layout->descriptors == nullptr || id < 0 || id > ZT_ATTR_MAX_ID ||
+        type < ZT_ATTR_INT32 || type > ZT_ATTR_VALUE8)
         return ZT_E_INVALID;
     if (findOpen(layout, id) != nullptr) return ZT_OK;  // the first type stays
     const auto *last = static_cast<const AttrDesc *>(ListNode_Value(ListNode_Prev(layout->descriptors)));

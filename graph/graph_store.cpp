@@ -116,8 +116,9 @@ uint32_t ensureAdjRoom(Graph *g, GraphNode *node) {
     const int64_t cap = nextAdjCapacity(old);
     if (cap > INT32_MAX) return ZT_E_NOMEM;
     GraphLink **grown;
-    if (g->bulk != 0) {
-        // The arrays of a bulk graph belong to its block: copy, never reallocate them.
+    if (g->bulk != 0 && node->adjOwned == 0) {
+        // An array in a bulk graph's block is the caller's: copy it, never
+        // reallocate it; the copy is the store's to grow and free.
         grown = allocArray<GraphLink *>(g->env, static_cast<uint64_t>(cap), false);
         if (grown != nullptr && node->degree > 0)
             std::memcpy(grown, node->adjacency, sizeof(GraphLink *) * node->degree);
@@ -128,6 +129,7 @@ uint32_t ensureAdjRoom(Graph *g, GraphNode *node) {
     if (grown == nullptr) return ZT_E_NOMEM;
     node->adjacency = grown;
     node->adjCapacity = static_cast<int32_t>(cap);
+    node->adjOwned = 1;
     return ZT_OK;
 }
 
@@ -467,9 +469,10 @@ extern "C" uint32_t Graph_Destroy(Graph *g) {
     Environment *env = g->env;
     if (!envUsable(env)) return ZT_E_INVALID;
     if (g->nodes != nullptr) {
-        if (g->bulk == 0)
-            for (int32_t i = 0; i < g->nodeCount && i < g->nodeCapacity; ++i)
-                if (g->nodes[i] != nullptr) poolFree(env, g->nodes[i]->adjacency);
+        // A bulk graph's arrays are freed with its block, except those the store made.
+        for (int32_t i = 0; i < g->nodeCount && i < g->nodeCapacity; ++i)
+            if (g->nodes[i] != nullptr && (g->bulk == 0 || g->nodes[i]->adjOwned != 0))
+                poolFree(env, g->nodes[i]->adjacency);
         poolFree(env, g->nodes);
     }
     MemPool_Destroy(g->nodePool);

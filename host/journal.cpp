@@ -2,7 +2,8 @@
 // messages with their typed arguments (read by the id's catalogue signature)
 // and the rendered text, formatted texts through the host's formatter.  A
 // journal's HostLog is a log view of the same store.  Merge appends the
-// entries of another log that the destination has not taken from it before.
+// entries written to another log since the destination last merged it.
+#include <algorithm>
 #include <cstdio>
 
 #include "internal.h"
@@ -49,8 +50,11 @@ namespace zthost::detail {
 struct Store {
     mutable std::mutex mutex;
     std::vector<Entry> entries;
-    std::unordered_map<uint64_t, size_t> merged;  // source serial -> entries taken
+    uint64_t cleared = 0;  // entries dropped by clearing, over the store's life
+    std::unordered_map<uint64_t, uint64_t> merged;  // source serial -> its written count when merged
     uint64_t serial;
+    // Entries ever written, those cleared away included.
+    uint64_t written() const { return cleared + entries.size(); }
 };
 
 namespace {
@@ -103,12 +107,13 @@ uint32_t mergeInto(Store *destination, ZtLog *source) {
     if (src == nullptr) return kInvalid;
     if (src->store == destination) return kOk;  // a log merged into itself has nothing new
     std::scoped_lock guard(destination->mutex, src->store->mutex);
-    size_t &taken = destination->merged[src->store->serial];
+    uint64_t &taken = destination->merged[src->store->serial];
     const std::vector<Entry> &from = src->store->entries;
-    if (taken > from.size()) taken = from.size();  // the source was cleared since
-    destination->entries.insert(destination->entries.end(), from.begin() + static_cast<ptrdiff_t>(taken),
+    // Written since the last merge; a clear in between may have dropped some.
+    const uint64_t fresh = std::min<uint64_t>(src->store->written() - taken, from.size());
+    destination->entries.insert(destination->entries.end(), from.end() - static_cast<ptrdiff_t>(fresh),
                                 from.end());
-    taken = from.size();
+    taken = src->store->written();
     return kOk;
 }
 
@@ -132,6 +137,7 @@ std::vector<Entry> entriesOf(const Store *store) {
 
 void clearStore(Store *store) {
     std::lock_guard<std::mutex> guard(store->mutex);
+    store->cleared += store->entries.size();
     store->entries.clear();
 }
 

@@ -98,6 +98,7 @@
     X(0x82fff28au, "", u"The matrix is not symmetric.")                                        \
     X(0x82fff28bu, "ll", u"The matrix is not square: %1 columns, %2 rows.")                    \
     X(0x82fff28cu, "", u"The matrix arrays are missing or their row starts and row lengths disagree.")\
+    X(0x82fff28du, "i", u"The eigen solver gave up before all eigenpairs converged (solver code %1).")\
     X(0x82fff295u, "i", u"Minimum cut: %1 cut found.")                                         \
     X(0x82fff296u, "i", u"Minimum cut: %1 cuts found.")                                        \
     X(0x82fff297u, "id", u"Cut %1: value %2.")                                                 \

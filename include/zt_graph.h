@@ -99,6 +99,10 @@ enum {
 
 #define ZT_SPEC_DESCRIPTOR_CAPACITY 100
 
+/* The highest attribute id a layout takes (the module's own ids end at 211):
+ * Graph_Create and AttrLayout_Add refuse a higher one with 0x803fc003. */
+#define ZT_ATTR_MAX_ID 65535
+
 /* ---- memory pool and list ---------------------------------------------- */
 typedef struct MemPool MemPool;  /* opaque */
 typedef struct AttrLayout AttrLayout; /* opaque */
@@ -171,7 +175,11 @@ struct GraphNode {
     int32_t index;
     int32_t degree;        /* entries in the adjacency array */
     int32_t adjCapacity;
-    int32_t reserved;
+    /* The module's: 1 once the store made this node's adjacency array.  A
+     * bulk graph's arrays start in its adjacency block; the store moves a
+     * node that outgrows its place there to an array of its own and frees
+     * only those.  A caller that makes nodes itself leaves it 0. */
+    int32_t adjOwned;
     GraphLink **adjacency; /* sorted by the other end's index; newest first among equals */
     void *record;          /* null when the node layout has no ids */
 };

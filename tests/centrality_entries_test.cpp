@@ -404,6 +404,133 @@ TEST_F(CentralityTest, CountBelowOneIsRefusedBySolver) {
     set(106, 0);
     EXPECT_EQ(solveMatrix(eigtest::randomSymmetric(1, 20, 3)), ZT_E_INVALID);
     EXPECT_EQ(intResult(700), -2);
+    const zthost::Entry *e = message(0x82fff28du);  // the solver's refusal, with its code
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->args[0].integer, 9);
+}
+
+// ---- repeated entries, repeated and zero eigenvalues ----------------------------------
+
+// Parallel links and repeated entries count as the matrix of a multigraph:
+// summed, on the dense path of small matrices as on the iterative one.
+TEST_F(CentralityTest, RepeatedEntriesAreSummedOnBothPaths) {
+    GraphShape parallel;
+    parallel.parallel = true;
+    parallel.linkWeights = true;
+    const auto multigraph = [&](int32_t n) {
+        Graph *g = graph(n, {}, parallel);
+        uint32_t st = 1;
+        Graph_AddWeightedLink(g, 0, 1, 1.0, 0.0, &st);
+        for (int32_t i = 0; i + 1 < n; ++i) {
+            Graph_AddWeightedLink(g, i, i + 1, 1.0, 0.0, &st);
+            EXPECT_EQ(st, 0u);
+        }
+        return g;
+    };
+    for (int32_t n : {3, 40}) {  // dense path, iterative path
+        ASSERT_EQ(solve(multigraph(n)), 0u);
+        ASSERT_EQ(intResult(700), 0) << n;
+        std::vector<std::pair<int32_t, int32_t>> links{{0, 1}};
+        for (int32_t i = 0; i + 1 < n; ++i) links.emplace_back(i, i + 1);
+        const double want = eigtest::denseEigen(eigtest::fromLinks(n, links)).values.back();
+        EXPECT_NEAR(array(kValues)[0], want, 1e-10) << n;
+        if (n == 3) {
+            EXPECT_NEAR(want, std::sqrt(5.0), 1e-12);
+        }
+    }
+    // A 4 x 4 path whose (0, 1) and (1, 0) entries are each stored twice.
+    Csr m;
+    m.n = 4;
+    m.starts = {0, 2, 5, 7, 8};
+    m.lengths = {2, 3, 2, 1};
+    m.cols = {1, 1, 0, 0, 2, 1, 3, 2};
+    m.vals.assign(8, 1.0);
+    ASSERT_EQ(solveMatrix(m), 0u);
+    ASSERT_EQ(intResult(700), 0);
+    const double summed = eigtest::denseEigen(m).values.back();
+    EXPECT_NEAR(summed, 2.288, 1e-3);
+    EXPECT_NEAR(array(kValues)[0], summed, 1e-12);
+}
+
+// Two or three identical components: every copy of a wanted eigenvalue is
+// answered, as the dense expansion has it.
+TEST_F(CentralityTest, IdenticalComponentsKeepTheirMultiplicity) {
+    struct Case {
+        const char *name;
+        std::vector<std::pair<int32_t, int32_t>> component;
+        int32_t size, copies, k;
+        uint32_t smallest;
+    };
+    std::vector<std::pair<int32_t, int32_t>> cycleChord;
+    for (int32_t i = 0; i < 10; ++i) cycleChord.emplace_back(i, (i + 1) % 10);
+    cycleChord.emplace_back(0, 5);
+    const auto pa = eigtest::preferentialLinks(7, 10, 2);
+    const auto pa16 = eigtest::preferentialLinks(8, 16, 2);
+    const std::vector<Case> cases = {
+        {"preferential pair", pa, 10, 2, 2, 0},  {"cycle-chord pair", cycleChord, 10, 2, 2, 0},
+        {"preferential pair, smallest", pa, 10, 2, 2, 1},
+        {"three preferential", pa16, 16, 3, 6, 0}, {"three preferential, smallest", pa16, 16, 3, 6, 1},
+        {"three cycle-chord", cycleChord, 10, 3, 4, 0},
+    };
+    for (const Case &c : cases) {
+        Edges edges;
+        for (int32_t b = 0; b < c.copies; ++b)
+            for (const auto &[u, v] : c.component) edges.emplace_back(u + b * c.size, v + b * c.size);
+        const int32_t n = c.size * c.copies;
+        set(106, static_cast<uint32_t>(c.k));
+        set(260, c.smallest);
+        ASSERT_EQ(solve(graph(n, edges)), 0u) << c.name;
+        ASSERT_EQ(intResult(700), 0) << c.name;
+        const Csr m = eigtest::fromLinks(n, edges);
+        SCOPED_TRACE(c.name);
+        eigtest::expectPairs(m, eigtest::denseEigen(m), c.smallest == 0, c.k, array(kValues).data(),
+                             array(kVectors).data());
+    }
+}
+
+// Wanted eigenvalues 0 converge on the iterative path as on the dense one.
+TEST_F(CentralityTest, ZeroEigenvaluesConverge) {
+    for (int32_t n : {17, 18, 40}) {  // a star: sqrt(n - 1), then 0 (n - 2 times)
+        Edges star;
+        for (int32_t i = 1; i < n; ++i) star.emplace_back(0, i);
+        set(106, 2);
+        ASSERT_EQ(solve(graph(n, star)), 0u);
+        ASSERT_EQ(intResult(700), 0) << n;
+        const std::vector<double> values = array(kValues);
+        EXPECT_NEAR(values[0], std::sqrt(n - 1.0), 1e-10) << n;
+        EXPECT_NEAR(values[1], 0.0, 1e-10) << n;
+    }
+    // The Laplacian of a path of 200 nodes, smallest: 0 with the constant vector.
+    std::map<std::pair<int32_t, int32_t>, double> e;
+    for (int32_t i = 0; i < 200; ++i) e[{i, i}] = (i == 0 || i == 199) ? 1.0 : 2.0;
+    for (int32_t i = 0; i + 1 < 200; ++i) e[{i, i + 1}] = e[{i + 1, i}] = -1.0;
+    set(106, 1);
+    set(260, 1);
+    ASSERT_EQ(solveMatrix(eigtest::fromEntries(200, e)), 0u);
+    ASSERT_EQ(intResult(700), 0);
+    EXPECT_NEAR(array(kValues)[0], 0.0, 1e-10);
+    for (double x : array(kVectors)) EXPECT_NEAR(std::fabs(x), 1.0 / std::sqrt(200.0), 1e-6);
+    // The 40 x 40 zero matrix.
+    Csr zero;
+    zero.n = 40;
+    zero.starts.assign(41, 0);
+    zero.lengths.assign(40, 0);
+    set(260, 0);
+    ASSERT_EQ(solveMatrix(zero), 0u);
+    EXPECT_EQ(intResult(700), 0);
+    EXPECT_EQ(array(kValues)[0], 0.0);
+}
+
+// A count far beyond the order is refused before anything is sized from it.
+TEST_F(CentralityTest, HugeCountIsRefusedBeforeAnyArrayIsSized) {
+    set(106, 2147483647u);
+    ASSERT_EQ(solveMatrix(eigtest::fromEntries(2, {{{0, 1}, 1.0}, {{1, 0}, 1.0}})), 0u);
+    EXPECT_EQ(intResult(700), -2);
+    const zthost::Entry *e = message(0x82fff282u);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->args[0].integer, 2147483647);
+    EXPECT_EQ(e->args[1].integer, 2);
+    expectArraysRefused();
 }
 
 // ---- environment without a timer, refused memory ---------------------------------------
@@ -449,6 +576,11 @@ TEST_F(CentralityTest, RefusedAllocationsAtEveryStep) {
             EXPECT_TRUE(status == -1 || status == -2) << at << " " << status;
             expectArraysRefused();
         }
+        // A solve that gives up says so in the journal.
+        if (status == -2) {
+            EXPECT_EQ(severityOf(0x803fc002u), ZT_SEV_ERROR) << at;
+        }
+        journal->clear();
     }
     EXPECT_TRUE(completed);
     ASSERT_EQ(solve(g), 0u);

@@ -37,7 +37,8 @@ TEST(EigKernels, NormProductAndDenseExpansion) {
     EXPECT_EQ(z[1], 300.0);
     std::vector<double> d(9, 7.0);
     zt::Csr_ToDense(3, 3, s.starts.data(), s.cols.data(), s.vals.data(), d.data());
-    EXPECT_EQ(d, (std::vector<double>{1.0, -3.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 2.0}));
+    // Repeated columns add up, as in the product.
+    EXPECT_EQ(d, (std::vector<double>{1.0, -3.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 3.0}));
 }
 
 TEST(EigKernels, ProductOfLongRowsMatchesAPlainSum) {

@@ -1,9 +1,9 @@
 // The eigen solver on its own: handle options, search-space sizes, the
 // Jacobi-Davidson iteration against dense LAPACK on the expanded matrix
 // (both ends, several counts, the dense path, order 1), reproducibility,
-// the work limit, the zero matrix, memory failures, and the worker-team
-// path (several threads against the serial result, refused and missing
-// teams, failing jobs).
+// the work limit, zero and repeated eigenvalues, memory failures, and the
+// worker-team path (several threads against the serial result, to rounding;
+// refused and missing teams, failing jobs).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -223,15 +223,60 @@ TEST_F(EigSolverTest, ProductLimitWithinTheInitialBlock) {
     EXPECT_NEAR(eigtest::dot(1000, out.vectors.data(), out.vectors.data()), 1.0, 1e-12);
 }
 
-TEST_F(EigSolverTest, ZeroMatrixEndsAtTheWorkLimit) {
+// Eigenvalues 0 converge: a residual far below the matrix's norm counts,
+// not only one below |theta| times the tolerance.
+TEST_F(EigSolverTest, ZeroEigenvaluesConverge) {
     Csr z;
     z.n = 100;
     z.starts.assign(101, 0);
     z.lengths.assign(100, 0);
     const Output out = solve(z, 2, 'S', 300);
-    EXPECT_EQ(out.code, 12);
+    EXPECT_EQ(out.code, 0);
     EXPECT_EQ(out.values[0], 0.0);
+    EXPECT_EQ(out.values[1], 0.0);
+    // A star of 30 nodes: sqrt(29), then 0 twenty-eight times.
+    std::vector<std::pair<int32_t, int32_t>> star;
+    for (int32_t i = 1; i < 30; ++i) star.emplace_back(0, i);
+    const Csr s = eigtest::fromLinks(30, star);
+    const Output top = solve(s, 3, 'L');
+    ASSERT_EQ(top.code, 0);
+    eigtest::expectPairs(s, eigtest::denseEigen(s), true, 3, top.values.data(), top.vectors.data());
 }
+
+// ---- repeated eigenvalues -------------------------------------------------------------
+
+// Disjoint copies of one component: each of its eigenvalues is repeated, and
+// a Krylov space grown from one vector sees only one copy of each.
+struct RepeatedCase {
+    int32_t size;
+    int32_t copies;
+    int32_t nev;
+    char target;
+};
+
+class EigRepeated : public EigSolverTest, public ::testing::WithParamInterface<RepeatedCase> {};
+
+TEST_P(EigRepeated, EveryCopyOfAWantedEigenvalueIsFound) {
+    const RepeatedCase c = GetParam();
+    const Csr m = eigtest::blockCopies(
+        eigtest::randomSymmetric(40u + static_cast<uint32_t>(c.size), c.size, 4, true),
+        c.copies);
+    // The iterative path: the dense path sees every copy anyway.
+    ASSERT_LT(zt::Eig_ChooseSizes(m.n, c.nev, zt::Csr_InfNorm(m.n, m.starts.data(), m.vals.data()),
+                                  m.nnz())
+                  .basisLimit,
+              m.n);
+    const Output out = solve(m, c.nev, c.target);
+    ASSERT_EQ(out.code, 0);
+    eigtest::expectPairs(m, eigtest::denseEigen(m), c.target == 'L', c.nev, out.values.data(),
+                         out.vectors.data());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EigRepeated,
+                         ::testing::Values(RepeatedCase{10, 2, 2, 'L'}, RepeatedCase{10, 2, 2, 'S'},
+                                           RepeatedCase{12, 3, 3, 'L'}, RepeatedCase{12, 3, 4, 'S'},
+                                           RepeatedCase{20, 2, 6, 'L'}, RepeatedCase{16, 3, 6, 'S'},
+                                           RepeatedCase{40, 3, 5, 'L'}, RepeatedCase{40, 2, 1, 'S'}));
 
 TEST_F(EigSolverTest, RefusedMemoryAnswersOne) {
     const Csr m = eigtest::randomSymmetric(4, 300, 6);
@@ -252,6 +297,44 @@ TEST_F(EigSolverTest, RefusedMemoryAnswersOne) {
     EXPECT_EQ(zt::Eig_Create(pool, nullptr, &code), nullptr);
     EXPECT_EQ(code, 1);
     host.faults().failAllocationAt = -1;
+}
+
+// A pool that forwards to another and notes the largest request.
+struct RecordingPool {
+    ZtPool ops;
+    ZtPool *inner;
+    uint64_t largest = 0;
+    explicit RecordingPool(ZtPool *to) : inner(to) {
+        ops = *to;
+        ops.Allocate = [](ZtPool *p, uint64_t size, uint32_t flags) {
+            auto *self = reinterpret_cast<RecordingPool *>(p);
+            if (size > self->largest) self->largest = size;
+            return self->inner->Allocate(self->inner, size, flags);
+        };
+        ops.Free = [](ZtPool *p, void *memory) {
+            auto *self = reinterpret_cast<RecordingPool *>(p);
+            return self->inner->Free(self->inner, memory);
+        };
+    }
+};
+
+TEST_F(EigSolverTest, DensePathAllocatesOnlyWhatItUses) {
+    // nev = 40 on n = 200: mb = 200 = n, the dense path.
+    const int32_t n = 200, nev = 40;
+    const Csr m = eigtest::randomSymmetric(6, n, 6, false, true);
+    RecordingPool recording(pool);
+    int32_t code = -1;
+    zt::EigHandle *h = zt::Eig_Create(&recording.ops, nullptr, &code);
+    ASSERT_EQ(zt::Eig_SetIntOption(h, 26, nev), 0);
+    std::vector<double> values(nev), vectors(static_cast<size_t>(n) * nev), residuals(nev);
+    ASSERT_EQ(zt::Eig_Solve(n, m.starts.data(), m.cols.data(), m.vals.data(), h, values.data(),
+                            vectors.data(), residuals.data()),
+              0);
+    zt::Eig_Destroy(&h);
+    eigtest::expectPairs(m, eigtest::denseEigen(m), false, nev, values.data(), vectors.data());
+    // The matrix, the values and LAPACK's workspace; no basis, no images.
+    const uint64_t lapack = 9216 + 2 * n * n + 6 * n + (3 + 5 * n + 1) / 2;
+    EXPECT_LE(recording.largest, sizeof(double) * (n * n + n + 64 + lapack + 5 * n));
 }
 
 // ---- correction equation --------------------------------------------------------------
@@ -279,7 +362,9 @@ TEST_F(EigSolverTest, CorrectionWithZeroResidualTakesNoStep) {
 
 class EigTeamTest : public EigCoreCountTest {};
 
-TEST_F(EigTeamTest, TeamProductsMatchTheSerialSolve) {
+// Parts may begin at an odd row, which pairs the rows of the product
+// differently from the serial path: the two agree to rounding, not bit for bit.
+TEST_F(EigTeamTest, TeamProductsMatchTheSerialSolveToRounding) {
     // About 60000 stored entries: two parts or more.
     const Csr m = eigtest::randomSymmetric(21, 6000, 10, false, true);
     ASSERT_GT(m.nnz(), 35000);
@@ -354,6 +439,32 @@ TEST_F(EigTeamTest, RefusedOrMissingTeamAnswersOne) {
     EXPECT_EQ(alone.code, 0);
     EXPECT_NEAR(alone.values[0], serial.values[0], 1e-9 * std::fabs(serial.values[0]));
     EXPECT_EQ(host.liveHandles(), handles);
+}
+
+// A team that accepts every start and runs nothing, answering 0x80000000 to
+// Wait and to GetStatus: two failures whose 32-bit sum would be 0.
+uint32_t idleStart(ZtTeam *, void *, int64_t, int64_t, int64_t) { return 0; }
+uint32_t idleWait(ZtTeam *, int64_t) { return 0x80000000u; }
+uint32_t idleStatus(ZtTeam *) { return 0x80000000u; }
+uint32_t idleDestroy(ZtTeam *) { return 0; }
+ZtTeam gIdleTeam{idleStart, idleWait, idleStatus, idleDestroy};
+ZtTeam *idleCreate(ZtModule *, const void *, int64_t, int64_t) { return &gIdleTeam; }
+uint32_t idleRelease(ZtModule *) { return 0; }
+ZtModule gIdleModule{idleRelease, nullptr, idleCreate};
+
+TEST_F(EigTeamTest, FailingTeamEndsTheProductAndTheSolve) {
+    host.registerModule(u"ztpavo", [](ZtSession *) -> void * { return &gIdleModule; });
+    const Csr big = eigtest::randomSymmetric(23, 6000, 10);
+    zt::EigHandle *h = handle(1, 'L', 0, 4);
+    zt::EigTeam *team = nullptr;
+    ASSERT_EQ(zt::Eig_CreateTeam(big.n, big.starts.data(), big.cols.data(), big.vals.data(), h, &team),
+              0);
+    ASSERT_GE(team->parts, 2);
+    std::vector<double> x(6000, 1.0), y(6000, 0.0);
+    EXPECT_EQ(zt::Eig_TeamMatvec(x.data(), y.data(), team), static_cast<int32_t>(0x80000000u));
+    zt::Eig_DestroyTeam(h, &team);
+    zt::Eig_Destroy(&h);
+    EXPECT_EQ(solve(big, 1, 'L', 0, 4).code, static_cast<int32_t>(0x80000000u));
 }
 
 }  // namespace

@@ -65,7 +65,15 @@ TEST(AttrLayout, InvalidRequestsAreRefusedAndChangeNothing) {
     EXPECT_EQ(AttrLayout_Add(l, -1, 0), ZT_E_INVALID);
     EXPECT_EQ(AttrLayout_Add(l, 1, 5), ZT_E_INVALID);
     EXPECT_EQ(AttrLayout_Add(l, 1, -1), ZT_E_INVALID);
+    // Ids above the limit would size the id table by the caller's whim.
+    EXPECT_EQ(AttrLayout_Add(l, ZT_ATTR_MAX_ID + 1, ZT_ATTR_INT32), ZT_E_INVALID);
+    EXPECT_EQ(AttrLayout_Add(l, 50000000, ZT_ATTR_INT32), ZT_E_INVALID);
+    EXPECT_EQ(AttrLayout_Add(l, INT32_MAX, ZT_ATTR_INT32), ZT_E_INVALID);
     EXPECT_EQ(AttrLayout_MaxId(l), -1);
+    EXPECT_EQ(AttrLayout_Add(l, ZT_ATTR_MAX_ID, ZT_ATTR_BYTE), 0u);  // the limit itself is an id
+    EXPECT_EQ(AttrLayout_MaxId(l), 65535);
+    AttrLayout_Destroy(l);
+    l = AttrLayout_Create(&t.env, nullptr);
     EXPECT_EQ(AttrLayout_Add(l, 1, ZT_ATTR_INT32), 0u);
     EXPECT_EQ(AttrLayout_Finalize(l, 4), 0u);
     EXPECT_EQ(AttrLayout_Add(l, 2, ZT_ATTR_INT32), ZT_E_INVALID);  // finalised

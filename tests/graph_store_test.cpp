@@ -107,6 +107,19 @@ TEST(GraphCreate, RefusesBadSpecsAndNodeCounts) {
              x->descriptorCount = 1;
              x->descriptors[0] = GraphSpecAttr{207, ZT_ATTR_DOUBLE, ZT_ATTR_TABLE_GRAPH};
          }, 2},
+        {"link id above the limit", [](GraphSpec *x) {
+             x->descriptorCount = 1;
+             x->descriptors[0] = GraphSpecAttr{ZT_ATTR_MAX_ID + 1, ZT_ATTR_BYTE, ZT_ATTR_TABLE_LINK};
+         }, 2},
+        {"node id of fifty million", [](GraphSpec *x) {
+             x->descriptorCount = 1;
+             x->descriptors[0] = GraphSpecAttr{50000000, ZT_ATTR_DOUBLE, ZT_ATTR_TABLE_NODE};
+         }, 1},
+        {"graph id INT32_MAX after a good one", [](GraphSpec *x) {
+             x->descriptorCount = 2;
+             x->descriptors[0] = GraphSpecAttr{300, ZT_ATTR_INT32, ZT_ATTR_TABLE_GRAPH};
+             x->descriptors[1] = GraphSpecAttr{INT32_MAX, ZT_ATTR_INT32, ZT_ATTR_TABLE_GRAPH};
+         }, 2},
     };
     GraphSpecAttr *table = s->descriptors;
     for (const Case &c : cases) {
@@ -129,17 +142,19 @@ TEST(GraphCreate, AcceptsCallerAttributesOfTheirOwnOrWithTheModulesType) {
     TestEnv t;
     GraphSpec *s = t.spec();
     s->linkWeight = 1;
-    s->descriptorCount = 4;
+    s->descriptorCount = 5;
     s->descriptors[0] = GraphSpecAttr{60, ZT_ATTR_DOUBLE, ZT_ATTR_TABLE_LINK};  // same type
     s->descriptors[1] = GraphSpecAttr{60, ZT_ATTR_BYTE, ZT_ATTR_TABLE_NODE};    // not a node id
     s->descriptors[2] = GraphSpecAttr{300, ZT_ATTR_BYTE, ZT_ATTR_TABLE_LINK};
     s->descriptors[3] = GraphSpecAttr{301, ZT_ATTR_INT64, ZT_ATTR_TABLE_GRAPH};
+    s->descriptors[4] = GraphSpecAttr{ZT_ATTR_MAX_ID, ZT_ATTR_INT32, ZT_ATTR_TABLE_NODE};
     uint32_t st = 1;
     Graph *g = Graph_Create(s, 2, &st);
     ASSERT_EQ(st, 0u);
     EXPECT_EQ(AttrLayout_Type(g->linkLayout, 300), ZT_ATTR_BYTE);
     EXPECT_EQ(AttrLayout_Type(g->nodeLayout, 60), ZT_ATTR_BYTE);
     EXPECT_EQ(AttrLayout_Type(g->graphLayout, 301), ZT_ATTR_INT64);
+    EXPECT_EQ(AttrLayout_Type(g->nodeLayout, ZT_ATTR_MAX_ID), ZT_ATTR_INT32);
     GraphLink *l = Graph_AddLink(g, 0, 1, &st);
     *static_cast<uint8_t *>(AttrLayout_Value(g->linkLayout, l->record, 300)) = 200;
     EXPECT_EQ(*static_cast<uint8_t *>(AttrLayout_Value(g->linkLayout, l->record, 300)), 200);
@@ -559,6 +574,69 @@ TEST(GraphDestroy, ReturnsEverythingToThePool) {
         Graph_Destroy(c);
         Graph_Destroy(g);
         EXPECT_EQ(t.bytesHeld(), withSpec) << graphtest::formName(form);
+        GraphSpec_Free(s);
+    }
+}
+
+// ---- bulk graphs -------------------------------------------------------------------
+
+// A caller's bulk graph: links come from its first block, slot by slot, and
+// each node's adjacency starts in its second block.  Growth past a node's
+// capacity moves the node to an array of the store's own, which the store
+// grows and frees with the graph; the caller's blocks go with the graph
+// whole and are never freed or reallocated piece by piece.
+TEST(GraphBulk, LinksComeFromTheBlockAndGrownAdjacencyIsFreedWithTheGraph) {
+    struct Case {
+        int32_t direction;
+        int32_t links;  // all between nodes 0 and 1, parallel links allowed
+        int32_t onBeyond; // links from node 2 (made on demand, no block entry)
+    };
+    for (const Case c : {Case{1, 6, 0}, Case{1, 10, 0}, Case{0, 9, 0}, Case{2, 4, 0}, Case{1, 3, 5}}) {
+        SCOPED_TRACE(testing::Message() << "direction " << c.direction << ", " << c.links
+                                        << " links, " << c.onBeyond << " from a new node");
+        TestEnv t;
+        GraphSpec *s = t.spec(c.direction);
+        s->allowParallel = 1;
+        s->linkIndex = 1;
+        const uint64_t withSpec = t.bytesHeld();
+        uint32_t st = 1;
+        Graph *g = Graph_Create(s, 2, &st);
+        ASSERT_EQ(st, 0u);
+        constexpr int32_t kCap = 4;
+        auto *linkBlock = ztg::allocArray<GraphLink>(g->env, static_cast<uint64_t>(g->linkCapacity), true);
+        auto *adjBlock = ztg::allocArray<GraphLink *>(g->env, 2 * kCap, true);
+        ASSERT_NE(linkBlock, nullptr);
+        ASSERT_NE(adjBlock, nullptr);
+        g->bulk = 1;
+        g->bulkLinks = linkBlock;
+        g->bulkAdjacency = adjBlock;
+        for (int32_t i = 0; i < 2; ++i) {
+            g->nodes[i]->adjacency = adjBlock + i * kCap;
+            g->nodes[i]->adjCapacity = kCap;
+        }
+        std::vector<GraphLink *> made;
+        for (int32_t k = 0; k < c.links + c.onBeyond; ++k) {
+            const bool beyond = k >= c.links;
+            GraphLink *l = Graph_AddLink(g, beyond ? 2 : 0, 1, &st);
+            ASSERT_EQ(st, 0u) << k;
+            EXPECT_EQ(l, linkBlock + k) << k;  // slot k of the caller's block
+            EXPECT_EQ(*graphtest::linkAttr<int64_t>(g, l, ZT_LATTR_INDEX), k);
+            made.push_back(l);
+        }
+        EXPECT_EQ(graphtest::linksOf(g), made);
+        // Newest first among links to the same end, at every end that lists them.
+        std::vector<GraphLink *> atZero(made.rbegin() + c.onBeyond, made.rend());
+        const GraphNode *zero = Graph_GetNode(g, 0);
+        ASSERT_EQ(GraphNode_Degree(zero), c.links);
+        for (int32_t k = 0; k < c.links; ++k) EXPECT_EQ(GraphNode_GetLink(zero, k), atZero[k]) << k;
+        const bool atHeads = c.direction != 1;
+        EXPECT_EQ(GraphNode_Degree(Graph_GetNode(g, 1)), atHeads ? c.links + c.onBeyond : 0);
+        EXPECT_EQ(Graph_FindLink(g, 0, 1, &st), made[c.links - 1]);
+        // Arrays within capacity stay in the caller's block.
+        if (c.links <= kCap) EXPECT_EQ(zero->adjacency, adjBlock);
+        else EXPECT_TRUE(zero->adjacency < adjBlock || zero->adjacency >= adjBlock + 2 * kCap);
+        Graph_Destroy(g);
+        EXPECT_EQ(t.bytesHeld(), withSpec);
         GraphSpec_Free(s);
     }
 }

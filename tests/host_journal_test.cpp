@@ -135,4 +135,27 @@ TEST(HostJournal, MergeCopiesOnlyNewEntries) {
     EXPECT_EQ(host.liveHandles(), 0);
 }
 
+// A source cleared after a merge: every entry written since that merge
+// arrives, whether fewer, as many or more than were merged before.
+TEST(HostJournal, MergeAfterTheSourceWasClearedTakesEverythingWrittenSince) {
+    for (int later : {1, 3, 4}) {
+        zthost::Host host;
+        auto journal = host.createJournal();
+        ZtJournal *j = journal->journal();
+        auto source = host.createLog();
+        ZtLog *src = source->log();
+        for (int k = 0; k < 3; ++k) reportTextV(src, 0, u"before %d", k);
+        ASSERT_EQ(j->Merge(j, src), 0u);
+        source->clear();
+        for (int k = 0; k < later; ++k) reportTextV(src, 0, u"after %d", k);
+        ASSERT_EQ(j->Merge(j, src), 0u);
+        std::vector<Entry> e = journal->entries();
+        ASSERT_EQ(e.size(), 3u + later) << later;
+        EXPECT_EQ(e[3].text, u"after 0") << later;
+        EXPECT_EQ(e.back().text, u"after " + std::u16string(1, static_cast<char16_t>(u'0' + later - 1)));
+        ASSERT_EQ(j->Merge(j, src), 0u);  // nothing new
+        EXPECT_EQ(journal->entries().size(), 3u + later) << later;
+    }
+}
+
 }  // namespace

@@ -64,6 +64,56 @@ inline Csr randomSymmetric(uint32_t seed, int32_t n, int32_t perRow, bool unit =
     return fromEntries(n, e);
 }
 
+// The adjacency matrix of an undirected link list (unit weights); a link
+// given twice, or a self-loop, adds up as in the matrix of a multigraph.
+inline Csr fromLinks(int32_t n, const std::vector<std::pair<int32_t, int32_t>> &links) {
+    std::map<std::pair<int32_t, int32_t>, double> e;
+    for (const auto &[a, b] : links) {
+        e[{a, b}] += 1.0;
+        if (a != b) e[{b, a}] += 1.0;
+    }
+    return fromEntries(n, e);
+}
+
+// copies disjoint copies of a component: every eigenvalue of the component
+// is an eigenvalue of the whole at least copies times.
+inline Csr blockCopies(const Csr &c, int32_t copies) {
+    Csr m;
+    m.n = c.n * copies;
+    for (int32_t b = 0; b < copies; ++b)
+        for (int32_t i = 0; i < c.n; ++i) {
+            for (int32_t p = c.starts[i]; p < c.starts[i + 1]; ++p) {
+                m.cols.push_back(c.cols[p] + b * c.n);
+                m.vals.push_back(c.vals[p]);
+            }
+            m.lengths.push_back(c.starts[i + 1] - c.starts[i]);
+            m.starts.push_back(static_cast<int32_t>(m.cols.size()));
+        }
+    return m;
+}
+
+// A seeded preferential-attachment graph: each new node links to perNode
+// earlier nodes drawn by degree (repeats and loops dropped).
+inline std::vector<std::pair<int32_t, int32_t>> preferentialLinks(uint32_t seed, int32_t n,
+                                                                  int32_t perNode) {
+    std::mt19937 rng(seed);
+    std::vector<int32_t> ends{0};
+    std::map<std::pair<int32_t, int32_t>, bool> seen;
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (int32_t v = 1; v < n; ++v) {
+        for (int32_t k = 0; k < perNode; ++k) {
+            const int32_t u = ends[rng() % ends.size()];
+            if (seen.emplace(std::make_pair(u, v), true).second) out.emplace_back(u, v);
+        }
+        for (const auto &[a, b] : out)
+            if (b == v) {
+                ends.push_back(a);
+                ends.push_back(v);
+            }
+    }
+    return out;
+}
+
 // Column-major (= row-major) dense expansion; repeated entries add up.
 inline std::vector<double> dense(const Csr &m) {
     std::vector<double> d(static_cast<size_t>(m.n) * m.n, 0.0);
