@@ -138,7 +138,8 @@ uint32_t buildHandles(MstResult *r, Graph *graph, uint64_t m) {
 
 // The Kruskal run over the sorted links; answers the call status.
 uint32_t kruskal(MstResult *r, const NetArrays *na, const SortedLink *sorted, uint64_t m,
-                 int32_t degree2Limit) {
+                 const MstOptions *options) {
+    const int32_t degree2Limit = options->degree2Limit;
     Environment *env = r->env;
     const int32_t n = na->nodeCount;
     int32_t *parent = allocArray<int32_t>(env, static_cast<uint64_t>(n) + 1, true);
@@ -161,6 +162,7 @@ uint32_t kruskal(MstResult *r, const NetArrays *na, const SortedLink *sorted, ui
     double total = 0.0;
     for (uint64_t k = 0; k < m && count < wanted; ++k) {
         if (k % kInterruptEvery == 0 && env->interruptFn != nullptr &&
+            (options->interruptNeedsArgument == 0 || env->interruptArg != nullptr) &&
             env->interruptFn(env->interruptArg) != 0) {
             r->status = kMstInterrupted;
             report<0x82fff0dau>(env, ZT_SEV_WARNING);
@@ -223,6 +225,7 @@ void MstOptions_Reset(MstOptions *options) noexcept {
     options->logLevel = 1;
     options->degree2Limit = 0;
     options->objConstant = 0.0;
+    options->interruptNeedsArgument = 0;
 }
 
 // The log level is the first 32-bit value after the Environment in the
@@ -366,7 +369,7 @@ MstResult *GraphMst_Solve(Graph *graph, NetArrays *network, MstOptions *options,
             // The order of Sort_Items with GraphMst_CompareWeights, comparisons inlined.
             SortByWeight(sorted, m);
 
-            callStatus = kruskal(r, na, sorted, m, options->degree2Limit);
+            callStatus = kruskal(r, na, sorted, m, options);
             poolFree(env, sorted);
             if (callStatus == ZT_OK && graph != nullptr && r->status != kMstInterrupted)
                 callStatus = buildHandles(r, graph, m);

@@ -10,7 +10,7 @@
 //
 // The travelling salesman uses the same solve as a library routine: it
 // makes its own MstOptions, may switch on the degree-2 limit (which turns
-// the tree into greedy paths), calls GraphMst_Solve on a graph and reads the
+// the tree into greedy paths) and its own interrupt rule, calls GraphMst_Solve on a graph and reads the
 // tree tails, heads and link count straight from the MstResult.
 //
 // The integer option operations also serve kinds 6 and 9, whose option
@@ -54,6 +54,10 @@ struct MstOptions {
     int32_t logLevel;      // 100, default 1
     int32_t degree2Limit;  // no option id, default 0: non-zero builds paths (no node of degree 3)
     double objConstant;    // 301, default 0.0, added to results 902 and 906
+    // No option id, default 0: non-zero calls the interrupt check only when
+    // its argument is set as well (the rule of a solver that runs this one
+    // inside its own solve); 0 calls it whenever the function is set.
+    int32_t interruptNeedsArgument;
 };
 
 // n is the node count of the network the run used.

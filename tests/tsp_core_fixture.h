@@ -60,6 +60,41 @@ inline std::optional<double> bruteForce(int32_t n, const std::vector<Arc> &arcs,
     return best;
 }
 
+// Held-Karp: the length of the best closed tour by dynamic programming over
+// node subsets (node 0 first), or nullopt when none exists; parallel links
+// count with their lightest weight, as in bruteForce.
+inline std::optional<double> heldKarp(int32_t n, const std::vector<Arc> &arcs, bool directed) {
+    if (n < 2 || (n < 3 && !directed)) return std::nullopt;
+    std::vector<double> d(static_cast<size_t>(n) * n, DBL_MAX);
+    for (const Arc &a : arcs) {
+        if (a.u == a.v) continue;
+        d[a.u * n + a.v] = std::min(d[a.u * n + a.v], a.w);
+        if (!directed) d[a.v * n + a.u] = std::min(d[a.v * n + a.u], a.w);
+    }
+    // best[S][v]: the shortest path from 0 through the nodes of S (a subset
+    // of 1..n-1, bit v-1 for node v) ending at v.
+    const uint32_t full = (1u << (n - 1)) - 1;
+    std::vector<double> best(static_cast<size_t>(full + 1) * n, DBL_MAX);
+    for (int32_t v = 1; v < n; ++v) best[(1u << (v - 1)) * n + v] = d[v];
+    for (uint32_t S = 1; S <= full; ++S)
+        for (int32_t v = 1; v < n; ++v) {
+            const double here = best[S * n + v];
+            if (here == DBL_MAX || !(S & (1u << (v - 1)))) continue;
+            for (int32_t w = 1; w < n; ++w) {
+                if (S & (1u << (w - 1)) || d[v * n + w] == DBL_MAX) continue;
+                double &next = best[(S | (1u << (w - 1))) * n + w];
+                next = std::min(next, here + d[v * n + w]);
+            }
+        }
+    std::optional<double> out;
+    for (int32_t v = 1; v < n; ++v) {
+        const double path = best[full * n + v];
+        if (path == DBL_MAX || d[v * n] == DBL_MAX) continue;
+        if (!out || path + d[v * n] < *out) out = path + d[v * n];
+    }
+    return out;
+}
+
 // Seeded complete (or thinned) graphs with integer weights.
 inline std::vector<Arc> randomArcs(uint32_t seed, int32_t n, double keep, bool directed,
                                    int32_t hi = 50) {
@@ -140,7 +175,8 @@ protected:
             sum += weights[k];
         }
         for (int32_t c : seen) EXPECT_EQ(c, 1);
-        EXPECT_NEAR(doubleResult(i, 902) - constant, sum, 1e-6);
+        // Sums of large weights differ by rounding with the order of adding.
+        EXPECT_NEAR(doubleResult(i, 902) - constant, sum, std::max(1e-6, 1e-12 * std::fabs(sum)));
     }
 
     zt::TspOptions *options(Instance *i) { return static_cast<zt::TspOptions *>(i->options); }

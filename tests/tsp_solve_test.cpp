@@ -33,6 +33,26 @@ protected:
         if (intResult(i, 704) > 0) checkTour(i, g, constant);
         return word;
     }
+
+    // A result holds either a whole tour or none: without one (or without
+    // a result at all), the count and every array id answer 0x803fc003.
+    void expectWholeTourOrNone(Instance *i, Graph *g) {
+        int32_t tours = 0;
+        if (slots().getIntResult(i, 704, &tours) == 0 && tours > 0) {
+            checkTour(i, g);
+            return;
+        }
+        const int32_t n = std::max(Graph_NodeCount(g), 1);
+        uint64_t count = 0;
+        EXPECT_EQ(slots().getResultCount(i, 1100, &count), ZT_E_INVALID);
+        std::vector<int32_t> ints(n);
+        std::vector<double> doubles(n);
+        std::vector<GraphLink *> links(n);
+        for (uint32_t id : {1100u, 1101u, 1103u})
+            EXPECT_EQ(slots().getIntArray(i, id, n, ints.data()), ZT_E_INVALID) << id;
+        EXPECT_EQ(slots().getDoubleArray(i, 1404, n, doubles.data()), ZT_E_INVALID);
+        EXPECT_EQ(slots().getLinkHandles(i, 1102, n, links.data()), ZT_E_INVALID);
+    }
 };
 
 TEST_F(TspSolveTest, SymmetricOptimaMatchBruteForce) {
@@ -54,6 +74,115 @@ TEST_F(TspSolveTest, AsymmetricOptimaMatchBruteForceForBothDirectedLayouts) {
             Instance *i = tsp();
             solveAndCompare(i, shape, n, randomArcs(200 + n, n, n <= 4 ? 1.0 : 0.7, true));
             EXPECT_FALSE(HasFailure()) << "direction " << direction << " n " << n;
+        }
+}
+
+TEST_F(TspSolveTest, DigraphWithoutADirectedTourHasNoTour) {
+    // Node 3 is entered and left only through node 2: no directed tour,
+    // though the symmetric graph on the twins has tours that skip a twin
+    // link.  The exact solve proves there is none, the heuristics find none.
+    const std::vector<Arc> arcs = {{0, 1, 3}, {1, 0, 7}, {1, 2, 7},
+                                   {2, 0, 3}, {2, 3, 2}, {3, 2, 8}};
+    for (int32_t direction : {ZT_DIRECTED_AT_TAIL, ZT_DIRECTED_AT_BOTH})
+        for (int32_t useMilp : {1, 0}) {
+            SCOPED_TRACE(testing::Message() << "direction " << direction << " milp " << useMilp);
+            Shape shape;
+            shape.direction = direction;
+            shape.parallel = direction == ZT_DIRECTED_AT_BOTH;
+            Instance *i = tsp();
+            setInt(i, 220, useMilp);
+            Graph *g = make(shape, 4, arcs);
+            ASSERT_EQ(solve(i, g), 0u);
+            EXPECT_EQ(intResult(i, 700), useMilp != 0 ? 1 : 21);
+            EXPECT_EQ(intResult(i, 704), 0);
+            expectWholeTourOrNone(i, g);
+        }
+}
+
+TEST_F(TspSolveTest, SparseDigraphsAgreeWithHeldKarp) {
+    // Seeded sparse digraphs, many of them without a directed tour: the
+    // exact solve answers the optimum or no tour, the heuristics alone a
+    // directed tour or none, never a tour where none exists.
+    int32_t withoutTour = 0;
+    for (int32_t direction : {ZT_DIRECTED_AT_TAIL, ZT_DIRECTED_AT_BOTH})
+        for (int32_t n = 4; n <= 9; ++n)
+            for (uint32_t seed = 0; seed < 12; ++seed) {
+                Shape shape;
+                shape.direction = direction;
+                shape.parallel = direction == ZT_DIRECTED_AT_BOTH;
+                const double keep = 0.25 + 0.02 * static_cast<double>(seed % 6);
+                const auto arcs = randomArcs(1000 * n + seed, n, keep, true);
+                const auto best = heldKarp(n, arcs, true);
+                withoutTour += best ? 0 : 1;
+                for (int32_t useMilp : {1, 0}) {
+                    SCOPED_TRACE(testing::Message() << "direction " << direction << " n " << n
+                                                    << " seed " << seed << " milp " << useMilp);
+                    Instance *i = tsp();
+                    setInt(i, 220, useMilp);
+                    Graph *g = make(shape, n, arcs);
+                    ASSERT_EQ(solve(i, g), 0u);
+                    const int32_t word = intResult(i, 700);
+                    expectWholeTourOrNone(i, g);
+                    if (!best) {
+                        // The heuristics alone answer 1 when a node of the
+                        // symmetric graph has one link only.
+                        EXPECT_TRUE(word == 1 || (useMilp == 0 && word == 21)) << word;
+                        EXPECT_EQ(intResult(i, 704), 0);
+                    } else if (useMilp != 0) {
+                        EXPECT_EQ(word, 3);
+                        EXPECT_NEAR(doubleResult(i, 902), *best, 1e-9);
+                    } else if (intResult(i, 704) > 0) {
+                        EXPECT_TRUE(word == 20 || word == 3) << word;
+                        EXPECT_GE(doubleResult(i, 902), *best - 1e-9);
+                    } else {
+                        EXPECT_EQ(word, 21);
+                    }
+                    if (HasFailure()) return;
+                }
+            }
+    EXPECT_GT(withoutTour, 20);  // the sample holds enough digraphs without a tour
+}
+
+TEST_F(TspSolveTest, LargeWeightsProveTheirOptima) {
+    // Bound and tour sums round differently at these magnitudes: a proven
+    // optimum is still answered as one, with a gap of 0 at most its rounding.
+    struct Case {
+        int32_t n;
+        bool cycle;  // a cycle graph (every node of degree 2), else complete
+        bool directed;
+        double lo, hi;
+    };
+    const Case cases[] = {
+        {7, true, false, 1e15, 9e16},  {7, true, false, 1e19, 1e20},
+        {6, false, false, 1e15, 1e17}, {6, false, false, 5e19, 1e20},
+        {5, false, true, 1e15, 1e17},  {5, false, true, 5e19, 1e20},
+    };
+    for (const Case &c : cases)
+        for (uint32_t seed : {1u, 2u, 3u}) {
+            SCOPED_TRACE(testing::Message() << "n " << c.n << " cycle " << c.cycle << " directed "
+                                            << c.directed << " hi " << c.hi << " seed " << seed);
+            std::mt19937 rng(seed);
+            std::uniform_real_distribution<double> weight(c.lo, c.hi);
+            std::vector<Arc> arcs;
+            for (int32_t u = 0; u < c.n; ++u)
+                for (int32_t v = 0; v < c.n; ++v) {
+                    if (u == v || (!c.directed && v < u)) continue;
+                    const bool onCycle = v == (u + 1) % c.n || u == (v + 1) % c.n;
+                    if (!c.cycle || onCycle) arcs.push_back(Arc{u, v, weight(rng)});
+                }
+            Shape shape;
+            if (c.directed) shape.direction = ZT_DIRECTED_AT_TAIL;
+            Instance *i = tsp();
+            Graph *g = make(shape, c.n, arcs);
+            ASSERT_EQ(solve(i, g), 0u);
+            EXPECT_EQ(intResult(i, 700), 3);
+            const double best = *bruteForce(c.n, arcs, c.directed);
+            const double length = doubleResult(i, 902);
+            EXPECT_NEAR(length, best, 1e-12 * best);
+            EXPECT_LE(doubleResult(i, 906), length);
+            EXPECT_GE(doubleResult(i, 908), 0.0);
+            EXPECT_LE(doubleResult(i, 908), 1e-9 * length);
+            checkTour(i, g);
         }
 }
 
@@ -293,6 +422,40 @@ TEST_F(TspSolveTest, StartingTourFromLinkValues) {
     EXPECT_EQ(solve(j, h), ZT_E_INVALID);
 }
 
+TEST_F(TspSolveTest, StartTourWithFractionalEntriesOffTheTour) {
+    // K5 whose optimal tour 0-2-1-3-4 weighs 1 a link (others 10); the
+    // link values hold 1.0 on the tour and 0.6 on link 0-1.  The tour read
+    // at 0.99 is the start; the final tour keeps just its links.
+    Shape shape;
+    shape.linkValue = true;
+    const std::vector<std::pair<int32_t, int32_t>> tour = {{0, 2}, {2, 1}, {1, 3}, {3, 4}, {4, 0}};
+    std::vector<Arc> arcs;
+    for (int32_t u = 0; u < 5; ++u)
+        for (int32_t v = u + 1; v < 5; ++v) {
+            const bool in = std::any_of(tour.begin(), tour.end(), [&](const auto &t) {
+                return (t.first == u && t.second == v) || (t.first == v && t.second == u);
+            });
+            arcs.push_back(Arc{u, v, in ? 1.0 : 10.0});
+        }
+    for (int32_t useMilp : {1, 0}) {
+        SCOPED_TRACE(testing::Message() << "milp " << useMilp);
+        Graph *g = make(shape, 5, arcs);
+        uint32_t st = 0;
+        for (const auto &t : tour) GraphLink_SetAttr70(Graph_FindLink(g, t.first, t.second, &st), g, 1.0);
+        GraphLink_SetAttr70(Graph_FindLink(g, 0, 1, &st), g, 0.6);
+        Instance *i = tsp();
+        setInt(i, 222, 1);
+        setInt(i, 220, useMilp);
+        ASSERT_EQ(solve(i, g), 0u);
+        EXPECT_EQ(intResult(i, 700), 3);
+        EXPECT_EQ(messages(0x82fff3c5u).size(), 0u);
+        ASSERT_EQ(intResult(i, 704), 1);
+        EXPECT_EQ(doubleResult(i, 902), 5.0);
+        checkTour(i, g);
+        journal->clear();
+    }
+}
+
 TEST_F(TspSolveTest, TimeLimitBeforeTheHeuristics) {
     for (int32_t measure : {0, 1}) {
         Instance *i = tsp();
@@ -319,6 +482,25 @@ TEST_F(TspSolveTest, InterruptDuringTheConstruction) {
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(m[0].severity, ZT_SEV_WARNING);
     checkTour(i, g);
+}
+
+TEST_F(TspSolveTest, InterruptCheckWithoutArgumentIsNeverCalled) {
+    // The travelling salesman calls the interrupt check only when both its
+    // function and its argument are set, in the spanning trees of its
+    // heuristics and of tour merging too.
+    static int calls;
+    calls = 0;
+    for (int32_t useMilp : {1, 0}) {
+        Instance *i = tsp();
+        setInt(i, 220, useMilp);
+        ASSERT_EQ(slots().setInterruptCheck(i, nullptr, [](void *) { return ++calls > 0 ? 1 : 0; }),
+                  0u);
+        Graph *g = make({}, 20, randomArcs(73, 20, 1.0, false));
+        ASSERT_EQ(solve(i, g), 0u);
+        const int32_t word = intResult(i, 700);
+        EXPECT_TRUE(word == 3 || (useMilp == 0 && word == 20)) << useMilp << " " << word;
+        EXPECT_EQ(calls, 0) << useMilp;
+    }
 }
 
 TEST_F(TspSolveTest, MissingSolverModule) {
@@ -352,13 +534,48 @@ TEST_F(TspSolveTest, RefusedAllocationsNeverCrashAndAnswerOutOfMemory) {
             if (st != 0) {
                 EXPECT_TRUE(st == ZT_E_NOMEM || st == ZT_E_INVALID) << k << " " << st;
             }
-            if (st == 0 && intResult(i, 704) > 0) checkTour(i, g);
+            expectWholeTourOrNone(i, g);
             // A second solve on the same instance runs cleanly.
             ASSERT_EQ(solve(i, g), 0u) << k;
             EXPECT_TRUE(finished()) << k;
         }
         EXPECT_TRUE(succeeded) << useMilp;
     }
+}
+
+TEST_F(TspSolveTest, EveryRefusedAllocationLeavesAWholeTourOrNone) {
+    // Every allocation of a solve refused in turn, on 9-node graphs
+    // undirected and directed: a failed call never leaves half a tour.
+    for (bool directed : {false, true})
+        for (int32_t useMilp : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "directed " << directed << " milp " << useMilp);
+            Shape shape;
+            if (directed) shape.direction = ZT_DIRECTED_AT_TAIL;
+            const auto arcs = randomArcs(93, 9, 0.8, directed);
+            auto run = [&](int64_t failAt, uint32_t *status) {
+                Instance *i = tsp();
+                setInt(i, 220, useMilp);
+                setInt(i, 100, 0);
+                Graph *g = make(shape, 9, arcs);
+                host.faults().failAllocationAt = failAt;
+                *status = solve(i, g);
+                host.faults().failAllocationAt = -1;
+                expectWholeTourOrNone(i, g);
+                return i;
+            };
+            uint32_t st = 0;
+            const int64_t before = host.allocationCount();
+            run(-1, &st);
+            ASSERT_EQ(st, 0u);
+            const int64_t count = host.allocationCount() - before;
+            int32_t failed = 0;
+            for (int64_t k = 1; k <= count; ++k) {
+                run(k, &st);
+                failed += st != 0 ? 1 : 0;
+                if (HasFailure()) FAIL() << "allocation " << k << " of " << count << " status " << st;
+            }
+            EXPECT_GT(failed, 0);
+        }
 }
 
 }  // namespace

@@ -13,26 +13,15 @@
 #include "report.h"
 #include "run_timer.h"
 #include "tsp_problem.h"
+#include "tsp_trace.h"
 
 namespace zt::heur {
 
 inline const TspOptions *opts(const TspProblem *tsp) { return tsp->options; }
 
-inline int32_t traceLevel(const TspProblem *tsp) {
-    return tsp->options != nullptr ? tsp->options->traceLevel : 0;
-}
-inline bool tracing(const TspProblem *tsp, int32_t level) {
-    return traceLevel(tsp) >= level && tsp->env != nullptr && tsp->env->journal != nullptr;
-}
-
-// A trace line at severity 0 when the trace level reaches level.  Arguments
-// must have the width their directives read: int32_t for %d, int64_t for
-// %lld, double for %g and %f.  The format's length is taken only for a
-// line that is written.
-template <typename Format, typename... Args>
-inline void trace(const TspProblem *tsp, int32_t level, const Format &format, Args... args) {
-    if (tracing(tsp, level)) reportText(tsp->env, ZT_SEV_TRACE, format, args...);
-}
+// Trace lines at trace level k and above: trace(tsp, k, ...), tracing(tsp, k).
+using tsp::trace;
+using tsp::tracing;
 
 // ---- memory of the problem's environment
 template <typename T>
@@ -107,11 +96,7 @@ inline bool timeUp(const TspProblem *tsp) {
 }
 // The environment's interrupt check, called only when both its function and
 // its argument are set.
-inline bool interrupted(const TspProblem *tsp) {
-    const Environment *env = tsp->env;
-    return env != nullptr && env->interruptFn != nullptr && env->interruptArg != nullptr &&
-           env->interruptFn(env->interruptArg) != 0;
-}
+inline bool interrupted(const TspProblem *tsp) { return Tsp_Interrupted(tsp->env) != 0; }
 
 // ---- links
 inline int64_t linkCount(const TspProblem *tsp) { return Graph_LinkCount(tsp->graph); }

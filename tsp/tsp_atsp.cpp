@@ -1,8 +1,11 @@
 // The asymmetric travelling salesman, solved as a symmetric one on twice
 // the nodes: node i gets a twin n + i, the arc u -> v becomes the link
 // {u + n, v}, and a zero-weight link fixed in the tour joins each node to its
-// twin.  A symmetric tour then alternates nodes and twins, and its non-twin
-// links read back as arcs form a directed tour.  When the arc weights
+// twin.  The twin links are fixed by the symmetric problem's bounds in every
+// solve, whatever bounds the caller set: a symmetric tour then alternates
+// nodes and twins, and its non-twin links read back as arcs form a directed
+// tour (a digraph without a directed tour leaves the symmetric one without
+// a tour too).  When the arc weights
 // spread too widely (4 dMin - 3 dMax <= 0) a constant is added to every arc
 // link, which keeps the symmetric tours that skip a twin link from being
 // shorter, and the objective constant takes it off again.
@@ -49,12 +52,11 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
         return ZT_E_INVALID;
     TspOptions *options = problem->options;
     Graph *G = problem->graph;
-    const int32_t T = options->traceLevel;
     const int32_t L = options->logLevel;
     Environment *env = problem->env;
     const int32_t n = Graph_NodeCount(G);
     const int64_t m = Graph_LinkCount(G);
-    trace(problem, 1, u"xxxxxxxxxxxxxxxxxxxxxxxxxxxx Start ATSP");
+    trace(problem, 2, u"xxxxxxxxxxxxxxxxxxxxxxxxxxxx Start ATSP");
 
     AtspParts parts(env);
     uint32_t status = ZT_OK;
@@ -85,11 +87,11 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
     });
     const double a = 4.0 * dMin - 3.0 * dMax;
     const double dConst = 3.0 * dMax + 0.1 - 4.0 * dMin;
-    trace(problem, 0, u"dMin=%g dMax=%g dConst=%g", dMin, dMax, dConst);
+    trace(problem, 1, u"dMin=%g dMax=%g dConst=%g", dMin, dMax, dConst);
     if (a <= 0.0) {
-        trace(problem, 0, u"objOffset=%g", options->objOffset);
+        trace(problem, 1, u"objOffset=%g", options->objOffset);
         options->objOffset -= n * dConst;
-        trace(problem, 0, u"objOffset=%g", options->objOffset);
+        trace(problem, 1, u"objOffset=%g", options->objOffset);
     }
     status = ZT_OK;
     Graph_ForEachLink(G, [&](const GraphLink *link) {
@@ -100,7 +102,7 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
         uint32_t added = ZT_OK;
         GraphLink *copy = Graph_AddLink(H, u + n, v, &added);
         if (added == static_cast<uint32_t>(-1)) {
-            trace(problem, 0, u"DuplicateLink");
+            trace(problem, 1, u"DuplicateLink");
             return;
         }
         if (copy == nullptr || added != ZT_OK) {
@@ -111,7 +113,7 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
         if ((status = GraphLink_SetWeight(copy, H, weight)) != ZT_OK) return;
         const int64_t k2 = linkColumn(copy, H);
         parts.origin[k2] = k;
-        if (T > 0) {
+        if (tracing(problem, 1)) {
             if (problem->colLB != nullptr && problem->colUB != nullptr)
                 reportText(env, ZT_SEV_TRACE,
                            u"LinkId:%lld ALinkId:%lld (u,v):(%d,%d) -> (%d,%d) wt:%g awt:%g "
@@ -134,15 +136,17 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
         if (twin == nullptr || added != ZT_OK) return added != ZT_OK ? added : ZT_E_NOMEM;
         if ((status = GraphLink_SetWeight(twin, H, 0.0)) != ZT_OK) return status;
         const int64_t k2 = linkColumn(twin, H);
-        trace(problem, 0, u"ALinkId:%lld i:%d -> (%d,%d) wt:0", static_cast<long long>(k2), i, i,
+        trace(problem, 1, u"ALinkId:%lld i:%d -> (%d,%d) wt:0", static_cast<long long>(k2), i, i,
               n + i);
         parts.lower[k2] = 1.0;
         parts.upper[k2] = 1.0;
     }
-    if (T > 1) {
-        reportText(env, ZT_SEV_TRACE, u"original graph");
+    // The adjacency lists go to the graphs' own journal, which the problem's
+    // journal does not decide.
+    if (options->traceLevel >= 2) {
+        trace(problem, 2, u"original graph");
         Graph_PrintAdjList(G, nullptr);
-        reportText(env, ZT_SEV_TRACE, u"symmetric graph");
+        trace(problem, 2, u"symmetric graph");
         Graph_PrintAdjList(H, nullptr);
     }
     const int64_t mH = Graph_LinkCount(H);
@@ -154,13 +158,12 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
     parts.sub = Tsp_CreateProblem(H, options, &status);
     if (parts.sub == nullptr) return status != ZT_OK ? status : ZT_E_NOMEM;
     TspProblem *S = parts.sub;
-    if (problem->colLB != nullptr &&
-        (status = setdblarr(S, kTspBoundsLower, mH, nullptr, parts.lower)) != ZT_OK)
-        return status;
-    if (problem->colUB != nullptr &&
+    if ((status = setdblarr(S, kTspBoundsLower, mH, nullptr, parts.lower)) != ZT_OK ||
         (status = setdblarr(S, kTspBoundsUpper, mH, nullptr, parts.upper)) != ZT_OK)
         return status;
-    if ((status = Tsp_SolveMain(H, S, options)) != ZT_OK) return status;
+    // The arc weights were accepted; the constant may lift them above the
+    // limit, which the symmetric solve does not check again.
+    if ((status = solveMain(H, S, options, false)) != ZT_OK) return status;
 
     problem->solutionStatus = S->solutionStatus;
     problem->milpCount703 = S->milpCount703;
@@ -176,14 +179,18 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
         const int32_t steps = Graph_NodeCount(H);
         for (int32_t s = 0; s < steps; ++s) {
             int32_t tail = 0, head = 0;
-            if ((status = GraphLink_EndIds(S->solStepLinks[s], &tail, &head)) != ZT_OK)
-                return status;
+            status = GraphLink_EndIds(S->solStepLinks[s], &tail, &head);
             const int32_t from = tail - n;
-            if (from == head) continue;
-            const int64_t index = parts.origin[linkColumn(S->solStepLinks[s], H)];
-            if (index < 0) return ZT_E_INVALID;
+            if (status == ZT_OK && from == head) continue;
+            const int64_t index =
+                status == ZT_OK ? parts.origin[linkColumn(S->solStepLinks[s], H)] : -1;
+            if (index < 0) {
+                // No tour of the digraph comes out of it.
+                problem->numSolutions = 0;
+                return status != ZT_OK ? status : ZT_E_INVALID;
+            }
             problem->solX[index] = 1.0;
-            trace(problem, 0, u"atsp to tsp u=%d v=%d linkId=%d", from, head,
+            trace(problem, 1, u"atsp to tsp u=%d v=%d linkId=%d", from, head,
                   static_cast<int32_t>(index));
         }
     }
@@ -193,7 +200,7 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
     problem->relGap = S->relGap;
     int32_t created = 0;
     status = Tsp_CreateFinalSolution(problem, &created);
-    if (status == ZT_OK && T > 1) {
+    if (status == ZT_OK && tracing(problem, 2)) {
         if (problem->numSolutions > 0)
             for (int32_t q = 0; q < n; ++q)
                 reportText(env, ZT_SEV_TRACE, u"TSP-> solNodeSeq[%d]=%d", q,

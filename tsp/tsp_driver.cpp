@@ -59,6 +59,11 @@ int32_t startCount(int32_t level, int64_t m, int32_t n) {
 
 double seconds(RunTimer *timer) { return timer != nullptr ? RunTimer_CpuSeconds(timer) : 0.0; }
 
+// How far a bound may lie above a tour length and still prove it: the two
+// add the same weights in different orders, so they differ by rounding that
+// grows with the length's magnitude.
+double rounding(double length) { return 1e-9 * std::max(1.0, std::fabs(length)); }
+
 // The driver's run: the step timer, the stop flag and the pending failure.
 struct Run {
     TspProblem *p;
@@ -72,7 +77,7 @@ struct Run {
 
     // Bound check with a label: trace lines only, changes nothing.
     void boundCheck(std::u16string_view format) const {
-        if (o->traceLevel < 3 || p->bestTourX == nullptr || !(p->heurBestSol < DBL_MAX) ||
+        if (!tracing(p, 3) || p->bestTourX == nullptr || !(p->heurBestSol < DBL_MAX) ||
             p->colLB == nullptr || p->colUB == nullptr)
             return;
         const double tol = o->feasTol;
@@ -91,10 +96,10 @@ struct Run {
     bool starts(Heuristic heuristic, std::u16string_view startLine, std::u16string_view label,
                 std::u16string_view bestLine, std::u16string_view timeLine) {
         if (step != nullptr) RunTimer_Start(step);
-        trace(p, 2, u"heurBestSol:%g", p->heurBestSol);
+        trace(p, 3, u"heurBestSol:%g", p->heurBestSol);
         if (timeLeft()) {
             for (int32_t i = 0; i < p->nStarts; ++i) {
-                if (p->nStarts <= 20) trace(p, 0, startLine, i, seconds(step));
+                if (p->nStarts <= 20) trace(p, 1, startLine, i, seconds(step));
                 const uint32_t status = heuristic(p, &stop, i);
                 if (status != ZT_OK) {
                     pending = status;
@@ -108,8 +113,8 @@ struct Run {
             }
         }
         boundCheck(label);
-        trace(p, 0, bestLine, p->heurBestSol);
-        trace(p, 0, timeLine, seconds(step));
+        trace(p, 1, bestLine, p->heurBestSol);
+        trace(p, 1, timeLine, seconds(step));
         return stop == 0;
     }
 
@@ -124,8 +129,8 @@ struct Run {
                 pending = status;
                 return false;
             }
-            trace(p, 0, bestLine, p->heurBestSol);
-            trace(p, 0, timeLine, seconds(step));
+            trace(p, 1, bestLine, p->heurBestSol);
+            trace(p, 1, timeLine, seconds(step));
             if (stop != 0) return false;
         }
         boundCheck(label);
@@ -196,12 +201,12 @@ bool Run::existenceCheck() {
 uint32_t Run::startingTour() {
     const Graph *g = p->graph;
     const int32_t hasValue = Graph_HasLinkAttr(g, ZT_LATTR_VALUE);
-    trace(p, 0, u"primalIn=%d LinkValue=%d", o->primalIn, hasValue);
+    trace(p, 1, u"primalIn=%d LinkValue=%d", o->primalIn, hasValue);
     if (o->primalIn == 0 || hasValue == 0) return ZT_OK;
     Graph_ForEachLink(g, [&](const GraphLink *link) {
         p->bestTourX[linkColumn(link, g)] = GraphLink_Attr70(link, g);
     });
-    if (o->traceLevel >= 3) {
+    if (tracing(p, 3)) {
         reportText(p->env, ZT_SEV_TRACE, u"PrimalIn Solution=");
         const int64_t m = Graph_LinkCount(g);
         for (int64_t j = 0; j < m; ++j)
@@ -210,11 +215,17 @@ uint32_t Run::startingTour() {
                            static_cast<long long>(j), p->bestTourX[j]);
     }
     double length = DBL_MAX;
-    const uint32_t status = Tsp_LinkVectorToTour(p, p->bestTourX, p->cutIndex, &length);
+    const uint32_t status = readTour(p, p->bestTourX, p->cutIndex, &length, p->workX);
     if (status != ZT_OK) return status;
+    // The best tour holds the links of the tour read, as every heuristic's
+    // does, not the caller's values (entries below 0.99 off the tour would
+    // join it when the final tour is read at 0.5).
     if (length + o->objOffset < p->heurBestSol) {
+        std::copy(p->workX, p->workX + Graph_LinkCount(g), p->bestTourX);
         p->heurBestSol = length + o->objOffset;
-        trace(p, 2, u"primalIn objOffset:%g heurBestSol:%g", o->objOffset, p->heurBestSol);
+        trace(p, 3, u"primalIn objOffset:%g heurBestSol:%g", o->objOffset, p->heurBestSol);
+    } else {
+        std::fill(p->bestTourX, p->bestTourX + Graph_LinkCount(g), 0.0);
     }
     return ZT_OK;
 }
@@ -250,10 +261,15 @@ uint32_t Run::endPhase() {
     if (final != ZT_OK && status != ZT_E_NOMEM) status = final;
     if (p->numSolutions > 0 && !master.tookSolverSolution) {
         Tsp_ComputeGap(p, p->objValue, p->lowerBound);
-        if (p->absGap < -1e-6) {
+        if (p->absGap < -rounding(p->objValue)) {
             reportText(p->env, ZT_SEV_ERROR, u"objValue:%g objValueLB:%g", p->objValue,
                        p->lowerBound);
             status = ZT_E_INVALID;
+        } else if (p->absGap < 0.0) {
+            // A bound above the length by rounding only reads as the length.
+            p->lowerBound = p->objValue;
+            p->absGap = 0.0;
+            p->relGap = 0.0;
         }
     }
     if (status == ZT_E_NOMEM || master.lastAnswer == 1) {
@@ -323,10 +339,10 @@ uint32_t Tsp_Driver(TspProblem *tsp) noexcept {
         return run.endPhase();
     }
     if (o->logLevel >= 1) report<0x82fff3c1u>(tsp->env, ZT_SEV_NOTE);
-    trace(tsp, 0, u"Start TSP with objOffset=%g", o->objOffset);
+    trace(tsp, 1, u"Start TSP with objOffset=%g", o->objOffset);
     const Graph *g = tsp->graph;
     const int64_t m = Graph_LinkCount(g);
-    if (o->traceLevel >= 2) {
+    if (tracing(tsp, 2)) {
         auto lines = [&](const double *lower, const double *upper, std::u16string_view format) {
             if (lower == nullptr || upper == nullptr) return;
             for (int64_t j = 0; j < m; ++j)
@@ -354,7 +370,7 @@ uint32_t Tsp_Driver(TspProblem *tsp) noexcept {
     if (o->heurLevel != 0) {
         if (run.step != nullptr) RunTimer_Start(run.step);
         const uint32_t lists = BuildKNbhList(tsp);
-        trace(tsp, 0, u"Time BuildKNbhList : %8.3f", seconds(run.step));
+        trace(tsp, 1, u"Time BuildKNbhList : %8.3f", seconds(run.step));
         if (lists != ZT_OK) {
             run.pending = lists;
         } else {
@@ -381,8 +397,8 @@ uint32_t Tsp_Driver(TspProblem *tsp) noexcept {
         const double bound = run.trivialBound();
         tsp->lowerBound = bound;
         Tsp_ComputeGap(tsp, tsp->objValue, bound);
-        trace(tsp, 0, u"Trivial LB: %g", bound);
-        if (bound >= tsp->objValue) {
+        trace(tsp, 1, u"Trivial LB: %g", bound);
+        if (bound >= tsp->objValue - rounding(tsp->objValue)) {
             tsp->solutionStatus = kTspWorkOptimal;
             if (o->logLevel >= 1) {
                 report<0x82fff00cu>(tsp->env, ZT_SEV_NOTE);

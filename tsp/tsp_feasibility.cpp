@@ -14,7 +14,7 @@ using namespace zt::tsp;
 namespace {
 
 void printFracGraph(TspProblem *p, std::u16string_view title) {
-    if (p->options->traceLevel <= 4) return;
+    if (!tracing(p, 5)) return;
     reportText(p->env, ZT_SEV_TRACE, title);
     if (p->fracGraph != nullptr) Graph_PrintAdjList(p->fracGraph, nullptr);
 }
@@ -61,9 +61,9 @@ int32_t TSPcb_IsFeasible(ZtMilpCallbackCtx *ctx, void *user, double value, const
         return static_cast<int32_t>(a);
     if (const uint32_t a = ctx->model->GetColumnCount(ctx, &columns); a != 0)
         return static_cast<int32_t>(a);
-    trace(p, 2, u"<--- TSPcb_IsFeasible:");
+    trace(p, 3, u"<--- TSPcb_IsFeasible:");
     *feasible = 0;
-    if (p->options->traceLevel > 2) {
+    if (tracing(p, 3)) {
         double own = p->options->objOffset;
         for (int32_t j = 0; j < columns; ++j) own += objective[j] * x[j];
         reportText(p->env, ZT_SEV_TRACE, u" ObjVal:%10g ThisObj:%10g", value, own);
@@ -75,8 +75,8 @@ int32_t TSPcb_IsFeasible(ZtMilpCallbackCtx *ctx, void *user, double value, const
     if (status == ZT_OK) {
         const int32_t count = p->conCompResult->componentCount;
         *feasible = count < 2 ? 1 : 0;
-        trace(p, 2, u" Number of Components = %d", count);
-        trace(p, 2, u"    TSPcb_IsFeasible --->");
+        trace(p, 3, u" Number of Components = %d", count);
+        trace(p, 3, u"    TSPcb_IsFeasible --->");
     }
     return callbackAnswer(status);
 }

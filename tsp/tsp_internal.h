@@ -11,6 +11,7 @@
 #include "kind_table.h"
 #include "report.h"
 #include "tsp_problem.h"
+#include "tsp_trace.h"
 
 namespace zt::tsp {
 
@@ -18,14 +19,6 @@ using ztg::allocArray;
 using ztg::poolFree;
 using ztg::reallocArray;
 using ztg::setStatus;
-
-// A trace line at severity 0 when the level reaches the threshold; the
-// format's length is taken only for a line that is written.
-template <typename Format, typename... Args>
-inline void trace(const TspProblem *p, int32_t above, const Format &format, Args... args) {
-    if (p->options != nullptr && p->options->traceLevel > above)
-        reportText(p->env, ZT_SEV_TRACE, format, args...);
-}
 
 // A fresh array of count elements from the problem's pool (zero-filled when asked).
 template <typename T>
@@ -80,6 +73,18 @@ uint32_t solveKept(Graph *graph, TspProblem *problem, TspOptions *options) noexc
 uint32_t growBoundArrays(TspProblem *p, int64_t m) noexcept;
 // Makes the named bound array (absent so far) with the default filled in.
 double *makeBoundArray(TspProblem *p, double *TspProblem::*field, double fill) noexcept;
+
+// Tsp_SolveMain, with the check of the link weights against their limit
+// left out when checkWeights is false: the symmetric graph of a directed
+// one, whose weights the solve made from accepted ones and may shift above
+// the limit.
+uint32_t solveMain(Graph *graph, TspProblem *problem, TspOptions *options,
+                   bool checkWeights) noexcept;
+
+// Tsp_LinkVectorToTour that also writes the 0/1 vector of the links the
+// tour takes into taken (m entries, not x itself) when taken is not null.
+uint32_t readTour(TspProblem *problem, const double *x, int32_t *tour, double *length,
+                  double *taken) noexcept;
 
 // The arc tail -> head of a directed graph (the first in tail's adjacency
 // whose tail is tail), or the link {tail, head} of an undirected one.

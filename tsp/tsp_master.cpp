@@ -108,9 +108,9 @@ uint32_t buildTwoMatch(TspProblem *p, RunTimer *stepTimer, int32_t *lastAnswer) 
                 a.values[2 * j + 1] = 1.0;
                 a.starts[j + 1] = a.starts[j] + 2;
                 if (p->colLB != nullptr && std::fabs(a.lower[j]) > 1e-14)
-                    trace(p, 1, u"CreateMaster colLB[%d]=%g", static_cast<int32_t>(j), a.lower[j]);
+                    trace(p, 2, u"CreateMaster colLB[%d]=%g", static_cast<int32_t>(j), a.lower[j]);
                 if (p->colUB != nullptr && std::fabs(a.upper[j] - 1.0) > 1e-14)
-                    trace(p, 1, u"CreateMaster colUB[%d]=%g", static_cast<int32_t>(j), a.upper[j]);
+                    trace(p, 2, u"CreateMaster colUB[%d]=%g", static_cast<int32_t>(j), a.upper[j]);
                 ++j;
             });
             for (int32_t i = 0; i < n; ++i) {
@@ -128,8 +128,8 @@ uint32_t buildTwoMatch(TspProblem *p, RunTimer *stepTimer, int32_t *lastAnswer) 
     }
     if (status == ZT_E_NOMEM) report<0x827fd006u>(p->env, ZT_SEV_ERROR);
     if (status != ZT_OK) return status;
-    trace(p, 0, u"Time BuildTwoMatch : %8.3f", stepSeconds(stepTimer));
-    trace(p, 0, u"Set MILP objOffset=%g", p->options->objOffset);
+    trace(p, 1, u"Time BuildTwoMatch : %8.3f", stepSeconds(stepTimer));
+    trace(p, 1, u"Set MILP objOffset=%g", p->options->objOffset);
     return ZT_OK;
 }
 

@@ -39,7 +39,7 @@ struct RestartParts {
 };
 
 void warnOutside(const TspProblem *p, const double *x, std::u16string_view format) {
-    if (p->options->traceLevel <= 2 || x == nullptr || p->colLB == nullptr || p->colUB == nullptr)
+    if (!tracing(p, 3) || x == nullptr || p->colLB == nullptr || p->colUB == nullptr)
         return;
     const double tol = p->options->feasTol;
     const int64_t m = Graph_LinkCount(p->graph);
@@ -53,7 +53,6 @@ void warnOutside(const TspProblem *p, const double *x, std::u16string_view forma
 
 uint32_t Tsp_Restart(TspProblem *P, TspOptions *options, Graph *G) noexcept {
     if (P == nullptr || options == nullptr || G == nullptr) return ZT_E_INVALID;
-    const int32_t T = options->traceLevel;
     const int32_t L = options->logLevel;
     Environment *env = options->env;
     RestartParts parts(env);
@@ -112,7 +111,7 @@ uint32_t Tsp_Restart(TspProblem *P, TspOptions *options, Graph *G) noexcept {
     });
     if (status != ZT_OK) return status;
     const int64_t mR = Graph_LinkCount(R);
-    if (T > 0)
+    if (tracing(P, 1))
         reportText(env, ZT_SEV_TRACE, u"Restart nLinks= %lld to %lld", static_cast<long long>(m),
                    static_cast<long long>(mR));
     if (L > 0) {
@@ -134,7 +133,7 @@ uint32_t Tsp_Restart(TspProblem *P, TspOptions *options, Graph *G) noexcept {
         return ZT_E_NOMEM;
     for (int64_t r = 0; r < mR; ++r) {
         const int64_t j = parts.map[r];
-        if (T > 2)
+        if (tracing(P, 3))
             reportText(env, ZT_SEV_TRACE, u"MAP orig:%d res:%d", static_cast<int32_t>(j),
                        static_cast<int32_t>(r));
         if (callerBounds) {
@@ -187,7 +186,7 @@ uint32_t Tsp_Restart(TspProblem *P, TspOptions *options, Graph *G) noexcept {
     P->milpStat909 = S->milpStat909;
     P->cpuSeconds += S->cpuSeconds;
     P->realSeconds += S->realSeconds;
-    if (T > 2) {
+    if (tracing(P, 3)) {
         reportText(env, ZT_SEV_TRACE, u"tspR->solutionStatus=%d", S->solutionStatus);
         reportText(env, ZT_SEV_TRACE, u"tspR->numSolutions=%d", S->numSolutions);
         reportText(env, ZT_SEV_TRACE, u"tsp->numSolutions =%d", P->numSolutions);
@@ -196,7 +195,7 @@ uint32_t Tsp_Restart(TspProblem *P, TspOptions *options, Graph *G) noexcept {
         std::fill(P->solX, P->solX + m, 0.0);
         for (int64_t r = 0; r < mR; ++r) P->solX[parts.map[r]] = S->solX[r];
         warnOutside(P, P->solX, u"WARNING (restart end) - sol[%d]:%g lb:%g ub:%g");
-        if (T > 2)
+        if (tracing(P, 3))
             reportText(env, ZT_SEV_TRACE, u"In restart - calling create final solution creation");
         int32_t created = 0;
         return Tsp_CreateFinalSolution(P, &created);

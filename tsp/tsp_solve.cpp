@@ -40,8 +40,9 @@ bool allowsSelfLoops(const Graph *graph) {
 }
 
 // The refusal messages of a graph the solver does not take; answers the
-// status word it gives, or 0 when the graph is acceptable.
-int32_t refusal(const Graph *graph, const TspOptions *options) {
+// status word it gives, or 0 when the graph is acceptable.  The weights are
+// checked only when asked.
+int32_t refusal(const Graph *graph, const TspOptions *options, bool checkWeights = true) {
     const Environment *env = options->env;
     const int32_t log = options->logLevel;
     int32_t word = 0;
@@ -49,7 +50,7 @@ int32_t refusal(const Graph *graph, const TspOptions *options) {
         if (log >= 1) report<0x82fff3c1u>(env, ZT_SEV_NOTE);
         report<0x82fff0f3u>(env, ZT_SEV_ERROR, text(u"traveling salesman"));
         word = kTspSelfLoops;
-    } else {
+    } else if (checkWeights) {
         const int32_t check = Graph_CheckWeights(graph, kWeightLimit);
         if (check == -3 || check == -4) {
             if (log >= 1) report<0x82fff3c1u>(env, ZT_SEV_NOTE);
@@ -93,7 +94,7 @@ GraphLink *solutionLink(const TspProblem *p, int32_t a, int32_t b, const GraphLi
 
 void boundCheckLines(TspProblem *p, double feasTol) {
     const int64_t m = Graph_LinkCount(p->graph);
-    if (p->options->traceLevel > 2 && p->colLB != nullptr && p->colUB != nullptr) {
+    if (tracing(p, 3) && p->colLB != nullptr && p->colUB != nullptr) {
         for (int64_t j = 0; j < m; ++j) {
             const double x = p->solX[j];
             if (x > p->colUB[j] + feasTol || x < p->colLB[j] - feasTol)
@@ -164,10 +165,15 @@ TspProblem *Tsp_Solve(Graph *graph, TspOptions *options, uint32_t *status) noexc
 }
 
 uint32_t Tsp_SolveMain(Graph *graph, TspProblem *problem, TspOptions *options) noexcept {
+    return tsp::solveMain(graph, problem, options, true);
+}
+
+uint32_t tsp::solveMain(Graph *graph, TspProblem *problem, TspOptions *options,
+                        bool checkWeights) noexcept {
     if (graph == nullptr || problem == nullptr || options == nullptr || options->env == nullptr)
         return ZT_E_INVALID;
     OptionsGuard guard(options);
-    const int32_t word = refusal(graph, options);
+    const int32_t word = refusal(graph, options, checkWeights);
     if (word != 0) {
         problem->solutionStatus = word;
         problem->numSolutions = 0;
@@ -278,7 +284,7 @@ uint32_t Tsp_CreateFinalSolution(TspProblem *p, int32_t *created) noexcept {
     Graph *g = p->graph;
     const int32_t n = Graph_NodeCount(g);
     if (n == 0) return ZT_OK;
-    if (p->options->traceLevel > 2) {
+    if (tracing(p, 3)) {
         reportText(p->env, ZT_SEV_TRACE, u"Final solution on links");
         Graph_ForEachLink(g, [&](const GraphLink *link) {
             const int64_t j = linkColumn(link, g);
@@ -289,7 +295,7 @@ uint32_t Tsp_CreateFinalSolution(TspProblem *p, int32_t *created) noexcept {
     }
     for (int32_t v = 0; v < n; ++v) p->solNodePos[v] = -1;
     p->solNodePos[0] = 0;
-    trace(p, 2, u"Optimal Tour Node: %d (TourLen=%d)", 0, 0);
+    trace(p, 3, u"Optimal Tour Node: %d (TourLen=%d)", 0, 0);
     const GraphNode *current = Graph_GetNode(g, 0);
     for (int32_t placed = 1; placed < n; ++placed) {
         const GraphNode *next = nullptr;
@@ -307,13 +313,18 @@ uint32_t Tsp_CreateFinalSolution(TspProblem *p, int32_t *created) noexcept {
             return ZT_OK;
         }
         p->solNodePos[next->index] = placed;
-        trace(p, 2, u"Optimal Tour Node: %d (TourLen=%d)", next->index, placed);
+        trace(p, 3, u"Optimal Tour Node: %d (TourLen=%d)", next->index, placed);
         current = next;
     }
     for (int32_t v = 0; v < n; ++v) p->solNodeSeq[p->solNodePos[v]] = v;
+    // A tour that cannot be built whole leaves none.
+    auto fail = [p](uint32_t status) {
+        p->numSolutions = 0;
+        return status;
+    };
     if (p->solStepLinks == nullptr) {
         p->solStepLinks = makeArray<GraphLink *>(p, std::max(n, p->nodeCapacity));
-        if (p->solStepLinks == nullptr) return ZT_E_NOMEM;
+        if (p->solStepLinks == nullptr) return fail(ZT_E_NOMEM);
     }
     double total = 0.0;
     for (int32_t i = 0; i < n; ++i) {
@@ -327,16 +338,16 @@ uint32_t Tsp_CreateFinalSolution(TspProblem *p, int32_t *created) noexcept {
         if (link == nullptr)
             link = Tsp_TourLink(g, a, b, n == 2 && i > 0 ? p->solStepLinks[i - 1] : nullptr,
                                 &status);
-        if (status != ZT_OK) return status;
-        if (link == nullptr) return ZT_E_INVALID;
+        if (status != ZT_OK) return fail(status);
+        if (link == nullptr) return fail(ZT_E_INVALID);
         p->solStepFrom[i] = a;
         p->solStepTo[i] = b;
         p->solStepLinks[i] = link;
         p->solStepWeight[i] = Tsp_LinkWeight(link, g);
         total += p->solStepWeight[i];
-        trace(p, 2, u"Optimal Tour Link: (%d,%d)", a, b);
+        trace(p, 3, u"Optimal Tour Link: (%d,%d)", a, b);
     }
-    trace(p, 2, u"Total Link Weight = %g", total);
+    trace(p, 3, u"Total Link Weight = %g", total);
     if (created != nullptr) *created = 1;
     return ZT_OK;
 }
@@ -401,6 +412,13 @@ uint32_t Tsp_TourToLinkVector(Graph *graph, const int32_t *tour, double *x, doub
 
 uint32_t Tsp_LinkVectorToTour(TspProblem *problem, const double *x, int32_t *tour,
                               double *length) noexcept {
+    return tsp::readTour(problem, x, tour, length, nullptr);
+}
+
+namespace tsp {
+
+uint32_t readTour(TspProblem *problem, const double *x, int32_t *tour, double *length,
+                  double *taken) noexcept {
     if (problem == nullptr || problem->graph == nullptr || x == nullptr || tour == nullptr)
         return ZT_E_INVALID;
     const Graph *g = problem->graph;
@@ -408,6 +426,7 @@ uint32_t Tsp_LinkVectorToTour(TspProblem *problem, const double *x, int32_t *tou
     if (n == 0) return ZT_E_INVALID;
     auto *marks = makeArray<uint8_t>(problem, n);
     if (marks == nullptr) return ZT_E_NOMEM;
+    if (taken != nullptr) std::fill(taken, taken + Graph_LinkCount(g), 0.0);
     double sum = 0.0;
     tour[0] = 0;
     marks[0] = 1;
@@ -415,22 +434,23 @@ uint32_t Tsp_LinkVectorToTour(TspProblem *problem, const double *x, int32_t *tou
     const GraphLink *lastTaken = nullptr;
     uint32_t status = ZT_OK;
     for (int32_t placed = 1; placed < n && status == ZT_OK; ++placed) {
-        const GraphLink *taken = nullptr;
-        for (int32_t k = 0; k < current->degree && taken == nullptr; ++k) {
+        const GraphLink *step = nullptr;
+        for (int32_t k = 0; k < current->degree && step == nullptr; ++k) {
             const GraphLink *link = current->adjacency[k];
             if (follows(g, link, current) && x[linkColumn(link, g)] >= kTspHeurLinkIn &&
                 marks[GraphLink_OtherEnd(link, current)->index] == 0)
-                taken = link;
+                step = link;
         }
-        if (taken == nullptr) {
+        if (step == nullptr) {
             status = ZT_E_INVALID;
             break;
         }
-        current = GraphLink_OtherEnd(taken, current);
-        lastTaken = taken;
+        current = GraphLink_OtherEnd(step, current);
+        lastTaken = step;
         tour[placed] = current->index;
         marks[current->index] = 1;
-        sum += Tsp_LinkWeight(taken, g);
+        sum += Tsp_LinkWeight(step, g);
+        if (taken != nullptr) taken[linkColumn(step, g)] = 1.0;
     }
     if (status == ZT_OK) {
         // The closing link: one the vector holds when there is one (a
@@ -449,11 +469,16 @@ uint32_t Tsp_LinkVectorToTour(TspProblem *problem, const double *x, int32_t *tou
                             : Tsp_TourLink(g, current->index, 0, n == 2 ? lastTaken : nullptr,
                                            &status);
         if (status == ZT_OK && closing == nullptr) status = ZT_E_INVALID;
-        if (status == ZT_OK) sum += Tsp_LinkWeight(closing, g);
+        if (status == ZT_OK) {
+            sum += Tsp_LinkWeight(closing, g);
+            if (taken != nullptr) taken[linkColumn(closing, g)] = 1.0;
+        }
     }
     poolFree(problem->env, marks);
     if (status == ZT_OK && length != nullptr) *length = sum;
     return status;
 }
+
+}  // namespace tsp
 
 }  // namespace zt
