@@ -19,7 +19,8 @@
 // the spec says about parallel links: with parallel links allowed the run
 // would otherwise add the same links again and again.  A graph with links
 // listed at both ends (direction 2) is directed: successors are the heads of
-// the links that leave a node.
+// the links that leave a node, and p -> w joins the closure also where
+// w -> p is there already.
 #include "closure.h"
 
 #include <algorithm>
@@ -41,7 +42,6 @@ using ztg::setStatus;
 
 namespace {
 constexpr double kLargestDouble = 1.7976931348623157e308;
-constexpr uint32_t kLinkExists = static_cast<uint32_t>(-1);
 // Bit rows are kept while they take at most this many bytes.
 constexpr uint64_t kBitRowBytes = 64ull << 20;
 
@@ -305,20 +305,19 @@ struct Closure {
         }
     }
 
-    // Links in key order into the closure graph: all at once where the
-    // graph store takes them so, else (it refuses the batch untouched) one
-    // by one: a graph listed at both ends refuses a link whose reverse it
-    // holds.
+    // Links in key order into the closure graph, in batches of the store.
+    // The run adds no link the closure holds, so the store is told to take
+    // them as they come: listed at both ends it would refuse p -> w where it
+    // holds w -> p.  A link it does not take fails the run.
     static uint32_t addInOrder(Graph *closure, const uint64_t *ends, uint64_t count) {
-        const int64_t before = Graph_LinkCount(closure);
-        uint32_t st = Graph_AppendSortedLinks(closure, ends, static_cast<int64_t>(count));
-        if (st != ZT_E_INVALID || Graph_LinkCount(closure) != before) return st;
-        st = ZT_OK;
-        for (uint64_t k = 0; k < count && st == ZT_OK; ++k) {
-            Graph_AddLink(closure, static_cast<int32_t>(ends[k] >> 32),
-                          static_cast<int32_t>(ends[k] & 0xFFFFFFFFu), &st);
-            if (st == kLinkExists) st = ZT_OK;
-        }
+        constexpr uint64_t kMost = uint64_t{1} << 31;
+        GraphSpec *spec = closure->spec;
+        const int32_t allowParallel = spec != nullptr ? spec->allowParallel : 0;
+        if (spec != nullptr) spec->allowParallel = 1;
+        uint32_t st = ZT_OK;
+        for (uint64_t first = 0; st == ZT_OK && first < count; first += kMost)
+            st = Graph_AppendLinks(closure, ends + first, static_cast<int64_t>(std::min(kMost, count - first)));
+        if (spec != nullptr) spec->allowParallel = allowParallel;
         return st;
     }
 

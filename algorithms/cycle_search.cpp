@@ -674,13 +674,10 @@ uint32_t solveFirst(Graph *graph, CycleOptions *options, void **place, bool keep
     FirstCycle first;
     if (result == nullptr) {
         report<0x803fc002u>(env, ZT_SEV_ERROR);
-    } else {
-        result->status = 0;
-        if (keep) {
-            first.parent = allocArray<int32_t>(env, static_cast<uint64_t>(n > 0 ? n : 1), false);
-            if (first.parent == nullptr) status = ZT_E_NOMEM;
-            for (int32_t i = 0; first.parent != nullptr && i < n; ++i) first.parent[i] = i;
-        }
+    } else if (keep) {
+        first.parent = allocArray<int32_t>(env, static_cast<uint64_t>(n > 0 ? n : 1), false);
+        if (first.parent == nullptr) status = ZT_E_NOMEM;
+        for (int32_t i = 0; first.parent != nullptr && i < n; ++i) first.parent[i] = i;
     }
     if (result != nullptr && status == ZT_OK) {
         DfsVisitor visitor{};
@@ -692,6 +689,9 @@ uint32_t solveFirst(Graph *graph, CycleOptions *options, void **place, bool keep
         }
         status = Graph_Direction(graph) != ZT_UNDIRECTED ? GraphDFS_Traverse(graph, &visitor, &first)
                                                          : GraphUDFS_Traverse(graph, &visitor, &first);
+        // A traversal that refused the graph leaves the status word at "not
+        // solved": the search did not run.
+        if (status == ZT_OK) result->status = 0;
         if (status == ZT_OK && first.found) {
             if (keep && first.closing >= 0) {
                 // c, parent[c], parent[parent[c]], ... back to c, reversed.
@@ -838,7 +838,9 @@ uint32_t GraphCycle_RunWorker(Graph *graph, CycleResult *result, CycleOptions *o
         }
     }
 
-    const int32_t stop = result->status;
+    // The stop reasons of a search that ended on its own; a failed wait
+    // stops the worker itself, which is no stop by the interrupt check.
+    const int32_t stop = status == ZT_OK ? result->status : 0;
     if (logLevel > 0) {
         if (stop == kCycleTimeLimitFound || stop == kCycleTimeLimitNone) {
             if (options->timeMeasure == 0) report<0x82fff0f6u>(env, ZT_SEV_NOTE);
@@ -850,13 +852,12 @@ uint32_t GraphCycle_RunWorker(Graph *graph, CycleResult *result, CycleOptions *o
     if (stop == kCycleStoppedFound || stop == kCycleStoppedNone)
         report<0x82fff0dau>(env, ZT_SEV_WARNING);
 
-    uint32_t answer = ZT_OK;
-    if (status == ZT_E_NOMEM) {
-        result->status = static_cast<int32_t>(ZT_E_NOMEM);
-        answer = ZT_E_NOMEM;
-    } else if (status != ZT_OK) {
-        result->status = -2;
-    }
+    // A failure is answered with its own status: no memory (also the status
+    // word), no host task to wait on, a host thread, event, lock or wait
+    // refused.
+    const uint32_t answer = status;
+    if (status == ZT_E_NOMEM) result->status = static_cast<int32_t>(ZT_E_NOMEM);
+    else if (status != ZT_OK) result->status = -2;
     result->cpuSeconds = RunTimer_CpuSeconds(timer);
     result->realSeconds = RunTimer_RealSeconds(timer);
     if (logLevel > 0) {

@@ -28,18 +28,19 @@ int32_t Graph_Direction(const Graph *graph);
 uint32_t Graph_AddAlgoAttrs(AttrLayout *graphLayout, AttrLayout *nodeLayout,
                             AttrLayout *linkLayout, const GraphSpec *spec);
 
-// Adds count links at once, with the graph Graph_AddLink one link after the
-// other would leave: the same link order, indices, records and adjacency
-// order, each adjacency array grown once instead of link by link.  Ends come
-// packed by Graph_PackEnds, strictly ascending (tail, then head); on an
-// undirected graph the tail is the smaller end.  ZT_E_INVALID, the graph
-// untouched, for a batch that Graph_AddLink would not add whole (an end
-// outside the nodes, a refused self-loop, a link that exists where parallel
-// links are refused) and for graphs listed at both ends, in list form or
-// built in bulk.  ZT_E_NOMEM when room runs out: before the first link the
-// graph is untouched, at a later one the links before it are kept; the link
-// not added is reported as Graph_AddLink reports its own failure.
-uint32_t Graph_AppendSortedLinks(Graph *graph, const uint64_t *ends, int64_t count);
+// Adds count links at once (graph/link_batch.cpp), with the graph
+// Graph_AddLink one link after the other would leave: the same link order,
+// indices, records, adjacency order and capacities, each adjacency array
+// grown once and merged once instead of link by link.  Ends come packed by
+// Graph_PackEnds, in creation order.  ZT_E_INVALID, the graph untouched, for
+// a batch that Graph_AddLink would not add whole (an end outside the nodes,
+// a refused self-loop, a link that exists by its turn where parallel links
+// are refused), for more than 2^32 - 1 links, and for graphs in list form,
+// built in bulk or without the store's link pool.  ZT_E_NOMEM when room runs
+// out: before the first link the graph is untouched, at a later one the
+// links before it are kept; the link not added is reported as Graph_AddLink
+// reports its own failure.
+uint32_t Graph_AppendLinks(Graph *graph, const uint64_t *ends, int64_t count);
 inline uint64_t Graph_PackEnds(int32_t tail, int32_t head) {
     return (static_cast<uint64_t>(static_cast<uint32_t>(tail)) << 32) | static_cast<uint32_t>(head);
 }

@@ -11,6 +11,7 @@
 #include "graph.h"
 #include "graph_mem.h"
 #include "report.h"
+#include "store_rules.h"
 
 using namespace ztg;
 
@@ -102,12 +103,6 @@ int32_t lowerBound(const Graph *g, const GraphNode *node, int32_t key) {
         else hi = mid;
     }
     return lo;
-}
-
-// Capacity sequence of adjacency arrays: 4, 8, ..., 1024, 2024, 3024, ...
-int64_t nextAdjCapacity(int64_t c) {
-    if (c <= 0) return 4;
-    return 2 * c <= 2000 ? 2 * c : c + 1000;
 }
 
 uint32_t ensureAdjRoom(Graph *g, GraphNode *node) {
@@ -249,10 +244,6 @@ uint32_t registerFlags(Graph *g, const GraphSpec *spec) {
     }
     if (st == ZT_OK) st = Graph_AddAlgoAttrs(g->graphLayout, g->nodeLayout, g->linkLayout, spec);
     return st;
-}
-
-void reportLink(const Graph *g, int32_t tail, int32_t head) {
-    zt::report<0x82fff0cdu>(g->env, ZT_SEV_ERROR, tail, head);
 }
 
 GraphLink *failLink(const Graph *g, int32_t tail, int32_t head, uint32_t code, uint32_t *status) {
@@ -775,179 +766,4 @@ Graph *Graph_CloneReversed(Graph *g, Environment *env, uint32_t *status) {
     Graph *copy = cloneWith(g, true, status);
     g->spec->env = saved;
     return copy;
-}
-
-// ---- many links at once -------------------------------------------------------
-
-namespace {
-
-// Entry k of node x's adjacency, by the index of its other end.
-inline int32_t keyAt(const Graph *g, const GraphNode *x, int32_t k) {
-    return otherIndex(g, x->adjacency[k], x);
-}
-
-// Merges the run of entries appended at x from position old on (ascending
-// among themselves) into the sorted entries before it, a new entry before
-// the old ones of the same end, as one insertion after another would place
-// them.  The old entries go through scratch, which holds min(old, new).
-void mergeAppended(const Graph *g, GraphNode *x, int32_t old, GraphLink **scratch) {
-    const int32_t degree = x->degree;
-    if (old == 0 || old == degree || keyAt(g, x, old) > keyAt(g, x, old - 1)) return;
-    GraphLink **adj = x->adjacency;
-    const int32_t fresh = degree - old;
-    if (fresh <= old) {
-        // Backwards, the new run copied aside: the write position never
-        // passes an old entry not yet read.
-        std::memcpy(scratch, adj + old, sizeof(GraphLink *) * fresh);
-        int32_t i = old - 1, j = fresh - 1, w = degree - 1;
-        while (j >= 0) {
-            if (i >= 0 && otherIndex(g, adj[i], x) >= otherIndex(g, scratch[j], x)) adj[w--] = adj[i--];
-            else adj[w--] = scratch[j--];
-        }
-    } else {
-        // Forwards, the old run copied aside.
-        std::memcpy(scratch, adj, sizeof(GraphLink *) * old);
-        int32_t i = 0, j = old, w = 0;
-        while (i < old) {
-            if (j < degree && otherIndex(g, adj[j], x) <= otherIndex(g, scratch[i], x)) adj[w++] = adj[j++];
-            else adj[w++] = scratch[i++];
-        }
-    }
-}
-
-}  // namespace
-
-uint32_t Graph_AppendSortedLinks(Graph *g, const uint64_t *ends, int64_t count) {
-    if (g == nullptr || !envUsable(g->env) || count < 0 || (count > 0 && ends == nullptr))
-        return ZT_E_INVALID;
-    if (count == 0) return ZT_OK;
-    // Only the plain form: links in an array, listed at the tail, or at both
-    // ends of an undirected graph.
-    if (g->bulk != 0 || g->links == nullptr || g->nodes == nullptr ||
-        (g->direction != ZT_UNDIRECTED && g->direction != ZT_DIRECTED_AT_TAIL))
-        return ZT_E_INVALID;
-    const GraphSpec *spec = g->spec;
-    const bool rejectSelf = spec == nullptr || spec->rejectSelfLoops != 0;
-    const bool allowParallel = spec != nullptr && spec->allowParallel != 0;
-    const bool atHeads = g->direction != ZT_DIRECTED_AT_TAIL;
-    const int32_t n = g->nodeCount;
-    if (count > INT64_MAX - g->linkCount) return ZT_E_INVALID;
-
-    // Every link must be one that Graph_AddLink would add.
-    for (int64_t k = 0; k < count; ++k) {
-        const int64_t tail = static_cast<int64_t>(ends[k] >> 32);
-        const int64_t head = static_cast<int64_t>(ends[k] & 0xFFFFFFFFu);
-        if (tail >= n || head >= n || (k > 0 && ends[k] <= ends[k - 1])) return ZT_E_INVALID;
-        if (atHeads && tail > head) return ZT_E_INVALID;
-        if (tail == head && rejectSelf) return ZT_E_INVALID;
-        const GraphNode *t = nodeAt(g, static_cast<int32_t>(tail));
-        if (t == nullptr || nodeAt(g, static_cast<int32_t>(head)) == nullptr) return ZT_E_INVALID;
-        if (!allowParallel) {
-            const int32_t pos = lowerBound(g, t, static_cast<int32_t>(head));
-            if (pos < t->degree && keyAt(g, t, pos) == head) return ZT_E_INVALID;
-        }
-    }
-
-    // Room first, everywhere: a failure here leaves every link and adjacency
-    // as it was (only capacities may have grown).
-    const auto refuse = [&] {
-        reportLink(g, static_cast<int32_t>(ends[0] >> 32), static_cast<int32_t>(ends[0] & 0xFFFFFFFFu));
-        return ZT_E_NOMEM;
-    };
-    if (ensurePools(g) != ZT_OK) return refuse();
-    const int64_t total = g->linkCount + count;
-    if (total > g->linkCapacity) {
-        int64_t cap = g->linkCapacity;
-        while (cap < total) cap = std::max<int64_t>(2 * cap, 10);
-        GraphLink **grown = reallocArray(g->env, g->links, static_cast<uint64_t>(g->linkCapacity),
-                                         static_cast<uint64_t>(cap), false);
-        if (grown == nullptr) return refuse();
-        g->links = grown;
-        g->linkCapacity = cap;
-    }
-    // Per node the entries to come, later its degree before them.
-    int32_t *slots = allocArray<int32_t>(g->env, static_cast<uint64_t>(n), true);
-    if (slots == nullptr) return refuse();
-    for (int64_t k = 0; k < count; ++k) {
-        const int32_t tail = static_cast<int32_t>(ends[k] >> 32);
-        const int32_t head = static_cast<int32_t>(ends[k] & 0xFFFFFFFFu);
-        ++slots[tail];
-        if (atHeads && tail != head) ++slots[head];
-    }
-    int64_t scratchSize = 1;
-    uint32_t st = ZT_OK;
-    for (int32_t i = 0; i < n && st == ZT_OK; ++i) {
-        if (slots[i] == 0) continue;
-        GraphNode *x = nodeAt(g, i);
-        const int64_t degree = static_cast<int64_t>(x->degree) + slots[i];
-        scratchSize = std::max<int64_t>(scratchSize, std::min<int64_t>(x->degree, slots[i]));
-        // The capacity one insertion after another would have reached.
-        int64_t cap = x->adjacency != nullptr ? x->adjCapacity : 0;
-        while (cap < degree) cap = nextAdjCapacity(cap);
-        if (cap > INT32_MAX) {
-            st = ZT_E_NOMEM;
-        } else if (x->adjacency == nullptr || cap > x->adjCapacity) {
-            const int64_t old = x->adjacency != nullptr ? x->adjCapacity : 0;
-            GraphLink **grown = reallocArray(g->env, x->adjacency, static_cast<uint64_t>(old),
-                                             static_cast<uint64_t>(cap), false);
-            if (grown == nullptr) {
-                st = ZT_E_NOMEM;
-            } else {
-                x->adjacency = grown;
-                x->adjCapacity = static_cast<int32_t>(cap);
-            }
-        }
-        slots[i] = x->degree;
-    }
-    GraphLink **scratch =
-        st == ZT_OK ? allocArray<GraphLink *>(g->env, static_cast<uint64_t>(scratchSize), false)
-                    : nullptr;
-    if (scratch == nullptr) {
-        poolFree(g->env, slots);
-        return refuse();
-    }
-
-    // The links, in order; a failure keeps the ones made before it, as a
-    // failing Graph_AddLink would.
-    const bool records = AttrLayout_Finalized(g->linkLayout);
-    int64_t made = 0;
-    for (; made < count; ++made) {
-        const int32_t tail = static_cast<int32_t>(ends[made] >> 32);
-        const int32_t head = static_cast<int32_t>(ends[made] & 0xFFFFFFFFu);
-        auto *link = static_cast<GraphLink *>(MemPool_Alloc(g->linkPool));
-        if (link == nullptr) {
-            reportLink(g, tail, head);
-            st = ZT_E_NOMEM;
-            break;
-        }
-        link->record = nullptr;
-        if (records) {
-            link->record = AttrLayout_NewRecord(g->linkLayout);
-            if (link->record == nullptr) {
-                MemPool_Free(g->linkPool, link);
-                reportLink(g, tail, head);
-                st = ZT_E_NOMEM;
-                break;
-            }
-        }
-        if (auto *index = static_cast<int64_t *>(
-                AttrLayout_Slot(g->linkLayout, link->record, ZT_LATTR_INDEX, ZT_ATTR_INT64)))
-            *index = g->nextLinkIndex++;
-        GraphNode *t = nodeAt(g, tail);
-        GraphNode *h = nodeAt(g, head);
-        link->tail = t;
-        link->head = h;
-        g->links[g->linkCount++] = link;
-        // Every node's new entries come in ascending order of their other
-        // end: they are appended here and merged into place below.
-        t->adjacency[t->degree++] = link;
-        if (atHeads && tail != head) h->adjacency[h->degree++] = link;
-    }
-    for (int32_t i = 0; i < n; ++i) {
-        GraphNode *x = nodeAt(g, i);
-        if (x->degree > slots[i]) mergeAppended(g, x, slots[i], scratch);
-    }
-    poolFree(g->env, scratch);
-    poolFree(g->env, slots);
-    return st;
 }

@@ -231,6 +231,26 @@ TEST_F(ClosureTest, SmallCases) {
     }
 }
 
+// Listed at both ends with parallel links refused, the store refuses a -> b
+// where b -> a exists: the closure still holds every pair, and its graph
+// keeps the caller's rule.
+TEST_F(ClosureTest, BothEndsRefusingParallelLinksGetsEveryPair) {
+    const Edges cycle{{0, 1}, {1, 2}, {2, 0}};
+    ASSERT_EQ(solve(graph(3, cycle, {ZT_DIRECTED_AT_BOTH, true, false})), 0u);
+    EXPECT_EQ(intResult(700), 0);
+    LiteralClosure ref;
+    ref.direction = ZT_DIRECTED_AT_BOTH;
+    ref.run(3, cycle);
+    const std::vector<Pair> got = links();
+    EXPECT_EQ(got.size(), 9u);
+    EXPECT_EQ(std::set<Pair>(got.begin(), got.end()), reachable(3, cycle, false));
+    EXPECT_EQ(got, ref.expected(cycle.size()));
+    uint32_t st = 1;
+    auto *closure = static_cast<Graph *>(slots().getResultHandle(inst, ZT_RES_CLOSURE_GRAPH, &st));
+    ASSERT_NE(closure, nullptr);
+    EXPECT_EQ(closure->spec->allowParallel, 0);
+}
+
 TEST_F(ClosureTest, OptionsThroughTheSpanningTreeOperations) {
     uint32_t v = 7;
     EXPECT_EQ(slots().getIntOption(inst, ZT_OPT_LOG_LEVEL, &v), 0u);
@@ -331,38 +351,41 @@ TEST_F(ClosureTest, ResultsAndTheClosureGraph) {
 // Every allocation failing in turn: a failed copy leaves no closure graph,
 // and then 1100 and 1101 answer 0x803fc003.
 TEST_F(ClosureTest, AllocationFailuresAnywhere) {
-    Graph *g = graph(6, {{0, 1}, {1, 2}, {2, 0}, {2, 3}, {3, 4}, {4, 5}}, {ZT_DIRECTED_AT_TAIL});
-    ASSERT_EQ(solve(g), 0u);
-    const std::vector<Pair> whole = links();
-    bool sawNoGraph = false;
-    for (int64_t at = 1;; ++at) {
-        host.faults().failAllocationAt = at;
-        const int64_t before = host.allocationCount();
-        const uint32_t st = solve(g);
-        const int64_t made = host.allocationCount() - before;
-        host.faults().failAllocationAt = -1;
-        if (made < at) {
-            EXPECT_EQ(st, 0u);
-            EXPECT_EQ(links(), whole);
-            break;
+    for (int32_t direction : {ZT_DIRECTED_AT_TAIL, ZT_DIRECTED_AT_BOTH}) {
+        SCOPED_TRACE(direction);
+        Graph *g = graph(6, {{0, 1}, {1, 2}, {2, 0}, {2, 3}, {3, 4}, {4, 5}}, {direction});
+        ASSERT_EQ(solve(g), 0u);
+        const std::vector<Pair> whole = links();
+        bool sawNoGraph = false;
+        for (int64_t at = 1;; ++at) {
+            host.faults().failAllocationAt = at;
+            const int64_t before = host.allocationCount();
+            const uint32_t st = solve(g);
+            const int64_t made = host.allocationCount() - before;
+            host.faults().failAllocationAt = -1;
+            if (made < at) {
+                EXPECT_EQ(st, 0u);
+                EXPECT_EQ(links(), whole);
+                break;
+            }
+            EXPECT_EQ(st, ZT_E_NOMEM) << at;
+            int32_t status = 0;
+            EXPECT_EQ(slots().getIntResult(inst, 700, &status), 0u);
+            uint32_t handleStatus = 1;
+            if (slots().getResultHandle(inst, ZT_RES_CLOSURE_GRAPH, &handleStatus) == nullptr &&
+                status == -2) {
+                sawNoGraph = true;
+                int32_t buf[64];
+                EXPECT_EQ(slots().getIntArray(inst, kTails, 64, buf), ZT_E_INVALID);
+                uint64_t n = 9;
+                EXPECT_EQ(slots().getResultCount(inst, kHeads, &n), 0u);
+                EXPECT_EQ(n, 0u);
+            } else {
+                EXPECT_TRUE(status == -2 || status == -1) << at;
+            }
         }
-        EXPECT_EQ(st, ZT_E_NOMEM) << at;
-        int32_t status = 0;
-        EXPECT_EQ(slots().getIntResult(inst, 700, &status), 0u);
-        uint32_t handleStatus = 1;
-        if (slots().getResultHandle(inst, ZT_RES_CLOSURE_GRAPH, &handleStatus) == nullptr &&
-            status == -2) {
-            sawNoGraph = true;
-            int32_t buf[64];
-            EXPECT_EQ(slots().getIntArray(inst, kTails, 64, buf), ZT_E_INVALID);
-            uint64_t n = 9;
-            EXPECT_EQ(slots().getResultCount(inst, kHeads, &n), 0u);
-            EXPECT_EQ(n, 0u);
-        } else {
-            EXPECT_TRUE(status == -2 || status == -1) << at;
-        }
+        EXPECT_TRUE(sawNoGraph);
     }
-    EXPECT_TRUE(sawNoGraph);
 }
 
 // ---- against the literal method and Boost --------------------------------------------------
@@ -371,9 +394,7 @@ TEST_F(ClosureTest, SameLinksAsTheLiteralMethod) {
     for (uint32_t seed = 1; seed <= 60; ++seed) {
         SCOPED_TRACE(seed);
         const int32_t direction = static_cast<int32_t>(seed % 3);
-        // Listed at both ends, a link and its reverse count as parallel: allowed
-        // there, so that the closure can hold both.
-        const bool parallel = seed % 4 == 0 || direction == ZT_DIRECTED_AT_BOTH;
+        const bool parallel = seed % 4 == 0;
         const int32_t n = 4 + static_cast<int32_t>(seed % 9);
         const int32_t m = n / 2 + static_cast<int32_t>(seed % 6);
         const Edges edges = solvetest::randomEdges(seed, n, m, true);
@@ -426,7 +447,7 @@ TEST_F(ClosureTest, MatchesBoostTransitiveClosure) {
 
 // The closure graph is the graph that adding its links one by one makes:
 // creation indices and every adjacency array included (the links the run
-// finds are handed to the graph store in one sorted batch).
+// finds are handed to the graph store in sorted batches).
 TEST_F(ClosureTest, ClosureGraphIsTheOneAddingItsLinksOneByOneMakes) {
     auto make = [&](int32_t n, int32_t direction, bool parallel, bool loops) {
         uint32_t st = 1;
@@ -471,7 +492,9 @@ TEST_F(ClosureTest, ClosureGraphIsTheOneAddingItsLinksOneByOneMakes) {
         ASSERT_EQ(solve(g), 0u);
         auto *closure = static_cast<Graph *>(slots().getResultHandle(inst, ZT_RES_CLOSURE_GRAPH, &st));
         ASSERT_NE(closure, nullptr);
-        Graph *ref = make(n, direction, parallel, true);
+        // Listed at both ends, one by one would refuse a link whose reverse
+        // the graph holds.
+        Graph *ref = make(n, direction, parallel || direction == ZT_DIRECTED_AT_BOTH, true);
         for (const Pair &p : links()) {
             Graph_AddLink(ref, p.first, p.second, &st);
             ASSERT_EQ(st, 0u) << p.first << " " << p.second;

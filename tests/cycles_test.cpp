@@ -398,11 +398,17 @@ TEST_F(CycleTest, OneCycleAndExistence) {
     ASSERT_EQ(solve(graph(2, {{0, 1}}, {ZT_DIRECTED_AT_BOTH, false, false, true})), 0u);
     EXPECT_EQ(intResult(701), 0);
 
-    // A graph not prepared for the traversal.
+    // A graph not prepared for the traversal: the status word says the
+    // search did not run, in both modes.
     EXPECT_EQ(solve(graph(3, {{0, 1}})), ZT_E_NOTPREPARED);
+    EXPECT_EQ(intResult(700), -1);
+    setInt(zt::kCycleOptStore, 1);
+    EXPECT_EQ(solve(graph(3, {{0, 1}, {1, 2}, {2, 0}})), ZT_E_NOTPREPARED);
+    EXPECT_EQ(intResult(700), -1);
+    EXPECT_EQ(intResult(701), 0);
     int refusals = 0;
     for (const auto &e : graphJournal->entries()) refusals += e.id == ZT_E_NOTPREPARED ? 1 : 0;
-    EXPECT_EQ(refusals, 1);
+    EXPECT_EQ(refusals, 2);
 }
 
 // The cycle of the one-cycle mode is a cycle of the graph; existence agrees
@@ -732,12 +738,22 @@ TEST_F(CycleTest, RefusedThreadAndMissingTask) {
     EXPECT_EQ(countMessages(0x82fff00au), 1);
     host.faults().failThreadCreateAt = -1;
 
-    // No host task to wait on: the solve still waits for the worker's end.
+    // No host task to wait on: the solve still waits for the worker's end,
+    // then answers the missing task; the worker's forced stop is no stop by
+    // the interrupt check.
     zthost::ScriptedToolkit scripted(host.toolkit());
     scripted.setNoTask(true);
+    const int stopsBefore = countMessages(0x82fff0dau);
     ztextent(scripted.toolkit());
-    EXPECT_EQ(solve(g), 0u);
+    EXPECT_EQ(solve(g), ZT_E_NOTASK);
     EXPECT_EQ(intResult(700), -2);
+    EXPECT_EQ(countMessages(0x82fff0dau), stopsBefore);
+    // A wait the host refuses answers the host's status.
+    scripted.setNoTask(false);
+    scripted.script({{ZT_E_INVALID, -1, {}}});
+    EXPECT_EQ(solve(g), ZT_E_INVALID);
+    EXPECT_EQ(intResult(700), -2);
+    EXPECT_EQ(countMessages(0x82fff0dau), stopsBefore);
     ztextent(host.toolkit());
     ASSERT_EQ(solve(g), 0u);
     EXPECT_EQ(intResult(701), 1);

@@ -1,8 +1,8 @@
-// Many links at once (Graph_AppendSortedLinks): the graph it leaves is the
-// one Graph_AddLink leaves adding the same links one by one (links, creation
-// indices, adjacency order, capacities), it refuses whole any batch that
-// Graph_AddLink would not add whole, and a memory failure keeps a whole
-// prefix of the batch.
+// Many links at once (Graph_AppendLinks): the graph it leaves is the one
+// Graph_AddLink leaves adding the same links one by one (links, creation
+// indices, adjacency order, capacities), in any order and at both ends too,
+// it refuses whole any batch that Graph_AddLink would not add whole, and a
+// memory failure keeps a whole prefix of the batch.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -58,7 +58,7 @@ struct Case {
     bool linkIndex;
     int32_t nodes;
     std::vector<Pair> given;  // added one by one first (refusals included)
-    std::vector<Pair> batch;  // ascending, smaller end first when undirected
+    std::vector<Pair> batch;  // in creation order
 };
 
 struct Built {
@@ -109,27 +109,27 @@ Case wideCase(int32_t direction) {
     return c;
 }
 
-// Random graphs and batches of new pairs.
+// Random graphs and batches of new pairs, in random order.
 Case randomCase(uint32_t seed) {
     std::mt19937 rng(seed);
-    const int32_t direction = static_cast<int32_t>(seed % 2);
+    const int32_t direction = static_cast<int32_t>(seed % 3);
     const bool parallel = seed % 3 == 0;
     const int32_t n = 5 + static_cast<int32_t>(rng() % 40);
     Case c{"random", direction, parallel, seed % 4 != 1, seed % 2 == 0, n, {}, {}};
     std::set<Pair> taken;
-    auto key = [&](int32_t a, int32_t b) { return direction == 0 ? Pair{std::min(a, b), std::max(a, b)} : Pair{a, b}; };
+    // The pair that Graph_AddLink compares: both orientations where links
+    // are listed at both ends.
+    auto key = [&](int32_t a, int32_t b) { return direction != 1 ? Pair{std::min(a, b), std::max(a, b)} : Pair{a, b}; };
     for (int32_t k = 0; k < 3 * n; ++k) {
         const int32_t a = static_cast<int32_t>(rng() % n), b = static_cast<int32_t>(rng() % n);
         c.given.emplace_back(a, b);
         taken.insert(key(a, b));
     }
-    std::set<Pair> batch;
     for (int32_t k = 0; k < 4 * n; ++k) {
-        const Pair p = key(static_cast<int32_t>(rng() % n), static_cast<int32_t>(rng() % n));
+        const Pair p{static_cast<int32_t>(rng() % n), static_cast<int32_t>(rng() % n)};
         if (p.first == p.second && !c.selfLoops) continue;
-        if (parallel || !taken.count(p)) batch.insert(p);
+        if (parallel || taken.insert(key(p.first, p.second)).second) c.batch.push_back(p);
     }
-    c.batch.assign(batch.begin(), batch.end());
     return c;
 }
 
@@ -145,14 +145,33 @@ std::vector<Case> cases() {
         // Refused links before the batch use no creation index.
         {"indices after refusals", 1, false, false, true, 4, {{0, 1}, {0, 1}, {2, 2}, {1, 2}}, {{0, 2}, {1, 3}, {3, 0}}},
         {"into an empty graph", 0, false, false, false, 3, {}, {{0, 1}, {0, 2}, {1, 2}}},
+        // Any order: descending, tails above heads, repeats where allowed
+        // (the newest first among equal ends).
+        {"descending", 1, false, true, true, 5, {{2, 2}, {4, 0}}, {{4, 3}, {3, 1}, {2, 4}, {2, 0}, {1, 1}, {0, 4}, {0, 2}}},
+        {"undirected, either end first", 0, false, true, true, 5, {{1, 3}}, {{4, 0}, {3, 2}, {0, 1}, {2, 2}, {4, 1}, {2, 0}}},
+        {"repeats", 1, true, true, true, 3, {{0, 1}}, {{0, 1}, {1, 2}, {0, 1}, {0, 2}, {0, 1}}},
+        {"undirected repeats", 0, true, true, true, 3, {{1, 0}}, {{0, 1}, {1, 0}, {2, 1}, {1, 2}, {0, 1}}},
+        // Listed at both ends: a link and its reverse share their ends.
+        {"both ends", 2, false, true, true, 5, {{0, 1}, {3, 4}}, {{1, 2}, {2, 0}, {4, 2}, {0, 3}, {2, 2}}},
+        {"both ends, reverses", 2, true, false, true, 4, {{0, 1}, {2, 3}}, {{1, 0}, {1, 2}, {2, 1}, {3, 2}, {0, 1}, {3, 0}}},
         wideCase(ZT_DIRECTED_AT_TAIL),
         wideCase(ZT_UNDIRECTED),
+        wideCase(ZT_DIRECTED_AT_BOTH),
     };
+    // The wide batches backwards, each pair given the other way round.
+    for (int32_t direction : {0, 1, 2}) {
+        Case c = wideCase(direction);
+        c.name = "wide, backwards";
+        std::reverse(c.batch.begin(), c.batch.end());
+        if (direction != 1)
+            for (Pair &p : c.batch) std::swap(p.first, p.second);
+        out.push_back(c);
+    }
     for (uint32_t seed = 1; seed <= 40; ++seed) out.push_back(randomCase(seed));
     return out;
 }
 
-TEST(GraphAppendSortedLinks, LeavesTheGraphThatAddingOneByOneLeaves) {
+TEST(GraphAppendLinks, LeavesTheGraphThatAddingOneByOneLeaves) {
     for (const Case &c : cases()) {
         SCOPED_TRACE(c.name);
         SCOPED_TRACE(c.nodes);
@@ -160,7 +179,7 @@ TEST(GraphAppendSortedLinks, LeavesTheGraphThatAddingOneByOneLeaves) {
         const Shape want = oneByOne(t, c, c.batch.size());
         Built b = build(t, c);
         const std::vector<uint64_t> ends = packed(c.batch);
-        EXPECT_EQ(Graph_AppendSortedLinks(b.graph, ends.data(), static_cast<int64_t>(ends.size())), 0u);
+        EXPECT_EQ(Graph_AppendLinks(b.graph, ends.data(), static_cast<int64_t>(ends.size())), 0u);
         EXPECT_EQ(shapeOf(b.graph), want);
         EXPECT_TRUE(t.messages(0x82fff0cd).empty());
         Graph_Destroy(b.graph);
@@ -168,7 +187,7 @@ TEST(GraphAppendSortedLinks, LeavesTheGraphThatAddingOneByOneLeaves) {
     }
 }
 
-TEST(GraphAppendSortedLinks, RefusesABatchNotAddedWholeAndLeavesTheGraph) {
+TEST(GraphAppendLinks, RefusesABatchNotAddedWholeAndLeavesTheGraph) {
     const Case base{"base", 1, false, false, true, 4, {{0, 1}, {2, 3}}, {}};
     const struct {
         const char *name;
@@ -176,14 +195,15 @@ TEST(GraphAppendSortedLinks, RefusesABatchNotAddedWholeAndLeavesTheGraph) {
         bool parallel;
         std::vector<Pair> batch;
     } refused[] = {
-        {"not ascending", 1, false, {{0, 2}, {0, 3}, {0, 2}}},
-        {"repeated", 1, true, {{1, 2}, {1, 2}}},
-        {"tail above head, undirected", 0, false, {{0, 2}, {3, 1}}},
+        {"repeated", 1, false, {{0, 2}, {0, 3}, {0, 2}}},
+        {"repeated, other orientation, undirected", 0, false, {{3, 2}, {0, 3}, {2, 3}}},
+        {"reverse of an earlier one, both ends", 2, false, {{1, 3}, {0, 2}, {3, 1}}},
         {"end outside the nodes", 1, false, {{0, 2}, {1, 4}}},
+        {"negative end", 1, false, {{0, 2}, {-1, 1}}},
         {"self-loop refused", 1, false, {{0, 2}, {1, 1}}},
         {"existing link", 1, false, {{0, 2}, {2, 3}}},
         {"existing link, other orientation, undirected", 0, false, {{0, 2}, {1, 2}}},
-        {"listed at both ends", 2, false, {{0, 2}}},
+        {"reverse of an existing link, both ends", 2, false, {{0, 2}, {3, 2}}},
     };
     for (const auto &r : refused) {
         SCOPED_TRACE(r.name);
@@ -191,11 +211,12 @@ TEST(GraphAppendSortedLinks, RefusesABatchNotAddedWholeAndLeavesTheGraph) {
         Case c = base;
         c.direction = r.direction;
         c.parallel = r.parallel;
-        if (r.direction == 0) c.given = {{1, 0}, {2, 1}};
+        if (r.direction != 1) c.given = {{1, 0}, {2, 1}};
+        if (r.direction == 2) c.given = {{0, 1}, {2, 3}};
         Built b = build(t, c);
         const Shape before = shapeOf(b.graph);
         const std::vector<uint64_t> ends = packed(r.batch);
-        EXPECT_EQ(Graph_AppendSortedLinks(b.graph, ends.data(), static_cast<int64_t>(ends.size())), ZT_E_INVALID);
+        EXPECT_EQ(Graph_AppendLinks(b.graph, ends.data(), static_cast<int64_t>(ends.size())), ZT_E_INVALID);
         EXPECT_EQ(shapeOf(b.graph), before);
         Graph_Destroy(b.graph);
         GraphSpec_Free(b.spec);
@@ -204,11 +225,11 @@ TEST(GraphAppendSortedLinks, RefusesABatchNotAddedWholeAndLeavesTheGraph) {
     TestEnv t;
     Built b = build(t, base);
     const uint64_t one = Graph_PackEnds(0, 2);
-    EXPECT_EQ(Graph_AppendSortedLinks(b.graph, nullptr, 0), 0u);
-    EXPECT_EQ(Graph_AppendSortedLinks(b.graph, nullptr, 1), ZT_E_INVALID);
-    EXPECT_EQ(Graph_AppendSortedLinks(nullptr, &one, 1), ZT_E_INVALID);
+    EXPECT_EQ(Graph_AppendLinks(b.graph, nullptr, 0), 0u);
+    EXPECT_EQ(Graph_AppendLinks(b.graph, nullptr, 1), ZT_E_INVALID);
+    EXPECT_EQ(Graph_AppendLinks(nullptr, &one, 1), ZT_E_INVALID);
     ASSERT_TRUE(graphtest::toListForm(b.graph));
-    EXPECT_EQ(Graph_AppendSortedLinks(b.graph, &one, 1), ZT_E_INVALID);
+    EXPECT_EQ(Graph_AppendLinks(b.graph, &one, 1), ZT_E_INVALID);
     EXPECT_EQ(Graph_LinkCount(b.graph), 2);
     Graph_Destroy(b.graph);
     GraphSpec_Free(b.spec);
@@ -217,9 +238,9 @@ TEST(GraphAppendSortedLinks, RefusesABatchNotAddedWholeAndLeavesTheGraph) {
 // Every allocation failing in turn: the graph holds a whole prefix of the
 // batch, exactly as adding that prefix one by one leaves it, and the link
 // not added is reported once.
-TEST(GraphAppendSortedLinks, AMemoryFailureKeepsAWholePrefix) {
+TEST(GraphAppendLinks, AMemoryFailureKeepsAWholePrefix) {
     bool sawPrefix = false;  // a failure after some links of the batch
-    for (const Case &c : {cases()[1], cases()[2], randomCase(6)}) {
+    for (const Case &c : {cases()[1], cases()[2], randomCase(6), randomCase(5)}) {
         SCOPED_TRACE(c.name);
         const std::vector<uint64_t> ends = packed(c.batch);
         bool finished = false;
@@ -229,7 +250,7 @@ TEST(GraphAppendSortedLinks, AMemoryFailureKeepsAWholePrefix) {
             Built b = build(t, c);
             const size_t held = static_cast<size_t>(Graph_LinkCount(b.graph));
             t.host.faults().failAllocationAt = at;
-            const uint32_t st = Graph_AppendSortedLinks(b.graph, ends.data(), static_cast<int64_t>(ends.size()));
+            const uint32_t st = Graph_AppendLinks(b.graph, ends.data(), static_cast<int64_t>(ends.size()));
             t.host.faults().failAllocationAt = -1;
             const Shape got = shapeOf(b.graph);
             const size_t kept = got.links.size() - held;
