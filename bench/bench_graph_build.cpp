@@ -6,7 +6,10 @@
 // (tail, head) and once from the same links in random order, then every
 // node's adjacency is walked once.  Each run reports the time per link and
 // the bytes the graph holds per link; the table at the end gives the ratio
-// ztarbo / peer for both.
+// ztarbo / peer for both.  ztarbo builds the sorted links a second time
+// without size hints (the default spec, no nodes at creation, every node made
+// by its first link), as a caller who knows nothing in advance would; the
+// table compares that build with the hinted one.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -79,6 +82,7 @@ struct Figures {
     double bytes = 0;
 };
 std::map<std::pair<std::string, bool>, Figures> g_results;
+constexpr const char *kNoHints = "ztarbo, no hints";
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -99,6 +103,7 @@ void record(benchmark::State &state, const std::string &library, bool sortedOrde
 // ---- ztarbo -----------------------------------------------------------------------
 void BM_Ztarbo(benchmark::State &state) {
     const bool sortedOrder = state.range(0) != 0;
+    const bool hinted = state.range(1) != 0;
     const auto &links = linksFor(sortedOrder);
     const int32_t n = workload().nodes;
     zthost::Config config;
@@ -111,13 +116,15 @@ void BM_Ztarbo(benchmark::State &state) {
     GraphSpec *spec = GraphSpec_Create(&env, &st);
     spec->direction = ZT_DIRECTED_AT_TAIL;
     // Capacity hints, as the peers reserve their node and arc storage.
-    spec->nodeHint = n;
-    spec->linkHint = static_cast<int32_t>(links.size());
+    if (hinted) {
+        spec->nodeHint = n;
+        spec->linkHint = static_cast<int32_t>(links.size());
+    }
     double bytes = 0, walk = 0;
     int64_t checksum = 0;
     for (auto _ : state) {
         const int64_t before = heapInUse();
-        Graph *g = Graph_Create(spec, n, &st);
+        Graph *g = Graph_Create(spec, hinted ? n : 0, &st);
         uint32_t failed = st;
         for (const auto &[t, h] : links) {
             Graph_AddLink(g, t, h, &st);
@@ -139,7 +146,7 @@ void BM_Ztarbo(benchmark::State &state) {
         Graph_Destroy(g);
         state.ResumeTiming();
     }
-    record(state, "ztarbo", sortedOrder, bytes, walk, checksum);
+    record(state, hinted ? "ztarbo" : kNoHints, sortedOrder, bytes, walk, checksum);
     GraphSpec_Free(spec);
     env.pool->Destroy(env.pool);
 }
@@ -204,7 +211,13 @@ void BM_Boost(benchmark::State &state) {
     record(state, "Boost adjacency_list", sortedOrder, bytes, walk, checksum);
 }
 
-BENCHMARK(BM_Ztarbo)->ArgName("sorted")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Ztarbo)
+    ->ArgNames({"sorted", "hints"})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_Lemon)->ArgName("sorted")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Boost)->ArgName("sorted")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -215,7 +228,9 @@ public:
         for (const Run &r : runs) {
             const std::string name = r.benchmark_name();
             const bool sortedOrder = name.find("sorted:1") != std::string::npos;
-            const char *lib = name.find("Ztarbo") != std::string::npos  ? "ztarbo"
+            const bool ours = name.find("Ztarbo") != std::string::npos;
+            const char *lib = ours && name.find("hints:0") != std::string::npos ? kNoHints
+                              : ours                                           ? "ztarbo"
                               : name.find("Lemon") != std::string::npos ? "LEMON ListDigraph"
                                                                         : "Boost adjacency_list";
             const double links = static_cast<double>(linksFor(sortedOrder).size());
@@ -246,6 +261,13 @@ void printRatios() {
         }
     }
     std::printf("(ratios are ztarbo / peer: below 1 means ztarbo is faster or smaller)\n");
+    const auto hintedRun = z.find({"ztarbo", true});
+    const auto bare = z.find({kNoHints, true});
+    if (hintedRun != z.end() && bare != z.end())
+        std::printf("\nSorted links without size hints: %.1f ns/link, %.1f bytes/link; "
+                    "%.2f times the hinted build's time, %.2f times its bytes\n",
+                    bare->second.ns, bare->second.bytes, bare->second.ns / hintedRun->second.ns,
+                    bare->second.bytes / hintedRun->second.bytes);
 }
 
 }  // namespace

@@ -23,7 +23,8 @@
 // answered value i, a wanted eigenvalue was missed (by interlacing, the
 // matrix has i + 1 eigenvalues beyond it): it is taken in, every pair is
 // tested again, and a new check follows.  When the further pair converges
-// without that, the pairs found stand, exactly as they were first answered.
+// loosely, or its residual places it behind the last answered value, without
+// that, the pairs found stand, exactly as they were first answered.
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -274,9 +275,14 @@ int32_t Eig_JdIterate(EigHandle *handle, EigProblem *pb, int32_t *initialBlock,
                     ++pb->stagnation;
                 }
                 // Relative to the norm estimate (never below |theta|), so
-                // that eigenvalues 0 and tiny ones converge too.
-                const double tolerance = c < nev ? pb->tolerance : kCheckTolerance;
-                const bool converged = rn <= tolerance * pb->normEstimate;
+                // that eigenvalues 0 and tiny ones converge too.  The check's
+                // further pair is done once it has converged loosely, or once
+                // its residual places it behind the last answered value.
+                const bool converged =
+                    c < nev ? rn <= pb->tolerance * pb->normEstimate
+                            : rn <= kCheckTolerance * pb->normEstimate ||
+                                  (largest ? theta[c] + rn < eigenvalues[nev - 1]
+                                           : theta[c] - rn > eigenvalues[nev - 1]);
                 const int32_t allowed = 5 * c + 20;
                 if (!converged && pb->stagnation < allowed) break;
                 if (pb->stagnation >= allowed) {

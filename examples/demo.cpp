@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cinttypes>
+#include <cstdlib>
 #include <cstring>
 
 #include "examples.h"
@@ -66,6 +67,9 @@ static const char *recordString(uint64_t word) {
 int main(int argc, char **argv) {
     const char *path = argc > 1 ? argv[1] : ZTARBO_LIBRARY;
     Context ctx;
+    // BLAS on one thread, as the README asks of hosts, so that every kind's
+    // CPU figures are its own: OpenBLAS reads this when the module brings it in.
+    setenv("OPENBLAS_NUM_THREADS", "1", 1);
     ctx.module.library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (ctx.module.library == nullptr) {
         std::fprintf(stderr, "cannot load %s: %s\n", path, dlerror());

@@ -136,6 +136,12 @@ struct RowOp {
 // The row of a kind, or null when the kind is out of range or not built.
 const KindOps *kindOps(int32_t kind);
 
+// The row of the instance's kind when the instance and its options are there.
+inline const KindOps *rowWithOptions(const Instance *instance) {
+    if (instance == nullptr || instance->options == nullptr) return nullptr;
+    return kindOps(instance->kind);
+}
+
 // Test seam: replaces the row of a kind and answers the previous one.
 const KindOps *replaceKindOpsForTesting(int32_t kind, const KindOps *row);
 

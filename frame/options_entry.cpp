@@ -9,12 +9,6 @@ namespace zt {
 
 namespace {
 
-// The kind's row when the instance and its options are there.
-const KindOps *rowWithOptions(const Instance *instance) {
-    if (instance == nullptr || instance->options == nullptr) return nullptr;
-    return kindOps(instance->kind);
-}
-
 // Hands the call to one option operation of the instance's kind (a member
 // of KindOps); ZT_E_INVALID when the instance, its options, its row or the
 // operation is missing.

@@ -9,11 +9,6 @@ namespace zt {
 
 namespace {
 
-const KindOps *rowWithOptions(const Instance *instance) {
-    if (instance == nullptr || instance->options == nullptr) return nullptr;
-    return kindOps(instance->kind);
-}
-
 // Frees the instance's result before a solve; a failed free keeps it.
 uint32_t dropResult(Instance *instance, const KindOps &row) {
     if (instance->result == nullptr) return ZT_OK;

@@ -91,7 +91,8 @@ uint32_t AttrLayout_Finalize(AttrLayout *layout, uint64_t recordsPerBlock) {
         poolFree(env, table);
         return ZT_E_INVALID;
     }
-    MemPool *records = MemPool_Create(env, static_cast<uint32_t>(recordSize), recordsPerBlock);
+    // Records are zero when new; their number is a hint, so blocks grow past it.
+    MemPool *records = MemPool_CreateGrowing(env, static_cast<uint32_t>(recordSize), recordsPerBlock, true);
     if (records == nullptr) {
         poolFree(env, table);
         return ZT_E_NOMEM;

@@ -138,13 +138,13 @@ void insertAt(GraphNode *node, int32_t pos, GraphLink *link) {
 
 uint32_t ensurePools(Graph *g) {
     if (g->nodePool == nullptr) {
-        g->nodePool = MemPool_CreateUncleared(g->env, sizeof(GraphNode),
-                                     static_cast<uint64_t>(std::max(g->nodeCapacity, 10)));
+        g->nodePool = MemPool_CreateGrowing(g->env, sizeof(GraphNode),
+                                            static_cast<uint64_t>(std::max(g->nodeCapacity, 10)), false);
         if (g->nodePool == nullptr) return ZT_E_NOMEM;
     }
     if (g->linkPool == nullptr && g->bulk == 0) {
-        g->linkPool = MemPool_CreateUncleared(g->env, sizeof(GraphLink),
-                                     static_cast<uint64_t>(std::max<int64_t>(g->linkCapacity, 10)));
+        g->linkPool = MemPool_CreateGrowing(
+            g->env, sizeof(GraphLink), static_cast<uint64_t>(std::max<int64_t>(g->linkCapacity, 10)), false);
         if (g->linkPool == nullptr) return ZT_E_NOMEM;
     }
     return ZT_OK;
@@ -418,10 +418,11 @@ extern "C" Graph *Graph_Create(GraphSpec *spec, int32_t nodeCount, uint32_t *sta
     if (st == ZT_OK) {
         // Nodes and links are written whole when made, and link-array
         // entries beyond the count are never read: none of these is cleared.
-        g->nodePool = MemPool_CreateUncleared(env, sizeof(GraphNode),
-                                              static_cast<uint64_t>(g->nodeCapacity));
-        g->linkPool = MemPool_CreateUncleared(env, sizeof(GraphLink),
-                                              static_cast<uint64_t>(g->linkCapacity));
+        // The capacities are hints: the pools grow their blocks past them.
+        g->nodePool = MemPool_CreateGrowing(env, sizeof(GraphNode),
+                                            static_cast<uint64_t>(g->nodeCapacity), false);
+        g->linkPool = MemPool_CreateGrowing(env, sizeof(GraphLink),
+                                            static_cast<uint64_t>(g->linkCapacity), false);
         g->links = allocArray<GraphLink *>(env, static_cast<uint64_t>(g->linkCapacity), false);
         if (g->nodePool == nullptr || g->linkPool == nullptr || g->links == nullptr) st = ZT_E_NOMEM;
     }

@@ -5,6 +5,7 @@
 // host only when the pool is destroyed.
 #include "mem_pool.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "graph_mem.h"
@@ -18,54 +19,67 @@ uint64_t roundedItemSize(uint32_t size) {
     return (s + 7) & ~uint64_t{7};
 }
 
-// Index of the last block whose items start at or below the address, or
-// count when none does.
-uint64_t blockAtOrBelow(const MemPool *pool, const void *address) {
-    const auto a = reinterpret_cast<uintptr_t>(address);
-    uint64_t lo = 0, hi = pool->byAddressCount;
-    while (lo < hi) {
-        const uint64_t mid = lo + (hi - lo) / 2;
-        if (reinterpret_cast<uintptr_t>(pool->byAddress[mid]->items) <= a) lo = mid + 1;
-        else hi = mid;
-    }
-    return lo == 0 ? pool->byAddressCount : lo - 1;
+// The treap of blocks.  A block's priority is a hash of its address, so the
+// tree's shape is that of a random insertion order.
+uintptr_t addressOf(const MemBlock *block) { return reinterpret_cast<uintptr_t>(block->items); }
+
+uint64_t priorityOf(const MemBlock *block) {
+    uint64_t x = addressOf(block);
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+    return x ^ (x >> 31);
 }
 
-uint32_t indexBlock(MemPool *pool, MemBlock *block) {
-    if (pool->byAddressCount == pool->byAddressCapacity) {
-        const uint64_t cap = pool->byAddressCapacity == 0 ? 8 : 2 * pool->byAddressCapacity;
-        MemBlock **grown = reallocArray(pool->env, pool->byAddress, pool->byAddressCapacity, cap, false);
-        if (grown == nullptr) return ZT_E_NOMEM;
-        pool->byAddress = grown;
-        pool->byAddressCapacity = cap;
+MemBlock *treeInsert(MemBlock *root, MemBlock *block) {
+    if (root == nullptr) return block;
+    if (addressOf(block) < addressOf(root)) {
+        root->left = treeInsert(root->left, block);
+        if (priorityOf(root->left) > priorityOf(root)) {
+            MemBlock *top = root->left;
+            root->left = top->right;
+            top->right = root;
+            return top;
+        }
+    } else {
+        root->right = treeInsert(root->right, block);
+        if (priorityOf(root->right) > priorityOf(root)) {
+            MemBlock *top = root->right;
+            root->right = top->left;
+            top->left = root;
+            return top;
+        }
     }
-    // Blocks usually arrive at rising addresses: the insertion point is then the end.
-    uint64_t at = pool->byAddressCount;
-    const auto a = reinterpret_cast<uintptr_t>(block->items);
-    while (at > 0 && reinterpret_cast<uintptr_t>(pool->byAddress[at - 1]->items) > a) --at;
-    std::memmove(pool->byAddress + at + 1, pool->byAddress + at,
-                 (pool->byAddressCount - at) * sizeof(MemBlock *));
-    pool->byAddress[at] = block;
-    ++pool->byAddressCount;
-    return ZT_OK;
+    return root;
+}
+
+// The block whose items hold the address, or null.
+MemBlock *owningBlock(const MemPool *pool, const void *address) {
+    const auto a = reinterpret_cast<uintptr_t>(address);
+    for (MemBlock *b = pool->tree; b != nullptr;) {
+        if (a < addressOf(b)) b = b->left;
+        else if (MemPool_BlockHas(b, address)) return b;
+        else b = b->right;
+    }
+    return nullptr;
 }
 
 MemBlock *newBlock(MemPool *pool) {
     Environment *env = pool->env;
-    if (pool->itemsPerBlock > UINT64_MAX / pool->itemSize) return nullptr;
+    const uint64_t items = pool->nextItems;
+    if (items > UINT64_MAX / pool->itemSize) return nullptr;
     auto *block = static_cast<MemBlock *>(poolAlloc(env, sizeof(MemBlock), true));
     if (block == nullptr) return nullptr;
-    block->items = static_cast<uint8_t *>(
-        poolAlloc(env, pool->itemsPerBlock * pool->itemSize, pool->zeroItems != 0));
-    block->used = static_cast<uint8_t *>(poolAlloc(env, pool->itemsPerBlock, true));
+    block->items = static_cast<uint8_t *>(poolAlloc(env, items * pool->itemSize, pool->zeroItems != 0));
+    block->used = static_cast<uint8_t *>(poolAlloc(env, items, true));
     block->itemSize = pool->itemSize;
-    block->itemsPerBlock = pool->itemsPerBlock;
+    block->itemsPerBlock = items;
     if (block->items != nullptr && block->used != nullptr) {
         ListNode *inBlocks = List_PushBack(pool->blocks, block);
         if (inBlocks != nullptr) {
             if (List_PushBack(pool->room, block) != nullptr) {
-                if (indexBlock(pool, block) == ZT_OK) return block;
-                List_Remove(pool->room, pool->room->tail);
+                pool->tree = treeInsert(pool->tree, block);
+                pool->nextItems = std::min(items <= UINT64_MAX / 2 ? 2 * items : items, pool->itemsLimit);
+                return block;
             }
             List_Remove(pool->blocks, inBlocks);
         }
@@ -78,12 +92,15 @@ MemBlock *newBlock(MemPool *pool) {
 
 namespace {
 
-MemPool *createPool(Environment *env, uint32_t itemSize, uint64_t itemsPerBlock, bool zeroItems) {
+MemPool *createPool(Environment *env, uint32_t itemSize, uint64_t itemsPerBlock, uint64_t itemsLimit,
+                    bool zeroItems) {
     if (!envUsable(env)) return nullptr;
     auto *pool = static_cast<MemPool *>(poolAlloc(env, sizeof(MemPool), true));
     if (pool == nullptr) return nullptr;
     pool->env = env;
     pool->itemsPerBlock = itemsPerBlock;
+    pool->nextItems = itemsPerBlock;
+    pool->itemsLimit = std::max(itemsPerBlock, itemsLimit);
     pool->itemSize = roundedItemSize(itemSize);
     pool->zeroItems = zeroItems ? 1 : 0;
     uint32_t st = ZT_OK;
@@ -99,11 +116,12 @@ MemPool *createPool(Environment *env, uint32_t itemSize, uint64_t itemsPerBlock,
 }  // namespace
 
 MemPool *MemPool_Create(Environment *env, uint32_t itemSize, uint64_t itemsPerBlock) {
-    return createPool(env, itemSize, itemsPerBlock, true);
+    return createPool(env, itemSize, itemsPerBlock, itemsPerBlock, true);
 }
 
-MemPool *MemPool_CreateUncleared(Environment *env, uint32_t itemSize, uint64_t itemsPerBlock) {
-    return createPool(env, itemSize, itemsPerBlock, false);
+MemPool *MemPool_CreateGrowing(Environment *env, uint32_t itemSize, uint64_t firstBlockItems,
+                               bool zeroItems) {
+    return createPool(env, itemSize, firstBlockItems, kMemPoolGrowthLimit, zeroItems);
 }
 
 void MemPool_Destroy(MemPool *pool) {
@@ -111,7 +129,6 @@ void MemPool_Destroy(MemPool *pool) {
     Environment *env = pool->env;
     List_Destroy(pool->room, nullptr);
     List_Destroy(pool->blocks, MemPool_FreeBlock);
-    poolFree(env, pool->byAddress);
     poolFree(env, pool);
 }
 
@@ -136,10 +153,8 @@ void *MemPool_Alloc(MemPool *pool) {
 
 uint32_t MemPool_Free(MemPool *pool, void *item) {
     if (pool == nullptr || item == nullptr) return ZT_OK;
-    const uint64_t k = blockAtOrBelow(pool, item);
-    if (k == pool->byAddressCount) return ZT_OK;
-    MemBlock *block = pool->byAddress[k];
-    if (!MemPool_BlockHas(block, item)) return ZT_OK;
+    MemBlock *block = owningBlock(pool, item);
+    if (block == nullptr) return ZT_OK;
     const uint64_t offset = static_cast<uint64_t>(static_cast<uint8_t *>(item) - block->items);
     if (offset % block->itemSize != 0) return ZT_OK;  // not an item this pool handed out
     const uint64_t index = offset / block->itemSize;

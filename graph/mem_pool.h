@@ -13,27 +13,40 @@ struct MemBlock {
     uint64_t itemsPerBlock;
     uint64_t usedCount;
     uint64_t firstFree;     // every item below it is in use
+    // The pool's search tree of its blocks by the address of their items.
+    MemBlock *left;
+    MemBlock *right;
 };
 
 struct MemPool {
     Environment *env;
     List *blocks;           // bare list of every block ever made
     List *room;             // bare list of the blocks with a free item, first in first out
-    uint64_t itemsPerBlock;
+    uint64_t itemsPerBlock; // of the first block
     uint64_t itemSize;      // the requested size rounded up to 8
     uint32_t zeroItems;     // fresh blocks hand out zero items (else uncleared)
     uint32_t reserved;
-    // Blocks sorted by the address of their items, so that a free finds the
-    // owning block by binary search instead of a walk over the block list.
-    MemBlock **byAddress;
-    uint64_t byAddressCount;
-    uint64_t byAddressCapacity;
+    uint64_t nextItems;     // items of the next block made
+    uint64_t itemsLimit;    // blocks grow up to it; itemsPerBlock for fixed blocks
+    // Root of a treap of the blocks keyed by the address of their items, the
+    // priorities hashed from the addresses: a free finds its block in
+    // logarithmic time, in whatever order the host placed the blocks.
+    MemBlock *tree;
 };
 
+// Blocks of a growing pool double up to this many items (a larger first
+// block keeps its size for every later one).
+inline constexpr uint64_t kMemPoolGrowthLimit = uint64_t{1} << 16;
+
 MemPool *MemPool_Create(Environment *env, uint32_t itemSize, uint64_t itemsPerBlock);
-// A pool whose owner writes every item whole before use: its blocks are not
-// cleared, which spares touching large blocks twice.
-MemPool *MemPool_CreateUncleared(Environment *env, uint32_t itemSize, uint64_t itemsPerBlock);
+// A pool for items whose number is only guessed beforehand (the nodes, links
+// and attribute records of a graph): its first block holds the given number
+// of items and each later one twice the one before, up to the growth limit,
+// so that a pool sized too small still makes few blocks.  Unless zeroItems is
+// set the blocks are not cleared: for owners that write every item whole
+// before use, which spares touching large blocks twice.
+MemPool *MemPool_CreateGrowing(Environment *env, uint32_t itemSize, uint64_t firstBlockItems,
+                               bool zeroItems);
 void MemPool_Destroy(MemPool *pool);
 void *MemPool_Alloc(MemPool *pool);
 uint32_t MemPool_Free(MemPool *pool, void *item);

@@ -64,10 +64,6 @@ Csr adjacency(int32_t n, const std::vector<WLink> &links, bool weighted) {
 class CentralityTest : public solvetest::SolveTest {
 protected:
     CentralityTest() : SolveTest(ZT_KIND_CENTRALITY) {}
-    void SetUp() override {
-        eigtest::singleThreadedBlas();
-        SolveTest::SetUp();
-    }
 
     Graph *weighted(int32_t n, const std::vector<WLink> &links) {
         GraphShape shape;

@@ -73,7 +73,6 @@ TEST(EigKernels, BalancedSplit) {
 
 class EigOrtho : public ::testing::Test {
 protected:
-    void SetUp() override { eigtest::singleThreadedBlas(); }
     int32_t seed[4] = {1, 2, 3, 5};
     std::vector<double> work = std::vector<double>(64, 0.0);
 };

@@ -28,7 +28,6 @@ class EigSolverTest : public ::testing::Test {
 protected:
     explicit EigSolverTest(zthost::Config config = {}) : host(config) {}
     void SetUp() override {
-        eigtest::singleThreadedBlas();
         ztextent(host.toolkit());
         pool = host.createPool("eig_solver_test");
     }

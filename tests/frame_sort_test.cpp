@@ -192,6 +192,122 @@ TEST(FrameSort, KeysCarryTheirPayload) {
     }
 }
 
+// ---- the method read literally, to pin the exact permutation (ties
+// included) that the spanning tree and the flow rely on.  Items are
+// (key, original position); only keys are compared.
+struct Item {
+    int32_t key;
+    int32_t position;
+};
+
+struct LiteralQuickSort {
+    std::vector<Item> &a;
+    int32_t cmp(int64_t i, int64_t j) const { return a[i].key < a[j].key ? -1 : (a[i].key > a[j].key ? 1 : 0); }
+    void swap(int64_t i, int64_t j) { std::swap(a[i], a[j]); }
+
+    // Insertion sort of [f, f + n) with a budget of exchanges; false when it ran out.
+    bool insertion(int64_t f, int64_t n, int64_t budget) {
+        for (int64_t i = f + 1; i < f + n; ++i)
+            for (int64_t j = i; j > f && cmp(j - 1, j) > 0; --j) {
+                swap(j - 1, j);
+                if (--budget == 0) return false;
+            }
+        return true;
+    }
+    int64_t median(int64_t x, int64_t y, int64_t z) const {
+        if (cmp(x, y) < 0) return cmp(y, z) <= 0 ? y : (cmp(x, z) <= 0 ? z : x);
+        if (cmp(x, y) > 0) return cmp(x, z) <= 0 ? x : (cmp(y, z) <= 0 ? z : y);
+        return y;
+    }
+    // A range in its mode: 0 partition next, 2 insertion with the count as budget.
+    void range(int64_t f, int64_t n, int mode) {
+        if (n < 8) {
+            insertion(f, n, 64);
+            return;
+        }
+        if (mode == 2 && insertion(f, n, n)) return;
+        const int64_t l = f + n - 1, m = f + n / 2;
+        int64_t pivot;
+        if (n <= 40) {
+            pivot = median(f, m, l);
+        } else {
+            const int64_t s = n / 8;
+            pivot = median(median(f, f + s, f + 2 * s), median(m - s, m, m + s), median(l - 2 * s, l - s, l));
+        }
+        swap(f, pivot);
+        int64_t pa = f + 1, pb = f + 1, pc = l, pd = l;
+        bool exchanged = false;
+        for (;;) {
+            while (pb <= pc && cmp(pb, f) <= 0) {
+                if (cmp(pb, f) == 0) swap(pa++, pb);
+                ++pb;
+            }
+            while (pb <= pc && cmp(pc, f) >= 0) {
+                if (cmp(pc, f) == 0) swap(pc, pd--);
+                --pc;
+            }
+            if (pb > pc) break;
+            swap(pb, pc);
+            exchanged = true;
+            ++pb;
+            --pc;
+        }
+        const int64_t r1 = std::min(pa - f, pb - pa);
+        for (int64_t k = 0; k < r1; ++k) swap(f + k, pb - r1 + k);
+        const int64_t r2 = std::min(pd - pc, l - pd);
+        for (int64_t k = 0; k < r2; ++k) swap(pb + k, l + 1 - r2 + k);
+        const int next = exchanged ? 0 : 2;
+        range(f, pb - pa, next);
+        range(l + 1 - (pd - pc), pd - pc, next);
+    }
+    void run() {
+        const int64_t n = static_cast<int64_t>(a.size());
+        if (n < 2) return;
+        if (n < 8) {
+            insertion(0, n, 64);
+            return;
+        }
+        // One insertion pass with a budget of one exchange, then partitioning.
+        if (!insertion(0, n, 1)) range(0, n, 0);
+    }
+};
+
+int32_t compareItems(const void *x, const void *y) {
+    const int32_t a = static_cast<const Item *>(x)->key, b = static_cast<const Item *>(y)->key;
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+// Seeded arrays with many ties: both sorts leave exactly the permutation of
+// the literal method (std::sort would pass a key-order check, not this).
+TEST(FrameSort, ExactPermutationTiesIncluded) {
+    std::mt19937 rng(4242);
+    for (int kind = 0; kind < 7; ++kind) {
+        for (std::size_t n : {std::size_t{5}, std::size_t{8}, std::size_t{13}, std::size_t{40},
+                              std::size_t{41}, std::size_t{97}, std::size_t{1000}, std::size_t{6000}}) {
+            SCOPED_TRACE(::testing::Message() << "pattern " << kind << " n " << n);
+            std::vector<int32_t> keys = pattern(kind, n, rng);
+            if (kind == 0)
+                for (int32_t &k : keys) k %= 23;  // ties in the random pattern too
+            std::vector<Item> literal(n), items(n);
+            for (std::size_t i = 0; i < n; ++i) literal[i] = items[i] = Item{keys[i], static_cast<int32_t>(i)};
+            LiteralQuickSort{literal}.run();
+            zt::Sort_QuickSort(items.data(), n, sizeof(Item), compareItems);
+            std::vector<int32_t> want, got;
+            for (std::size_t i = 0; i < n; ++i) {
+                want.push_back(literal[i].position);
+                got.push_back(items[i].position);
+            }
+            ASSERT_EQ(got, want);
+            // The keyed form moves its payload the same way.
+            std::vector<double> doubles(keys.begin(), keys.end());
+            std::vector<int32_t> payload(n);
+            for (std::size_t i = 0; i < n; ++i) payload[i] = static_cast<int32_t>(i);
+            zt::Sort_KeysWithPayload(doubles.data(), payload.data(), static_cast<int32_t>(n));
+            ASSERT_EQ(payload, want);
+        }
+    }
+}
+
 uint32_t nextOf(uint64_t x) { return static_cast<uint32_t>((x % 2147483647u) * 397204094u % 2147483647u); }
 
 TEST(FrameRandom, Sequence) {

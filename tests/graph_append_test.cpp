@@ -240,7 +240,9 @@ TEST(GraphAppendLinks, RefusesABatchNotAddedWholeAndLeavesTheGraph) {
 // not added is reported once.
 TEST(GraphAppendLinks, AMemoryFailureKeepsAWholePrefix) {
     bool sawPrefix = false;  // a failure after some links of the batch
-    for (const Case &c : {cases()[1], cases()[2], randomCase(6), randomCase(5)}) {
+    // The last cases' batches run past a block of the link pool, which makes
+    // a failure after some of their links possible.
+    for (const Case &c : {cases()[1], cases()[2], randomCase(6), randomCase(5), randomCase(2)}) {
         SCOPED_TRACE(c.name);
         const std::vector<uint64_t> ends = packed(c.batch);
         bool finished = false;

@@ -133,6 +133,56 @@ TEST(MemPool, FreesFindTheirBlockAmongManyAndRoomIsReused) {
     EXPECT_EQ(t.bytesHeld(), empty);
 }
 
+// A growing pool: blocks double from the first one up to the limit, and a
+// first block above the limit keeps its size.  The blocks arrive among other
+// allocations, at addresses in no order; every free still finds its block.
+TEST(MemPool, GrowingBlocksDoubleUpToTheLimitAndFreesFindTheirBlock) {
+    TestEnv t;
+    const uint64_t empty = t.bytesHeld();
+    MemPool *pool = MemPool_CreateGrowing(&t.env, 8, 3, false);
+    ASSERT_NE(pool, nullptr);
+    std::vector<void *> items, others;
+    std::mt19937 rng(11);
+    const int total = 3 * ((1 << 15) - 1) + 2 * static_cast<int>(kMemPoolGrowthLimit);
+    for (int k = 0; k < total; ++k) {
+        items.push_back(MemPool_Alloc(pool));
+        ASSERT_NE(items.back(), nullptr);
+        // Unrelated host blocks of varied sizes, some grown, between the pool's.
+        if (k % 997 == 0) {
+            others.push_back(ztg::poolAlloc(&t.env, 64 + rng() % 100000, false));
+            if (others.size() > 1)
+                others[others.size() / 2] =
+                    ztg::poolRealloc(&t.env, others[others.size() / 2], 0, 200000 + rng() % 300000, false);
+        }
+    }
+    std::vector<uint64_t> sizes;
+    for (ListNode *n = ListNode_Next(pool->blocks); n != nullptr; n = ListNode_Next(n))
+        sizes.push_back(static_cast<MemBlock *>(n->value)->itemsPerBlock);
+    std::vector<uint64_t> expected;
+    for (uint64_t c = 3; c < kMemPoolGrowthLimit; c *= 2) expected.push_back(c);
+    expected.push_back(kMemPoolGrowthLimit);
+    expected.push_back(kMemPoolGrowthLimit);
+    // The items fill the blocks exactly; the last block is the second at the limit.
+    ASSERT_EQ(sizes, expected);
+
+    std::shuffle(items.begin(), items.end(), rng);
+    for (void *p : items) ASSERT_EQ(MemPool_Free(pool, p), 0u);
+    for (ListNode *n = ListNode_Next(pool->blocks); n != nullptr; n = ListNode_Next(n))
+        EXPECT_EQ(static_cast<MemBlock *>(n->value)->usedCount, 0u);
+    for (void *o : others) EXPECT_EQ(MemPool_Free(pool, o), 0u);  // not the pool's: ignored
+    MemPool_Destroy(pool);
+    for (void *o : others) ztg::poolFree(&t.env, o);
+
+    // A first block above the limit sets the size of every block.
+    pool = MemPool_CreateGrowing(&t.env, 8, kMemPoolGrowthLimit + 5, true);
+    for (uint64_t k = 0; k < 2 * (kMemPoolGrowthLimit + 5) + 1; ++k) ASSERT_NE(MemPool_Alloc(pool), nullptr);
+    for (ListNode *n = ListNode_Next(pool->blocks); n != nullptr; n = ListNode_Next(n))
+        EXPECT_EQ(static_cast<MemBlock *>(n->value)->itemsPerBlock, kMemPoolGrowthLimit + 5);
+    EXPECT_EQ(pool->blocks->count, 3u);
+    MemPool_Destroy(pool);
+    EXPECT_EQ(t.bytesHeld(), empty);
+}
+
 TEST(MemPool, FailedAllocationLeavesThePoolUsableAndLeaksNothing) {
     TestEnv t;
     const uint64_t empty = t.bytesHeld();

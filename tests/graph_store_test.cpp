@@ -578,6 +578,52 @@ TEST(GraphDestroy, ReturnsEverythingToThePool) {
     }
 }
 
+// A graph grown from the default spec and no nodes, as a caller who knows
+// nothing in advance builds it, costs a few hundred host allocations more than
+// the same graph built with exact hints, however many links it has: the
+// node, link and record pools grow their blocks instead of making one per ten
+// items.  Both graphs hold the same adjacency.
+TEST(GraphCreate, ABuildWithoutHintsCostsFewAllocationsMoreThanAHintedOne) {
+    constexpr int32_t kNodes = 20000;
+    constexpr int32_t kLinks = 10 * kNodes;
+    std::mt19937 rng(5);
+    std::vector<std::pair<int32_t, int32_t>> ends;
+    for (int32_t k = 0; k < kLinks; ++k) ends.push_back({k / 10, static_cast<int32_t>(rng() % kNodes)});
+    std::sort(ends.begin(), ends.end());
+    TestEnv t;
+    const auto build = [&](bool hinted, int64_t *allocations) {
+        GraphSpec *s = t.spec(ZT_DIRECTED_AT_TAIL);
+        s->allowParallel = 1;
+        s->rejectSelfLoops = 0;
+        s->linkWeight = s->nodeWeight = s->linkIndex = 1;
+        if (hinted) {
+            s->nodeHint = kNodes;
+            s->linkHint = kLinks;
+        }
+        const int64_t before = t.host.allocationCount();
+        uint32_t st = 1;
+        Graph *g = Graph_Create(s, hinted ? kNodes : 0, &st);
+        EXPECT_EQ(st, 0u);
+        for (const auto &[tail, head] : ends) {
+            Graph_AddLink(g, tail, head, &st);
+            EXPECT_EQ(st, 0u);
+        }
+        *allocations = t.host.allocationCount() - before;
+        GraphSpec_Free(s);
+        return g;
+    };
+    int64_t hintedCount = 0, bareCount = 0;
+    Graph *hinted = build(true, &hintedCount);
+    Graph *bare = build(false, &bareCount);
+    ASSERT_EQ(Graph_NodeCount(bare), kNodes);
+    ASSERT_EQ(Graph_LinkCount(bare), kLinks);
+    for (int32_t i = 0; i < kNodes; i += 97)
+        EXPECT_EQ(graphtest::neighbours(bare, i), graphtest::neighbours(hinted, i)) << i;
+    EXPECT_LE(bareCount, hintedCount + 500) << "hinted build: " << hintedCount;
+    Graph_Destroy(bare);
+    Graph_Destroy(hinted);
+}
+
 // ---- bulk graphs -------------------------------------------------------------------
 
 // A caller's bulk graph: links come from its first block, slot by slot, and

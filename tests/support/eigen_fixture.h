@@ -197,17 +197,3 @@ inline void expectPairs(const Csr &m, const DenseEigen &d, bool largest, int32_t
 }
 
 }  // namespace eigtest
-
-// OpenBLAS, when it is the process's BLAS, spreads even small vector
-// operations over its own threads, which costs far more than it gains on
-// the solver's tall-skinny operations on a busy machine.  A host sets this
-// process-wide; the tests and benchmarks act as that host.
-extern "C" void openblas_set_num_threads(int) __attribute__((weak));
-
-namespace eigtest {
-
-inline void singleThreadedBlas() {
-    if (openblas_set_num_threads != nullptr) openblas_set_num_threads(1);
-}
-
-}  // namespace eigtest
