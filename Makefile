@@ -26,12 +26,11 @@ test-sanitize: setup
 	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) -LE slow
 
-# The worker-thread and cycle-enumeration tests on real threads under ThreadSanitizer.
-TSAN_FILTER = *Worker*:EigTeamTest.*:InlineCycle*:CycleTest.*-CycleTest.*Tiernan*:CycleTest.OneCycleIsACycle*:CycleTest.AllocationFailures*
+# The tests on real threads (label threads, see tests/CMakeLists.txt) under ThreadSanitizer.
 test-tsan: setup
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZTARBO_TSAN=ON -DZTARBO_BENCH=OFF >/dev/null
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target ztarbo_tests
-	TSAN_OPTIONS=halt_on_error=1 ./$(TSAN_BUILD)/tests/ztarbo_tests --gtest_filter='$(TSAN_FILTER)'
+	cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -L threads
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done

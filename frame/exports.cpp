@@ -20,10 +20,6 @@ void storeToolkit(ZtToolkit *toolkit) { g_toolkit.store(toolkit, std::memory_ord
 
 // ---- the build-identification record
 
-#ifndef ZTARBO_BUILD_PATH
-#define ZTARBO_BUILD_PATH ""
-#endif
-
 constexpr int digit(char c) { return c >= '0' && c <= '9' ? c - '0' : 0; }
 
 // Seconds since 1970 of the compiler's __DATE__ ("Mmm dd yyyy") and
@@ -65,7 +61,7 @@ constexpr std::array<char, kLabelWidth + 1> labelField(const char *key) {
     return field;
 }
 
-constexpr char kRelease[] = "ztarbo 14.2.0";
+constexpr char kRelease[] = "ztarbo " ZTARBO_VERSION_TEXT;
 constexpr char kBuildPath[] = ZTARBO_BUILD_PATH;
 constexpr char kEmpty[] = "";
 constexpr char kTickName[] = "zttick";
@@ -77,8 +73,15 @@ constexpr char kSeparator2[] = "--";
 constexpr auto kLabel1 = labelField("ZTARBO_BUILD_LABEL=");
 constexpr auto kLabel2 = labelField("ZTARBO_PATCH_LABEL=");
 constexpr char kPlatform[] = "linux-x86_64";
+#ifdef ZTARBO_BUILD_TIME
+constexpr char kBuildDate[] = ZTARBO_BUILD_DATE;
+constexpr int64_t kBuildTime = ZTARBO_BUILD_TIME;
+#else
 constexpr char kBuildDate[] = __DATE__ " " __TIME__;
 constexpr int64_t kBuildTime = buildTimeStamp(__DATE__, __TIME__);
+#endif
+// The date text and the time stamp name the same second.
+static_assert(sizeof kBuildDate == 21 && buildTimeStamp(kBuildDate, kBuildDate + 12) == kBuildTime);
 
 uint64_t word(const char *text) { return reinterpret_cast<uintptr_t>(text); }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "ztarbo.h"
+#include "ztarbo_version.h"
 
 namespace zt {
 
@@ -15,10 +16,12 @@ ZtToolkit *storedToolkit() noexcept;
 // ReportStatus as an argument list.  A null session is silent.
 uint32_t Session_ReportStatus(ZtSession *session, int32_t severity, int32_t status, ...) noexcept;
 
-// Module version answers of the exports and the Extension.
+// Version answers of the exports and the Extension: the host interface the
+// module speaks, and the module's own version (the project's, set by CMake).
 inline constexpr uint64_t kExportVersionMajor = 5;
 inline constexpr uint64_t kExportVersionMinor = 1;
 inline constexpr uint64_t kInterfaceVersion[3] = {5, 1, 1};
-inline constexpr uint64_t kModuleVersion[3] = {14, 2, 0};
+inline constexpr uint64_t kModuleVersion[3] = {ZTARBO_VERSION_MAJOR, ZTARBO_VERSION_MINOR,
+                                                ZTARBO_VERSION_PATCH};
 
 }  // namespace zt
