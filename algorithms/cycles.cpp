@@ -1,5 +1,5 @@
-// Cycle enumeration: options, results and the kind's row.  The searches
-// themselves live in cycle_search.cpp.
+// Cycle enumeration: options, results and the kind's row.  The solve lives
+// in cycle_solve.cpp, the circuit search in circuit_search.cpp.
 #include "cycles.h"
 
 #include <cstring>

@@ -89,7 +89,7 @@ struct CycleResult {
     double realSeconds;       // 901
     // All-cycles mode only.
     ThreadGroup *group;       // one worker
-    CycleWork *work;          // the search's state (cycle_search.cpp), freed when it ends
+    CycleWork *work;          // the search's state (circuit_search.cpp), freed when it ends
 };
 
 // ---- options
@@ -123,18 +123,34 @@ uint64_t CycleResult_GetCount(const CycleResult *result, uint32_t id, uint32_t *
 uint32_t CycleResult_GetIntArray(const CycleResult *result, uint32_t id, uint64_t capacity,
                                  int32_t *buffer) noexcept;
 
-// ---- solve (cycle_search.cpp)
+// ---- solve (cycle_solve.cpp)
 // Makes the result and stores it into *resultPlace itself, so that the
 // instance holds it while the worker fills it.
 uint32_t GraphCycle_Solve(Graph *graph, CycleOptions *options, void **resultPlace) noexcept;
-// The job of the worker thread: the circuit search over every start node,
-// with the job data of GraphCycle_RunWorker as the context's job data.
-uint32_t GraphCycle_Job(void *workerContext) noexcept;
 // The full enumeration on the worker thread, into a prepared result.
 uint32_t GraphCycle_RunWorker(Graph *graph, CycleResult *result, CycleOptions *options) noexcept;
 // The worker's stack by the graph's link count: 10, 100, 200 or 500 MiB.
 uint64_t GraphCycle_StackBytes(int64_t linkCount) noexcept;
+
+// ---- the circuit search (circuit_search.cpp)
+// What GraphCycle_RunWorker hands the worker's job.
+struct CycleJob {
+    Graph *graph;
+    CycleResult *result;
+    CycleOptions *options;
+    RunTimer *timer;
+};
+// The job of the worker thread: the circuit search over every start node,
+// with a CycleJob as the context's job data.
+uint32_t GraphCycle_Job(void *workerContext) noexcept;
+// The search's per-node state for nodeCount nodes, with the path hashes on
+// an undirected graph; null without memory.
+CycleWork *CycleWork_Create(Environment *env, int32_t nodeCount, bool undirected) noexcept;
 // Frees the search's per-node state (also called by CycleResult_Destroy).
 void CycleWork_Destroy(Environment *env, CycleWork *work) noexcept;
+// Whether node (link) weight sums bound the search: the graph carries the
+// weights and at least one of the two bounds is set.
+bool GraphCycle_NodeSumsBound(Graph *graph, const CycleOptions *options) noexcept;
+bool GraphCycle_LinkSumsBound(Graph *graph, const CycleOptions *options) noexcept;
 
 }  // namespace zt
