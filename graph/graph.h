@@ -1,8 +1,19 @@
 // The graph store and its accessors, as the module's algorithms reach them.
 //
-// Algorithms never read Graph fields directly: these operations hide whether
-// a graph keeps its links in an array or a list, whether an attribute is
-// registered and which default applies when it is not.
+// These operations hide whether a graph keeps its links in an array or a
+// list, whether an attribute is registered and which default applies when it
+// is not; algorithms go through them for everything but the structure.  A
+// loop that runs once per node or per link may read the structural fields of
+// the caller's layout itself, since their meaning is the same in every graph
+// and an accessor's null and range checks would cost as much as the step:
+// a graph's nodeCount, linkCount and nodes, a node's index, degree and
+// adjacency, a link's tail and head.  Two hot paths also read attribute
+// records straight at the offsets of the graph's finalised layouts: the
+// depth-first traversals their colours (which they write too), Dijkstra its
+// link weights (defaultLinkWeight where a link has none).  Where the store
+// laid the nodes out in one block, the core decomposition (through
+// nodeBlock) and Dijkstra (through nodes[0]) take a node's index from its
+// address.  A solve that builds a graph of its own copies the caller's spec.
 #pragma once
 
 #include <cstdint>
