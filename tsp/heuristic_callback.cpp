@@ -4,15 +4,13 @@
 // Lin-Kernighan, and a better tour that keeps the node's column bounds is
 // handed back as a solution vector.
 #include "heur_common.h"
+#include "tsp_callbacks.h"
 #include "tsp_heuristics.h"
 #include "zt_milp.h"
 
 namespace zt {
 
 namespace {
-
-// The callback's code for a failure of its own steps.
-int32_t failureCode(uint32_t status) { return status == ZT_E_NOMEM ? 1 : 2; }
 
 // Trace lines of the columns whose new value leaves [lb - tol, ub + tol].
 void traceViolations(const TspProblem *tsp, std::u16string_view format, const double *x,
@@ -43,7 +41,7 @@ int32_t TSPcb_HeurCallback(ZtMilpCallbackCtx *ctx, void *user, int32_t *found, d
     if (ctx == nullptr || ctx->model == nullptr || tsp == nullptr || tsp->graph == nullptr ||
         tsp->options == nullptr || found == nullptr || value == nullptr || x == nullptr ||
         tsp->workX == nullptr || tsp->cutIndex == nullptr)
-        return 2;
+        return kTspCbFailed;
     if (tsp->cbTimer != nullptr) RunTimer_Start(tsp->cbTimer);
     heur::trace(tsp, 3, u"<--- TSPcb_HeurCallback:");
 
@@ -51,7 +49,7 @@ int32_t TSPcb_HeurCallback(ZtMilpCallbackCtx *ctx, void *user, int32_t *found, d
     const int64_t m = heur::linkCount(tsp);
     const int32_t n = heur::nodeCount(tsp);
     // cutIndex serves as the node sequence; it holds one entry per link.
-    if (tsp->linkCapacity < n) return 2;
+    if (tsp->linkCapacity < n) return kTspCbFailed;
 
     const double *lb = nullptr;
     const double *ub = nullptr;
@@ -71,36 +69,37 @@ int32_t TSPcb_HeurCallback(ZtMilpCallbackCtx *ctx, void *user, int32_t *found, d
     int32_t has = 0;
     st = model->HasIncumbent(ctx, &has);
     if (st != 0) return static_cast<int32_t>(st);
-    if (has == 0) return 0;
+    if (has == 0) return kTspCbDone;
     const double *incumbent = nullptr;
     st = model->GetIncumbent(ctx, &incumbent);
     if (st != 0) return static_cast<int32_t>(st);
-    if (incumbent == nullptr) return 0;
+    if (incumbent == nullptr) return kTspCbDone;
     traceViolations(tsp, u"incumbent violates (heucb) - sol[%d]:%g lb:%g ub:%g", incumbent, lb,
                     ub, m);
 
     int32_t *seq = tsp->cutIndex;
     double L = 0.0;
     st = Tsp_LinkVectorToTour(tsp, incumbent, seq, &L);
-    if (st != 0) return failureCode(st);
+    if (st != 0) return callbackAnswer(st);
     heur::trace(tsp, 3, u"Old Solution TourLen = %g", L);
 
     const double offset = heur::objOffset(tsp);
     int32_t stop = 0;
     int32_t improved = 0;
     bool handedBack = false;
-    // workX and L from the improved sequence; 0 or a failure code.
+    // workX and L from the improved sequence; kTspCbDone or a failure answer.
     auto rebuild = [&]() -> int32_t {
         int32_t valid = 1;
         const uint32_t s = Tsp_TourToLinkVector(tsp->graph, seq, tsp->workX, &L, &valid);
-        if (s != 0) return failureCode(s);
-        return valid != 0 ? 0 : 2;  // the improvements only ever join linked nodes
+        if (s != 0) return callbackAnswer(s);
+        // The improvements only ever join linked nodes.
+        return valid != 0 ? kTspCbDone : kTspCbFailed;
     };
 
     st = HeurIntersectingPair(tsp, seq, &L, &stop, &improved);
-    if (st != 0) return failureCode(st);
+    if (st != 0) return callbackAnswer(st);
     if (improved != 0) {
-        if (int32_t code = rebuild(); code != 0) return code;
+        if (int32_t code = rebuild(); code != kTspCbDone) return code;
         heur::trace(tsp, 3, u"IPair New Solution TourLen = %10.8f", L);
         traceViolations(tsp, u"WARNING (IP heucb) - sol[%d]:%g lb:%g ub:%g", tsp->workX, lb, ub,
                         m);
@@ -115,7 +114,7 @@ int32_t TSPcb_HeurCallback(ZtMilpCallbackCtx *ctx, void *user, int32_t *found, d
             heur::trace(tsp, 1, u"New heurBestSol = %g", tsp->heurBestSol);
         }
     }
-    if (stop != 0) return 0;
+    if (stop != 0) return kTspCbDone;
 
     double v = 0.0;
     st = model->GetIncumbentValue(ctx, &v);
@@ -124,9 +123,9 @@ int32_t TSPcb_HeurCallback(ZtMilpCallbackCtx *ctx, void *user, int32_t *found, d
         tsp->heurCbLastIncumbent = handedBack ? tsp->heurBestSol : v;
         improved = 0;
         st = lkRun(tsp, seq, &L, &stop, &improved);
-        if (st != 0) return failureCode(st);
+        if (st != 0) return callbackAnswer(st);
         if (improved != 0) {
-            if (int32_t code = rebuild(); code != 0) return code;
+            if (int32_t code = rebuild(); code != kTspCbDone) return code;
             heur::trace(tsp, 1, u"LinKern New Solution TourLen = %10.8f", L);
             traceViolations(tsp, u"WARNING (LK heucb) - sol[%d]:%g lb:%g ub:%g", tsp->workX, lb,
                             ub, m);
@@ -139,13 +138,13 @@ int32_t TSPcb_HeurCallback(ZtMilpCallbackCtx *ctx, void *user, int32_t *found, d
                 std::memcpy(x, tsp->workX, static_cast<size_t>(m) * sizeof(double));
             }
         }
-        if (stop != 0) return 0;
+        if (stop != 0) return kTspCbDone;
     }
 
     heur::trace(tsp, 2, u"*pObjValue=%g *pSuccess=%d", *value, *found);
     heur::trace(tsp, 2, u" TSPcb_HeurCallback ( Time=%6.3f ) --->",
                 tsp->cbTimer != nullptr ? RunTimer_CpuSeconds(tsp->cbTimer) : 0.0);
-    return 0;
+    return kTspCbDone;
 }
 
 }  // namespace zt

@@ -100,7 +100,7 @@ uint32_t TourMergeT(TspProblem *tsp, int32_t *stop) noexcept {
     if (merge.options == nullptr) return ZT_E_NOMEM;
     TspOptions *so = merge.options;
     so->primalIn = 1;
-    so->restartMode = 0;
+    so->restartMode = kTspRestartOff;
     so->tourMerge = 0;
     so->maxTime = remaining;
     so->timeMeasure = o->timeMeasure;

@@ -17,11 +17,8 @@ using namespace zt::tsp;
 namespace {
 
 constexpr double kCutBelow = 1.9999;
-
-int32_t callbackAnswer(uint32_t status) {
-    if (status == ZT_E_NOMEM) return 1;
-    return status != ZT_OK ? 2 : 0;
-}
+// The abort function's answer: any nonzero one stops the solve.
+constexpr int32_t kStopSolve = 999;
 
 // The nodes of component k, ascending, into cutNodes; answers their count.
 int32_t componentNodes(TspProblem *p, int32_t k) {
@@ -55,7 +52,7 @@ int32_t requestRestart(TspProblem *p, ZtMilpCallbackCtx *ctx, int32_t nFixed0, i
     p->nFixed0 = nFixed0;
     if (makeBoundArray(p, &TspProblem::colLB, 0.0) == nullptr ||
         makeBoundArray(p, &TspProblem::colUB, 1.0) == nullptr)
-        return 1;
+        return kTspCbNoMemory;
     for (int32_t i = 0; i < nCols; ++i) {
         if (p->origColLB != nullptr && p->origColLB[i] >= 1.0 && upper[i] <= 0.0)
             reportText(p->env, ZT_SEV_TRACE, u"ERROR REDCOST orig lb 1, tighten ub to 0 i:%d", i);
@@ -64,13 +61,13 @@ int32_t requestRestart(TspProblem *p, ZtMilpCallbackCtx *ctx, int32_t nFixed0, i
     }
     std::copy(lower, lower + nCols, p->colLB);
     std::copy(upper, upper + nCols, p->colUB);
-    p->options->restartMode = 2;
-    return 0;
+    p->options->restartMode = kTspRestartAsked;
+    return kTspCbDone;
 }
 
 }  // namespace
 
-int32_t TSPcb_StopSolve() { return 999; }
+int32_t TSPcb_StopSolve() { return kStopSolve; }
 
 int32_t TSPcb_AddSubtourCut(TspProblem *p, const int32_t *nodes, int32_t size) noexcept {
     const Graph *g = p->graph;
@@ -108,15 +105,15 @@ int32_t TSPcb_AddSubtourCut(TspProblem *p, const int32_t *nodes, int32_t size) n
         rhs = 2.0;
     }
     for (int32_t k = 0; k < size; ++k) p->inCut[nodes[k]] = 0;
-    if (count == 0) return 0;
+    if (count == 0) return kTspCbDone;
     auto *s = static_cast<ZtMilp *>(p->milp);
     int32_t rowStatus = 0;
     const uint32_t answer = s->model->AddCut(s, sense, rhs, count, p->cutIndex, p->cutValue, 0,
                                              nullptr, &rowStatus);
     if (answer != 0) return static_cast<int32_t>(answer);
-    if (rowStatus == ZT_MILP_CUT_NO_MEMORY) return 1;
-    if (rowStatus == ZT_MILP_CUT_BAD_ROW || rowStatus == ZT_MILP_CUT_NOT_NOW) return 2;
-    return 0;
+    if (rowStatus == ZT_MILP_CUT_NO_MEMORY) return kTspCbNoMemory;
+    if (rowStatus == ZT_MILP_CUT_BAD_ROW || rowStatus == ZT_MILP_CUT_NOT_NOW) return kTspCbFailed;
+    return kTspCbDone;
 }
 
 int32_t TSPcb_CutGenerate(ZtMilpCallbackCtx *ctx, void *user) {
@@ -182,7 +179,7 @@ int32_t TSPcb_CutGenerate(ZtMilpCallbackCtx *ctx, void *user) {
     if (const uint32_t a = ctx->model->GetProgressCount(ctx, &progress); a != 0)
         return static_cast<int32_t>(a);
     const int64_t step = static_cast<int64_t>(progress) + 1;
-    if (o->restartMode != 0 && step <= o->fixCheckLimit && nCols > 0) {
+    if (o->restartMode != kTspRestartOff && step <= o->fixCheckLimit && nCols > 0) {
         const double *lower = nullptr;
         const double *upper = nullptr;
         if (const uint32_t a = ctx->model->GetColumnLower(ctx, &lower); a != 0)
@@ -213,7 +210,7 @@ int32_t TSPcb_CutGenerate(ZtMilpCallbackCtx *ctx, void *user) {
         }
     }
     trace(p, 2, u" TSPcb_CutGenerate ( Time=%6.3f )--->", RunTimer_CpuSeconds(p->cbTimer));
-    return 0;
+    return kTspCbDone;
 }
 
 }  // namespace zt

@@ -22,27 +22,27 @@ namespace {
 // Status words of the driver's working codes; every other code becomes -2.
 int32_t translate(int32_t working) {
     switch (working) {
-    case 10: return 3;
-    case 12: return 9;
-    case 14: return 1;
-    case 16: return 2;
-    case 18: return 10;
-    case 50: return 11;
-    case 51: return 12;
-    case 53: return 13;
-    case 54: return 8;
-    case 56: return 14;
-    case 57: return 15;
-    case 58: return 4;
-    case 59: return 5;
-    case 61: return 16;
-    case 62: return 17;
-    case 65: return 6;
-    case 66: return 7;
-    case 67: return 18;
-    case 68: return 19;
-    case 110: return 20;
-    case 111: return 21;
+    case kTspWorkOptimal: return kTspOptimal;
+    case kTspWorkSolver12: return kTspSolver12;
+    case kTspWorkInfeasible: return kTspInfeasible;
+    case kTspWorkUnbounded: return kTspUnbounded;
+    case kTspWorkInfOrUnbounded: return kTspSolverInfOrUnbounded;
+    case kTspWorkSolutionLimit: return kTspSolverSolutionLimit;
+    case kTspWorkAborted: return kTspSolverAborted;
+    case kTspWorkNoMemory: return kTspSolverNoMemory;
+    case kTspWorkCallbackFailed: return kTspSolverCallbackFailed;
+    case kTspWorkNodeLimitTour: return kTspSolverNodeLimitTour;
+    case kTspWorkNodeLimitNoTour: return kTspSolverNodeLimitNoTour;
+    case kTspWorkTimeTour: return kTspTimeLimitTour;
+    case kTspWorkTimeNoTour: return kTspTimeLimitNoTour;
+    case kTspWorkNumericTour: return kTspSolverNumericTour;
+    case kTspWorkNumericNoTour: return kTspSolverNumericNoTour;
+    case kTspWorkInterruptTour: return kTspInterruptedTour;
+    case kTspWorkInterruptNoTour: return kTspInterruptedNoTour;
+    case kTspWorkStoppedTour: return kTspStoppedTour;
+    case kTspWorkStoppedNoTour: return kTspStoppedNoTour;
+    case kTspWorkHeurTour: return kTspHeuristicTour;
+    case kTspWorkHeurNoTour: return kTspHeuristicNoTour;
     default: return kTspFailed;
     }
 }
@@ -272,7 +272,7 @@ uint32_t Run::endPhase() {
             p->relGap = 0.0;
         }
     }
-    if (status == ZT_E_NOMEM || master.lastAnswer == 1) {
+    if (status == ZT_E_NOMEM || master.lastAnswer == kMilpNoMemory) {
         status = ZT_E_NOMEM;
         p->solutionStatus = p->numSolutions > 0 ? kTspWorkStoppedTour : kTspWorkStoppedNoTour;
     }

@@ -19,12 +19,6 @@ void printFracGraph(TspProblem *p, std::u16string_view title) {
     if (p->fracGraph != nullptr) Graph_PrintAdjList(p->fracGraph, nullptr);
 }
 
-// The callback answer of a status: 1 out of memory, 2 another failure.
-int32_t callbackAnswer(uint32_t status) {
-    if (status == ZT_E_NOMEM) return 1;
-    return status != ZT_OK ? 2 : 0;
-}
-
 }  // namespace
 
 uint32_t SetFracGraph(TspProblem *p, const double *x) noexcept {

@@ -97,6 +97,17 @@ int32_t milpSetJournal(void *milp, ZtJournal *journal) noexcept;
 // ZtMilp.GetDoubleOption (key, &value).
 int32_t milpGetDoubleOption(void *milp, int32_t key, double *value) noexcept;
 
+// Answers of the solver's calls: 0 done, 1 out of memory, 2 bad data or no
+// instance; its solve answers 1 when it stopped early (aborted or out of
+// memory) and 13 when a limit or the interrupt check ended it.
+enum : int32_t {
+    kMilpDone = 0,
+    kMilpNoMemory = 1,
+    kMilpBadData = 2,
+    kMilpSolveStopped = 1,
+    kMilpSolveLimit = 13,
+};
+
 // The master-problem phase of the driver: its status, whether it took a
 // better solution from the solver, and the answer of its last solver call.
 struct MasterOutcome {

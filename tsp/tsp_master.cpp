@@ -122,8 +122,8 @@ uint32_t buildTwoMatch(TspProblem *p, RunTimer *stepTimer, int32_t *lastAnswer) 
                 s, m, n, 2 * m, 1, a.objective, a.types, a.lower, a.upper, a.senses, a.rhs,
                 a.zeroed, a.starts, a.counts, a.rows, a.values, nullptr, nullptr, 100, 0);
             *lastAnswer = static_cast<int32_t>(answer);
-            if (answer == 1) status = ZT_E_NOMEM;
-            else if (answer != 0) status = ZT_E_INVALID;
+            if (answer == kMilpNoMemory) status = ZT_E_NOMEM;
+            else if (answer != kMilpDone) status = ZT_E_INVALID;
         }
     }
     if (status == ZT_E_NOMEM) report<0x827fd006u>(p->env, ZT_SEV_ERROR);
@@ -194,14 +194,33 @@ uint32_t applySettings(TspProblem *p, int32_t *lastAnswer) {
 // the statuses without a solution become their with-a-solution partners.
 int32_t withTourPartner(int32_t status) {
     switch (status) {
-    case 57: return 56;
-    case 59: return 58;
-    case 62: return 61;
-    case 66: return 65;
-    case 68: return 67;
+    case kTspWorkNodeLimitNoTour: return kTspWorkNodeLimitTour;
+    case kTspWorkTimeNoTour: return kTspWorkTimeTour;
+    case kTspWorkNumericNoTour: return kTspWorkNumericTour;
+    case kTspWorkInterruptNoTour: return kTspWorkInterruptTour;
+    case kTspWorkStoppedNoTour: return kTspWorkStoppedTour;
     default: return status;
     }
 }
+
+// The working codes the solver's status passes on as it stands.
+static_assert(kTspWorkOptimal == ZT_MILP_STATUS_OPTIMAL &&
+              kTspWorkInfeasible == ZT_MILP_STATUS_INFEASIBLE &&
+              kTspWorkUnbounded == ZT_MILP_STATUS_UNBOUNDED &&
+              kTspWorkInfOrUnbounded == ZT_MILP_STATUS_INF_OR_UNBOUNDED &&
+              kTspWorkSolutionLimit == ZT_MILP_STATUS_SOLUTION_LIMIT &&
+              kTspWorkAborted == ZT_MILP_STATUS_ABORTED &&
+              kTspWorkNoMemory == ZT_MILP_STATUS_NO_MEMORY &&
+              kTspWorkCallbackFailed == ZT_MILP_STATUS_CALLBACK_FAILED &&
+              kTspWorkNodeLimitTour == ZT_MILP_STATUS_NODE_LIMIT &&
+              kTspWorkNodeLimitNoTour == ZT_MILP_STATUS_NODE_LIMIT_NO_SOL &&
+              kTspWorkTimeTour == ZT_MILP_STATUS_TIME_LIMIT &&
+              kTspWorkTimeNoTour == ZT_MILP_STATUS_TIME_LIMIT_NO_SOL &&
+              kTspWorkNumericTour == ZT_MILP_STATUS_NUMERIC &&
+              kTspWorkNumericNoTour == ZT_MILP_STATUS_NUMERIC_NO_SOL &&
+              kTspWorkInterruptTour == ZT_MILP_STATUS_INTERRUPTED &&
+              kTspWorkInterruptNoTour == ZT_MILP_STATUS_INTERRUPTED_NO_SOL,
+              "working codes are the solver's statuses");
 
 }  // namespace
 
@@ -210,12 +229,12 @@ void milpDestroy(void *milp) noexcept {
 }
 
 int32_t milpSetJournal(void *milp, ZtJournal *journal) noexcept {
-    if (milp == nullptr) return 2;
+    if (milp == nullptr) return kMilpBadData;
     return static_cast<int32_t>(solver(milp)->model->SetJournal(solver(milp), journal));
 }
 
 int32_t milpGetDoubleOption(void *milp, int32_t key, double *value) noexcept {
-    if (milp == nullptr) return 2;
+    if (milp == nullptr) return kMilpBadData;
     return static_cast<int32_t>(solver(milp)->ops->GetDoubleOption(solver(milp), key, value));
 }
 
@@ -238,8 +257,8 @@ MasterOutcome runMasterProblem(TspProblem *p, RunTimer *stepTimer) noexcept {
     p->milpRunning = 1;
     const uint32_t solved = s->ops->Solve(s);
     out.lastAnswer = static_cast<int32_t>(solved);
-    const bool stoppedEarly = solved == 1;
-    if (solved != 0 && solved != 1 && solved != 13) {
+    const bool stoppedEarly = solved == kMilpSolveStopped;
+    if (solved != kMilpDone && solved != kMilpSolveStopped && solved != kMilpSolveLimit) {
         out.status = ZT_E_INVALID;
         return out;
     }

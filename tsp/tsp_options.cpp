@@ -25,7 +25,7 @@ void setDefaults(TspOptions *o) {
     o->nbhSize = 15;
     o->useMilp = 1;
     o->tourMerge = 1;
-    o->restartMode = 1;
+    o->restartMode = kTspRestartAllowed;
     o->fixCheckLimit = 10000;
     o->restartFrac = 0.3;
     o->primalIn = 0;

@@ -77,13 +77,24 @@ enum TspSolutionStatus : int32_t {
     kTspFailed = -2,             // bad weights, nothing enabled, or an untranslated working code
     kTspSelfLoops = -3,          // the graph's spec allows self-loops
     kTspInfeasible = 1,
-    kTspSolverStatus16 = 2,
+    kTspUnbounded = 2,           // the solver's status 16
     kTspOptimal = 3,
     kTspTimeLimitTour = 4,
     kTspTimeLimitNoTour = 5,
     kTspInterruptedTour = 6,
     kTspInterruptedNoTour = 7,
-    // 8 to 17: the solver's statuses 54, 12, 18, 50, 51, 53, 56, 57, 61, 62
+    // 8 to 17: the solver's statuses that have no word of their own, in the
+    // order 54, 12, 18, 50, 51, 53, 56, 57, 61, 62.
+    kTspSolverCallbackFailed = 8,
+    kTspSolver12 = 9,
+    kTspSolverInfOrUnbounded = 10,
+    kTspSolverSolutionLimit = 11,
+    kTspSolverAborted = 12,
+    kTspSolverNoMemory = 13,
+    kTspSolverNodeLimitTour = 14,
+    kTspSolverNodeLimitNoTour = 15,
+    kTspSolverNumericTour = 16,
+    kTspSolverNumericNoTour = 17,
     kTspStoppedTour = 18,        // solver run ended early / out of memory, with a tour
     kTspStoppedNoTour = 19,
     kTspHeuristicTour = 20,      // heuristics only, with a tour
@@ -92,18 +103,41 @@ enum TspSolutionStatus : int32_t {
     kTspSolving = 62,            // set when the result is made or resized
 };
 
-// ---- working codes of the driver (solutionStatus while it runs)
+// ---- working codes (solutionStatus while the driver runs; its end phase
+//      turns them into result 700).  The master problem stores the solver's
+//      own status as it answers it, so most codes are the solver's statuses
+//      (tsp_master.cpp checks them against its interface); 67, 68, 110 and
+//      111 are the driver's own.
 enum : int32_t {
-    kTspWorkOptimal = 10,
-    kTspWorkInfeasible = 14,
-    kTspWorkTimeTour = 58,
+    kTspWorkOptimal = 10,          // proved optimal: the trivial bound, or the solver
+    kTspWorkSolver12 = 12,
+    kTspWorkInfeasible = 14,       // no tour can exist
+    kTspWorkUnbounded = 16,
+    kTspWorkInfOrUnbounded = 18,
+    kTspWorkSolutionLimit = 50,
+    kTspWorkAborted = 51,
+    kTspWorkNoMemory = 53,
+    kTspWorkCallbackFailed = 54,
+    kTspWorkNodeLimitTour = 56,
+    kTspWorkNodeLimitNoTour = 57,
+    kTspWorkTimeTour = 58,         // time limit, with a tour (heuristics or the solver)
     kTspWorkTimeNoTour = 59,
-    kTspWorkInterruptTour = 65,
+    kTspWorkNumericTour = 61,
+    kTspWorkNumericNoTour = 62,
+    kTspWorkInterruptTour = 65,    // interrupt check, with a tour (heuristics or the solver)
     kTspWorkInterruptNoTour = 66,
-    kTspWorkStoppedTour = 67,
+    kTspWorkStoppedTour = 67,      // the master solve stopped early or ran out of memory
     kTspWorkStoppedNoTour = 68,
-    kTspWorkHeurTour = 110,
+    kTspWorkHeurTour = 110,        // the heuristics ended without a proof
     kTspWorkHeurNoTour = 111,
+};
+
+// ---- restartMode: whether the cut callback may ask for a restart on the
+//      reduced graph, and whether it did.
+enum : int32_t {
+    kTspRestartOff = 0,
+    kTspRestartAllowed = 1,
+    kTspRestartAsked = 2,
 };
 
 // The kind-3 option record; zero-filled from the environment's pool.
@@ -117,7 +151,7 @@ struct TspOptions {
     int32_t nbhSize;        // no id, default 15: K of the k-nearest lists
     int32_t useMilp;        // 220, default 1
     int32_t tourMerge;      // no id, default 1
-    int32_t restartMode;    // no id, default 1: 0 none, 1 may ask, 2 asked
+    int32_t restartMode;    // no id, default 1 (kTspRestartAllowed)
     int32_t fixCheckLimit;  // 223, default 10000
     double restartFrac;     // 400, default 0.3
     int32_t primalIn;       // 222, default 0: start tour from link attribute 70

@@ -164,9 +164,9 @@ uint32_t Tsp_Restart(TspProblem *P, TspOptions *options, Graph *G) noexcept {
     if (first.milp3200 >= 0 && P->numSolutions > 1)
         options->milp3200 = options->milp3200 - P->numSolutions + 1;
 
-    options->restartMode = 1;
+    options->restartMode = kTspRestartAllowed;
     status = Tsp_Driver(S);
-    if (status == ZT_OK && options->restartMode == 2) status = Tsp_Restart(S, options, R);
+    if (status == ZT_OK && options->restartMode == kTspRestartAsked) status = Tsp_Restart(S, options, R);
     if (status != ZT_OK) return status;
 
     P->milpCount703 += S->milpCount703;

@@ -186,7 +186,7 @@ uint32_t tsp::solveMain(Graph *graph, TspProblem *problem, TspOptions *options,
     uint32_t status = ZT_OK;
     if (Graph_Direction(graph) == ZT_UNDIRECTED) {
         status = Tsp_Driver(problem);
-        if (status == ZT_OK && options->restartMode == 2)
+        if (status == ZT_OK && options->restartMode == kTspRestartAsked)
             status = Tsp_Restart(problem, options, graph);
     } else {
         status = Tsp_SolveAtsp(problem);
