@@ -322,8 +322,8 @@ TEST_F(TspRestartTest, ReducedGraphKeepsTheIncumbentAndMapsBack) {
     const zt::TspOptions saved = *o;
     const int64_t m = Graph_LinkCount(g);
     // Nothing fixed: the restart changes nothing.
-    ASSERT_NE(zt::tsp::makeBoundArray(p, &TspProblem::colLB, 0.0), nullptr);
-    ASSERT_NE(zt::tsp::makeBoundArray(p, &TspProblem::colUB, 1.0), nullptr);
+    ASSERT_NE(zt::tsp::Tsp_MakeBoundArray(p, &TspProblem::colLB, 0.0), nullptr);
+    ASSERT_NE(zt::tsp::Tsp_MakeBoundArray(p, &TspProblem::colUB, 1.0), nullptr);
     ASSERT_EQ(zt::Tsp_Restart(p, o, g), 0u);
     EXPECT_EQ(doubleResult(i, 902), optimum);
     // Every link but the tour's fixed to 0, one tour link among them: the

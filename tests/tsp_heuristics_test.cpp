@@ -387,7 +387,7 @@ TEST_F(LinKernighanTest, FastSearchGivesTheChainsOfTheLiteralSearch) {
             double lf = tourLength(g, start), ls = lf;
             int32_t intr = 0, impF = 0, impS = 0;
             ASSERT_EQ(zt::lkRun(p, fast.data(), &lf, &intr, &impF), 0u);
-            ASSERT_EQ(zt::heur::LkRunSearch(p, slow.data(), &ls, &intr, &impS, true), 0u);
+            ASSERT_EQ(zt::Heur_LkRunSearch(p, slow.data(), &ls, &intr, &impS, true), 0u);
             EXPECT_EQ(tourEdges(fast), tourEdges(slow)) << "n=" << c.in.n << " seed=" << s;
             EXPECT_EQ(lf, ls);
             EXPECT_EQ(impF, impS);

@@ -123,8 +123,8 @@ TEST_F(TspTraceTest, RestartOnTheReducedGraph) {
             const int32_t level = quiet(o);
             ASSERT_EQ(solve(i, g), 0u);
             zt::TspProblem *p = problem(i);
-            ASSERT_NE(zt::tsp::makeBoundArray(p, &zt::TspProblem::colLB, 0.0), nullptr);
-            ASSERT_NE(zt::tsp::makeBoundArray(p, &zt::TspProblem::colUB, 1.0), nullptr);
+            ASSERT_NE(zt::tsp::Tsp_MakeBoundArray(p, &zt::TspProblem::colLB, 0.0), nullptr);
+            ASSERT_NE(zt::tsp::Tsp_MakeBoundArray(p, &zt::TspProblem::colUB, 1.0), nullptr);
             // Every link off the tour fixed to 0: the reduced graph is the tour.
             const int64_t m = Graph_LinkCount(g);
             for (int64_t j = 0; j < m; ++j) p->colUB[j] = p->solX[j] >= 0.5 ? 1.0 : 0.0;

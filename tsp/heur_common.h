@@ -140,10 +140,6 @@ inline void copyVector(const TspProblem *tsp, double *to, const double *from) {
     std::memcpy(to, from, static_cast<size_t>(linkCount(tsp)) * sizeof(double));
 }
 
-}  // namespace zt::heur
-
-namespace zt::heur {
-
 // Makes workX the best heuristic tour of value v (objective constant
 // included): bestTourX := workX, heurBestSol := v, and the tour offered to
 // the pool.
@@ -157,11 +153,5 @@ inline void acceptWorkX(TspProblem *tsp, double v) {
 inline double solveCpu(const TspProblem *tsp) {
     return tsp->solveTimer != nullptr ? RunTimer_CpuSeconds(tsp->solveTimer) : 0.0;
 }
-
-// lkRun with the choice of search: literalSearch takes the flip-and-undo
-// search for every chain (lkRun takes it only while tracing at level 4),
-// which gives the same chains as the everyday one.
-uint32_t LkRunSearch(TspProblem *tsp, int32_t *tour, double *length, int32_t *interrupted,
-                     int32_t *improved, bool literalSearch) noexcept;
 
 }  // namespace zt::heur

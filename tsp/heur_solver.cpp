@@ -4,13 +4,13 @@
 #include "zt_milp.h"
 #include "zt_status.h"
 
-namespace zt::heur {
+namespace zt {
 
-uint32_t SolverSeed(const TspProblem *tsp, int32_t *seed) noexcept {
+uint32_t Heur_SolverSeed(const TspProblem *tsp, int32_t *seed) noexcept {
     if (tsp == nullptr || tsp->milp == nullptr || seed == nullptr) return ZT_E_INVALID;
     auto *milp = static_cast<ZtMilp *>(tsp->milp);
     if (milp->model == nullptr || milp->model->GetSeed == nullptr) return ZT_E_INVALID;
     return milp->model->GetSeed(milp, seed);
 }
 
-}  // namespace zt::heur
+}  // namespace zt

@@ -6,10 +6,10 @@
 
 #include "tsp_problem.h"
 
-namespace zt::heur {
+namespace zt {
 
 // The solver instance's seed (ZtMilpModel GetSeed on tsp->milp); a missing
 // instance or a refused query answers non-zero.
-uint32_t SolverSeed(const TspProblem *tsp, int32_t *seed) noexcept;
+uint32_t Heur_SolverSeed(const TspProblem *tsp, int32_t *seed) noexcept;
 
-}  // namespace zt::heur
+}  // namespace zt

@@ -78,36 +78,37 @@ int32_t TSPcb_HeurCallback(ZtMilpCallbackCtx *ctx, void *user, int32_t *found, d
                     ub, m);
 
     int32_t *seq = tsp->cutIndex;
-    double L = 0.0;
-    st = Tsp_LinkVectorToTour(tsp, incumbent, seq, &L);
+    double tourLength = 0.0;
+    st = Tsp_LinkVectorToTour(tsp, incumbent, seq, &tourLength);
     if (st != 0) return callbackAnswer(st);
-    heur::trace(tsp, 3, u"Old Solution TourLen = %g", L);
+    heur::trace(tsp, 3, u"Old Solution TourLen = %g", tourLength);
 
     const double offset = heur::objOffset(tsp);
     int32_t stop = 0;
     int32_t improved = 0;
     bool handedBack = false;
-    // workX and L from the improved sequence; kTspCbDone or a failure answer.
+    // workX and tourLength from the improved sequence; kTspCbDone or a failure
+    // answer.
     auto rebuild = [&]() -> int32_t {
         int32_t valid = 1;
-        const uint32_t s = Tsp_TourToLinkVector(tsp->graph, seq, tsp->workX, &L, &valid);
+        const uint32_t s = Tsp_TourToLinkVector(tsp->graph, seq, tsp->workX, &tourLength, &valid);
         if (s != 0) return callbackAnswer(s);
         // The improvements only ever join linked nodes.
         return valid != 0 ? kTspCbDone : kTspCbFailed;
     };
 
-    st = HeurIntersectingPair(tsp, seq, &L, &stop, &improved);
+    st = HeurIntersectingPair(tsp, seq, &tourLength, &stop, &improved);
     if (st != 0) return callbackAnswer(st);
     if (improved != 0) {
         if (int32_t code = rebuild(); code != kTspCbDone) return code;
-        heur::trace(tsp, 3, u"IPair New Solution TourLen = %10.8f", L);
+        heur::trace(tsp, 3, u"IPair New Solution TourLen = %10.8f", tourLength);
         traceViolations(tsp, u"WARNING (IP heucb) - sol[%d]:%g lb:%g ub:%g", tsp->workX, lb, ub,
                         m);
         if (!keepsBounds(tsp, tsp->workX, lb, ub, m)) {
             heur::trace(tsp, 3, u"violates some col bound");
         } else {
-            tsp->heurBestSol = L + offset;
-            *value = L;
+            tsp->heurBestSol = tourLength + offset;
+            *value = tourLength;
             *found = 1;
             std::memcpy(x, tsp->workX, static_cast<size_t>(m) * sizeof(double));
             handedBack = true;
@@ -122,18 +123,18 @@ int32_t TSPcb_HeurCallback(ZtMilpCallbackCtx *ctx, void *user, int32_t *found, d
     if (tsp->heurCbLastIncumbent > v || tsp->heurCbLastIncumbent > tsp->heurBestSol) {
         tsp->heurCbLastIncumbent = handedBack ? tsp->heurBestSol : v;
         improved = 0;
-        st = lkRun(tsp, seq, &L, &stop, &improved);
+        st = lkRun(tsp, seq, &tourLength, &stop, &improved);
         if (st != 0) return callbackAnswer(st);
         if (improved != 0) {
             if (int32_t code = rebuild(); code != kTspCbDone) return code;
-            heur::trace(tsp, 1, u"LinKern New Solution TourLen = %10.8f", L);
+            heur::trace(tsp, 1, u"LinKern New Solution TourLen = %10.8f", tourLength);
             traceViolations(tsp, u"WARNING (LK heucb) - sol[%d]:%g lb:%g ub:%g", tsp->workX, lb,
                             ub, m);
             if (!keepsBounds(tsp, tsp->workX, lb, ub, m)) {
                 heur::trace(tsp, 3, u"violates some col bound");
             } else {
-                tsp->heurBestSol = L + offset;
-                *value = L;
+                tsp->heurBestSol = tourLength + offset;
+                *value = tourLength;
                 *found = 1;
                 std::memcpy(x, tsp->workX, static_cast<size_t>(m) * sizeof(double));
             }

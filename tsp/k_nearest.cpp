@@ -1,9 +1,9 @@
 // The k-nearest neighbour lists of the tour heuristics.
 //
-// Each node's K lightest links are selected without sorting its whole
-// adjacency: a buffer of at most 5K candidates is sorted, and the remaining
-// links are scanned once, keeping only those no heavier than the current
-// K-th candidate and re-sorting whenever the buffer fills.
+// Each node's K = nbhSize lightest links are selected without sorting its
+// whole adjacency: a buffer of at most 5K candidates is sorted, and the
+// remaining links are scanned once, keeping only those no heavier than the
+// current K-th candidate and re-sorting whenever the buffer fills.
 #include "heur_common.h"
 #include "sort.h"
 #include "tsp_heuristics.h"
@@ -32,14 +32,14 @@ uint32_t BuildKNbhList(TspProblem *tsp) noexcept {
 
     const Graph *graph = tsp->graph;
     const int32_t n = Graph_NodeCount(graph);
-    const int32_t K = tsp->options->nbhSize > 0 ? tsp->options->nbhSize : 0;
-    const int64_t M64 = 5 * static_cast<int64_t>(K);
-    if (M64 > INT32_MAX) return ZT_E_NOMEM;
-    const int32_t M = static_cast<int32_t>(M64);
+    const int32_t nbhSize = tsp->options->nbhSize > 0 ? tsp->options->nbhSize : 0;
+    const int64_t bufferSize64 = 5 * static_cast<int64_t>(nbhSize);
+    if (bufferSize64 > INT32_MAX) return ZT_E_NOMEM;
+    const int32_t bufferSize = static_cast<int32_t>(bufferSize64);
 
     heur::Scratch scratch(tsp);
-    int32_t *cand = scratch.take<int32_t>(static_cast<uint64_t>(M), false);
-    double *keys = scratch.take<double>(static_cast<uint64_t>(M), false);
+    int32_t *cand = scratch.take<int32_t>(static_cast<uint64_t>(bufferSize), false);
+    double *keys = scratch.take<double>(static_cast<uint64_t>(bufferSize), false);
     if (cand == nullptr || keys == nullptr) return ZT_E_NOMEM;
 
     // The row arrays are zero-filled, so a failure part-way leaves null rows
@@ -52,10 +52,10 @@ uint32_t BuildKNbhList(TspProblem *tsp) noexcept {
     }
     tsp->nbhCount = n;
     for (int32_t v = 0; v < n; ++v) {
-        tsp->nbhNodes[v] = heur::alloc<int32_t>(tsp, static_cast<uint64_t>(K), false);
-        tsp->nbhDist[v] = heur::alloc<double>(tsp, static_cast<uint64_t>(K), true);
+        tsp->nbhNodes[v] = heur::alloc<int32_t>(tsp, static_cast<uint64_t>(nbhSize), false);
+        tsp->nbhDist[v] = heur::alloc<double>(tsp, static_cast<uint64_t>(nbhSize), true);
         if (tsp->nbhNodes[v] == nullptr || tsp->nbhDist[v] == nullptr) return ZT_E_NOMEM;
-        for (int32_t j = 0; j < K; ++j) tsp->nbhNodes[v][j] = -1;
+        for (int32_t j = 0; j < nbhSize; ++j) tsp->nbhNodes[v][j] = -1;
     }
 
     const bool trace4 = heur::tracing(tsp, 4);
@@ -70,9 +70,9 @@ uint32_t BuildKNbhList(TspProblem *tsp) noexcept {
                             heur::linkWeight(link, graph));
             }
         }
-        for (int32_t j = 0; j < M; ++j) cand[j] = -1;
-        if (K > 0) {
-            const int32_t c = d < M ? d : M;
+        for (int32_t j = 0; j < bufferSize; ++j) cand[j] = -1;
+        if (nbhSize > 0) {
+            const int32_t c = d < bufferSize ? d : bufferSize;
             for (int32_t k = 0; k < c; ++k) {
                 const GraphLink *link = node->adjacency[k];
                 cand[k] = GraphLink_OtherEnd(link, node)->index;
@@ -81,9 +81,9 @@ uint32_t BuildKNbhList(TspProblem *tsp) noexcept {
             Sort_KeysWithPayload(keys, cand, c);
             int32_t next = c;  // the next adjacency entry not yet scanned
             while (next < d) {
-                const double t = keys[K - 1];
-                int32_t fill = K;
-                for (; next < d && fill < M; ++next) {
+                const double t = keys[nbhSize - 1];
+                int32_t fill = nbhSize;
+                for (; next < d && fill < bufferSize; ++next) {
                     const GraphLink *link = node->adjacency[next];
                     const double w = heur::linkWeight(link, graph);
                     if (w <= t) {
@@ -94,7 +94,7 @@ uint32_t BuildKNbhList(TspProblem *tsp) noexcept {
                 }
                 Sort_KeysWithPayload(keys, cand, fill);
             }
-            const int32_t kept = c < K ? c : K;
+            const int32_t kept = c < nbhSize ? c : nbhSize;
             for (int32_t j = 0; j < kept; ++j) {
                 tsp->nbhNodes[v][j] = cand[j];
                 tsp->nbhDist[v][j] = keys[j];
@@ -102,7 +102,7 @@ uint32_t BuildKNbhList(TspProblem *tsp) noexcept {
         }
         if (trace4) {
             heur::trace(tsp, 4, u"Node i:%d (k-nearest)", v);
-            for (int32_t j = 0; j < K; ++j)
+            for (int32_t j = 0; j < nbhSize; ++j)
                 heur::trace(tsp, 4, u" -> j:%d wt:%g", tsp->nbhNodes[v][j], tsp->nbhDist[v][j]);
         }
     }

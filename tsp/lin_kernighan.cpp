@@ -104,11 +104,11 @@ uint32_t promising(const TspProblem *tsp, const View &view, int32_t base, int32_
         heur::trace(tsp, 4, u"base = %5d n2b = %5d p2b = %5d v2 = %5d v1 = %5d", base, n2b, p2b,
                     v2, view.succ(v2));
     }
-    const int32_t K = tsp->options->nbhSize;
+    const int32_t nbhSize = tsp->options->nbhSize;
     if (tsp->nbhNodes != nullptr && n2b < tsp->nbhCount && tsp->nbhNodes[n2b] != nullptr &&
         breadth > 0) {
         const int32_t *row = tsp->nbhNodes[n2b];
-        for (int32_t j = 0; j < K; ++j) {
+        for (int32_t j = 0; j < nbhSize; ++j) {
             const int32_t c = row[j];
             if (c < 0) continue;
             const int32_t a = view.succ(c);
@@ -358,11 +358,11 @@ uint32_t lkStep(TspProblem *tsp, int32_t base, int32_t *tour, int32_t *position,
 
 uint32_t lkRun(TspProblem *tsp, int32_t *tour, double *length, int32_t *interrupted,
                int32_t *improved) noexcept {
-    return heur::LkRunSearch(tsp, tour, length, interrupted, improved, false);
+    return Heur_LkRunSearch(tsp, tour, length, interrupted, improved, false);
 }
 
-uint32_t heur::LkRunSearch(TspProblem *tsp, int32_t *tour, double *length, int32_t *interrupted,
-                           int32_t *improved, bool literalSearch) noexcept {
+uint32_t Heur_LkRunSearch(TspProblem *tsp, int32_t *tour, double *length, int32_t *interrupted,
+                          int32_t *improved, bool literalSearch) noexcept {
     if (improved != nullptr) *improved = 0;
     if (tour == nullptr) return ZT_E_INVALID;
     if (tsp == nullptr || tsp->graph == nullptr || tsp->options == nullptr || length == nullptr ||

@@ -36,9 +36,10 @@ std::u16string_view notBetterLine(Phase phase) {
     return u"";
 }
 
-// Offers the tour of length L (without the objective constant).
-uint32_t offer(TspProblem *tsp, const int32_t *tour, double L, int32_t start, Phase phase) {
-    const double v = L + heur::objOffset(tsp);
+// Offers the tour of length tourLength (without the objective constant).
+uint32_t offer(TspProblem *tsp, const int32_t *tour, double tourLength, int32_t start,
+               Phase phase) {
+    const double v = tourLength + heur::objOffset(tsp);
     if (!(v < tsp->heurBestSol)) {
         heur::trace(tsp, 2, notBetterLine(phase), start, v);
         return 0;
@@ -84,28 +85,28 @@ uint32_t closeAndImprove(TspProblem *tsp, int32_t *stop, int32_t start, int32_t 
         heur::trace(tsp, 2, none, start);
         return 0;
     }
-    double L = length + heur::linkWeight(closing, tsp->graph);
-    st = offer(tsp, tour, L, start, phase);
+    double tourLength = length + heur::linkWeight(closing, tsp->graph);
+    st = offer(tsp, tour, tourLength, start, phase);
     if (st != 0) return st;
 
     heur::trace(tsp, 2, u"Start IP %8.3f", heur::solveCpu(tsp));
     int32_t improved = 0;
-    st = HeurIntersectingPair(tsp, tour, &L, stop, &improved);
+    st = HeurIntersectingPair(tsp, tour, &tourLength, stop, &improved);
     if (st != 0) return st;
     if (*stop != 0) return 0;
     heur::trace(tsp, 2, u"Done IP %8.3f", heur::solveCpu(tsp));
     if (improved != 0) {
-        st = offer(tsp, tour, L, start, Phase::TwoOpt);
+        st = offer(tsp, tour, tourLength, start, Phase::TwoOpt);
         if (st != 0) return st;
     }
 
     heur::trace(tsp, 2, u"Start LK %8.3f", heur::solveCpu(tsp));
     improved = 0;
-    st = lkRun(tsp, tour, &L, stop, &improved);
+    st = lkRun(tsp, tour, &tourLength, stop, &improved);
     if (st != 0) return st;
     if (*stop != 0) return 0;
     heur::trace(tsp, 2, u"Done LK %8.3f", heur::solveCpu(tsp));
-    if (improved != 0) return offer(tsp, tour, L, start, Phase::LinKernighan);
+    if (improved != 0) return offer(tsp, tour, tourLength, start, Phase::LinKernighan);
     return 0;
 }
 

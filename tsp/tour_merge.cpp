@@ -155,14 +155,14 @@ uint32_t TourMergeT(TspProblem *tsp, int32_t *stop) noexcept {
     heur::Scratch scratch(tsp);
     int32_t *seq = scratch.take<int32_t>(static_cast<uint64_t>(n), false);
     if (seq == nullptr) return ZT_E_NOMEM;
-    double L = 0.0;
-    st = Tsp_LinkVectorToTour(tsp, x, seq, &L);
+    double tourLength = 0.0;
+    st = Tsp_LinkVectorToTour(tsp, x, seq, &tourLength);
     if (st != 0) return st;
-    L = sub->objValue - o->objOffset;
+    tourLength = sub->objValue - o->objOffset;
     int32_t improved = 0;
-    st = lkRun(tsp, seq, &L, stop, &improved);
+    st = lkRun(tsp, seq, &tourLength, stop, &improved);
     if (st != 0) return st;
-    if (improved != 0 && L + o->objOffset < tsp->heurBestSol) {
+    if (improved != 0 && tourLength + o->objOffset < tsp->heurBestSol) {
         double vectorLength = 0.0;
         int32_t valid = 1;
         st = heur::sequenceToVector(tsp, seq, x, &vectorLength, &valid);

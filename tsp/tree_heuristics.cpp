@@ -37,16 +37,16 @@ uint32_t solveTree(TspProblem *tsp, TreeSolve *tree, bool degreeLimit) {
     return tree->result != nullptr ? 0 : ZT_E_INVALID;
 }
 
-// Lin-Kernighan on the sequence of a candidate of length L, and the
+// Lin-Kernighan on the sequence of a candidate of length tourLength, and the
 // acceptance of the improved tour.  notBetter: the line of an improvement
 // that does not beat heurBestSol (empty: none); s < 0 writes no start node.
-uint32_t improve(TspProblem *tsp, int32_t *stop, int32_t *seq, double L, int32_t s,
+uint32_t improve(TspProblem *tsp, int32_t *stop, int32_t *seq, double tourLength, int32_t s,
                  std::u16string_view accepted, std::u16string_view notBetter) {
     int32_t improved = 0;
-    uint32_t st = lkRun(tsp, seq, &L, stop, &improved);
+    uint32_t st = lkRun(tsp, seq, &tourLength, stop, &improved);
     if (st != 0) return st;
     if (improved == 0) return 0;
-    const double v = L + heur::objOffset(tsp);
+    const double v = tourLength + heur::objOffset(tsp);
     if (!(v < tsp->heurBestSol)) {
         if (!notBetter.empty()) heur::trace(tsp, 2, notBetter, s, v);
         return 0;
@@ -125,17 +125,17 @@ uint32_t HeurMinSpanT(TspProblem *tsp, int32_t *stop, int32_t nStarts) noexcept 
         if (st != 0) return cleanup(st);
         if (list.count != n) return cleanup(ZT_E_INVALID);  // the walk reaches every node
 
-        double L = 0.0;
+        double tourLength = 0.0;
         int32_t valid = 1;
-        st = heur::sequenceToVector(tsp, list.nodes, tsp->workX, &L, &valid);
+        st = heur::sequenceToVector(tsp, list.nodes, tsp->workX, &tourLength, &valid);
         if (st != 0) return cleanup(st);
-        heur::trace(tsp, 3, u"MST DFS i:%d isValid:%d tourLen:%g", s, valid, L);
+        heur::trace(tsp, 3, u"MST DFS i:%d isValid:%d tourLen:%g", s, valid, tourLength);
         if (valid == 0) continue;
         if (!heur::withinBounds(tsp, tsp->workX)) {
             heur::trace(tsp, 1, u"Some col bound violated");
             continue;
         }
-        const double v = L + offset;
+        const double v = tourLength + offset;
         if (v < tsp->heurBestSol) {
             heur::acceptWorkX(tsp, v);
             heur::trace(tsp, 1, u"Min spanning tree heuristic(s=%3d) tour*: %10g", s,
@@ -143,7 +143,8 @@ uint32_t HeurMinSpanT(TspProblem *tsp, int32_t *stop, int32_t nStarts) noexcept 
         } else {
             heur::trace(tsp, 2, u"Min spanning tree heuristic(s=%3d) tour : %10g", s, v);
         }
-        st = improve(tsp, stop, list.nodes, L, s, u"Lin-Kernighan heuristic MST (s=%3d) tour*: %10g",
+        st = improve(tsp, stop, list.nodes, tourLength, s,
+                     u"Lin-Kernighan heuristic MST (s=%3d) tour*: %10g",
                      u"Lin-Kernighan heuristic MST (s=%3d) tour : %10g");
         if (st != 0) return cleanup(st);
         if (*stop != 0) return cleanup(0);
@@ -175,7 +176,7 @@ uint32_t HeurMinSpan2T(TspProblem *tsp, int32_t *stop) noexcept {
 
     double *x = tsp->workX;
     std::memset(x, 0, static_cast<size_t>(heur::linkCount(tsp)) * sizeof(double));
-    double L = 0.0;
+    double tourLength = 0.0;
     const GraphLink *link = nullptr;
     for (int32_t i = 0; i < r->treeCount; ++i) {
         const int32_t a = r->treeTails[i], b = r->treeHeads[i];
@@ -183,30 +184,31 @@ uint32_t HeurMinSpan2T(TspProblem *tsp, int32_t *stop) noexcept {
         if (st != 0) return st;
         if (link == nullptr) return 0;
         x[heur::linkIndex(tsp, link)] = 1.0;
-        L += heur::linkWeight(link, graph);
+        tourLength += heur::linkWeight(link, graph);
     }
     // On two nodes the path is one link and the tour closes over another.
     const GraphLink *closing = Tsp_TourLink(graph, ends[0], ends[1], n == 2 ? link : nullptr, &st);
     if (st != 0) return st;
     if (closing == nullptr) return 0;
     x[heur::linkIndex(tsp, closing)] = 1.0;
-    L += heur::linkWeight(closing, graph);
+    tourLength += heur::linkWeight(closing, graph);
 
     if (heur::timeUp(tsp)) return 0;
     if (!heur::withinBounds(tsp, x)) {
         heur::trace(tsp, 1, u"Some col bound violated");
         return 0;
     }
-    const double v = L + heur::objOffset(tsp);
+    const double v = tourLength + heur::objOffset(tsp);
     if (v < tsp->heurBestSol) {
         heur::acceptWorkX(tsp, v);
         heur::trace(tsp, 1, u"Min spanning tree heuristic2 tour*: %10g", tsp->heurBestSol);
     }
     // The path as a node sequence from node 0 (the counts are not needed any more).
     int32_t *seq = count;
-    st = Tsp_LinkVectorToTour(tsp, tsp->workX, seq, &L);
+    st = Tsp_LinkVectorToTour(tsp, tsp->workX, seq, &tourLength);
     if (st != 0) return st;
-    return improve(tsp, stop, seq, L, -1, u"Lin-Kernighan heuristic MST2 tour*: %10g", u"");
+    return improve(tsp, stop, seq, tourLength, -1, u"Lin-Kernighan heuristic MST2 tour*: %10g",
+                   u"");
 }
 
 }  // namespace zt

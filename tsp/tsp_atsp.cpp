@@ -51,16 +51,16 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
     if (problem == nullptr || problem->graph == nullptr || problem->options == nullptr)
         return ZT_E_INVALID;
     TspOptions *options = problem->options;
-    Graph *G = problem->graph;
-    const int32_t L = options->logLevel;
+    Graph *graph = problem->graph;
+    const int32_t logLevel = options->logLevel;
     Environment *env = problem->env;
-    const int32_t n = Graph_NodeCount(G);
-    const int64_t m = Graph_LinkCount(G);
+    const int32_t n = Graph_NodeCount(graph);
+    const int64_t m = Graph_LinkCount(graph);
     trace(problem, 2, u"xxxxxxxxxxxxxxxxxxxxxxxxxxxx Start ATSP");
 
     AtspParts parts(env);
     uint32_t status = ZT_OK;
-    parts.spec = GraphSpec_Copy(G->spec, &status);
+    parts.spec = GraphSpec_Copy(graph->spec, &status);
     if (parts.spec == nullptr) return status != ZT_OK ? status : ZT_E_NOMEM;
     parts.spec->nodeHint = static_cast<int32_t>(std::min<int64_t>(2 * static_cast<int64_t>(n), INT_MAX));
     parts.spec->linkHint = static_cast<int32_t>(std::min<int64_t>(m + n, INT_MAX));
@@ -70,7 +70,7 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
     parts.spec->reqLinkIndex = 1;
     parts.symmetric = Graph_Create(parts.spec, 2 * n, &status);
     if (parts.symmetric == nullptr) return status != ZT_OK ? status : ZT_E_NOMEM;
-    Graph *H = parts.symmetric;
+    Graph *symmetric = parts.symmetric;
     parts.lower = allocArray<double>(env, static_cast<uint64_t>(m + n), true);
     parts.upper = allocArray<double>(env, static_cast<uint64_t>(m + n), false);
     parts.origin = allocArray<int64_t>(env, static_cast<uint64_t>(m + n), false);
@@ -80,8 +80,8 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
     std::fill(parts.origin, parts.origin + (m + n), int64_t{-1});
 
     double dMin = kTspNoLink, dMax = -kTspNoLink;
-    Graph_ForEachLink(G, [&](const GraphLink *link) {
-        const double w = Tsp_LinkWeight(link, G);
+    Graph_ForEachLink(graph, [&](const GraphLink *link) {
+        const double w = Tsp_LinkWeight(link, graph);
         dMin = std::min(dMin, w);
         dMax = std::max(dMax, w);
     });
@@ -94,13 +94,13 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
         trace(problem, 1, u"objOffset=%g", options->objOffset);
     }
     status = ZT_OK;
-    Graph_ForEachLink(G, [&](const GraphLink *link) {
+    Graph_ForEachLink(graph, [&](const GraphLink *link) {
         if (status != ZT_OK) return;
         const int32_t u = link->tail->index, v = link->head->index;
-        const double w = Tsp_LinkWeight(link, G);
-        const int64_t k = linkColumn(link, G);
+        const double w = Tsp_LinkWeight(link, graph);
+        const int64_t k = linkColumn(link, graph);
         uint32_t added = ZT_OK;
-        GraphLink *copy = Graph_AddLink(H, u + n, v, &added);
+        GraphLink *copy = Graph_AddLink(symmetric, u + n, v, &added);
         if (added == static_cast<uint32_t>(-1)) {
             trace(problem, 1, u"DuplicateLink");
             return;
@@ -110,8 +110,8 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
             return;
         }
         const double weight = a <= 0.0 ? w + dConst : w;
-        if ((status = GraphLink_SetWeight(copy, H, weight)) != ZT_OK) return;
-        const int64_t k2 = linkColumn(copy, H);
+        if ((status = GraphLink_SetWeight(copy, symmetric, weight)) != ZT_OK) return;
+        const int64_t k2 = linkColumn(copy, symmetric);
         parts.origin[k2] = k;
         if (tracing(problem, 1)) {
             if (problem->colLB != nullptr && problem->colUB != nullptr)
@@ -132,10 +132,10 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
     if (status != ZT_OK) return status;
     for (int32_t i = 0; i < n; ++i) {
         uint32_t added = ZT_OK;
-        GraphLink *twin = Graph_AddLink(H, n + i, i, &added);
+        GraphLink *twin = Graph_AddLink(symmetric, n + i, i, &added);
         if (twin == nullptr || added != ZT_OK) return added != ZT_OK ? added : ZT_E_NOMEM;
-        if ((status = GraphLink_SetWeight(twin, H, 0.0)) != ZT_OK) return status;
-        const int64_t k2 = linkColumn(twin, H);
+        if ((status = GraphLink_SetWeight(twin, symmetric, 0.0)) != ZT_OK) return status;
+        const int64_t k2 = linkColumn(twin, symmetric);
         trace(problem, 1, u"ALinkId:%lld i:%d -> (%d,%d) wt:0", static_cast<long long>(k2), i, i,
               n + i);
         parts.lower[k2] = 1.0;
@@ -145,45 +145,45 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
     // journal does not decide.
     if (options->traceLevel >= 2) {
         trace(problem, 2, u"original graph");
-        Graph_PrintAdjList(G, nullptr);
+        Graph_PrintAdjList(graph, nullptr);
         trace(problem, 2, u"symmetric graph");
-        Graph_PrintAdjList(H, nullptr);
+        Graph_PrintAdjList(symmetric, nullptr);
     }
-    const int64_t mH = Graph_LinkCount(H);
-    if (L > 0) {
-        report<0x82fff3c8u>(env, ZT_SEV_NOTE, Graph_NodeCount(H), mH);
+    const int64_t symmetricLinks = Graph_LinkCount(symmetric);
+    if (logLevel > 0) {
+        report<0x82fff3c8u>(env, ZT_SEV_NOTE, Graph_NodeCount(symmetric), symmetricLinks);
         reportDashLine(env);
-        if (L > 1) reportDashLine(env);
+        if (logLevel > 1) reportDashLine(env);
     }
-    parts.sub = Tsp_CreateProblem(H, options, &status);
+    parts.sub = Tsp_CreateProblem(symmetric, options, &status);
     if (parts.sub == nullptr) return status != ZT_OK ? status : ZT_E_NOMEM;
-    TspProblem *S = parts.sub;
-    if ((status = setdblarr(S, kTspBoundsLower, mH, nullptr, parts.lower)) != ZT_OK ||
-        (status = setdblarr(S, kTspBoundsUpper, mH, nullptr, parts.upper)) != ZT_OK)
+    TspProblem *sub = parts.sub;
+    if ((status = setdblarr(sub, kTspBoundsLower, symmetricLinks, nullptr, parts.lower)) != ZT_OK ||
+        (status = setdblarr(sub, kTspBoundsUpper, symmetricLinks, nullptr, parts.upper)) != ZT_OK)
         return status;
     // The arc weights were accepted; the constant may lift them above the
     // limit, which the symmetric solve does not check again.
-    if ((status = solveMain(H, S, options, false)) != ZT_OK) return status;
+    if ((status = Tsp_SolveMainWith(symmetric, sub, options, false)) != ZT_OK) return status;
 
-    problem->solutionStatus = S->solutionStatus;
-    problem->milpCount703 = S->milpCount703;
-    problem->realSeconds = S->realSeconds;
-    problem->milpStat904 = S->milpStat904;
-    problem->milpStat903 = S->milpStat903;
-    problem->numSolutions = S->numSolutions;
-    problem->milpCount705 = S->milpCount705;
-    problem->cpuSeconds = S->cpuSeconds;
-    problem->milpStat909 = S->milpStat909;
+    problem->solutionStatus = sub->solutionStatus;
+    problem->milpCount703 = sub->milpCount703;
+    problem->realSeconds = sub->realSeconds;
+    problem->milpStat904 = sub->milpStat904;
+    problem->milpStat903 = sub->milpStat903;
+    problem->numSolutions = sub->numSolutions;
+    problem->milpCount705 = sub->milpCount705;
+    problem->cpuSeconds = sub->cpuSeconds;
+    problem->milpStat909 = sub->milpStat909;
     std::fill(problem->solX, problem->solX + m, 0.0);
     if (problem->numSolutions > 0) {
-        const int32_t steps = Graph_NodeCount(H);
+        const int32_t steps = Graph_NodeCount(symmetric);
         for (int32_t s = 0; s < steps; ++s) {
             int32_t tail = 0, head = 0;
-            status = GraphLink_EndIds(S->solStepLinks[s], &tail, &head);
+            status = GraphLink_EndIds(sub->solStepLinks[s], &tail, &head);
             const int32_t from = tail - n;
             if (status == ZT_OK && from == head) continue;
             const int64_t index =
-                status == ZT_OK ? parts.origin[linkColumn(S->solStepLinks[s], H)] : -1;
+                status == ZT_OK ? parts.origin[linkColumn(sub->solStepLinks[s], symmetric)] : -1;
             if (index < 0) {
                 // No tour of the digraph comes out of it.
                 problem->numSolutions = 0;
@@ -194,10 +194,10 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
                   static_cast<int32_t>(index));
         }
     }
-    problem->objValue = S->objValue;
-    problem->lowerBound = S->lowerBound;
-    problem->absGap = S->absGap;
-    problem->relGap = S->relGap;
+    problem->objValue = sub->objValue;
+    problem->lowerBound = sub->lowerBound;
+    problem->absGap = sub->absGap;
+    problem->relGap = sub->relGap;
     int32_t created = 0;
     status = Tsp_CreateFinalSolution(problem, &created);
     if (status == ZT_OK && tracing(problem, 2)) {

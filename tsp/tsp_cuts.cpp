@@ -50,8 +50,8 @@ int32_t requestRestart(TspProblem *p, ZtMilpCallbackCtx *ctx, int32_t nFixed0, i
     if (const uint32_t a = ctx->model->SetAbortCallback(ctx, &mode, TSPcb_StopSolve); a != 0)
         return static_cast<int32_t>(a);
     p->nFixed0 = nFixed0;
-    if (makeBoundArray(p, &TspProblem::colLB, 0.0) == nullptr ||
-        makeBoundArray(p, &TspProblem::colUB, 1.0) == nullptr)
+    if (Tsp_MakeBoundArray(p, &TspProblem::colLB, 0.0) == nullptr ||
+        Tsp_MakeBoundArray(p, &TspProblem::colUB, 1.0) == nullptr)
         return kTspCbNoMemory;
     for (int32_t i = 0; i < nCols; ++i) {
         if (p->origColLB != nullptr && p->origColLB[i] >= 1.0 && upper[i] <= 0.0)

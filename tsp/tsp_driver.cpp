@@ -215,7 +215,7 @@ uint32_t Run::startingTour() {
                            static_cast<long long>(j), p->bestTourX[j]);
     }
     double length = DBL_MAX;
-    const uint32_t status = readTour(p, p->bestTourX, p->cutIndex, &length, p->workX);
+    const uint32_t status = Tsp_ReadTour(p, p->bestTourX, p->cutIndex, &length, p->workX);
     if (status != ZT_OK) return status;
     // The best tour holds the links of the tour read, as every heuristic's
     // does, not the caller's values (entries below 0.99 off the tour would
@@ -424,7 +424,7 @@ uint32_t Tsp_Driver(TspProblem *tsp) noexcept {
         if (run.pending != ZT_OK) return run.endPhase();
     }
     if (o->useMilp != 0 && remaining > 0.01) {
-        run.master = runMasterProblem(tsp, run.step);
+        run.master = Tsp_RunMasterProblem(tsp, run.step);
         if (run.master.status != ZT_OK) run.pending = run.master.status;
     }
     return run.endPhase();

@@ -54,6 +54,11 @@ inline constexpr int32_t kLkBreadth[kLkLevels] = {5, 3, 0, 0, 0};
 
 uint32_t lkRun(TspProblem *tsp, int32_t *tour, double *length, int32_t *interrupted,
                int32_t *improved) noexcept;
+// lkRun with the choice of search: literalSearch takes the flip-and-undo
+// search for every chain (lkRun takes it only while tracing at level 4),
+// which gives the same chains as the everyday one.
+uint32_t Heur_LkRunSearch(TspProblem *tsp, int32_t *tour, double *length, int32_t *interrupted,
+                          int32_t *improved, bool literalSearch) noexcept;
 // One level of a chain.  improved, length and direction are shared along it.
 uint32_t lkStep(TspProblem *tsp, int32_t base, int32_t *tour, int32_t *position, int32_t level,
                 double gain, const int32_t *breadth, LkFlipStack *flips, int32_t *improved,

@@ -54,48 +54,48 @@ inline bool hasLinkIndex(const Graph *graph) {
 // Creation steps of the solver objects (module, instance, support graph,
 // components and minimum-cut machinery, cut buffers); shared by creation
 // and by a re-solve that finds option 220 switched on.
-uint32_t attachSolver(TspProblem *p) noexcept;
+uint32_t Tsp_AttachSolver(TspProblem *p) noexcept;
 
 // Initialises a zero-filled problem for graph and options (creation steps).
-uint32_t initProblem(TspProblem *p, Graph *graph, TspOptions *options) noexcept;
+uint32_t Tsp_InitProblem(TspProblem *p, Graph *graph, TspOptions *options) noexcept;
 
 // Frees everything a problem holds and leaves the bare result of a refused
 // solve: its environment and the status word.
-void resetToShell(TspProblem *p, int32_t statusWord) noexcept;
+void Tsp_ResetToShell(TspProblem *p, int32_t statusWord) noexcept;
 
 // The kept-result solve: a re-solve of an existing result (the frame has
 // resized it), which also makes the bare result of a refused first solve a
 // whole problem and attaches the solver when option 220 was switched on.
-uint32_t solveKept(Graph *graph, TspProblem *problem, TspOptions *options) noexcept;
+uint32_t Tsp_SolveKept(Graph *graph, TspProblem *problem, TspOptions *options) noexcept;
 
 // Gives every existing bound array room for m links; new entries take the
 // defaults (lower 0, upper 1).  Answers 0 or 0x803fc002.
-uint32_t growBoundArrays(TspProblem *p, int64_t m) noexcept;
+uint32_t Tsp_GrowBoundArrays(TspProblem *p, int64_t m) noexcept;
 // Makes the named bound array (absent so far) with the default filled in.
-double *makeBoundArray(TspProblem *p, double *TspProblem::*field, double fill) noexcept;
+double *Tsp_MakeBoundArray(TspProblem *p, double *TspProblem::*field, double fill) noexcept;
 
 // Tsp_SolveMain, with the check of the link weights against their limit
 // left out when checkWeights is false: the symmetric graph of a directed
 // one, whose weights the solve made from accepted ones and may shift above
 // the limit.
-uint32_t solveMain(Graph *graph, TspProblem *problem, TspOptions *options,
-                   bool checkWeights) noexcept;
+uint32_t Tsp_SolveMainWith(Graph *graph, TspProblem *problem, TspOptions *options,
+                           bool checkWeights) noexcept;
 
 // Tsp_LinkVectorToTour that also writes the 0/1 vector of the links the
 // tour takes into taken (m entries, not x itself) when taken is not null.
-uint32_t readTour(TspProblem *problem, const double *x, int32_t *tour, double *length,
-                  double *taken) noexcept;
+uint32_t Tsp_ReadTour(TspProblem *problem, const double *x, int32_t *tour, double *length,
+                      double *taken) noexcept;
 
 // The arc tail -> head of a directed graph (the first in tail's adjacency
 // whose tail is tail), or the link {tail, head} of an undirected one.
-GraphLink *findArc(const Graph *graph, int32_t tail, int32_t head, uint32_t *status) noexcept;
+GraphLink *Tsp_FindArc(const Graph *graph, int32_t tail, int32_t head, uint32_t *status) noexcept;
 
 // ---- the few solver calls made outside the master problem (tsp_master.cpp,
 //      the one source that speaks to the solver's interface)
-void milpDestroy(void *milp) noexcept;
-int32_t milpSetJournal(void *milp, ZtJournal *journal) noexcept;
+void TspMilp_Destroy(void *milp) noexcept;
+int32_t TspMilp_SetJournal(void *milp, ZtJournal *journal) noexcept;
 // ZtMilp.GetDoubleOption (key, &value).
-int32_t milpGetDoubleOption(void *milp, int32_t key, double *value) noexcept;
+int32_t TspMilp_GetDoubleOption(void *milp, int32_t key, double *value) noexcept;
 
 // Answers of the solver's calls: 0 done, 1 out of memory, 2 bad data or no
 // instance; its solve answers 1 when it stopped early (aborted or out of
@@ -115,6 +115,6 @@ struct MasterOutcome {
     bool tookSolverSolution = false;
     int32_t lastAnswer = 0;
 };
-MasterOutcome runMasterProblem(TspProblem *p, RunTimer *stepTimer) noexcept;
+MasterOutcome Tsp_RunMasterProblem(TspProblem *p, RunTimer *stepTimer) noexcept;
 
 }  // namespace zt::tsp

@@ -28,8 +28,8 @@ const KindOps kTspKindOps = [] {
     // The slot hands (graph, options, result); the re-solve takes the
     // problem before the options.
     row.solveKept = [](Graph *graph, void *options, void *result) -> uint32_t {
-        return tsp::solveKept(graph, static_cast<TspProblem *>(result),
-                              static_cast<TspOptions *>(options));
+        return tsp::Tsp_SolveKept(graph, static_cast<TspProblem *>(result),
+                                  static_cast<TspOptions *>(options));
     };
     row.resultFree = RowOp<TspResult_Destroy>{};
     row.getIntResult = RowOp<TspResult_GetInt>{};

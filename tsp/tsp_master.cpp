@@ -224,21 +224,21 @@ static_assert(kTspWorkOptimal == ZT_MILP_STATUS_OPTIMAL &&
 
 }  // namespace
 
-void milpDestroy(void *milp) noexcept {
+void TspMilp_Destroy(void *milp) noexcept {
     if (milp != nullptr) solver(milp)->ops->Destroy(solver(milp));
 }
 
-int32_t milpSetJournal(void *milp, ZtJournal *journal) noexcept {
+int32_t TspMilp_SetJournal(void *milp, ZtJournal *journal) noexcept {
     if (milp == nullptr) return kMilpBadData;
     return static_cast<int32_t>(solver(milp)->model->SetJournal(solver(milp), journal));
 }
 
-int32_t milpGetDoubleOption(void *milp, int32_t key, double *value) noexcept {
+int32_t TspMilp_GetDoubleOption(void *milp, int32_t key, double *value) noexcept {
     if (milp == nullptr) return kMilpBadData;
     return static_cast<int32_t>(solver(milp)->ops->GetDoubleOption(solver(milp), key, value));
 }
 
-MasterOutcome runMasterProblem(TspProblem *p, RunTimer *stepTimer) noexcept {
+MasterOutcome Tsp_RunMasterProblem(TspProblem *p, RunTimer *stepTimer) noexcept {
     MasterOutcome out;
     if (p->milp == nullptr) {
         out.status = ZT_E_INVALID;

@@ -66,7 +66,7 @@ void copyOptions(TspProblem *p, const TspOptions *options) {
 
 namespace tsp {
 
-uint32_t attachSolver(TspProblem *p) noexcept {
+uint32_t Tsp_AttachSolver(TspProblem *p) noexcept {
     const int32_t n = Graph_NodeCount(p->graph);
     ZtToolkit *toolkit = storedToolkit();
     if (toolkit == nullptr || toolkit->LoadModule == nullptr) return ZT_E_INVALID;
@@ -79,11 +79,11 @@ uint32_t attachSolver(TspProblem *p) noexcept {
         void *instance = p->milpModule->CreateInstance(p->milpModule, &status, "TSPMilpInst", 1, 3,
                                                        0, 0);
         if (instance == nullptr || status != 0) {
-            if (instance != nullptr) milpDestroy(instance);
+            if (instance != nullptr) TspMilp_Destroy(instance);
             return ZT_E_INVALID;
         }
         p->milp = instance;
-        if (milpSetJournal(p->milp, p->env->journal) != 0)
+        if (TspMilp_SetJournal(p->milp, p->env->journal) != 0)
             return ZT_E_INVALID;
     }
     uint32_t status = ZT_OK;
@@ -127,7 +127,7 @@ uint32_t attachSolver(TspProblem *p) noexcept {
     return ZT_OK;
 }
 
-uint32_t initProblem(TspProblem *p, Graph *graph, TspOptions *options) noexcept {
+uint32_t Tsp_InitProblem(TspProblem *p, Graph *graph, TspOptions *options) noexcept {
     const int32_t n = Graph_NodeCount(graph);
     const int64_t m = Graph_LinkCount(graph);
     p->env = options->env;
@@ -143,7 +143,7 @@ uint32_t initProblem(TspProblem *p, Graph *graph, TspOptions *options) noexcept 
     }
     reportCounts(p, graph);
     if (options->useMilp != 0) {
-        const uint32_t attached = attachSolver(p);
+        const uint32_t attached = Tsp_AttachSolver(p);
         if (attached != ZT_OK) return attached;
     }
     if ((p->cutIndex = makeArray<int32_t>(p, m)) == nullptr) return ZT_E_NOMEM;
@@ -171,7 +171,7 @@ uint32_t initProblem(TspProblem *p, Graph *graph, TspOptions *options) noexcept 
     return Tsp_BuildDenseDistances(p);
 }
 
-uint32_t growBoundArrays(TspProblem *p, int64_t m) noexcept {
+uint32_t Tsp_GrowBoundArrays(TspProblem *p, int64_t m) noexcept {
     if (m <= p->boundCapacity) return ZT_OK;
     double *TspProblem::*fields[] = {&TspProblem::colLB, &TspProblem::colUB,
                                      &TspProblem::origColLB, &TspProblem::origColUB};
@@ -189,11 +189,11 @@ uint32_t growBoundArrays(TspProblem *p, int64_t m) noexcept {
     return ZT_OK;
 }
 
-double *makeBoundArray(TspProblem *p, double *TspProblem::*field, double fill) noexcept {
+double *Tsp_MakeBoundArray(TspProblem *p, double *TspProblem::*field, double fill) noexcept {
     double *&array = p->*field;
     if (array != nullptr) return array;
     const int64_t m = std::max<int64_t>(p->boundCapacity, Graph_LinkCount(p->graph));
-    if (growBoundArrays(p, m) != ZT_OK) return nullptr;
+    if (Tsp_GrowBoundArrays(p, m) != ZT_OK) return nullptr;
     array = makeArray<double>(p, m, false);
     if (array == nullptr) return nullptr;
     std::fill(array, array + m, fill);
@@ -201,7 +201,7 @@ double *makeBoundArray(TspProblem *p, double *TspProblem::*field, double fill) n
     return array;
 }
 
-GraphLink *findArc(const Graph *graph, int32_t tail, int32_t head, uint32_t *status) noexcept {
+GraphLink *Tsp_FindArc(const Graph *graph, int32_t tail, int32_t head, uint32_t *status) noexcept {
     GraphLink *link = Graph_FindLink(graph, tail, head, status);
     if (link == nullptr || Graph_Direction(graph) != ZT_DIRECTED_AT_BOTH) return link;
     // Links are listed at both ends: the first entry towards head may be
@@ -248,7 +248,7 @@ TspProblem *Tsp_CreateProblem(Graph *graph, TspOptions *options, uint32_t *statu
         return nullptr;
     }
     p->env = options->env;
-    const uint32_t made = initProblem(p, graph, options);
+    const uint32_t made = Tsp_InitProblem(p, graph, options);
     if (made != ZT_OK) {
         TspResult_Destroy(p);
         setStatus(status, made);
@@ -296,7 +296,7 @@ void releaseParts(TspProblem *p) {
     freeArray(p, p->solStepWeight);
     freeArray(p, p->solStepLinks);
     RunTimer_Destroy(p->solveTimer);
-    if (p->milp != nullptr) milpDestroy(p->milp);
+    if (p->milp != nullptr) TspMilp_Destroy(p->milp);
     if (p->milpModule != nullptr) p->milpModule->Release(p->milpModule);
 }
 
@@ -304,7 +304,7 @@ void releaseParts(TspProblem *p) {
 
 namespace tsp {
 
-void resetToShell(TspProblem *p, int32_t statusWord) noexcept {
+void Tsp_ResetToShell(TspProblem *p, int32_t statusWord) noexcept {
     Environment *env = p->env;
     releaseParts(p);
     std::memset(static_cast<void *>(p), 0, sizeof *p);
@@ -369,7 +369,7 @@ uint32_t Tsp_ResizeProblem(Graph *graph, TspProblem *p) noexcept {
         p->linkCapacity = m2;
     }
     // New links get the default bounds (0, 1), never a zero upper bound.
-    if ((st = growBoundArrays(p, m2)) != ZT_OK) return st;
+    if ((st = Tsp_GrowBoundArrays(p, m2)) != ZT_OK) return st;
     if (moreNodes) {
         if ((st = grow(p, p->solNodeSeq, n, n2)) != ZT_OK) return st;
         if ((st = grow(p, p->solNodePos, n, n2)) != ZT_OK) return st;

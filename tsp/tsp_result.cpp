@@ -123,11 +123,11 @@ uint32_t setdblarr(TspProblem *result, int32_t which, int64_t count, const int32
     // All four arrays come into being together: every check of a tour
     // against the bounds needs both the lower and the upper array, so
     // upper bounds set alone would otherwise be ignored by them.
-    if (growBoundArrays(result, m) != ZT_OK) return ZT_E_NOMEM;
-    if (makeBoundArray(result, &TspProblem::colLB, 0.0) == nullptr ||
-        makeBoundArray(result, &TspProblem::colUB, 1.0) == nullptr ||
-        makeBoundArray(result, &TspProblem::origColLB, 0.0) == nullptr ||
-        makeBoundArray(result, &TspProblem::origColUB, 1.0) == nullptr)
+    if (Tsp_GrowBoundArrays(result, m) != ZT_OK) return ZT_E_NOMEM;
+    if (Tsp_MakeBoundArray(result, &TspProblem::colLB, 0.0) == nullptr ||
+        Tsp_MakeBoundArray(result, &TspProblem::colUB, 1.0) == nullptr ||
+        Tsp_MakeBoundArray(result, &TspProblem::origColLB, 0.0) == nullptr ||
+        Tsp_MakeBoundArray(result, &TspProblem::origColUB, 1.0) == nullptr)
         return ZT_E_NOMEM;
     double *w = result->*work;
     double *o = result->*orig;

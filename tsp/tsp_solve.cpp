@@ -165,11 +165,11 @@ TspProblem *Tsp_Solve(Graph *graph, TspOptions *options, uint32_t *status) noexc
 }
 
 uint32_t Tsp_SolveMain(Graph *graph, TspProblem *problem, TspOptions *options) noexcept {
-    return tsp::solveMain(graph, problem, options, true);
+    return tsp::Tsp_SolveMainWith(graph, problem, options, true);
 }
 
-uint32_t tsp::solveMain(Graph *graph, TspProblem *problem, TspOptions *options,
-                        bool checkWeights) noexcept {
+uint32_t tsp::Tsp_SolveMainWith(Graph *graph, TspProblem *problem, TspOptions *options,
+                                bool checkWeights) noexcept {
     if (graph == nullptr || problem == nullptr || options == nullptr || options->env == nullptr)
         return ZT_E_INVALID;
     OptionsGuard guard(options);
@@ -204,7 +204,7 @@ uint32_t tsp::solveMain(Graph *graph, TspProblem *problem, TspOptions *options,
 
 namespace tsp {
 
-uint32_t solveKept(Graph *graph, TspProblem *problem, TspOptions *options) noexcept {
+uint32_t Tsp_SolveKept(Graph *graph, TspProblem *problem, TspOptions *options) noexcept {
     if (graph == nullptr || problem == nullptr || options == nullptr || options->env == nullptr)
         return ZT_E_INVALID;
     if (problem->graph == nullptr) {
@@ -218,9 +218,9 @@ uint32_t solveKept(Graph *graph, TspProblem *problem, TspOptions *options) noexc
         }
         const uint32_t prepared = refuseWithoutIndex(graph, options);
         if (prepared != ZT_OK) return prepared;
-        const uint32_t made = initProblem(problem, graph, options);
+        const uint32_t made = Tsp_InitProblem(problem, graph, options);
         if (made != ZT_OK) {
-            resetToShell(problem, kTspFailed);
+            Tsp_ResetToShell(problem, kTspFailed);
             return made;
         }
     } else {
@@ -228,7 +228,7 @@ uint32_t solveKept(Graph *graph, TspProblem *problem, TspOptions *options) noexc
         problem->graph = graph;
         // Option 220 may have been switched on since the problem was made.
         if (options->useMilp != 0 && problem->milp == nullptr) {
-            const uint32_t attached = attachSolver(problem);
+            const uint32_t attached = Tsp_AttachSolver(problem);
             if (attached != ZT_OK) return attached;
         }
         if (problem->minCutOptions != nullptr)
@@ -255,7 +255,8 @@ uint32_t Tsp_GetTolerances(TspProblem *problem, double *feasTol, double *tol3020
         double value = item.option;
         if (IsMissing(value)) {
             if (problem->milp != nullptr) {
-                if (milpGetDoubleOption(problem->milp, item.key, &value) != 0) return ZT_E_INVALID;
+                if (TspMilp_GetDoubleOption(problem->milp, item.key, &value) != 0)
+                    return ZT_E_INVALID;
             } else {
                 value = item.fallback;
             }
@@ -355,7 +356,7 @@ uint32_t Tsp_CreateFinalSolution(TspProblem *p, int32_t *created) noexcept {
 GraphLink *Tsp_TourLink(const Graph *graph, int32_t a, int32_t b, const GraphLink *skip,
                         uint32_t *status) noexcept {
     uint32_t st = ZT_OK;
-    GraphLink *found = findArc(graph, a, b, &st);
+    GraphLink *found = Tsp_FindArc(graph, a, b, &st);
     if (status != nullptr) *status = st;
     if (st != ZT_OK || found == nullptr) return nullptr;
     // Without parallel links the lookup's link is the only one.
@@ -412,13 +413,13 @@ uint32_t Tsp_TourToLinkVector(Graph *graph, const int32_t *tour, double *x, doub
 
 uint32_t Tsp_LinkVectorToTour(TspProblem *problem, const double *x, int32_t *tour,
                               double *length) noexcept {
-    return tsp::readTour(problem, x, tour, length, nullptr);
+    return tsp::Tsp_ReadTour(problem, x, tour, length, nullptr);
 }
 
 namespace tsp {
 
-uint32_t readTour(TspProblem *problem, const double *x, int32_t *tour, double *length,
-                  double *taken) noexcept {
+uint32_t Tsp_ReadTour(TspProblem *problem, const double *x, int32_t *tour, double *length,
+                      double *taken) noexcept {
     if (problem == nullptr || problem->graph == nullptr || x == nullptr || tour == nullptr)
         return ZT_E_INVALID;
     const Graph *g = problem->graph;

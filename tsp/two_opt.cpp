@@ -60,7 +60,7 @@ uint32_t HeurIntersectingPair(TspProblem *tsp, int32_t *tour, double *length,
     uint64_t seed = static_cast<uint64_t>(n);
     if (tsp->milpRunning != 0) {
         int32_t solverSeed = 0;
-        if (heur::SolverSeed(tsp, &solverSeed) != 0) return ZT_E_INVALID;
+        if (Heur_SolverSeed(tsp, &solverSeed) != 0) return ZT_E_INVALID;
         seed = static_cast<uint32_t>(solverSeed);
     }
     const uint32_t r = Rand_Next(&seed);
