@@ -31,11 +31,11 @@
 // many such starts does not pay a clock reading per start.
 #include <cstring>
 
-#include "cycles.h"
-#include "graph.h"
-#include "graph_mem.h"
-#include "run_timer.h"
-#include "worker_threads.h"
+#include "algorithms/cycles.h"
+#include "frame/run_timer.h"
+#include "frame/worker_threads.h"
+#include "graph/graph.h"
+#include "graph/graph_mem.h"
 
 namespace zt {
 

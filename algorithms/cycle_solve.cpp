@@ -2,14 +2,14 @@
 // a depth-first traversal on the caller's thread; the full enumeration checks
 // its bounds and weights, starts the circuit search (circuit_search.cpp) as
 // the job of one host worker thread, waits for it and writes the summary.
-#include "containers.h"
-#include "cycles.h"
-#include "graph.h"
-#include "graph_mem.h"
-#include "report.h"
-#include "run_timer.h"
-#include "traversal.h"
-#include "worker_threads.h"
+#include "algorithms/cycles.h"
+#include "algorithms/traversal.h"
+#include "base/report.h"
+#include "frame/run_timer.h"
+#include "frame/worker_threads.h"
+#include "graph/containers.h"
+#include "graph/graph.h"
+#include "graph/graph_mem.h"
 
 namespace zt {
 

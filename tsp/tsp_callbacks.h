@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "tsp_problem.h"
+#include "tsp/tsp_problem.h"
 #include "zt_milp.h"
 #include "zt_status.h"
 
