@@ -17,6 +17,11 @@
 // subtract-and-add-back of undone flips) are exactly those of the literal
 // search; only the array's orientation may differ, which the callers never
 // read.
+//
+// The nodes of a step keep the method's usual names: base, n2b (next to
+// base, its successor), a (the candidate) and p2a (previous to a, its
+// predecessor); the step replaces the links (base, n2b) and (p2a, a) by
+// (n2b, a) and (base, p2a).
 #include "tsp/heur_common.h"
 #include "tsp/tsp_heuristics.h"
 

@@ -16,7 +16,14 @@
 //  - a missing link weight counts as 1.0, a missing link (a null slot or an
 //    absent pair in the distance table) as kTspNoLink;
 //  - heurBestSol and objValue include the objective constant objOffset
-//    (option 301); lengths handed to the improvement heuristics do not.
+//    (option 301); lengths handed to the improvement heuristics do not;
+//  - names: the heuristics, the steps of Lin-Kernighan and the solver
+//    callbacks keep the names the module knows them by (HeurNearestNhb,
+//    lkStep, TSPcb_CutGenerate); every other function a header declares is
+//    Prefix_Function (Tsp_, TspMilp_ for the solver calls, Heur_ for the
+//    heuristics' own); what a file keeps to itself is camelCase, and so are
+//    the inline helpers of zt::tsp and zt::heur, whose namespace is their
+//    prefix; constants are k...
 #pragma once
 
 #include <cstddef>
