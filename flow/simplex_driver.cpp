@@ -80,7 +80,7 @@ uint32_t Mcf_ConstructBasisStep(MCF *r, McfOptions *o) noexcept {
     }
     // b.
     RunTimer *timer = nullptr;
-    if (o->traceLevel >= 1) {
+    if (traceWrites(o->traceLevel, 1)) {
         uint32_t st = ZT_OK;
         timer = RunTimer_Create(o->env, &st);
         if (timer == nullptr) return st != ZT_OK ? st : ZT_E_NOMEM;

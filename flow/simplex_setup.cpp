@@ -266,7 +266,7 @@ int32_t Mcf_Init(MCF *r, McfOptions *o) noexcept {
         r->_flow[a] = 0.0;
         r->_state[a] = kStateLower;
     }
-    if (o->traceLevel >= 5) Mcf_WriteNetworkDump(r);
+    if (traceWrites(o->traceLevel, kTraceFiles)) Mcf_WriteNetworkDump(r);
 
     // 13. the root
     const int32_t root = rows;
