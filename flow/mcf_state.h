@@ -161,6 +161,10 @@ struct MCF {
     double *_cost;            // [A]
     double *_flow;            // [A]
     double *_pi;              // [_node_num + 1]
+    // During a simplex run the potentials are _pi plus this offset, common
+    // to every node (the potential update may walk the rest of the tree
+    // instead of the moved subtree); 0 once the run settled them.
+    double _pi_offset;
     double *rowAct;           // [_node_num + 1]
     SupplyArrays _supply_orig;  // [_node_num + 1] each
     SupplyArrays _supply;

@@ -281,6 +281,7 @@ int32_t Mcf_Init(MCF *r, McfOptions *o) noexcept {
     lb[root] = -lowSum;
     ub[root] = upSum;
     r->_pi[root] = 0.0;
+    r->_pi_offset = 0.0;
     Mcf_Trace(o, 3, u"Internal Add Root Node num=%d with supply=(%g,%g)", root, lb[root], ub[root]);
 
     // 14. artificial arcs and the tree
