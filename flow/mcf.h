@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "mcf_options.h"
-#include "mcf_state.h"
-#include "report.h"
-#include "trace.h"
+#include "flow/mcf_options.h"
+#include "flow/mcf_state.h"
+#include "base/report.h"
+#include "base/trace.h"
 #include "zt_graph.h"
 
 namespace zt {

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "containers.h"
-#include "mcf_state.h"
+#include "graph/containers.h"
+#include "flow/mcf_state.h"
 
 namespace zt {
 

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "mcf_fixture.h"
-#include "mcf_networks.h"
-#include "mcf_oracles.h"
+#include "tests/support/mcf_fixture.h"
+#include "tests/support/mcf_networks.h"
+#include "tests/support/mcf_oracles.h"
 
 namespace mcftest {
 namespace {

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <random>
 
-#include "mcf_fixture.h"
-#include "mcf_networks.h"
-#include "mcf_oracles.h"
+#include "tests/support/mcf_fixture.h"
+#include "tests/support/mcf_networks.h"
+#include "tests/support/mcf_oracles.h"
 
 namespace mcftest {
 namespace {

@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "mcf_fixture.h"
-#include "mcf_networks.h"
+#include "tests/support/mcf_fixture.h"
+#include "tests/support/mcf_networks.h"
 
 namespace mcftest {
 namespace {

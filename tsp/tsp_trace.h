@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "report.h"
-#include "trace.h"
-#include "tsp_problem.h"
+#include "base/report.h"
+#include "base/trace.h"
+#include "tsp/tsp_problem.h"
 
 namespace zt::tsp {
 

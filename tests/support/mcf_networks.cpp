@@ -1,4 +1,4 @@
-#include "mcf_networks.h"
+#include "tests/support/mcf_networks.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "report.h"
+#include "base/report.h"
 
 namespace zt {
 
