@@ -8,7 +8,7 @@
 #include <boost/graph/biconnected_components.hpp>
 #include <random>
 
-#include "kind_bench.h"
+#include "bench/kind_bench.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <random>
 
-#include "kind_bench.h"
+#include "bench/kind_bench.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <memory>
 #include <random>
 
-#include "components.h"
-#include "kind_bench.h"
+#include "algorithms/components.h"
+#include "bench/kind_bench.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include <limits>
 #include <random>
 
-#include "kind_bench.h"
-#include "mcf_netgen.h"
+#include "bench/kind_bench.h"
+#include "bench/mcf_netgen.h"
 
 namespace {
 

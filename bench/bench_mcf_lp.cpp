@@ -16,8 +16,8 @@
 #include <cfloat>
 #include <cmath>
 
-#include "kind_bench.h"
-#include "mcf_netgen.h"
+#include "bench/kind_bench.h"
+#include "bench/mcf_netgen.h"
 
 namespace {
 

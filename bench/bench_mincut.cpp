@@ -7,7 +7,7 @@
 #include <boost/graph/stoer_wagner_min_cut.hpp>
 #include <random>
 
-#include "kind_bench.h"
+#include "bench/kind_bench.h"
 
 namespace {
 

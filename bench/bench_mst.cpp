@@ -9,7 +9,7 @@
 #include <lemon/list_graph.h>
 #include <random>
 
-#include "kind_bench.h"
+#include "bench/kind_bench.h"
 
 namespace {
 

@@ -26,8 +26,8 @@
 #include <memory>
 #include <random>
 
-#include "kind_bench.h"
-#include "shortest_paths.h"
+#include "bench/kind_bench.h"
+#include "algorithms/shortest_paths.h"
 
 namespace {
 
