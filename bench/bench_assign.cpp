@@ -202,10 +202,10 @@ void run(benchmark::State &state, const Problem &p, bool asGraph, bool withIgrap
         ++iterations;
     }
     if (iterations > 0) {
-        state.counters["lemon_s"] = lemonSeconds / iterations;
+        state.counters["lemon_s"] = lemonSeconds / static_cast<double>(iterations);
         state.counters["ratio_lemon"] = moduleSeconds / lemonSeconds;
         if (withIgraph) {
-            state.counters["igraph_s"] = igraphSeconds / iterations;
+            state.counters["igraph_s"] = igraphSeconds / static_cast<double>(iterations);
             state.counters["ratio_igraph"] = moduleSeconds / igraphSeconds;
         }
     }
