@@ -12,6 +12,7 @@
 #include "options_object.h"
 #include "report.h"
 #include "run_timer.h"
+#include "union_find.h"
 
 namespace zt {
 
@@ -34,32 +35,6 @@ struct SortedLink {
 static_assert(sizeof(SortedLink) == 16 && offsetof(SortedLink, weight) == 8 &&
                   offsetof(SortedLink, weight) == offsetof(PairItem, value),
               "sorted-link records share the layout of the pair records");
-
-// Union-find root of entry x (node i lives in entry i + 1): an entry above 0
-// holds its parent's entry, a root holds minus (its tree's size - 1).  The
-// second walk points every entry on the path straight at the root.
-inline int32_t findRoot(int32_t *parent, int32_t x) {
-    int32_t root = x;
-    while (parent[root] > 0) root = parent[root];
-    while (parent[x] > 0) {
-        const int32_t next = parent[x];
-        parent[x] = root;
-        x = next;
-    }
-    return root;
-}
-
-// Unites two roots by size; on equal sizes the head's root (b) stays root.
-inline void unite(int32_t *parent, int32_t a, int32_t b) {
-    // Entries are -(size - 1): the smaller entry is the larger tree.
-    if (parent[a] < parent[b]) {
-        parent[a] = parent[a] + parent[b] - 1;
-        parent[b] = a;
-    } else {
-        parent[b] = parent[a] + parent[b] - 1;
-        parent[a] = b;
-    }
-}
 
 MstResult *newResult(MstOptions *options, uint32_t *status) {
     auto *r = static_cast<MstResult *>(ztg::poolAlloc(options->env, sizeof(MstResult), true));
@@ -173,13 +148,13 @@ uint32_t kruskal(MstResult *r, const NetArrays *na, const SortedLink *sorted, ui
         const int32_t u = tails[e];
         const int32_t v = heads[e];
         if (degree != nullptr && (degree[u] == 2 || degree[v] == 2)) continue;
-        const int32_t ru = findRoot(parent, u + 1);
-        const int32_t rv = findRoot(parent, v + 1);
+        const int32_t ru = ztg::ufFind(parent, u + 1);
+        const int32_t rv = ztg::ufFind(parent, v + 1);
         if (ru == rv) continue;
         r->treeIndices[count++] = e;
         total += sorted[k].weight;
         if (count == wanted) break;
-        unite(parent, ru, rv);
+        ztg::ufLinkRoots(parent, ru, rv);
         if (degree != nullptr) {
             ++degree[u];
             ++degree[v];
