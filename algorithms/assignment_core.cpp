@@ -20,6 +20,7 @@
 
 #include "assignment.h"
 #include "graph.h"
+#include "graph_mem.h"
 #include "report.h"
 #include "run_timer.h"
 #include "text.h"
@@ -800,8 +801,7 @@ uint32_t GraphAssign_Core(AssignResult *r, const AssignOptions *options) noexcep
     const int64_t entries = r->pairStart[r->coreRows];
     double sum = 0.0;
     for (int64_t e = 0; e < entries; ++e) {
-        double w = GraphLink_Weight(r->pairLink[e], graph);
-        if (IsMissing(w)) w = 1.0;
+        const double w = ztg::weightOrOne(GraphLink_Weight(r->pairLink[e], graph));
         r->pairCost[e] = w;
         sum += std::fabs(w);
     }
