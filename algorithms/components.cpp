@@ -326,6 +326,10 @@ uint32_t ConCompResult_GetInt(const ConCompResult *result, uint32_t id, int32_t 
     }
 }
 
+const int32_t *ConCompResult_Components(const ConCompResult *result) {
+    return result != nullptr ? result->component : nullptr;
+}
+
 uint32_t ConCompResult_GetDouble(const ConCompResult *result, uint32_t id, double *value) {
     if (result == nullptr || value == nullptr) return ZT_E_INVALID;
     switch (id) {

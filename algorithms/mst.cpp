@@ -203,18 +203,12 @@ void MstOptions_Reset(MstOptions *options) noexcept {
     options->interruptNeedsArgument = 0;
 }
 
-// The log level is the first 32-bit value after the Environment in the
-// option records of kinds 2, 6 and 9 alike.
-uint32_t MstOptions_GetInt(const void *options, uint32_t id, int32_t *value) noexcept {
-    if (options == nullptr || id != ZT_OPT_LOG_LEVEL) return ZT_E_INVALID;
-    if (value != nullptr) *value = static_cast<const MstOptions *>(options)->logLevel;
-    return ZT_OK;
+uint32_t MstOptions_GetInt(const MstOptions *options, uint32_t id, int32_t *value) noexcept {
+    return optionsGet(options, id, value, logLevelField<MstOptions>);
 }
 
-uint32_t MstOptions_SetInt(void *options, uint32_t id, int32_t value) noexcept {
-    if (options == nullptr || id != ZT_OPT_LOG_LEVEL) return ZT_E_INVALID;
-    static_cast<MstOptions *>(options)->logLevel = value;
-    return ZT_OK;
+uint32_t MstOptions_SetInt(MstOptions *options, uint32_t id, int32_t value) noexcept {
+    return optionsSet(options, id, value, logLevelField<MstOptions>);
 }
 
 uint32_t MstOptions_GetDouble(const MstOptions *options, uint32_t id, double *value) noexcept {
@@ -473,6 +467,11 @@ uint32_t MstResult_GetLinkHandles(const MstResult *result, uint32_t id, uint64_t
     return ZT_OK;
 }
 
+MstTreeLink MstResult_TreeLink(const MstResult *result, int32_t i) noexcept {
+    return MstTreeLink{result->treeTails[i], result->treeHeads[i],
+                       result->handles != nullptr ? result->handles[i] : nullptr};
+}
+
 uint32_t MstResult_Destroy(MstResult *result) noexcept {
     if (result == nullptr) return ZT_OK;
     const Environment *env = result->env;
@@ -501,29 +500,14 @@ void *solveNetwork(NetArrays *network, void *options, uint32_t *status) {
     return GraphMst_Solve(nullptr, network, static_cast<MstOptions *>(options), status);
 }
 
-}  // namespace
-
-// The integer option operations of kinds 2, 6 and 9, in the frame's form.
-uint32_t MstOptions_GetIntEntry(void *options, uint32_t id, uint32_t *value) {
-    int32_t v = 0;
-    const uint32_t st = MstOptions_GetInt(options, id, &v);
-    if (st == ZT_OK && value != nullptr) *value = static_cast<uint32_t>(v);
-    return st;
-}
-uint32_t MstOptions_SetIntEntry(void *options, uint32_t id, uint32_t value) {
-    return MstOptions_SetInt(options, id, static_cast<int32_t>(value));
-}
-
-namespace {
-
 constexpr KindOps makeRow() {
     KindOps row{};
     row.optionsCreate = RowOp<MstOptions_Create>{};
     row.optionsCopy = RowOp<MstOptions_Copy>{};
     row.optionsReset = RowOp<MstOptions_Reset>{};
     row.optionsFree = Options_FreeChecked;
-    row.getInt = MstOptions_GetIntEntry;
-    row.setInt = MstOptions_SetIntEntry;
+    row.getInt = RowOp<MstOptions_GetInt>{};
+    row.setInt = RowOp<MstOptions_SetInt>{};
     row.getDouble = RowOp<MstOptions_GetDouble>{};
     row.setDouble = RowOp<MstOptions_SetDouble>{};
     row.solve = solve;
