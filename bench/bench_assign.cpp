@@ -16,9 +16,9 @@
 #include <random>
 #include <vector>
 
-#include "graph.h"
+#include "graph/graph.h"
 #include "zt_graph.h"
-#include "zt_standin.h"
+#include "host/zt_standin.h"
 #include "ztarbo.h"
 
 namespace {

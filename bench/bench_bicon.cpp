@@ -8,7 +8,7 @@
 #include <boost/graph/biconnected_components.hpp>
 #include <random>
 
-#include "tree_cut_bench.h"
+#include "bench/tree_cut_bench.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <cmath>
 #include <random>
 
-#include "centrality.h"
-#include "eig_solver.h"
-#include "graph_mem.h"
-#include "kind_bench.h"
-#include "sparse_matrix.h"
+#include "eigen/centrality.h"
+#include "eigen/eig_solver.h"
+#include "graph/graph_mem.h"
+#include "bench/kind_bench.h"
+#include "graph/sparse_matrix.h"
 
 extern "C" void openblas_set_num_threads(int) __attribute__((weak));
 extern "C" void dsaupd_c(int *ido, const char *bmat, int n, const char *which, int nev, double tol,

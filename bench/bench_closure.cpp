@@ -11,8 +11,8 @@
 #include <random>
 #include <set>
 
-#include "closure.h"
-#include "kind_bench.h"
+#include "algorithms/closure.h"
+#include "bench/kind_bench.h"
 
 namespace {
 

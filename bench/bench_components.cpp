@@ -22,10 +22,10 @@
 #include <random>
 #include <vector>
 
-#include "components.h"
-#include "graph.h"
+#include "algorithms/components.h"
+#include "graph/graph.h"
 #include "zt_graph.h"
-#include "zt_standin.h"
+#include "host/zt_standin.h"
 #include "ztarbo.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include <random>
 
-#include "cores.h"
-#include "kind_bench.h"
+#include "algorithms/cores.h"
+#include "bench/kind_bench.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <random>
 #include <set>
 
-#include "cycles.h"
-#include "kind_bench.h"
+#include "algorithms/cycles.h"
+#include "bench/kind_bench.h"
 
 namespace {
 

@@ -26,9 +26,9 @@
 #include <boost/graph/adjacency_list.hpp>
 #include <lemon/list_graph.h>
 
-#include "graph.h"
+#include "graph/graph.h"
 #include "zt_graph.h"
-#include "zt_standin.h"
+#include "host/zt_standin.h"
 
 namespace {
 

@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "mcf_module.h"
-#include "mcf_netgen.h"
+#include "bench/mcf_module.h"
+#include "bench/mcf_netgen.h"
 #include "zt_graph.h"
-#include "zt_standin.h"
+#include "host/zt_standin.h"
 #include "ztarbo.h"
 
 namespace {

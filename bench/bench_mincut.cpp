@@ -7,7 +7,7 @@
 #include <boost/graph/stoer_wagner_min_cut.hpp>
 #include <random>
 
-#include "tree_cut_bench.h"
+#include "bench/tree_cut_bench.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <lemon/list_graph.h>
 #include <random>
 
-#include "tree_cut_bench.h"
+#include "bench/tree_cut_bench.h"
 
 namespace {
 

@@ -33,10 +33,10 @@
 #include <string>
 #include <vector>
 
-#include "graph.h"
-#include "shortest_paths.h"
+#include "graph/graph.h"
+#include "algorithms/shortest_paths.h"
 #include "zt_graph.h"
-#include "zt_standin.h"
+#include "host/zt_standin.h"
 #include "ztarbo.h"
 
 namespace {

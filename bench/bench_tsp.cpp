@@ -11,8 +11,8 @@
 #include <random>
 #include <string>
 
-#include "kind_bench.h"
-#include "peers/lemon_tsp.h"
+#include "bench/kind_bench.h"
+#include "bench/peers/lemon_tsp.h"
 
 namespace {
 

@@ -29,12 +29,12 @@
 #include <memory>
 #include <random>
 
-#include "peers/lemon_tsp.h"
-#include "kind_bench.h"
-#include "kind_table.h"
-#include "run_timer.h"
-#include "tsp_heuristics.h"
-#include "tsp_problem.h"
+#include "bench/peers/lemon_tsp.h"
+#include "bench/kind_bench.h"
+#include "frame/kind_table.h"
+#include "frame/run_timer.h"
+#include "tsp/tsp_heuristics.h"
+#include "tsp/tsp_problem.h"
 
 namespace {
 

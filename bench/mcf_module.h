@@ -3,7 +3,7 @@
 // network arrays the benchmarks build.
 #pragma once
 
-#include "zt_standin.h"
+#include "host/zt_standin.h"
 #include "ztarbo.h"
 
 namespace mcfbench {

@@ -21,10 +21,10 @@
 #include <utility>
 #include <vector>
 
-#include "graph.h"
-#include "net_arrays.h"
+#include "graph/graph.h"
+#include "graph/net_arrays.h"
 #include "zt_graph.h"
-#include "zt_standin.h"
+#include "host/zt_standin.h"
 #include "ztarbo.h"
 
 namespace tcbench {

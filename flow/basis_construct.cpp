@@ -8,9 +8,9 @@
 // cost zero and basic slacks a zero dual.
 #include <cmath>
 
-#include "graph_mem.h"
-#include "lp.h"
-#include "union_find.h"
+#include "graph/graph_mem.h"
+#include "flow/lp.h"
+#include "graph/union_find.h"
 
 namespace zt {
 

@@ -1,13 +1,13 @@
 // The flow's option record: creation with the defaults, copy, reset and
 // access by id.  Setters store what they are given, except a tolerance
 // that would decide nothing; the solve reads the values as they stand.
-#include "mcf_options.h"
+#include "flow/mcf_options.h"
 
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 
-#include "options_object.h"
+#include "frame/options_object.h"
 
 namespace zt {
 

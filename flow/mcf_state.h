@@ -14,9 +14,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "containers.h"
-#include "mcf_options.h"
-#include "run_timer.h"
+#include "graph/containers.h"
+#include "flow/mcf_options.h"
+#include "frame/run_timer.h"
 #include "ztarbo.h"
 
 namespace zt {

@@ -1,9 +1,9 @@
 // Result entry points: check the instance and hand the call to the result
 // operations of its kind.  Without a result only id 700 (the status word)
 // answers, with -1; every other read answers 0x803fc003.
-#include "entries.h"
-#include "graph_mem.h"
-#include "kind_table.h"
+#include "frame/entries.h"
+#include "graph/graph_mem.h"
+#include "frame/kind_table.h"
 
 namespace zt {
 

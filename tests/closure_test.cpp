@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "closure.h"
-#include "fault_sweep.h"
-#include "solve_fixture.h"
-#include "sort.h"
+#include "algorithms/closure.h"
+#include "tests/support/fault_sweep.h"
+#include "tests/support/solve_fixture.h"
+#include "frame/sort.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <set>
 #include <vector>
 
-#include "cores.h"
-#include "fault_sweep.h"
-#include "solve_fixture.h"
+#include "algorithms/cores.h"
+#include "tests/support/fault_sweep.h"
+#include "tests/support/solve_fixture.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "cycles.h"
-#include "fault_sweep.h"
-#include "solve_fixture.h"
-#include "text.h"
+#include "algorithms/cycles.h"
+#include "tests/support/fault_sweep.h"
+#include "tests/support/solve_fixture.h"
+#include "base/text.h"
 
 namespace {
 

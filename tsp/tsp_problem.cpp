@@ -4,12 +4,12 @@
 #include <cfloat>
 #include <cstring>
 
-#include "components.h"
-#include "exports.h"
-#include "graph_mem.h"
-#include "min_cut.h"
-#include "run_timer.h"
-#include "tsp_internal.h"
+#include "algorithms/components.h"
+#include "frame/exports.h"
+#include "graph/graph_mem.h"
+#include "algorithms/min_cut.h"
+#include "frame/run_timer.h"
+#include "tsp/tsp_internal.h"
 
 namespace zt {
 

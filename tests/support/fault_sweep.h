@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "zt_standin.h"
+#include "host/zt_standin.h"
 
 namespace faultsweep {
 
