@@ -13,10 +13,9 @@
 
 namespace zt {
 
+using ztg::setStatus;
+
 namespace {
-void setStatus(uint32_t *status, uint32_t value) {
-    if (status != nullptr) *status = value;
-}
 
 void setDefaults(AssignOptions *o) {
     o->logLevel = 1;

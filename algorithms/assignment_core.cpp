@@ -20,6 +20,7 @@
 
 #include "algorithms/assignment.h"
 #include "graph/graph.h"
+#include "graph/graph_mem.h"
 #include "base/report.h"
 #include "frame/run_timer.h"
 #include "base/text.h"
@@ -801,8 +802,7 @@ uint32_t GraphAssign_Core(AssignResult *r, const AssignOptions *options) noexcep
     const int64_t entries = r->pairStart[r->coreRows];
     double sum = 0.0;
     for (int64_t e = 0; e < entries; ++e) {
-        double w = GraphLink_Weight(r->pairLink[e], graph);
-        if (IsMissing(w)) w = 1.0;
+        const double w = ztg::weightOrOne(GraphLink_Weight(r->pairLink[e], graph));
         r->pairCost[e] = w;
         sum += std::fabs(w);
     }

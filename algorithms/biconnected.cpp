@@ -6,7 +6,6 @@
 #include "graph/graph.h"
 #include "graph/graph_mem.h"
 #include "frame/kind_table.h"
-#include "algorithms/mst.h"
 #include "frame/options_object.h"
 #include "base/report.h"
 #include "frame/run_timer.h"
@@ -175,6 +174,15 @@ void BiConCompOptions_Reset(BiConCompOptions *options) noexcept {
     if (options == nullptr) return;
     options->logLevel = 1;
     options->quiet = 0;
+}
+
+uint32_t BiConCompOptions_GetInt(const BiConCompOptions *options, uint32_t id,
+                                 int32_t *value) noexcept {
+    return optionsGet(options, id, value, logLevelField<BiConCompOptions>);
+}
+
+uint32_t BiConCompOptions_SetInt(BiConCompOptions *options, uint32_t id, int32_t value) noexcept {
+    return optionsSet(options, id, value, logLevelField<BiConCompOptions>);
 }
 
 BiConCompResult *GraphBiConComp_CalcComp(Graph *graph, BiConCompOptions *options,
@@ -347,9 +355,8 @@ constexpr KindOps makeRow() {
     row.optionsCreate = RowOp<BiConCompOptions_Create>{};
     row.optionsReset = RowOp<BiConCompOptions_Reset>{};
     row.optionsFree = Options_Free;
-    // The log level stands where the spanning tree keeps its own.
-    row.getInt = MstOptions_GetIntEntry;
-    row.setInt = MstOptions_SetIntEntry;
+    row.getInt = RowOp<BiConCompOptions_GetInt>{};
+    row.setInt = RowOp<BiConCompOptions_SetInt>{};
     row.solve = RowOp<GraphBiConComp_CalcComp>{};
     row.resultFree = RowOp<BiConCompResult_Destroy>{};
     row.getIntResult = RowOp<BiConCompResult_GetInt>{};

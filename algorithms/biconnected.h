@@ -33,10 +33,9 @@ enum : int32_t {
 
 struct BiConCompOptions {
     Environment *env;
-    int32_t logLevel;  // 100, default 1 (read and written by MstOptions_GetInt / SetInt)
+    int32_t logLevel;  // 100, default 1
     int32_t quiet;     // no option id, default 0: non-zero drops the start note and the dash lines
 };
-static_assert(offsetof(BiConCompOptions, logLevel) == 8, "the log level follows the Environment");
 
 struct BiConCompResult {
     Environment *env;        // the options' environment
@@ -53,6 +52,10 @@ struct BiConCompResult {
 
 BiConCompOptions *BiConCompOptions_Create(Environment *env, uint32_t *status) noexcept;
 void BiConCompOptions_Reset(BiConCompOptions *options) noexcept;
+// Id 100 only.
+uint32_t BiConCompOptions_GetInt(const BiConCompOptions *options, uint32_t id,
+                                 int32_t *value) noexcept;
+uint32_t BiConCompOptions_SetInt(BiConCompOptions *options, uint32_t id, int32_t value) noexcept;
 
 // The solve entry of kind 6 and the whole run: a new result, or null when
 // the call status is not 0.

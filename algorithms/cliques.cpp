@@ -29,6 +29,8 @@
 
 namespace zt {
 
+using ztg::setStatus;
+
 namespace {
 constexpr int32_t kDefaultCountLimit = 2147483647;
 constexpr double kNoTimeLimit = 1.7976931348623157e308;
@@ -36,10 +38,6 @@ constexpr double kNoTimeLimit = 1.7976931348623157e308;
 constexpr int32_t kBitMatrixLimit = 8192;
 // The clock and the interrupt check are consulted once per this many steps.
 constexpr uint64_t kCheckEvery = 1000;
-
-void setStatus(uint32_t *status, uint32_t value) {
-    if (status != nullptr) *status = value;
-}
 
 void setDefaults(CliqueOptions *o) {
     o->logLevel = 0;

@@ -28,7 +28,6 @@
 #include "graph/graph.h"
 #include "graph/graph_mem.h"
 #include "frame/kind_table.h"
-#include "algorithms/mst.h"
 #include "frame/options_object.h"
 #include "base/report.h"
 #include "frame/run_timer.h"
@@ -392,6 +391,14 @@ double *doubleField(ClosureOptions *o, uint32_t id) {
 }
 }  // namespace
 
+uint32_t ClosureOptions_GetInt(const ClosureOptions *options, uint32_t id, int32_t *value) noexcept {
+    return optionsGet(options, id, value, logLevelField<ClosureOptions>);
+}
+
+uint32_t ClosureOptions_SetInt(ClosureOptions *options, uint32_t id, int32_t value) noexcept {
+    return optionsSet(options, id, value, logLevelField<ClosureOptions>);
+}
+
 uint32_t ClosureOptions_GetDouble(const ClosureOptions *options, uint32_t id, double *value) noexcept {
     return optionsGet(options, id, value, doubleField);
 }
@@ -612,8 +619,8 @@ constexpr KindOps makeRow() {
     row.optionsCreate = RowOp<ClosureOptions_Create>{};
     row.optionsReset = RowOp<ClosureOptions_Reset>{};
     row.optionsFree = Options_Free;
-    row.getInt = MstOptions_GetIntEntry;
-    row.setInt = MstOptions_SetIntEntry;
+    row.getInt = RowOp<ClosureOptions_GetInt>{};
+    row.setInt = RowOp<ClosureOptions_SetInt>{};
     row.getDouble = RowOp<ClosureOptions_GetDouble>{};
     row.setDouble = RowOp<ClosureOptions_SetDouble>{};
     row.solve = RowOp<GraphClosure_Solve>{};

@@ -36,11 +36,10 @@ enum : int32_t {
 
 struct ClosureOptions {
     Environment *env;
-    int32_t logLevel;   // 100, default 1; read and set by the spanning tree's integer operations
+    int32_t logLevel;   // 100, default 1
     int32_t reserved;
     double linkLimit;   // 458, default the largest double
 };
-static_assert(offsetof(ClosureOptions, logLevel) == 8, "the log level follows the Environment");
 
 struct ClosureResult {
     Environment *env;   // the options' environment
@@ -53,6 +52,9 @@ struct ClosureResult {
 
 ClosureOptions *ClosureOptions_Create(Environment *env, uint32_t *status) noexcept;
 void ClosureOptions_Reset(ClosureOptions *options) noexcept;
+// Id 100 only.
+uint32_t ClosureOptions_GetInt(const ClosureOptions *options, uint32_t id, int32_t *value) noexcept;
+uint32_t ClosureOptions_SetInt(ClosureOptions *options, uint32_t id, int32_t value) noexcept;
 uint32_t ClosureOptions_GetDouble(const ClosureOptions *options, uint32_t id, double *value) noexcept;
 uint32_t ClosureOptions_SetDouble(ClosureOptions *options, uint32_t id, double value) noexcept;
 

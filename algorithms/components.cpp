@@ -11,6 +11,7 @@
 #include "base/report.h"
 #include "frame/run_timer.h"
 #include "algorithms/traversal.h"
+#include "graph/union_find.h"
 
 using ztg::allocArray;
 using ztg::poolFree;
@@ -59,33 +60,7 @@ ConCompMethod chooseMethod(bool haveGraph, int32_t direction, int32_t method) {
 }
 
 // ---- union-find ------------------------------------------------------------------
-// Node i is element i + 1; an entry above 0 names the parent element, an
-// entry of 0 or below marks a root and holds 1 minus the size of its set.
-
-inline int32_t findRoot(int32_t *parent, int32_t x) {
-    int32_t root = x;
-    while (parent[root] > 0) root = parent[root];
-    while (parent[x] > 0 && parent[x] != root) {
-        const int32_t next = parent[x];
-        parent[x] = root;
-        x = next;
-    }
-    return root;
-}
-
-inline void unite(int32_t *parent, int32_t tail, int32_t head) {
-    const int32_t a = findRoot(parent, tail + 1);
-    const int32_t b = findRoot(parent, head + 1);
-    if (a == b) return;
-    // The larger set (the smaller entry) absorbs the other; a tie goes to the head's root.
-    if (parent[b] <= parent[a]) {
-        parent[b] = parent[a] + parent[b] - 1;
-        parent[a] = b;
-    } else {
-        parent[a] = parent[a] + parent[b] - 1;
-        parent[b] = a;
-    }
-}
+// Node i is element i + 1 of the parent array (union_find.h).
 
 uint32_t labelSets(Environment *env, int32_t n, int32_t *parent, int32_t *component,
                    int32_t *componentCount) {
@@ -94,7 +69,7 @@ uint32_t labelSets(Environment *env, int32_t n, int32_t *parent, int32_t *compon
     std::fill(label, label + n, -1);
     int32_t count = 0;
     for (int32_t i = 0; i < n; ++i) {
-        const int32_t root = findRoot(parent, i + 1) - 1;
+        const int32_t root = ztg::ufFind(parent, i + 1) - 1;
         if (label[root] < 0) label[root] = count++;
         component[i] = label[root];
     }
@@ -115,7 +90,7 @@ uint32_t unionFindGraph(Graph *graph, Environment *env, int32_t n, int32_t *pare
             bad = true;
             return;
         }
-        unite(parent, link->tail->index, link->head->index);
+        ztg::ufUnite(parent, link->tail->index + 1, link->head->index + 1);
     });
     if (bad) return ZT_E_INVALID;
     return labelSets(env, n, parent, component, componentCount);
@@ -351,6 +326,10 @@ uint32_t ConCompResult_GetInt(const ConCompResult *result, uint32_t id, int32_t 
     }
 }
 
+const int32_t *ConCompResult_Components(const ConCompResult *result) {
+    return result != nullptr ? result->component : nullptr;
+}
+
 uint32_t ConCompResult_GetDouble(const ConCompResult *result, uint32_t id, double *value) {
     if (result == nullptr || value == nullptr) return ZT_E_INVALID;
     switch (id) {
@@ -451,7 +430,7 @@ uint32_t ConComp_UnionFind(Environment *env, int32_t nodeCount, uint64_t linkCou
                            const int32_t *tails, const int32_t *heads, int32_t *parents,
                            int32_t *component, int32_t *componentCount) {
     std::memset(parents, 0, sizeof(int32_t) * (static_cast<size_t>(nodeCount) + 1));
-    for (uint64_t k = 0; k < linkCount; ++k) unite(parents, tails[k], heads[k]);
+    for (uint64_t k = 0; k < linkCount; ++k) ztg::ufUnite(parents, tails[k] + 1, heads[k] + 1);
     return labelSets(env, nodeCount, parents, component, componentCount);
 }
 

@@ -91,6 +91,9 @@ uint32_t ConCompResult_GetDouble(const ConCompResult *result, uint32_t id, doubl
 uint64_t ConCompResult_GetCount(const ConCompResult *result, uint32_t id, uint32_t *status);
 uint32_t ConCompResult_GetIntArray(const ConCompResult *result, uint32_t id, uint64_t capacity,
                                    int32_t *buffer);
+// The component number of every node, read in place by the library callers
+// (null for a null result).
+const int32_t *ConCompResult_Components(const ConCompResult *result);
 
 // Working storage for the method the options choose for that input.
 ConCompWork *ConCompWork_Create(Graph *graph, const NetArrays *network,

@@ -20,13 +20,12 @@ using ztg::allocArray;
 using ztg::poolFree;
 using ztg::reallocArray;
 using ztg::setStatus;
+using ztg::weightOrOne;
 
 namespace {
 // Heap position (plus one) of a node already taken in the running phase; 0
 // marks a node merged away.
 constexpr int32_t kTaken = 0x7fffffff;
-
-inline double weightOrOne(double w) { return ztg::isMissing(w) ? 1.0 : w; }
 
 void destroyCut(CutRecord *c);
 

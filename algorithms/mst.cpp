@@ -12,6 +12,7 @@
 #include "frame/options_object.h"
 #include "base/report.h"
 #include "frame/run_timer.h"
+#include "graph/union_find.h"
 
 namespace zt {
 
@@ -34,32 +35,6 @@ struct SortedLink {
 static_assert(sizeof(SortedLink) == 16 && offsetof(SortedLink, weight) == 8 &&
                   offsetof(SortedLink, weight) == offsetof(PairItem, value),
               "sorted-link records share the layout of the pair records");
-
-// Union-find root of entry x (node i lives in entry i + 1): an entry above 0
-// holds its parent's entry, a root holds minus (its tree's size - 1).  The
-// second walk points every entry on the path straight at the root.
-inline int32_t findRoot(int32_t *parent, int32_t x) {
-    int32_t root = x;
-    while (parent[root] > 0) root = parent[root];
-    while (parent[x] > 0) {
-        const int32_t next = parent[x];
-        parent[x] = root;
-        x = next;
-    }
-    return root;
-}
-
-// Unites two roots by size; on equal sizes the head's root (b) stays root.
-inline void unite(int32_t *parent, int32_t a, int32_t b) {
-    // Entries are -(size - 1): the smaller entry is the larger tree.
-    if (parent[a] < parent[b]) {
-        parent[a] = parent[a] + parent[b] - 1;
-        parent[b] = a;
-    } else {
-        parent[b] = parent[a] + parent[b] - 1;
-        parent[a] = b;
-    }
-}
 
 MstResult *newResult(MstOptions *options, uint32_t *status) {
     auto *r = static_cast<MstResult *>(ztg::poolAlloc(options->env, sizeof(MstResult), true));
@@ -173,13 +148,13 @@ uint32_t kruskal(MstResult *r, const NetArrays *na, const SortedLink *sorted, ui
         const int32_t u = tails[e];
         const int32_t v = heads[e];
         if (degree != nullptr && (degree[u] == 2 || degree[v] == 2)) continue;
-        const int32_t ru = findRoot(parent, u + 1);
-        const int32_t rv = findRoot(parent, v + 1);
+        const int32_t ru = ztg::ufFind(parent, u + 1);
+        const int32_t rv = ztg::ufFind(parent, v + 1);
         if (ru == rv) continue;
         r->treeIndices[count++] = e;
         total += sorted[k].weight;
         if (count == wanted) break;
-        unite(parent, ru, rv);
+        ztg::ufLinkRoots(parent, ru, rv);
         if (degree != nullptr) {
             ++degree[u];
             ++degree[v];
@@ -228,18 +203,12 @@ void MstOptions_Reset(MstOptions *options) noexcept {
     options->interruptNeedsArgument = 0;
 }
 
-// The log level is the first 32-bit value after the Environment in the
-// option records of kinds 2, 6 and 9 alike.
-uint32_t MstOptions_GetInt(const void *options, uint32_t id, int32_t *value) noexcept {
-    if (options == nullptr || id != ZT_OPT_LOG_LEVEL) return ZT_E_INVALID;
-    if (value != nullptr) *value = static_cast<const MstOptions *>(options)->logLevel;
-    return ZT_OK;
+uint32_t MstOptions_GetInt(const MstOptions *options, uint32_t id, int32_t *value) noexcept {
+    return optionsGet(options, id, value, logLevelField<MstOptions>);
 }
 
-uint32_t MstOptions_SetInt(void *options, uint32_t id, int32_t value) noexcept {
-    if (options == nullptr || id != ZT_OPT_LOG_LEVEL) return ZT_E_INVALID;
-    static_cast<MstOptions *>(options)->logLevel = value;
-    return ZT_OK;
+uint32_t MstOptions_SetInt(MstOptions *options, uint32_t id, int32_t value) noexcept {
+    return optionsSet(options, id, value, logLevelField<MstOptions>);
 }
 
 uint32_t MstOptions_GetDouble(const MstOptions *options, uint32_t id, double *value) noexcept {
@@ -498,6 +467,11 @@ uint32_t MstResult_GetLinkHandles(const MstResult *result, uint32_t id, uint64_t
     return ZT_OK;
 }
 
+MstTreeLink MstResult_TreeLink(const MstResult *result, int32_t i) noexcept {
+    return MstTreeLink{result->treeTails[i], result->treeHeads[i],
+                       result->handles != nullptr ? result->handles[i] : nullptr};
+}
+
 uint32_t MstResult_Destroy(MstResult *result) noexcept {
     if (result == nullptr) return ZT_OK;
     const Environment *env = result->env;
@@ -526,29 +500,14 @@ void *solveNetwork(NetArrays *network, void *options, uint32_t *status) {
     return GraphMst_Solve(nullptr, network, static_cast<MstOptions *>(options), status);
 }
 
-}  // namespace
-
-// The integer option operations of kinds 2, 6 and 9, in the frame's form.
-uint32_t MstOptions_GetIntEntry(void *options, uint32_t id, uint32_t *value) {
-    int32_t v = 0;
-    const uint32_t st = MstOptions_GetInt(options, id, &v);
-    if (st == ZT_OK && value != nullptr) *value = static_cast<uint32_t>(v);
-    return st;
-}
-uint32_t MstOptions_SetIntEntry(void *options, uint32_t id, uint32_t value) {
-    return MstOptions_SetInt(options, id, static_cast<int32_t>(value));
-}
-
-namespace {
-
 constexpr KindOps makeRow() {
     KindOps row{};
     row.optionsCreate = RowOp<MstOptions_Create>{};
     row.optionsCopy = RowOp<MstOptions_Copy>{};
     row.optionsReset = RowOp<MstOptions_Reset>{};
     row.optionsFree = Options_FreeChecked;
-    row.getInt = MstOptions_GetIntEntry;
-    row.setInt = MstOptions_SetIntEntry;
+    row.getInt = RowOp<MstOptions_GetInt>{};
+    row.setInt = RowOp<MstOptions_SetInt>{};
     row.getDouble = RowOp<MstOptions_GetDouble>{};
     row.setDouble = RowOp<MstOptions_SetDouble>{};
     row.solve = solve;

@@ -82,19 +82,13 @@ struct MstResult {
     int64_t inputLinks;     // links of the input, noted at the solve; -1 when none was read
 };
 
-static_assert(offsetof(MstOptions, logLevel) == 8, "the log level follows the Environment");
-
 // ---- options
 MstOptions *MstOptions_Create(Environment *env, uint32_t *status) noexcept;
 MstOptions *MstOptions_Copy(Environment *env, const MstOptions *source, uint32_t *status) noexcept;
 void MstOptions_Reset(MstOptions *options) noexcept;
-// Id 100 only.  Also called with the option records of kinds 6 and 9.
-uint32_t MstOptions_GetInt(const void *options, uint32_t id, int32_t *value) noexcept;
-uint32_t MstOptions_SetInt(void *options, uint32_t id, int32_t value) noexcept;
-// The same two in the form of the frame's option entries (unsigned values),
-// for the kind rows of 2, 6 and 9.
-uint32_t MstOptions_GetIntEntry(void *options, uint32_t id, uint32_t *value);
-uint32_t MstOptions_SetIntEntry(void *options, uint32_t id, uint32_t value);
+// Id 100 only.
+uint32_t MstOptions_GetInt(const MstOptions *options, uint32_t id, int32_t *value) noexcept;
+uint32_t MstOptions_SetInt(MstOptions *options, uint32_t id, int32_t value) noexcept;
 // Id 301 only.
 uint32_t MstOptions_GetDouble(const MstOptions *options, uint32_t id, double *value) noexcept;
 uint32_t MstOptions_SetDouble(MstOptions *options, uint32_t id, double value) noexcept;
@@ -119,5 +113,15 @@ uint32_t MstResult_GetDoubleArray(const MstResult *result, uint32_t id, uint64_t
 uint32_t MstResult_GetLinkHandles(const MstResult *result, uint32_t id, uint64_t capacity,
                                   GraphLink **buffer) noexcept;
 uint32_t MstResult_Destroy(MstResult *result) noexcept;
+
+// Tree link i (0 to the 1100 count less 1, in the order of acceptance), read
+// in place by the travelling salesman: its two ends and its handle (null
+// when the result keeps no handles).
+struct MstTreeLink {
+    int32_t tail;
+    int32_t head;
+    GraphLink *handle;
+};
+MstTreeLink MstResult_TreeLink(const MstResult *result, int32_t i) noexcept;
 
 }  // namespace zt

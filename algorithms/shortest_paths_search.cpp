@@ -33,8 +33,7 @@ public:
     }
     // The length of a link: its value, 1.0 when missing.
     double length(const GraphLink *link) const {
-        const double v = value(link);
-        return ztg::isMissing(v) ? 1.0 : v;
+        return ztg::weightOrOne(value(link));
     }
 
 private:
@@ -134,7 +133,7 @@ int32_t hopTreeEdge(Graph *g, GraphLink *link, GraphNode *u, GraphNode *v, void 
     s->distances[vi] = s->distances[ui] + 1.0;
     if (s->secondLengths != nullptr) {
         const double w = s->weight2->value(firstLinkTo(u, v, s->direction, link));
-        s->secondLengths[vi] = (ztg::isMissing(w) ? 1.0 : w) + s->secondLengths[ui];
+        s->secondLengths[vi] = ztg::weightOrOne(w) + s->secondLengths[ui];
     }
     if (s->visitor != nullptr && s->visitor->TreeEdge != nullptr)
         return s->visitor->TreeEdge(g, link, u, v, s->user);

@@ -10,6 +10,7 @@
 
 #include "graph/graph_mem.h"
 #include "flow/lp.h"
+#include "graph/union_find.h"
 
 namespace zt {
 
@@ -395,31 +396,9 @@ uint32_t Construction::run() {
 
 }  // namespace
 
-int32_t Mcf_UfFind(int32_t x, int32_t *uf) noexcept {
-    int32_t root = x;
-    while (uf[root] > 0) root = uf[root];
-    while (uf[x] > 0) {
-        const int32_t next = uf[x];
-        uf[x] = root;
-        x = next;
-    }
-    return root;
-}
+int32_t Mcf_UfFind(int32_t x, int32_t *uf) noexcept { return ztg::ufFind(uf, x); }
 
-void Mcf_UfUnion(int32_t a, int32_t b, int32_t *uf) noexcept {
-    const int32_t ra = Mcf_UfFind(a, uf), rb = Mcf_UfFind(b, uf);
-    if (ra == rb) return;
-    // An entry of 0 or less is 1 minus the set's size: the smaller entry
-    // is the larger set.
-    const int32_t sum = uf[ra] + uf[rb] - 1;
-    if (uf[ra] < uf[rb]) {
-        uf[rb] = ra;
-        uf[ra] = sum;
-    } else {
-        uf[ra] = rb;
-        uf[rb] = sum;
-    }
-}
+void Mcf_UfUnion(int32_t a, int32_t b, int32_t *uf) noexcept { ztg::ufUnite(uf, a, b); }
 
 uint32_t Mcf_ConstructBasis(MCF *r, const McfOptions *o) noexcept {
     if (r == nullptr || o == nullptr || r->built == 0) return ZT_E_INVALID;

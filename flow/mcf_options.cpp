@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "graph/graph_mem.h"
+#include "frame/options_object.h"
 
 namespace zt {
 
@@ -33,8 +33,8 @@ void setDefaults(McfOptions *o) {
     o->feasTol = 1e-6;
 }
 
-int32_t *intField(McfOptions *o, int32_t id) {
-    switch (id) {
+int32_t *intField(McfOptions *o, uint32_t id) {
+    switch (static_cast<int32_t>(id)) {
     case kMcfOptLogLevel: return &o->logLevel;
     case kMcfOptTraceLevel: return &o->traceLevel;
     case kMcfOptProgressFreq: return &o->progressFreq;
@@ -47,8 +47,8 @@ int32_t *intField(McfOptions *o, int32_t id) {
     }
 }
 
-double *doubleField(McfOptions *o, int32_t id) {
-    switch (id) {
+double *doubleField(McfOptions *o, uint32_t id) {
+    switch (static_cast<int32_t>(id)) {
     case kMcfOptTimeLimit: return &o->timeLimit;
     case kMcfOptObjConstant: return &o->objConstant;
     case kMcfOptObjMultiplier: return &o->objMultiplier;
@@ -66,36 +66,18 @@ bool toleranceUsable(double value) {
     return std::isfinite(value) && value >= 0.0 && value < 1.0;
 }
 
-McfOptions *allocate(Environment *env, uint32_t *status) {
-    if (env == nullptr || env->pool == nullptr) {
-        ztg::setStatus(status, ZT_E_INVALID);
-        return nullptr;
-    }
-    auto *o = static_cast<McfOptions *>(ztg::poolAlloc(env, sizeof(McfOptions), true));
-    ztg::setStatus(status, o == nullptr ? ZT_E_NOMEM : ZT_OK);
-    return o;
-}
-
 }  // namespace
 
+// A null Environment and one without a pool are refused; a refused
+// allocation is answered in the status only.
+constexpr OptionsRules kMcfOptionsRules{OptionsEnvCheck::Usable, OptionsNoMemory::Quiet};
+
 McfOptions *McfOptions_Create(Environment *env, uint32_t *status) noexcept {
-    McfOptions *o = allocate(env, status);
-    if (o == nullptr) return nullptr;
-    o->env = env;
-    setDefaults(o);
-    return o;
+    return optionsCreate<McfOptions>(env, status, setDefaults, kMcfOptionsRules);
 }
 
 McfOptions *McfOptions_Copy(Environment *env, const McfOptions *source, uint32_t *status) noexcept {
-    if (source == nullptr) {
-        ztg::setStatus(status, ZT_E_INVALID);
-        return nullptr;
-    }
-    McfOptions *o = allocate(env, status);
-    if (o == nullptr) return nullptr;
-    *o = *source;
-    o->env = env;
-    return o;
+    return optionsCopy(env, source, status, kMcfOptionsRules);
 }
 
 void McfOptions_Reset(McfOptions *options) noexcept {
@@ -103,37 +85,24 @@ void McfOptions_Reset(McfOptions *options) noexcept {
 }
 
 uint32_t McfOptions_GetInt(const McfOptions *options, int32_t id, int32_t *value) noexcept {
-    if (options == nullptr || value == nullptr) return ZT_E_INVALID;
-    const int32_t *f = intField(const_cast<McfOptions *>(options), id);
-    if (f == nullptr) return ZT_E_INVALID;
-    *value = *f;
-    return ZT_OK;
+    return optionsGet(options, static_cast<uint32_t>(id), value, intField);
 }
 
 uint32_t McfOptions_SetInt(McfOptions *options, int32_t id, int32_t value) noexcept {
-    if (options == nullptr) return ZT_E_INVALID;
-    int32_t *f = intField(options, id);
-    if (f == nullptr) return ZT_E_INVALID;
-    *f = value;
-    return ZT_OK;
+    return optionsSet(options, static_cast<uint32_t>(id), value, intField);
 }
 
 uint32_t McfOptions_GetDouble(const McfOptions *options, int32_t id, double *value) noexcept {
-    if (options == nullptr || value == nullptr) return ZT_E_INVALID;
-    const double *f = doubleField(const_cast<McfOptions *>(options), id);
-    if (f == nullptr) return ZT_E_INVALID;
-    *value = *f;
-    return ZT_OK;
+    return optionsGet(options, static_cast<uint32_t>(id), value, doubleField);
 }
 
 uint32_t McfOptions_SetDouble(McfOptions *options, int32_t id, double value) noexcept {
-    if (options == nullptr) return ZT_E_INVALID;
-    double *f = doubleField(options, id);
-    if (f == nullptr) return ZT_E_INVALID;
-    if ((id == kMcfOptOptTol || id == kMcfOptFeasTol) && !toleranceUsable(value))
-        return ZT_E_INVALID;
-    *f = value;
-    return ZT_OK;
+    return optionsSet(options, static_cast<uint32_t>(id), value, doubleField,
+                      [](uint32_t which, double v) {
+                          const auto tolerance = static_cast<int32_t>(which);
+                          return (tolerance != kMcfOptOptTol && tolerance != kMcfOptFeasTol) ||
+                                 toleranceUsable(v);
+                      });
 }
 
 }  // namespace zt

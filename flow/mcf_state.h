@@ -11,6 +11,7 @@
 // the spanning tree.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "graph/containers.h"
@@ -31,6 +32,8 @@ inline constexpr double kMcfInf = 1e20;
 inline constexpr double kMcfValueLimit = 1e15;
 // Magnitudes at or below this count as zero.
 inline constexpr double kMcfZero = 1e-14;
+// v, or 0.0 when its magnitude is at most kMcfZero.
+inline double Mcf_ZeroTiny(double v) { return std::fabs(v) <= kMcfZero ? 0.0 : v; }
 
 // Values of solverStatus (result 700).
 enum : int32_t {

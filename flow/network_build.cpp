@@ -413,9 +413,11 @@ uint32_t Mcf_BuildByComponents(NetArrays *na, MCF *r, McfOptions *o) noexcept {
         return status;
     };
     if (st != ZT_OK || ccr == nullptr) return finish(st != ZT_OK ? st : ZT_E_NOMEM);
-    if (ccr->status != kConCompSolved) return finish(ZT_E_INVALID);
-    const int32_t c = ccr->componentCount;
-    const int32_t *componentOf = ccr->component;
+    int32_t solved = kConCompNotSolved, c = 0;
+    ConCompResult_GetInt(ccr, ZT_RES_STATUS, &solved);
+    ConCompResult_GetInt(ccr, ZT_RES_COUNT1, &c);
+    if (solved != kConCompSolved) return finish(ZT_E_INVALID);
+    const int32_t *componentOf = ConCompResult_Components(ccr);
 
     // 2., 3.
     Mcf_Trace(o, 1, u"addedArt = %d", r->addedArt);

@@ -118,8 +118,6 @@ double elapsedOf(const MCF *parent, const McfOptions *o) {
     return parent->setupReal + (parent->timer != nullptr ? RunTimer_RealSeconds(parent->timer) : 0.0);
 }
 
-double zeroTiny(double v) { return std::fabs(v) <= kMcfZero ? 0.0 : v; }
-
 }  // namespace
 
 uint32_t Mcf_SimplexRun(MCF *r, MCF *parent, McfOptions *o) noexcept {
@@ -232,8 +230,8 @@ uint32_t Mcf_SimplexRun(MCF *r, MCF *parent, McfOptions *o) noexcept {
         Mcf_Trace(o, 1, u"dualObj   = %12.10f", dual);
         Mcf_Trace(o, 1, u"gap       = %12.10f", Mcf_Gap(r, primal, dual));
         Mcf_Trace(o, 1, u"tolCheck  = %12.10f", Mcf_TolCheck(r));
-        Mcf_Trace(o, 1, u"primalInf = %12.10f", zeroTiny(Mcf_PrimalInf(r)));
-        Mcf_Trace(o, 1, u"dualInf   = %12.10f", zeroTiny(Mcf_DualInf(r)));
+        Mcf_Trace(o, 1, u"primalInf = %12.10f", Mcf_ZeroTiny(Mcf_PrimalInf(r)));
+        Mcf_Trace(o, 1, u"dualInf   = %12.10f", Mcf_ZeroTiny(Mcf_DualInf(r)));
     }
     // 10. the linear-programming basis
     if (o->skipLpBasis == 0 && solved) {

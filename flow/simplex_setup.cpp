@@ -14,8 +14,6 @@ namespace {
 
 constexpr double INF = kMcfInf;
 
-double zeroSmall(double v) { return std::fabs(v) <= kMcfZero ? 0.0 : v; }
-
 struct ArtArcWriter {
     MCF *r;
     int32_t root;
@@ -213,8 +211,8 @@ int32_t Mcf_Init(MCF *r, McfOptions *o) noexcept {
         if (numLEQ > 0) reportText(env, ZT_SEV_NOTE, u"  Number 'L' = %d", numLEQ);
         if (numGEQ > 0) reportText(env, ZT_SEV_NOTE, u"  Number 'G' = %d", numGEQ);
         if (numR > 0) reportText(env, ZT_SEV_NOTE, u"  Number 'R' = %d", numR);
-        reportText(env, ZT_SEV_NOTE, u"Sum of Supply/Demand = (%g,%g)", zeroSmall(lowSum),
-                   zeroSmall(upSum));
+        reportText(env, ZT_SEV_NOTE, u"Sum of Supply/Demand = (%g,%g)", Mcf_ZeroTiny(lowSum),
+                   Mcf_ZeroTiny(upSum));
         Mcf_Trace(o, 1, u"allEQ =%d", r->allEQ);
         Mcf_Trace(o, 1, u"allGEQ=%d", r->allGEQ);
         Mcf_Trace(o, 1, u"allLEQ=%d", r->allLEQ);

@@ -18,8 +18,6 @@ double rc(const MCF *r, int64_t e) {
     return r->_cost[e] + r->_pi[r->_source[e]] - r->_pi[r->_target[e]];
 }
 
-double storedZero(double v) { return std::fabs(v) <= kMcfZero ? 0.0 : v; }
-
 // The node part of the dual objective, shared by both forms.
 double nodePart(const MCF *r) {
     const McfOptions *o = optionsOf(r);
@@ -156,7 +154,7 @@ double Mcf_BoundInf(const MCF *r) noexcept {
                       r->_upper[e], lower, viol);
         }
     }
-    return storedZero(worst);
+    return Mcf_ZeroTiny(worst);
 }
 
 double Mcf_PrimalInf(const MCF *r) noexcept {
@@ -172,7 +170,7 @@ double Mcf_PrimalInf(const MCF *r) noexcept {
             Mcf_Trace(o, 4, u"OK Row %d Supply (%g,%g) RowAct %g", i, slb, sub, act);
         }
     }
-    return storedZero(worst);
+    return Mcf_ZeroTiny(worst);
 }
 
 double Mcf_DualInf(const MCF *r) noexcept {
@@ -184,7 +182,7 @@ double Mcf_DualInf(const MCF *r) noexcept {
         const double v = s == kStateLower ? std::max(0.0, -c) : std::max(0.0, c);
         worst = std::max(worst, v);
     }
-    return storedZero(worst);
+    return Mcf_ZeroTiny(worst);
 }
 
 double Mcf_Gap(const MCF *r, double primalObj, double dualObj) noexcept {

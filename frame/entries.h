@@ -79,9 +79,4 @@ uint32_t Instance_GetMcfBasis(Instance *instance, uint8_t *columnStatuses,
 uint32_t Instance_GetTspBounds(Instance *instance, uint32_t which, uint64_t capacity,
                                double *buffer) noexcept;
 
-// Writes a status through an out-argument the caller may have left null.
-inline void putStatus(uint32_t *status, uint32_t value) noexcept {
-    if (status != nullptr) *status = value;
-}
-
 }  // namespace zt

@@ -7,11 +7,14 @@
 
 #include "frame/entries.h"
 #include "frame/exports.h"
+#include "graph/graph_mem.h"
 #include "frame/journal_handler.h"
 #include "frame/kind_table.h"
 #include "base/text.h"
 
 namespace zt {
+
+using ztg::setStatus;
 
 void Environment_SetLineWidth(Environment *env, int32_t width) noexcept {
     if (env == nullptr) return;
@@ -38,7 +41,7 @@ Instance *makeShell(Extension *ext, int32_t kind, uint32_t *status) {
     const ZtPoolAttributes attributes{1, 0, 0, 0};
     ZtPool *pool = toolkit->CreatePool(toolkit, &attributes, ext->session, "ZTARBO_Instance_pool");
     if (pool == nullptr) {
-        putStatus(status, ZT_E_NOMEM);
+        setStatus(status, ZT_E_NOMEM);
         return nullptr;
     }
     auto *instance =
@@ -51,7 +54,7 @@ Instance *makeShell(Extension *ext, int32_t kind, uint32_t *status) {
                                       pool, sizeof(Environment), ZT_POOL_ZERO_FILL));
     if (env == nullptr) {
         pool->Destroy(pool);
-        putStatus(status, ZT_E_NOMEM);
+        setStatus(status, ZT_E_NOMEM);
         return nullptr;
     }
     instance->extension = ext;
@@ -73,11 +76,11 @@ Instance *finish(Instance *instance, void *options, uint32_t optionStatus, uint3
     if (options == nullptr) {
         ZtPool *pool = instance->priv->pool;
         pool->Destroy(pool);
-        putStatus(status, optionStatus != ZT_OK ? optionStatus : ZT_E_NOMEM);
+        setStatus(status, optionStatus != ZT_OK ? optionStatus : ZT_E_NOMEM);
         return nullptr;
     }
     instance->options = options;
-    putStatus(status, ZT_OK);
+    setStatus(status, ZT_OK);
     return instance;
 }
 
@@ -91,7 +94,7 @@ Instance *Instance_Create(Extension *ext, int32_t kind, uint32_t *status) noexce
     const KindOps *row = kindOps(kind);
     if (environmentOf(ext) == nullptr || storedToolkit() == nullptr || row == nullptr ||
         row->optionsCreate == nullptr) {
-        putStatus(status, ZT_E_INVALID);
+        setStatus(status, ZT_E_INVALID);
         return nullptr;
     }
     Instance *instance = makeShell(ext, kind, status);
@@ -106,12 +109,12 @@ Instance *Instance_Clone(Extension *ext, Instance *source, uint32_t *status) noe
     // the source's journal, width, interrupt check and handlers stay behind,
     // and no result is copied.
     if (environmentOf(ext) == nullptr || source == nullptr || storedToolkit() == nullptr) {
-        putStatus(status, ZT_E_INVALID);
+        setStatus(status, ZT_E_INVALID);
         return nullptr;
     }
     const KindOps *row = kindOps(source->kind);
     if (row == nullptr || row->optionsCopy == nullptr || source->options == nullptr) {
-        putStatus(status, ZT_E_INVALID);
+        setStatus(status, ZT_E_INVALID);
         return nullptr;
     }
     Instance *instance = makeShell(ext, source->kind, status);

@@ -120,6 +120,13 @@ uint32_t optionsSet(T *o, uint32_t id, V value, Field field, Accept accept) noex
     return ZT_OK;
 }
 
+// The field map of the kinds whose one integer option is the log level
+// (records with member logLevel).
+template <typename T>
+int32_t *logLevelField(T *o, uint32_t id) {
+    return id == ZT_OPT_LOG_LEVEL ? &o->logLevel : nullptr;
+}
+
 // The callback slots of the kinds that call back (records with members
 // callbackArg and callback).
 template <typename T>

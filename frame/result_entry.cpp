@@ -2,9 +2,12 @@
 // operations of its kind.  Without a result only id 700 (the status word)
 // answers, with -1; every other read answers 0x803fc003.
 #include "frame/entries.h"
+#include "graph/graph_mem.h"
 #include "frame/kind_table.h"
 
 namespace zt {
+
+using ztg::setStatus;
 
 namespace {
 
@@ -82,18 +85,18 @@ uint32_t Instance_GetDoubleArray(Instance *instance, uint32_t id, uint64_t capac
 void *Instance_GetResultHandle(Instance *instance, uint32_t id, uint32_t *status) noexcept {
     const KindOps *row = rowWithResult(instance);
     if (row == nullptr || row->getHandle == nullptr) {
-        putStatus(status, ZT_E_INVALID);
+        setStatus(status, ZT_E_INVALID);
         return nullptr;
     }
     uint32_t answer = ZT_OK;
     void *handle = row->getHandle(instance->result, id, &answer);
-    putStatus(status, answer);
+    setStatus(status, answer);
     return handle;
 }
 
 // Slots 31 to 33: nothing is served there.
 void *Instance_Reserved(void *, void *, uint32_t *status) noexcept {
-    putStatus(status, ZT_E_INVALID);
+    setStatus(status, ZT_E_INVALID);
     return nullptr;
 }
 

@@ -16,6 +16,8 @@
 
 namespace zt {
 
+using ztg::setStatus;
+
 namespace {
 
 constexpr char kThreadName[] = "GenThread";
@@ -27,9 +29,6 @@ constexpr int32_t kPollSliceMs = 20;
 // allocating from the same pool on the worker thread.
 constexpr int32_t kStackEvents = 16;
 
-void setStatus(uint32_t *status, uint32_t value) {
-    if (status != nullptr) *status = value;
-}
 
 bool started(const Worker *w) { return w != nullptr && w->thread != nullptr; }
 

@@ -182,24 +182,29 @@ double Graph_LinkWeight(const Graph *g, int32_t i, int32_t j, uint32_t *status) 
     return link != nullptr ? GraphLink_Weight(link, g) : 0.0;
 }
 
-int32_t Graph_HasNegWeight(const Graph *g) {
-    if (Graph_HasLinkAttr(g, ZT_LATTR_WEIGHT) == 0) return 0;
+namespace {
+
+// 1 when some link's value, as read, is below 0.0 and not missing.
+template <typename Read>
+int32_t anyNegative(const Graph *g, Read read) {
     int32_t found = 0;
     Graph_ForEachLink(g, [&](const GraphLink *link) {
-        const double w = GraphLink_Weight(link, g);
+        const double w = read(link);
         if (found == 0 && !isMissing(w) && w < 0.0) found = 1;
     });
     return found;
 }
 
+}  // namespace
+
+int32_t Graph_HasNegWeight(const Graph *g) {
+    if (Graph_HasLinkAttr(g, ZT_LATTR_WEIGHT) == 0) return 0;
+    return anyNegative(g, [g](const GraphLink *link) { return GraphLink_Weight(link, g); });
+}
+
 int32_t Graph_HasNegWeight2(const Graph *g) {
     if (Graph_HasLinkAttr(g, ZT_LATTR_WEIGHT2) == 0) return 0;
-    int32_t found = 0;
-    Graph_ForEachLink(g, [&](const GraphLink *link) {
-        const double w = GraphLink_Weight2(link, g);
-        if (found == 0 && !isMissing(w) && w < 0.0) found = 1;
-    });
-    return found;
+    return anyNegative(g, [g](const GraphLink *link) { return GraphLink_Weight2(link, g); });
 }
 
 namespace {

@@ -58,6 +58,8 @@ inline uint64_t bitsOf(double v) {
 }
 inline double missingValue() { return zt::kMissing; }
 inline bool isMissing(double v) { return zt::IsMissing(v); }
+// A weight as the algorithms count it: 1.0 for a missing value.
+inline double weightOrOne(double w) { return isMissing(w) ? 1.0 : w; }
 // Any NaN pattern, the missing values included.
 inline bool isNaNBits(double v) {
     const uint64_t b = bitsOf(v);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "algorithms/closure.h"
+#include "tests/support/fault_sweep.h"
 #include "tests/support/solve_fixture.h"
 #include "frame/sort.h"
 
@@ -357,33 +358,30 @@ TEST_F(ClosureTest, AllocationFailuresAnywhere) {
         ASSERT_EQ(solve(g), 0u);
         const std::vector<Pair> whole = links();
         bool sawNoGraph = false;
-        for (int64_t at = 1;; ++at) {
-            host.faults().failAllocationAt = at;
-            const int64_t before = host.allocationCount();
-            const uint32_t st = solve(g);
-            const int64_t made = host.allocationCount() - before;
-            host.faults().failAllocationAt = -1;
-            if (made < at) {
+        faultsweep::failEachAllocation(
+            host, [&] { return solve(g); },
+            [&](int64_t at, uint32_t st) {
+                EXPECT_EQ(st, ZT_E_NOMEM) << at;
+                int32_t status = 0;
+                EXPECT_EQ(slots().getIntResult(inst, 700, &status), 0u);
+                uint32_t handleStatus = 1;
+                if (slots().getResultHandle(inst, ZT_RES_CLOSURE_GRAPH, &handleStatus) ==
+                        nullptr &&
+                    status == -2) {
+                    sawNoGraph = true;
+                    int32_t buf[64];
+                    EXPECT_EQ(slots().getIntArray(inst, kTails, 64, buf), ZT_E_INVALID);
+                    uint64_t n = 9;
+                    EXPECT_EQ(slots().getResultCount(inst, kHeads, &n), 0u);
+                    EXPECT_EQ(n, 0u);
+                } else {
+                    EXPECT_TRUE(status == -2 || status == -1) << at;
+                }
+            },
+            [&](uint32_t st) {
                 EXPECT_EQ(st, 0u);
                 EXPECT_EQ(links(), whole);
-                break;
-            }
-            EXPECT_EQ(st, ZT_E_NOMEM) << at;
-            int32_t status = 0;
-            EXPECT_EQ(slots().getIntResult(inst, 700, &status), 0u);
-            uint32_t handleStatus = 1;
-            if (slots().getResultHandle(inst, ZT_RES_CLOSURE_GRAPH, &handleStatus) == nullptr &&
-                status == -2) {
-                sawNoGraph = true;
-                int32_t buf[64];
-                EXPECT_EQ(slots().getIntArray(inst, kTails, 64, buf), ZT_E_INVALID);
-                uint64_t n = 9;
-                EXPECT_EQ(slots().getResultCount(inst, kHeads, &n), 0u);
-                EXPECT_EQ(n, 0u);
-            } else {
-                EXPECT_TRUE(status == -2 || status == -1) << at;
-            }
-        }
+            });
         EXPECT_TRUE(sawNoGraph);
     }
 }

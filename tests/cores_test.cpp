@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "algorithms/cores.h"
+#include "tests/support/fault_sweep.h"
 #include "tests/support/solve_fixture.h"
 
 namespace {
@@ -192,31 +193,27 @@ TEST_F(CoreTest, AllocationFailuresAnywhere) {
     setInt(kMode, 3);
     ASSERT_EQ(solve(g), 0u);
     const std::vector<int32_t> in = intArray(kIn), out = intArray(kOut);
-    for (int64_t at = 1;; ++at) {
-        host.faults().failAllocationAt = at;
-        const int64_t before = host.allocationCount();
-        const uint32_t st = solve(g);
-        const int64_t made = host.allocationCount() - before;
-        host.faults().failAllocationAt = -1;
-        if (made < at) {
+    faultsweep::failEachAllocation(
+        host, [&] { return solve(g); },
+        [&](int64_t at, uint32_t st) {
+            int32_t status = 0;
+            EXPECT_EQ(slots().getIntResult(inst, 700, &status), 0u);
+            if (st == 0u) {
+                // The neighbour lists of the in-degree pass may fall back on the
+                // adjacency arrays: the same cores.
+                EXPECT_EQ(status, 0) << at;
+                EXPECT_EQ(intArray(kIn), in);
+                EXPECT_EQ(intArray(kOut), out);
+            } else {
+                EXPECT_EQ(st, ZT_E_NOMEM) << at;
+                EXPECT_TRUE(status == -2 || status == -1) << at;
+            }
+        },
+        [&](uint32_t st) {
             EXPECT_EQ(st, 0u);
             EXPECT_EQ(intArray(kIn), in);
             EXPECT_EQ(intArray(kOut), out);
-            break;
-        }
-        int32_t status = 0;
-        EXPECT_EQ(slots().getIntResult(inst, 700, &status), 0u);
-        if (st == 0u) {
-            // The neighbour lists of the in-degree pass may fall back on the
-            // adjacency arrays: the same cores.
-            EXPECT_EQ(status, 0) << at;
-            EXPECT_EQ(intArray(kIn), in);
-            EXPECT_EQ(intArray(kOut), out);
-        } else {
-            EXPECT_EQ(st, ZT_E_NOMEM) << at;
-            EXPECT_TRUE(status == -2 || status == -1) << at;
-        }
-    }
+        });
 }
 
 TEST_F(CoreTest, MatchesIgraphAndBoost) {

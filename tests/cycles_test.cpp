@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "algorithms/cycles.h"
+#include "tests/support/fault_sweep.h"
 #include "tests/support/solve_fixture.h"
 #include "base/text.h"
 
@@ -769,21 +770,17 @@ TEST_F(CycleTest, AllocationFailuresAnywhere) {
             setInt(zt::kCycleOptMode, mode);
             ASSERT_EQ(solve(g), 0u);
             const std::vector<Cycle> whole = cycles();
-            for (int64_t at = 1;; ++at) {
-                host.faults().failAllocationAt = at;
-                const int64_t before = host.allocationCount();
-                const uint32_t st = solve(g);
-                const int64_t made = host.allocationCount() - before;
-                host.faults().failAllocationAt = -1;
-                if (made < at) {  // the fault was not reached: a clean run
+            faultsweep::failEachAllocation(
+                host, [&] { return solve(g); },
+                [&](int64_t at, uint32_t st) {
+                    EXPECT_TRUE(st == 0u || st == ZT_E_NOMEM) << at << ": " << st;
+                    int32_t status = 0;
+                    EXPECT_EQ(slots().getIntResult(inst, 700, &status), 0u);
+                },
+                [&](uint32_t st) {
                     EXPECT_EQ(st, 0u);
                     EXPECT_EQ(cycles(), whole);
-                    break;
-                }
-                EXPECT_TRUE(st == 0u || st == ZT_E_NOMEM) << at << ": " << st;
-                int32_t status = 0;
-                EXPECT_EQ(slots().getIntResult(inst, 700, &status), 0u);
-            }
+                });
         }
     }
 }

@@ -52,9 +52,7 @@ struct Scratch {
 
 // ---- distances
 inline double linkWeight(const GraphLink *link, const Graph *graph) {
-    if (link == nullptr) return kTspNoLink;
-    const double w = GraphLink_Weight(link, graph);
-    return IsMissing(w) ? 1.0 : w;
+    return Tsp_LinkWeight(link, graph);
 }
 
 inline uint64_t pairIndex(int32_t u, int32_t v) {

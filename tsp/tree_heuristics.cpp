@@ -23,6 +23,12 @@ struct TreeSolve {
     }
 };
 
+// The number of links in the tree of a solve.
+int32_t treeCount(const TreeSolve &tree) {
+    uint32_t st = ZT_OK;
+    return static_cast<int32_t>(MstResult_GetCount(tree.result, kMstResTails, &st));
+}
+
 uint32_t solveTree(TspProblem *tsp, TreeSolve *tree, bool degreeLimit) {
     uint32_t st = 0;
     tree->options = MstOptions_Create(tsp->env, &st);
@@ -104,8 +110,9 @@ uint32_t HeurMinSpanT(TspProblem *tsp, int32_t *stop, int32_t nStarts) noexcept 
     spec->linkHint = n;
     treeGraph = Graph_Create(spec, n, &st);
     if (treeGraph == nullptr) return cleanup(st != 0 ? st : ZT_E_NOMEM);
-    for (int32_t i = 0; i < tree.result->treeCount; ++i) {
-        Graph_AddLink(treeGraph, tree.result->treeTails[i], tree.result->treeHeads[i], &st);
+    for (int32_t i = 0, count = treeCount(tree); i < count; ++i) {
+        const MstTreeLink link = MstResult_TreeLink(tree.result, i);
+        Graph_AddLink(treeGraph, link.tail, link.head, &st);
         if (st != 0) return cleanup(st);
     }
     TspVisitList list{scratch.take<int32_t>(static_cast<uint64_t>(n), false), 0};
@@ -159,15 +166,16 @@ uint32_t HeurMinSpan2T(TspProblem *tsp, int32_t *stop) noexcept {
     TreeSolve tree;
     uint32_t st = solveTree(tsp, &tree, true);
     if (st != 0) return st;
-    const MstResult *r = tree.result;
-    if (n < 2 || r->treeCount != n - 1) return 0;
+    const int32_t links = treeCount(tree);
+    if (n < 2 || links != n - 1) return 0;
 
     heur::Scratch scratch(tsp);
     int32_t *count = scratch.take<int32_t>(static_cast<uint64_t>(n), true);
     if (count == nullptr) return ZT_E_NOMEM;
-    for (int32_t i = 0; i < r->treeCount; ++i) {
-        ++count[r->treeTails[i]];
-        ++count[r->treeHeads[i]];
+    for (int32_t i = 0; i < links; ++i) {
+        const MstTreeLink link = MstResult_TreeLink(tree.result, i);
+        ++count[link.tail];
+        ++count[link.head];
     }
     int32_t ends[2] = {-1, -1};
     for (int32_t v = 0, found = 0; v < n && found < 2; ++v)
@@ -178,9 +186,11 @@ uint32_t HeurMinSpan2T(TspProblem *tsp, int32_t *stop) noexcept {
     std::memset(x, 0, static_cast<size_t>(heur::linkCount(tsp)) * sizeof(double));
     double tourLength = 0.0;
     const GraphLink *link = nullptr;
-    for (int32_t i = 0; i < r->treeCount; ++i) {
-        const int32_t a = r->treeTails[i], b = r->treeHeads[i];
-        link = r->handles != nullptr ? r->handles[i] : Tsp_TourLink(graph, a, b, nullptr, &st);
+    for (int32_t i = 0; i < links; ++i) {
+        const MstTreeLink accepted = MstResult_TreeLink(tree.result, i);
+        link = accepted.handle != nullptr
+                   ? accepted.handle
+                   : Tsp_TourLink(graph, accepted.tail, accepted.head, nullptr, &st);
         if (st != 0) return st;
         if (link == nullptr) return 0;
         x[heur::linkIndex(tsp, link)] = 1.0;

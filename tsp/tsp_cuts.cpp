@@ -23,7 +23,7 @@ constexpr int32_t kStopSolve = 999;
 // The nodes of component k, ascending, into cutNodes; answers their count.
 int32_t componentNodes(TspProblem *p, int32_t k) {
     const int32_t n = Graph_NodeCount(p->graph);
-    const int32_t *component = p->conCompResult->component;
+    const int32_t *component = ConCompResult_Components(p->conCompResult);
     int32_t size = 0;
     for (int32_t v = 0; v < n; ++v)
         if (component[v] == k) p->cutNodes[size++] = v;
@@ -139,7 +139,8 @@ int32_t TSPcb_CutGenerate(ZtMilpCallbackCtx *ctx, void *user) {
         status = GraphConComp_SolveInto(p->fracGraph, nullptr, p->conCompOptions,
                                         p->conCompResult, p->conCompWork);
     if (status != ZT_OK) return callbackAnswer(status);
-    const int32_t c = p->conCompResult->componentCount;
+    int32_t c = 0;
+    ConCompResult_GetInt(p->conCompResult, ZT_RES_COUNT1, &c);
     trace(p, 3, u" Number of Components = %d", c);
     int32_t added = 0;
     if (c >= 2) {

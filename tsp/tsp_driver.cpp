@@ -182,7 +182,8 @@ bool Run::existenceCheck() {
         }
         ConCompOptions_SetInt(options, ZT_OPT_LOG_LEVEL, 0);
         ConCompResult *components = GraphConComp_Solve(p->graph, nullptr, options, &status);
-        const int32_t count = components != nullptr ? components->componentCount : 0;
+        int32_t count = 0;
+        ConCompResult_GetInt(components, ZT_RES_COUNT1, &count);
         Options_Free(options);
         ConCompResult_Destroy(components);
         if (status != ZT_OK || components == nullptr) {

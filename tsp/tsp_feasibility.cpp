@@ -67,7 +67,8 @@ int32_t TSPcb_IsFeasible(ZtMilpCallbackCtx *ctx, void *user, double value, const
         status = GraphConComp_SolveInto(p->fracGraph, nullptr, p->conCompOptions,
                                         p->conCompResult, p->conCompWork);
     if (status == ZT_OK) {
-        const int32_t count = p->conCompResult->componentCount;
+        int32_t count = 0;
+        ConCompResult_GetInt(p->conCompResult, ZT_RES_COUNT1, &count);
         *feasible = count < 2 ? 1 : 0;
         trace(p, 3, u" Number of Components = %d", count);
         trace(p, 3, u"    TSPcb_IsFeasible --->");

@@ -6,6 +6,7 @@
 
 #include "algorithms/components.h"
 #include "frame/exports.h"
+#include "graph/graph_mem.h"
 #include "algorithms/min_cut.h"
 #include "frame/run_timer.h"
 #include "tsp/tsp_internal.h"
@@ -218,9 +219,7 @@ GraphLink *Tsp_FindArc(const Graph *graph, int32_t tail, int32_t head, uint32_t 
 }  // namespace tsp
 
 double Tsp_LinkWeight(const GraphLink *link, const Graph *graph) noexcept {
-    if (link == nullptr) return kTspNoLink;
-    const double w = GraphLink_Weight(link, graph);
-    return IsMissing(w) ? 1.0 : w;
+    return link != nullptr ? ztg::weightOrOne(GraphLink_Weight(link, graph)) : kTspNoLink;
 }
 
 double Tsp_Distance(const TspProblem *problem, int32_t u, int32_t v) noexcept {

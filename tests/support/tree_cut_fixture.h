@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/algo_fixture.h"
+#include "tests/support/fault_sweep.h"
 #include "graph/net_arrays.h"
 
 namespace treecut {
@@ -64,14 +65,8 @@ protected:
     // at each failed run.  Answers the number of runs with a failure.
     int32_t failEachAllocation(const std::function<uint32_t()> &solve,
                                const std::function<void(uint32_t)> &check) {
-        for (int64_t k = 1;; ++k) {
-            const int64_t before = host.allocationCount();
-            host.faults().failAllocationAt = k;
-            const uint32_t status = solve();
-            host.faults().failAllocationAt = -1;
-            if (host.allocationCount() - before < k) return static_cast<int32_t>(k - 1);
-            check(status);
-        }
+        return static_cast<int32_t>(faultsweep::failEachAllocation(
+            host, solve, [&](int64_t, uint32_t status) { check(status); }, [](uint32_t) {}));
     }
 
     std::vector<NetArrays *> networks;
