@@ -20,6 +20,14 @@ inline constexpr double kLpUnitTol = 1e-10;
 // LP bounds at or beyond these are infinite for the builders' tests.
 inline constexpr double kLpInf = 1e20;
 
+// A column bound as the flow network takes it: at or beyond the largest
+// double (the infinity of a linear program), the host's missing value M
+// (lower) or I (upper), which the network reads as infinite; any other
+// value as it is.  The network builder and the loads by column read
+// bounds through these.
+double Lp_NetworkLower(double lb) noexcept;
+double Lp_NetworkUpper(double ub) noexcept;
+
 // ---- extraction matrix --------------------------------------------------------
 
 struct NetExRowState {

@@ -445,28 +445,58 @@ void refreshDummy(MCF *m) {
     m->_supply.lb[d] = lb;
 }
 
-uint32_t apply(MCF *m, uint64_t e, double v, bool negated, Load what) {
-    switch (what) {
-    case Load::Cost: m->_cost[e] = negated ? 0.0 - v : v; return ZT_OK;
-    case Load::Lower:
-        if (negated) {
-            m->_upper[e] = 0.0 - v;
-            return ZT_OK;
-        }
-        break;
-    case Load::Upper:
-        if (!negated) {
-            m->_upper[e] = v;
-            return ZT_OK;
-        }
-        v = 0.0 - v;
-        break;
+// Where a loaded value goes in its arc, and the value as the build would
+// have read it there.  A negated column enters the network with its sign
+// turned: its cost is the arc's cost turned, its lower bound the arc's
+// upper bound turned and the other way round.  A column's bounds pass the
+// same reading the network builder gives them, so the infinity of a linear
+// program reads as an infinite bound.
+enum class Field { Cost, Lower, Upper };
+struct Target {
+    Field field;
+    McfValue value;
+};
+Target targetOf(const MCF *whole, int32_t j, double v, Load what) {
+    const bool lp = whole->lpColToLink != nullptr;
+    const bool negated = lp && Mcf_ColumnNegated(whole, j);
+    const double w = negated ? 0.0 - v : v;
+    Field field = Field::Cost;
+    if (what == Load::Lower) field = negated ? Field::Upper : Field::Lower;
+    if (what == Load::Upper) field = negated ? Field::Lower : Field::Upper;
+    switch (field) {
+    case Field::Cost: return Target{field, Mcf_ReadCost(w)};
+    case Field::Lower: return Target{field, Mcf_ReadLower(lp ? Lp_NetworkLower(w) : w)};
+    case Field::Upper: break;
     }
-    const uint32_t st = Mcf_EnsureLower(m);
-    if (st != ZT_OK) return st;
-    m->_lower[e] = v;
-    if (std::fabs(v) > kMcfZero) m->have_lower = 1;
-    return ZT_OK;
+    return Target{field, Mcf_ReadUpper(lp ? Lp_NetworkUpper(w) : w)};
+}
+
+// Calls f(network, arc position, value index) for every arc a load
+// visits, until f answers false.
+template <typename F>
+void forEachLoaded(MCF *r, int32_t count, const int32_t *indices, F &&f) {
+    const bool lp = r->lpColToLink != nullptr;
+    if (r->subMcf != nullptr) {
+        // a split record: by component, without a list
+        for (int32_t q = 0; q < r->numSubMcf; ++q) {
+            MCF *sub = r->subMcf[q];
+            if (sub == nullptr || sub->built == 0) continue;
+            for (uint64_t a = 0; a < sub->_arc_num; ++a) {
+                const int64_t link = sub->origArc[a];
+                const int32_t j = lp ? r->netToLpColInd[link] : static_cast<int32_t>(link);
+                if (j >= count) continue;
+                if (!f(sub, static_cast<uint64_t>(sub->arc_id[a]), j)) return;
+            }
+        }
+        return;
+    }
+    if (r->built == 0) return;  // no network: nothing to load into
+    for (int32_t k = 0; k < count; ++k) {
+        const int32_t j = indices != nullptr ? indices[k] : k;
+        const int32_t link = lp ? r->lpColToLink[j] : j;
+        if (link < 0) continue;  // a column outside the network
+        if (!f(r, static_cast<uint64_t>(r->arc_id[link]), j)) return;
+    }
 }
 
 uint32_t load(MCF *r, int32_t count, const int32_t *indices, const double *values, Load what) {
@@ -479,34 +509,48 @@ uint32_t load(MCF *r, int32_t count, const int32_t *indices, const double *value
     if (indices != nullptr)
         for (int32_t k = 0; k < count; ++k)
             if (indices[k] < 0 || indices[k] >= limit) return ZT_E_INVALID;
-    if (r->subMcf != nullptr) {
-        // 6. a split record: by component, without a list
-        if (indices != nullptr) return ZT_E_INVALID;
-        for (int32_t q = 0; q < r->numSubMcf; ++q) {
-            MCF *sub = r->subMcf[q];
-            if (sub == nullptr || sub->built == 0) continue;
-            for (uint64_t a = 0; a < sub->_arc_num; ++a) {
-                const int64_t link = sub->origArc[a];
-                const int32_t j = lp ? r->netToLpColInd[link] : static_cast<int32_t>(link);
-                if (j >= count) continue;
-                const uint32_t st = apply(sub, static_cast<uint64_t>(sub->arc_id[a]), values[j],
-                                          lp && Mcf_ColumnNegated(r, j), what);
-                if (st != ZT_OK) return st;
-            }
-            if (what != Load::Cost) refreshDummy(sub);
+    if (r->subMcf != nullptr && indices != nullptr) return ZT_E_INVALID;
+    // Every value is read before any is written: a value the build would
+    // refuse refuses the whole load as the build refuses its input (the
+    // record's status and the build's message), and the record keeps the
+    // values it had, so the next solve answers as before.  Lower bounds get
+    // their array here too, so that no failure can leave a load half done.
+    McfRefusal refusal{};
+    uint32_t st = ZT_OK;
+    forEachLoaded(r, count, indices, [&](MCF *m, uint64_t, int32_t j) {
+        const Target t = targetOf(r, j, values[j], what);
+        if (t.value.refusal.status != 0) {
+            refusal = t.value.refusal;
+            return false;
         }
+        if (t.field == Field::Lower) st = Mcf_EnsureLower(m);
+        return st == ZT_OK;
+    });
+    if (st != ZT_OK) return st;
+    if (refusal.status != 0) {
+        Mcf_ReportRefusal(r->options, refusal.message);
+        r->solverStatus = refusal.status;
         return ZT_OK;
     }
-    if (r->built == 0) return ZT_OK;  // no network: nothing to load into
-    for (int32_t k = 0; k < count; ++k) {
-        const int32_t j = indices != nullptr ? indices[k] : k;
-        const int32_t link = lp ? r->lpColToLink[j] : j;
-        if (link < 0) continue;  // a column outside the network
-        const uint32_t st = apply(r, static_cast<uint64_t>(r->arc_id[link]), values[j],
-                                  lp && Mcf_ColumnNegated(r, j), what);
-        if (st != ZT_OK) return st;
+    forEachLoaded(r, count, indices, [&](MCF *m, uint64_t e, int32_t j) {
+        const Target t = targetOf(r, j, values[j], what);
+        switch (t.field) {
+        case Field::Cost: m->_cost[e] = t.value.value; break;
+        case Field::Upper: m->_upper[e] = t.value.value; break;
+        case Field::Lower:
+            m->_lower[e] = t.value.value;
+            if (std::fabs(t.value.value) > kMcfZero) m->have_lower = 1;
+            break;
+        }
+        return true;
+    });
+    if (what == Load::Cost) return ZT_OK;
+    if (r->subMcf == nullptr) {
+        refreshDummy(r);
+    } else {
+        for (int32_t q = 0; q < r->numSubMcf; ++q)
+            if (r->subMcf[q] != nullptr) refreshDummy(r->subMcf[q]);
     }
-    if (what != Load::Cost) refreshDummy(r);
     return ZT_OK;
 }
 
