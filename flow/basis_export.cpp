@@ -96,8 +96,9 @@ void activities(const MCF *r, const double *x, double *out) {
 }  // namespace
 
 bool Mcf_ColumnNegated(const MCF *r, int32_t c) noexcept {
-    return r != nullptr && r->colLB != nullptr && r->colUB != nullptr && c >= 0 &&
-           c < r->nOrigCols && r->colLB[c] <= -kLpInf && r->colUB[c] < kLpInf;
+    if (r == nullptr || c < 0 || c >= r->nOrigCols) return false;
+    if (r->lpColNegated != nullptr) return r->lpColNegated[c] != 0;
+    return r->colLB != nullptr && r->colUB != nullptr && Lp_ColumnNegated(r->colLB[c], r->colUB[c]);
 }
 
 uint32_t Mcf_GetPrimal(const MCF *r, double *out) noexcept {

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "graph_mem.h"
 #include "kind_table.h"
@@ -113,7 +114,7 @@ struct Build {
             for (int32_t r = 0; r < lp.nOrigRows; ++r)
                 trace(1, u"row %d sense:%hc rhs:%g range:%g", r, static_cast<int32_t>(lp.rowSense[r]),
                       lp.rhs[r], lp.range != nullptr ? lp.range[r] : 0.0);
-        auto negatedColumn = [&](int32_t c) { return lp.colLB[c] <= -kLpInf && lp.colUB[c] < kLpInf; };
+        auto negatedColumn = [&](int32_t c) { return Lp_ColumnNegated(lp.colLB[c], lp.colUB[c]); };
         bool hasInfColLB = false;
         for (int32_t c = 0; c < lp.nOrigCols; ++c) {
             if (negatedColumn(c)) {
@@ -238,10 +239,15 @@ struct Build {
         record->flip = allocArray<int32_t>(env, rows, true);
         record->rowScale = allocArray<double>(env, rows, false);
         record->lpColToLink = allocArray<int32_t>(env, static_cast<uint64_t>(caller.nOrigCols), false);
-        if (record->flip == nullptr || record->rowScale == nullptr || record->lpColToLink == nullptr)
+        record->lpColNegated = allocArray<int8_t>(env, static_cast<uint64_t>(caller.nOrigCols), false);
+        if (record->flip == nullptr || record->rowScale == nullptr || record->lpColToLink == nullptr ||
+            record->lpColNegated == nullptr)
             return ZT_E_NOMEM;
         for (int32_t r = 0; r < caller.nOrigRows; ++r) record->rowScale[r] = 1.0;
-        for (int32_t c = 0; c < caller.nOrigCols; ++c) record->lpColToLink[c] = -1;
+        for (int32_t c = 0; c < caller.nOrigCols; ++c) {
+            record->lpColToLink[c] = -1;
+            record->lpColNegated[c] = Lp_ColumnNegated(caller.colLB[c], caller.colUB[c]) ? 1 : 0;
+        }
         for (int32_t i = 0; i < net.nNetRows; ++i) {
             const double s = net.reflect[i] != 0 ? 0.0 - net.scale[i] : net.scale[i];
             if (s < 0) record->flip[net.netRows[i]] = 1;
@@ -445,18 +451,27 @@ void refreshDummy(MCF *m) {
     m->_supply.lb[d] = lb;
 }
 
-// Where a loaded value goes in its arc, and the value as the build would
-// have read it there.  A negated column enters the network with its sign
-// turned: its cost is the arc's cost turned, its lower bound the arc's
-// upper bound turned and the other way round.  A column's bounds pass the
-// same reading the network builder gives them, so the infinity of a linear
-// program reads as an infinite bound.
-enum class Field { Cost, Lower, Upper };
+// Where a loaded value goes in arc e of network m, and the value as the
+// build would have read it there.  A negated column enters the network
+// with its sign turned: its cost is the arc's cost turned, its lower bound
+// the arc's upper bound turned and the other way round.  A column's bounds
+// pass the same reading the network builder gives them, so the infinity of
+// a linear program reads as an infinite bound.
+//
+// A bound load that would give the arc a lower bound of minus infinity (a
+// column's lower bound loaded as minus the largest double or less, or a
+// negated column's upper bound as plus) leaves a column with an infinite
+// lower and a finite upper bound, which the build takes in with its sign
+// turned: the column is turned so too (Turn), its arc taking the other
+// direction with its cost turned and bounds [-upper, infinity).  A column
+// left with both bounds infinite is free, and is refused as the arc's
+// infinite lower bound.
+enum class Field { Cost, Lower, Upper, Turn };
 struct Target {
     Field field;
-    McfValue value;
+    McfValue value;  // of Turn: the arc's new lower bound
 };
-Target targetOf(const MCF *whole, int32_t j, double v, Load what) {
+Target targetOf(const MCF *whole, const MCF *m, uint64_t e, int32_t j, double v, Load what) {
     const bool lp = whole->lpColToLink != nullptr;
     const bool negated = lp && Mcf_ColumnNegated(whole, j);
     const double w = negated ? 0.0 - v : v;
@@ -465,10 +480,13 @@ Target targetOf(const MCF *whole, int32_t j, double v, Load what) {
     if (what == Load::Upper) field = negated ? Field::Lower : Field::Upper;
     switch (field) {
     case Field::Cost: return Target{field, Mcf_ReadCost(w)};
-    case Field::Lower: return Target{field, Mcf_ReadLower(lp ? Lp_NetworkLower(w) : w)};
-    case Field::Upper: break;
+    case Field::Upper: return Target{field, Mcf_ReadUpper(lp ? Lp_NetworkUpper(w) : w)};
+    case Field::Lower:
+    case Field::Turn: break;
     }
-    return Target{field, Mcf_ReadUpper(lp ? Lp_NetworkUpper(w) : w)};
+    if (lp && whole->lpColNegated != nullptr && w <= -DBL_MAX && m->_upper[e] < kMcfInf)
+        return Target{Field::Turn, McfValue{0.0 - m->_upper[e], {}}};
+    return Target{Field::Lower, Mcf_ReadLower(lp ? Lp_NetworkLower(w) : w)};
 }
 
 // Calls f(network, arc position, value index) for every arc a load
@@ -517,13 +535,13 @@ uint32_t load(MCF *r, int32_t count, const int32_t *indices, const double *value
     // their array here too, so that no failure can leave a load half done.
     McfRefusal refusal{};
     uint32_t st = ZT_OK;
-    forEachLoaded(r, count, indices, [&](MCF *m, uint64_t, int32_t j) {
-        const Target t = targetOf(r, j, values[j], what);
+    forEachLoaded(r, count, indices, [&](MCF *m, uint64_t e, int32_t j) {
+        const Target t = targetOf(r, m, e, j, values[j], what);
         if (t.value.refusal.status != 0) {
             refusal = t.value.refusal;
             return false;
         }
-        if (t.field == Field::Lower) st = Mcf_EnsureLower(m);
+        if (t.field == Field::Lower || t.field == Field::Turn) st = Mcf_EnsureLower(m);
         return st == ZT_OK;
     });
     if (st != ZT_OK) return st;
@@ -533,10 +551,16 @@ uint32_t load(MCF *r, int32_t count, const int32_t *indices, const double *value
         return ZT_OK;
     }
     forEachLoaded(r, count, indices, [&](MCF *m, uint64_t e, int32_t j) {
-        const Target t = targetOf(r, j, values[j], what);
+        const Target t = targetOf(r, m, e, j, values[j], what);
         switch (t.field) {
         case Field::Cost: m->_cost[e] = t.value.value; break;
         case Field::Upper: m->_upper[e] = t.value.value; break;
+        case Field::Turn:
+            std::swap(m->_source[e], m->_target[e]);
+            m->_cost[e] = 0.0 - m->_cost[e];
+            m->_upper[e] = kMcfInf;
+            r->lpColNegated[j] = r->lpColNegated[j] != 0 ? 0 : 1;
+            [[fallthrough]];
         case Field::Lower:
             m->_lower[e] = t.value.value;
             if (std::fabs(t.value.value) > kMcfZero) m->have_lower = 1;

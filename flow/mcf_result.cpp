@@ -131,6 +131,7 @@ uint32_t McfResult_Destroy(MCF *r) noexcept {
     release(env, r->flip);
     release(env, r->rowScale);
     release(env, r->lpColToLink);
+    release(env, r->lpColNegated);
     release(env, r->_balance_type);
     release(env, r->arc_id);
     release(env, r->_source);

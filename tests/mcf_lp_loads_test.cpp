@@ -94,9 +94,9 @@ TEST_F(McfLpLoadsGlpkTest, BasisAfterBoundLoadsIsClassedByTheLoadedBounds) {
 }
 
 // Seeded programs with loaded costs and bounds, re-solved and warm-started
-// in GLPK on the program as loaded.  Bounds are loaded tight around the
-// solution drawn by the generator, so that many columns sit at a loaded
-// bound, and infinite ones are loaded as the largest double or infinity.
+// in GLPK on the program as loaded.  Bounds are loaded wider than the
+// program's, infinite ones as the largest double or infinity, some of them
+// finite, and some finite columns lose their lower bound.
 TEST_F(McfLpLoadsGlpkTest, SeededLoadsWarmStartGlpkWithoutIterations) {
     const struct {
         const char *name;
@@ -125,13 +125,18 @@ TEST_F(McfLpLoadsGlpkTest, SeededLoadsWarmStartGlpkWithoutIterations) {
             for (int32_t j = 0; j < lp.cols(); ++j) {
                 const auto c = static_cast<size_t>(j);
                 if (pick(0, 2) == 0) cost[c] = pick(-3, 12) + (pick(0, 1) != 0 ? 0.5 : 0.0);
-                const bool lowerInfinite = lp.lb[c] <= -1e300, upperInfinite = lp.ub[c] >= 1e300;
-                if (lowerInfinite) lower[c] = pick(0, 1) != 0 ? -inf : -DBL_MAX;
-                else if (pick(0, 2) == 0) lower[c] = lp.lb[c] + pick(0, 2);
-                if (upperInfinite && !lowerInfinite && pick(0, 1) != 0) upper[c] = lower[c] + pick(1, 8);
-                else if (upperInfinite) upper[c] = pick(0, 1) != 0 ? inf : DBL_MAX;
-                else if (pick(0, 2) == 0) upper[c] = lp.ub[c] - pick(0, 4);
-                upper[c] = std::max(upper[c], lower[c]);
+                const double lo = lp.lb[c], up = lp.ub[c];
+                const bool lowerInfinite = lo <= -1e300, upperInfinite = up >= 1e300;
+                const double infinity = pick(0, 1) != 0 ? inf : DBL_MAX;
+                // The generator's solution lies within 6 of a column's finite
+                // bound, so these loads keep the program feasible.  Lower
+                // bounds are loaded first: a finite column that loses its
+                // lower bound then still has its upper one, and is turned.
+                if (lowerInfinite) lower[c] = pick(0, 2) == 0 ? up - 6 - pick(0, 4) : -infinity;
+                else if (!upperInfinite && pick(0, 4) == 0) lower[c] = -infinity;
+                else lower[c] = lo - pick(0, 2);
+                if (upperInfinite) upper[c] = pick(0, 2) == 0 ? lo + 6 + pick(0, 4) : infinity;
+                else upper[c] = up + pick(0, 2);
             }
             const auto n = static_cast<uint32_t>(lp.cols());
             ASSERT_EQ(slots().loadMcfData(inst, kCosts, n, nullptr, cost.data()), 0u);
@@ -146,7 +151,7 @@ TEST_F(McfLpLoadsGlpkTest, SeededLoadsWarmStartGlpkWithoutIterations) {
             if (HasFailure()) return;
         }
     }
-    EXPECT_GT(solved, 30);
+    EXPECT_GT(solved, 40);
 }
 
 // The infinity of a linear program loaded as a bound reads as an infinite
@@ -177,6 +182,51 @@ TEST_F(McfLpLoadsGlpkTest, LpInfinityLoadsAsAnInfiniteBound) {
     }
 }
 
+// A column whose lower bound is loaded infinite while its upper bound is
+// finite is the column the build takes in with its sign turned: the load
+// turns it so, and so does a negated column's upper bound loaded infinite
+// (back again).  Column 1, x1 - x0 = ... between the rows the other way
+// round, carries the flow back once it may go below 0.
+TEST_F(McfLpLoadsGlpkTest, InfiniteLowerBoundLoadTurnsTheColumn) {
+    const double inf = std::numeric_limits<double>::infinity();
+    Lp lp;
+    lp.addRow('E', 2);
+    lp.addRow('E', -2);
+    lp.addCol(5, 0, 10, {{0, 1}, {1, -1}});
+    lp.addCol(1, 0, 10, {{0, -1}, {1, 1}});
+    for (const double big : {DBL_MAX, inf}) {
+        SCOPED_TRACE(::testing::Message() << "infinity " << big);
+        Lp loaded = lp;
+        ASSERT_EQ(callBuild(lp), 0u);
+        ASSERT_EQ(resolve(lp).objective, 10.0);
+        load(loaded, kLowers, 1, -big);  // x1 in (-inf, 10]: x1 = -2
+        LpOutcome o = resolve(lp);
+        ASSERT_EQ(o.status, zt::kMcfOptimal);
+        EXPECT_EQ(o.objective, -2.0);
+        EXPECT_EQ(o.x, (std::vector<double>{0, -2}));
+        expectGlpkAgrees(loaded, o);
+        load(loaded, kUppers, 1, -1);  // x1 in (-inf, -1]
+        load(loaded, kCosts, 1, -3);
+        o = resolve(lp);
+        EXPECT_EQ(o.objective, 6.0);  // x1 = -2 at cost -3 each
+        expectGlpkAgrees(loaded, o);
+        load(loaded, kLowers, 1, -1.5);  // x1 in [-1.5, -1]: a finite column
+        load(loaded, kUppers, 1, big);   // x1 in [-1.5, inf): turned back
+        o = resolve(lp);
+        ASSERT_EQ(o.status, zt::kMcfOptimal);
+        EXPECT_EQ(o.x, (std::vector<double>{0.5, -1.5}));
+        expectGlpkAgrees(loaded, o);
+        // both bounds infinite: a free column, refused
+        const double frees[2] = {0, -big};
+        const int32_t column = 1;
+        EXPECT_EQ(slots().loadMcfData(inst, kLowers, 1, &column, frees), 0u);
+        EXPECT_EQ(status(), zt::kMcfInfiniteBound);
+        EXPECT_EQ(messages(0x82fff265u).size(), 1u);
+        EXPECT_EQ(resolve(lp).x, o.x);
+        journal->clear();
+    }
+}
+
 // A value the build would refuse is refused by the load as the build
 // refuses it (the status word and the message), and nothing of that load
 // is written: its first value, a sound one, included.  The next re-solve
@@ -188,7 +238,7 @@ TEST_F(McfLpLoadsGlpkTest, RefusedLoadValuesLeaveTheRecordAsItWas) {
     struct Case {
         const char *name;
         int32_t what;
-        int32_t column;  // column 1 is negated: x1 in (-inf, 0]
+        int32_t column;  // column 1 is negated: x1 in (-inf, 0]; 3 has no upper bound
         double value;
         int32_t status;
         uint32_t message;
@@ -202,7 +252,7 @@ TEST_F(McfLpLoadsGlpkTest, RefusedLoadValuesLeaveTheRecordAsItWas) {
         {"upper bound 1e20", kUppers, 2, 1e20, -8, 0x82fff100u},
         {"NaN lower bound", kLowers, 2, nan, -8, 0x82fff0ffu},
         {"lower bound above 1e15", kLowers, 2, 3e15, -8, 0x82fff0ffu},
-        {"infinite lower bound", kLowers, 2, -DBL_MAX, -2, 0x82fff265u},
+        {"free column", kLowers, 3, -DBL_MAX, -2, 0x82fff265u},
         {"missing lower bound M", kLowers, 2, M, -2, 0x82fff265u},
         {"negated column: NaN lower bound", kLowers, 1, nan, -8, 0x82fff100u},
         {"negated column: infinite upper bound", kUppers, 1, inf, -2, 0x82fff265u},
@@ -214,6 +264,7 @@ TEST_F(McfLpLoadsGlpkTest, RefusedLoadValuesLeaveTheRecordAsItWas) {
     lp.addCol(1, 0, 10, {{0, 1}, {1, -1}});
     lp.addCol(-3, -kLpInfinity, 0, {{0, -1}, {1, 1}});
     lp.addCol(4, 0, 3, {{0, 1}, {1, -1}});
+    lp.addCol(4, 0, kLpInfinity, {{0, 1}, {1, -1}});
     const GlpkAnswer g = glpkSolve(lp, false);
     ASSERT_EQ(g.status, GLP_OPT);
     for (const Case &c : cases) {
@@ -225,7 +276,7 @@ TEST_F(McfLpLoadsGlpkTest, RefusedLoadValuesLeaveTheRecordAsItWas) {
         journal->clear();
         // column 0 first, with a value that would change the answer
         const double sound = c.what == kCosts ? 6.0 : c.what == kLowers ? 5.0 : 1.0;
-        double values[3] = {sound, 0.0, 0.0};
+        double values[4] = {sound, 0.0, 0.0, 0.0};
         values[c.column] = c.value;
         const int32_t which[2] = {0, c.column};
         EXPECT_EQ(slots().loadMcfData(inst, c.what, 2, which, values), 0u);
