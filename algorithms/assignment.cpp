@@ -1,15 +1,15 @@
 // Linear assignment: options, the two solve entries that check the input and
 // lay the problem out in a result, the result operations and the kind's row.
-#include "assignment.h"
+#include "algorithms/assignment.h"
 
 #include <cstring>
 
-#include "graph.h"
-#include "graph_mem.h"
-#include "kind_table.h"
-#include "options_object.h"
-#include "report.h"
-#include "run_timer.h"
+#include "graph/graph.h"
+#include "graph/graph_mem.h"
+#include "frame/kind_table.h"
+#include "frame/options_object.h"
+#include "base/report.h"
+#include "frame/run_timer.h"
 
 namespace zt {
 

@@ -18,11 +18,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "assignment.h"
-#include "graph.h"
-#include "report.h"
-#include "run_timer.h"
-#include "text.h"
+#include "algorithms/assignment.h"
+#include "graph/graph.h"
+#include "base/report.h"
+#include "frame/run_timer.h"
+#include "base/text.h"
 
 namespace zt {
 

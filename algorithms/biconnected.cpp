@@ -1,16 +1,16 @@
 // Biconnected components and articulation points (algorithm kind 6).
-#include "biconnected.h"
+#include "algorithms/biconnected.h"
 
 #include <cstring>
 
-#include "graph.h"
-#include "graph_mem.h"
-#include "kind_table.h"
-#include "mst.h"
-#include "options_object.h"
-#include "report.h"
-#include "run_timer.h"
-#include "traversal.h"
+#include "graph/graph.h"
+#include "graph/graph_mem.h"
+#include "frame/kind_table.h"
+#include "algorithms/mst.h"
+#include "frame/options_object.h"
+#include "base/report.h"
+#include "frame/run_timer.h"
+#include "algorithms/traversal.h"
 
 namespace zt {
 

@@ -15,17 +15,17 @@
 // steps run on an explicit stack of frames: a clique as deep as the graph is
 // large costs no machine stack.  Self-loops and parallel links are dropped
 // from the neighbour lists first.
-#include "cliques.h"
+#include "algorithms/cliques.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "graph.h"
-#include "graph_mem.h"
-#include "kind_table.h"
-#include "options_object.h"
-#include "report.h"
-#include "run_timer.h"
+#include "graph/graph.h"
+#include "graph/graph_mem.h"
+#include "frame/kind_table.h"
+#include "frame/options_object.h"
+#include "base/report.h"
+#include "frame/run_timer.h"
 
 namespace zt {
 

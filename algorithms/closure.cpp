@@ -21,18 +21,18 @@
 // listed at both ends (direction 2) is directed: successors are the heads of
 // the links that leave a node, and p -> w joins the closure also where
 // w -> p is there already.
-#include "closure.h"
+#include "algorithms/closure.h"
 
 #include <algorithm>
 
-#include "graph.h"
-#include "graph_mem.h"
-#include "kind_table.h"
-#include "mst.h"
-#include "options_object.h"
-#include "report.h"
-#include "run_timer.h"
-#include "sort.h"
+#include "graph/graph.h"
+#include "graph/graph_mem.h"
+#include "frame/kind_table.h"
+#include "algorithms/mst.h"
+#include "frame/options_object.h"
+#include "base/report.h"
+#include "frame/run_timer.h"
+#include "frame/sort.h"
 
 namespace zt {
 

@@ -1,16 +1,16 @@
 // Connected and strongly connected components.
-#include "components.h"
+#include "algorithms/components.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "graph.h"
-#include "graph_mem.h"
-#include "kind_table.h"
-#include "options_object.h"
-#include "report.h"
-#include "run_timer.h"
-#include "traversal.h"
+#include "graph/graph.h"
+#include "graph/graph_mem.h"
+#include "frame/kind_table.h"
+#include "frame/options_object.h"
+#include "base/report.h"
+#include "frame/run_timer.h"
+#include "algorithms/traversal.h"
 
 using ztg::allocArray;
 using ztg::poolFree;

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "containers.h"
+#include "graph/containers.h"
 #include "zt_graph.h"
 
 // Option 105 values.

@@ -8,14 +8,14 @@
 // undirected graph the one pass (mode 2) works on all links at a node.  A
 // graph with links listed at both ends is directed: its successors are the
 // heads of the links that leave a node.
-#include "cores.h"
+#include "algorithms/cores.h"
 
-#include "graph.h"
-#include "graph_mem.h"
-#include "kind_table.h"
-#include "options_object.h"
-#include "report.h"
-#include "run_timer.h"
+#include "graph/graph.h"
+#include "graph/graph_mem.h"
+#include "frame/kind_table.h"
+#include "frame/options_object.h"
+#include "base/report.h"
+#include "frame/run_timer.h"
 
 namespace zt {
 

@@ -31,14 +31,14 @@
 // many such starts does not pay a clock reading per start.
 #include <cstring>
 
-#include "containers.h"
-#include "cycles.h"
-#include "graph.h"
-#include "graph_mem.h"
-#include "report.h"
-#include "run_timer.h"
-#include "traversal.h"
-#include "worker_threads.h"
+#include "graph/containers.h"
+#include "algorithms/cycles.h"
+#include "graph/graph.h"
+#include "graph/graph_mem.h"
+#include "base/report.h"
+#include "frame/run_timer.h"
+#include "algorithms/traversal.h"
+#include "frame/worker_threads.h"
 
 namespace zt {
 

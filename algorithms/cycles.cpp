@@ -1,14 +1,14 @@
 // Cycle enumeration: options, results and the kind's row.  The searches
 // themselves live in cycle_search.cpp.
-#include "cycles.h"
+#include "algorithms/cycles.h"
 
 #include <cstring>
 
-#include "graph_mem.h"
-#include "kind_table.h"
-#include "options_object.h"
-#include "text.h"
-#include "worker_threads.h"
+#include "graph/graph_mem.h"
+#include "frame/kind_table.h"
+#include "frame/options_object.h"
+#include "base/text.h"
+#include "frame/worker_threads.h"
 
 namespace zt {
 

@@ -4,7 +4,7 @@
 // The first two come from a depth-first traversal on the caller's thread.
 // The full enumeration is Johnson's circuit search over the start nodes in
 // index order, each start searching among the nodes of index at least its
-// own; it runs as a job on one host worker thread (graph/worker_threads.h)
+// own; it runs as a job on one host worker thread (frame/worker_threads.h)
 // while the calling thread waits, copies the worker's log and relays the
 // host's interrupt check.  On undirected graphs every cycle is met once in
 // each direction; the second meeting is recognised by looking the reversed

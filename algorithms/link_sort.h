@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "quick_sort.h"
+#include "frame/quick_sort.h"
 
 namespace zt {
 

@@ -1,18 +1,18 @@
 // Minimum cut by the Stoer-Wagner method (algorithm kind 10).
-#include "min_cut.h"
+#include "algorithms/min_cut.h"
 
 #include <cfloat>
 #include <cstring>
 
-#include "containers.h"
-#include "graph.h"
-#include "graph_mem.h"
-#include "kind_table.h"
-#include "mst.h"
-#include "options_object.h"
-#include "report.h"
-#include "run_timer.h"
-#include "sort.h"
+#include "graph/containers.h"
+#include "graph/graph.h"
+#include "graph/graph_mem.h"
+#include "frame/kind_table.h"
+#include "algorithms/mst.h"
+#include "frame/options_object.h"
+#include "base/report.h"
+#include "frame/run_timer.h"
+#include "frame/sort.h"
 
 namespace zt {
 

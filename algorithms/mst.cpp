@@ -1,17 +1,17 @@
 // Minimum spanning tree by Kruskal's method (algorithm kind 2).
-#include "mst.h"
+#include "algorithms/mst.h"
 
 #include <cstring>
 
-#include "containers.h"
-#include "graph.h"
-#include "graph_mem.h"
-#include "kind_table.h"
-#include "link_sort.h"
-#include "net_arrays.h"
-#include "options_object.h"
-#include "report.h"
-#include "run_timer.h"
+#include "graph/containers.h"
+#include "graph/graph.h"
+#include "graph/graph_mem.h"
+#include "frame/kind_table.h"
+#include "algorithms/link_sort.h"
+#include "graph/net_arrays.h"
+#include "frame/options_object.h"
+#include "base/report.h"
+#include "frame/run_timer.h"
 
 namespace zt {
 

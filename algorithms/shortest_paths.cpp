@@ -1,14 +1,14 @@
 // Shortest-path options, results, path tracing and the solve entries.
-#include "shortest_paths.h"
+#include "algorithms/shortest_paths.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "graph.h"
-#include "graph_mem.h"
-#include "kind_table.h"
-#include "options_object.h"
-#include "report.h"
+#include "graph/graph.h"
+#include "graph/graph_mem.h"
+#include "frame/kind_table.h"
+#include "frame/options_object.h"
+#include "base/report.h"
 
 using ztg::allocArray;
 using ztg::poolFree;

@@ -11,9 +11,9 @@
 
 #include <cstdint>
 
-#include "containers.h"
-#include "run_timer.h"
-#include "traversal.h"
+#include "graph/containers.h"
+#include "frame/run_timer.h"
+#include "algorithms/traversal.h"
 #include "zt_graph.h"
 
 // The unset marker of source, sink and option 102, and of the source and

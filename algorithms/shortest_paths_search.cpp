@@ -7,12 +7,12 @@
 // graph's default), and a missing length counts 1.0.
 #include <algorithm>
 
-#include "attr_layout.h"
-#include "graph.h"
-#include "graph_mem.h"
-#include "heap.h"
-#include "report.h"
-#include "shortest_paths.h"
+#include "graph/attr_layout.h"
+#include "graph/graph.h"
+#include "graph/graph_mem.h"
+#include "graph/heap.h"
+#include "base/report.h"
+#include "algorithms/shortest_paths.h"
 
 namespace {
 

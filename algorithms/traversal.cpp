@@ -4,15 +4,15 @@
 // undirected one link colours in link attribute 121), a resume position per
 // node and an explicit stack of nodes; the node on top of the stack is the
 // one being scanned, so no recursion is needed however deep the search goes.
-#include "traversal.h"
+#include "algorithms/traversal.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "attr_layout.h"
-#include "graph.h"
-#include "graph_mem.h"
-#include "report.h"
+#include "graph/attr_layout.h"
+#include "graph/graph.h"
+#include "graph/graph_mem.h"
+#include "base/report.h"
 
 using ztg::allocArray;
 using ztg::poolFree;

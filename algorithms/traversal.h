@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "containers.h"
+#include "graph/containers.h"
 #include "zt_graph.h"
 
 // Answers of a callback.

@@ -2,61 +2,23 @@
 // network of the same problem) and igraph's LSAP solver (square problems).
 // Each benchmark solves with the module (the reported time) and with the
 // peers once per iteration; counters give the peers' seconds and the ratios
-// module / peer.  Pass --small (or set ZTARBO_BENCH_SMALL) for a quick run
-// at reduced sizes.
-#include <benchmark/benchmark.h>
+// module / peer.  --small runs at a tenth of the sizes.
 #include <igraph.h>
 #include <lemon/network_simplex.h>
 #include <lemon/smart_graph.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <random>
-#include <vector>
 
-#include "graph.h"
-#include "zt_graph.h"
-#include "zt_standin.h"
-#include "ztarbo.h"
+#include "bench/kind_bench.h"
 
 namespace {
 
-bool gSmall = false;
-
-using Clock = std::chrono::steady_clock;
-double secondsSince(Clock::time_point t0) {
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-// The module behind its entry slots.
-struct Module {
-    zthost::Host host;
-    Extension *ext = nullptr;
-    Instance *inst = nullptr;
-    Environment graphEnv{};
-    Module() {
-        ztextent(host.toolkit());
-        ext = ztarbo(host.toolkit(), host.session());
-        uint32_t st = 0;
-        inst = ext->slots.instanceCreate(ext, ZT_KIND_ASSIGNMENT, &st);
-        ext->slots.setIntOption(inst, ZT_OPT_LOG_LEVEL, 0);
-        graphEnv.pool = host.createPool("bench_graphs");
-    }
-    ~Module() {
-        ext->slots.instanceDestroy(inst);
-        ext->destroy(ext);
-        graphEnv.pool->Destroy(graphEnv.pool);
-    }
-    double objective() {
-        double v = 0.0;
-        ext->slots.getDoubleResult(inst, ZT_RES_OBJECTIVE, &v);
-        return v;
-    }
-};
+using kindbench::Clock;
+using kindbench::gSmall;
+using kindbench::secondsSince;
 
 struct Problem {
+    std::string name;
     int32_t rows = 0, columns = 0;
     std::vector<std::vector<double>> dense;  // rows x columns, or empty
     struct Pair {
@@ -68,6 +30,7 @@ struct Problem {
 
 Problem denseUniform(int32_t rows, int32_t columns, uint32_t seed) {
     Problem p;
+    p.name = "dense uniform " + std::to_string(rows) + "x" + std::to_string(columns);
     p.rows = rows;
     p.columns = columns;
     std::mt19937 rng(seed);
@@ -82,6 +45,7 @@ Problem denseUniform(int32_t rows, int32_t columns, uint32_t seed) {
 
 Problem denseProduct(int32_t n) {
     Problem p;
+    p.name = "c_ij = i * j, n = " + std::to_string(n);
     p.rows = p.columns = n;
     p.dense.assign(n, std::vector<double>(n));
     for (int32_t i = 0; i < n; ++i)
@@ -94,6 +58,7 @@ Problem denseProduct(int32_t n) {
 
 Problem sparse(int32_t n, int32_t perRow, uint32_t seed) {
     Problem p;
+    p.name = "sparse " + std::to_string(n) + "x" + std::to_string(n) + ", " + std::to_string(perRow) + " a row";
     p.rows = p.columns = n;
     std::mt19937 rng(seed);
     for (int32_t i = 0; i < n; ++i) {
@@ -165,19 +130,16 @@ double igraphSolve(const Problem &p) {
 }
 
 void run(benchmark::State &state, const Problem &p, bool asGraph, bool withIgraph) {
-    Module m;
+    kindbench::Session m(ZT_KIND_ASSIGNMENT, 0);
     std::vector<const double *> rows;
     for (const auto &r : p.dense) rows.push_back(r.data());
     Graph *graph = nullptr;
-    GraphSpec *spec = nullptr;
     if (asGraph) {
-        uint32_t st = 0;
-        spec = GraphSpec_Create(&m.graphEnv, &st);
+        GraphSpec *spec = m.spec(p.rows + p.columns, p.pairs.size());
         spec->direction = ZT_DIRECTED_AT_TAIL;
         spec->linkWeight = 1;
-        spec->nodeHint = p.rows + p.columns;
-        spec->linkHint = static_cast<int32_t>(p.pairs.size());
-        graph = Graph_Create(spec, p.rows + p.columns, &st);
+        graph = m.graph(spec, p.rows + p.columns);
+        uint32_t st = 0;
         for (const auto &q : p.pairs)
             Graph_AddWeightedLink(graph, q.row, p.rows + q.column, q.cost, 0.0, &st);
     }
@@ -185,12 +147,12 @@ void run(benchmark::State &state, const Problem &p, bool asGraph, bool withIgrap
     int64_t iterations = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        if (asGraph) m.ext->slots.solve(m.inst, graph);
-        else m.ext->slots.solveAssignmentMatrix(m.inst, p.rows, p.columns, rows.data());
+        if (asGraph) m.slots().solve(m.inst, graph);
+        else m.slots().solveAssignmentMatrix(m.inst, p.rows, p.columns, rows.data());
         const double mine = secondsSince(t0);
         state.SetIterationTime(mine);
         moduleSeconds += mine;
-        benchmark::DoNotOptimize(m.objective());
+        benchmark::DoNotOptimize(m.doubleResult(ZT_RES_OBJECTIVE));
         t0 = Clock::now();
         benchmark::DoNotOptimize(lemonSolve(p));
         lemonSeconds += secondsSince(t0);
@@ -204,13 +166,13 @@ void run(benchmark::State &state, const Problem &p, bool asGraph, bool withIgrap
     if (iterations > 0) {
         state.counters["lemon_s"] = lemonSeconds / iterations;
         state.counters["ratio_lemon"] = moduleSeconds / lemonSeconds;
+        kindbench::row(p.name, "LEMON NetworkSimplex", moduleSeconds / iterations, lemonSeconds / iterations);
         if (withIgraph) {
             state.counters["igraph_s"] = igraphSeconds / iterations;
             state.counters["ratio_igraph"] = moduleSeconds / igraphSeconds;
+            kindbench::row(p.name, "igraph_solve_lsap", moduleSeconds / iterations, igraphSeconds / iterations);
         }
     }
-    if (graph != nullptr) Graph_Destroy(graph);
-    if (spec != nullptr) GraphSpec_Free(spec);
 }
 
 int32_t scaled(int32_t n) { return gSmall ? n / 10 : n; }
@@ -239,16 +201,4 @@ BENCHMARK(BM_DenseProduct)->Arg(200)->Arg(1000)->Arg(2000)->UseManualTime()->Ite
 BENCHMARK(BM_SparseGraph)->Arg(5000)->UseManualTime()->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv) {
-    std::vector<char *> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--small") == 0) gSmall = true;
-        else args.push_back(argv[i]);
-    }
-    if (std::getenv("ZTARBO_BENCH_SMALL") != nullptr) gSmall = true;
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return kindbench::runMain(argc, argv); }

@@ -8,11 +8,13 @@
 #include <boost/graph/biconnected_components.hpp>
 #include <random>
 
-#include "tree_cut_bench.h"
+#include "bench/kind_bench.h"
 
 namespace {
 
-using tcbench::Link;
+using kindbench::Link;
+using kindbench::Session;
+using kindbench::Side;
 
 struct Workload {
     std::string name;
@@ -55,47 +57,47 @@ using BGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::undirected
                                      boost::property<boost::edge_index_t, size_t>>;
 
 struct Data {
-    tcbench::Module &module;
+    Session &module;
     Graph *graph;
     Instance *instance;
     BGraph boost;
     size_t links;
 
-    Data(tcbench::Module &m, const Workload &w)
+    Data(Session &m, const Workload &w)
         : module(m),
           graph(m.graph(w.nodes, w.links,
                         [](GraphSpec *s) {
                             s->reqBiconnected = 1;
                             s->linkWeight = 0;
                         })),
-          instance(m.instance(ZT_KIND_BICONCOMP)),
+          instance(m.instance(ZT_KIND_BICONCOMP, 0)),
           boost(static_cast<size_t>(w.nodes)),
           links(w.links.size()) {
         for (size_t k = 0; k < w.links.size(); ++k)
             boost::add_edge(w.links[k].tail, w.links[k].head, k, boost);
     }
     ~Data() {
-        module.slots().instanceDestroy(instance);
-        Graph_Destroy(graph);
+        module.free(instance);
+        module.free(graph);
     }
 };
 
-tcbench::Current<Data> current;
+kindbench::Current<Data> current;
 
-void addWorkload(tcbench::Module &module, int index, std::function<Workload()> make) {
+void addWorkload(Session &module, int index, std::function<Workload()> make) {
     const std::string name = make().name;
     auto data = [&module, index, make]() -> Data & {
         return current.get(index, [&] { return std::make_unique<Data>(module, make()); });
     };
     auto prepare = [data] { data(); };
-    tcbench::add(name, "ztarbo", prepare, [data] {
+    kindbench::addRun(name, "ztarbo", Side::Module, prepare, [data] {
         Data &d = data();
         d.module.slots().solve(d.instance, d.graph);
         int32_t count = 0;
         d.module.slots().getIntResult(d.instance, 701, &count);
         return double(count);
     });
-    tcbench::add(name, "Boost", prepare, [data] {
+    kindbench::addRun(name, "Boost biconnected_components", Side::Peer, prepare, [data] {
         Data &d = data();
         std::vector<size_t> component(d.links);
         std::vector<boost::graph_traits<BGraph>::vertex_descriptor> points;
@@ -108,19 +110,18 @@ void addWorkload(tcbench::Module &module, int index, std::function<Workload()> m
     });
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
-    const bool small = tcbench::smallMode();
-    tcbench::Module module;
+void registerCases(Session &module) {
+    const bool small = kindbench::gSmall;
     addWorkload(module, 0, [small] {
         return small ? randomGraph(10000, 30000) : randomGraph(1000000, 3000000);
     });
     addWorkload(module, 1, [small] { return triangleChain(small ? 5000 : 500000); });
-    benchmark::RunSpecifiedBenchmarks();
-    current.reset();
-    tcbench::printRatios({"ztarbo"}, {"Boost"});
-    benchmark::Shutdown();
-    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    Session module;
+    return kindbench::runMain(argc, argv, [&module] { registerCases(module); },
+                              [] { current.reset(); });
 }

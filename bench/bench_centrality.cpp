@@ -15,11 +15,11 @@
 #include <cmath>
 #include <random>
 
-#include "centrality.h"
-#include "eig_solver.h"
-#include "graph_mem.h"
-#include "kind_bench.h"
-#include "sparse_matrix.h"
+#include "eigen/centrality.h"
+#include "eigen/eig_solver.h"
+#include "graph/graph_mem.h"
+#include "bench/kind_bench.h"
+#include "graph/sparse_matrix.h"
 
 extern "C" void openblas_set_num_threads(int) __attribute__((weak));
 extern "C" void dsaupd_c(int *ido, const char *bmat, int n, const char *which, int nev, double tol,
@@ -160,11 +160,10 @@ bool close(const std::vector<double> &a, const std::vector<double> &b) {
     return true;
 }
 
-void runGraph(benchmark::State &state, int32_t n, const Edges &edges) {
+void runGraph(benchmark::State &state, const std::string &graphName, int32_t n, const Edges &edges) {
     const auto k = static_cast<int32_t>(state.range(0));
-    kindbench::Session s(ZT_KIND_CENTRALITY);
+    kindbench::Session s(ZT_KIND_CENTRALITY, 0);
     Graph *g = s.graph(n, edges, ZT_UNDIRECTED);
-    s.slots().setIntOption(s.inst, ZT_OPT_LOG_LEVEL, 0);
     s.slots().setIntOption(s.inst, ZT_OPT_COUNT_LIMIT, static_cast<uint32_t>(k));
     double mine = 0.0;
     for (auto _ : state) {
@@ -177,11 +176,14 @@ void runGraph(benchmark::State &state, int32_t n, const Edges &edges) {
     state.counters["arpack_s"] = arpack;
     state.counters["ratio_arpack"] = mine / arpack;
     state.counters["lambda1"] = got.empty() ? 0.0 : got[0];
+    const std::string name = graphName + " " + kindbench::sized(n) + ", k = " + std::to_string(k);
+    kindbench::row(name, "ARPACK dsaupd", mine, arpack);
     if (k == 1) {
         double value = 0.0;
         const double ig = igraphLargest(n, edges, &value);
         state.counters["igraph_s"] = ig;
         state.counters["ratio_igraph"] = mine / ig;
+        kindbench::row(name, "igraph_eigenvector_centrality", mine, ig);
     }
     if (s.intResult(ZT_RES_STATUS) != 0) state.SkipWithError("the solve did not converge");
     else if (!close(got, want)) state.SkipWithError("eigenvalues differ from ARPACK's");
@@ -189,11 +191,11 @@ void runGraph(benchmark::State &state, int32_t n, const Edges &edges) {
 
 void BM_Preferential(benchmark::State &state) {
     const int32_t n = gSmall ? 10000 : 1000000;
-    runGraph(state, n, preferential(n, 5, 41));
+    runGraph(state, "preferential", n, preferential(n, 5, 41));
 }
 void BM_RandomSparse(benchmark::State &state) {
     const int32_t n = gSmall ? 10000 : 1000000;
-    runGraph(state, n, randomSparse(n, 5 * static_cast<int64_t>(n), 42));
+    runGraph(state, "random sparse", n, randomSparse(n, 5 * static_cast<int64_t>(n), 42));
 }
 
 // The matrix solver with its product split over a worker team (4 threads
@@ -202,12 +204,10 @@ void BM_TeamMatrix(benchmark::State &state) {
     const int32_t n = gSmall ? 20000 : 1000000;
     const int32_t k = 5;
     const Csr a = csrOf(n, preferential(n, 5, 43));
-    zthost::Config config;
-    config.poisonUnzeroed = false;
+    zthost::Config config = kindbench::Session::hostConfig();
     config.cpuCoreCount = 8;
-    zthost::Host host(config);
-    ztextent(host.toolkit());
-    ZtPool *pool = host.createPool("bench_team");
+    kindbench::Session session(0, kindbench::kKindDefault, config);
+    ZtPool *pool = session.graphEnv.pool;
     std::vector<double> got(k), vectors(static_cast<size_t>(n) * k), residuals(k);
     int32_t code = -1;
     double mine = 0.0;
@@ -229,8 +229,9 @@ void BM_TeamMatrix(benchmark::State &state) {
     state.counters["arpack_s"] = arpack;
     state.counters["ratio_arpack"] = mine / arpack;
     state.counters["lambda1"] = got[0];
-    pool->Destroy(pool);
-    ztextent(nullptr);
+    kindbench::row("matrix solver, preferential " + kindbench::sized(n) + ", k = 5, " +
+                       std::to_string(state.range(0)) + " thread(s)",
+                   "ARPACK dsaupd", mine, arpack);
     if (code != 0) state.SkipWithError("the solve did not converge");
     else if (!close(got, want)) state.SkipWithError("eigenvalues differ from ARPACK's");
 }

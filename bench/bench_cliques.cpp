@@ -1,35 +1,20 @@
 // Maximal clique enumeration beside igraph's igraph_maximal_cliques.  Each
 // benchmark builds the graph once for both, then times the module's solve
 // (the reported time) and igraph's enumeration; counters give igraph's
-// seconds, the ratio module / igraph and the clique count.  Pass --small (or
-// set ZTARBO_BENCH_SMALL) for a quick run at reduced sizes.
-#include <benchmark/benchmark.h>
+// seconds, the ratio module / igraph and the clique count.  --small runs
+// at reduced sizes.
 #include <igraph.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <random>
-#include <set>
-#include <utility>
-#include <vector>
 
-#include "graph.h"
-#include "zt_graph.h"
-#include "zt_standin.h"
-#include "ztarbo.h"
+#include "bench/kind_bench.h"
 
 namespace {
 
-bool gSmall = false;
-
-using Clock = std::chrono::steady_clock;
-double secondsSince(Clock::time_point t0) {
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-using Edges = std::vector<std::pair<int32_t, int32_t>>;
+using kindbench::Clock;
+using kindbench::Edges;
+using kindbench::gSmall;
+using kindbench::secondsSince;
 
 Edges gnp(int32_t n, double p, uint32_t seed) {
     std::mt19937_64 rng(seed);
@@ -96,21 +81,14 @@ igraph_error_t countOnly(const igraph_vector_int_t *, void *arg) {
     return IGRAPH_SUCCESS;
 }
 
-void run(benchmark::State &state, int32_t n, const Edges &edges, bool reject) {
-    zthost::Host host;
-    ztextent(host.toolkit());
-    Extension *ext = ztarbo(host.toolkit(), host.session());
-    uint32_t st = 0;
-    Instance *inst = ext->slots.instanceCreate(ext, ZT_KIND_CLIQUES, &st);
+void run(benchmark::State &state, const std::string &name, int32_t n, const Edges &edges, bool reject) {
+    kindbench::Session session(ZT_KIND_CLIQUES);
+    const ExtensionSlots &slots = session.slots();
+    Instance *inst = session.inst;
     if (reject)
-        ext->slots.setCallbackFunction(inst, ZT_OPT_CALLBACK_FN,
-                                       reinterpret_cast<void (*)(void)>(rejectAll));
-    Environment env{};
-    env.pool = host.createPool("bench_graphs");
-    GraphSpec *spec = GraphSpec_Create(&env, &st);
-    spec->nodeHint = n;
-    spec->linkHint = static_cast<int32_t>(edges.size());
-    Graph *graph = Graph_Create(spec, n, &st);
+        slots.setCallbackFunction(inst, ZT_OPT_CALLBACK_FN, reinterpret_cast<void (*)(void)>(rejectAll));
+    Graph *graph = session.graph(session.spec(n, edges.size()), n);
+    uint32_t st = 0;
     for (const auto &e : edges) Graph_AddLink(graph, e.first, e.second, &st);
 
     igraph_vector_int_t ev;
@@ -127,11 +105,11 @@ void run(benchmark::State &state, int32_t n, const Edges &edges, bool reject) {
     int64_t peerCount = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        ext->slots.solve(inst, graph);
+        slots.solve(inst, graph);
         const double s = secondsSince(t0);
         state.SetIterationTime(s);
         mine += s;
-        ext->slots.getIntResult(inst, ZT_RES_COUNT1, &count);
+        slots.getIntResult(inst, ZT_RES_COUNT1, &count);
         t0 = Clock::now();
         if (reject) {
             peerCount = 0;
@@ -148,32 +126,29 @@ void run(benchmark::State &state, int32_t n, const Edges &edges, bool reject) {
     state.counters["igraph_s"] = peer;
     state.counters["ratio_igraph"] = mine / peer;
     state.counters["cliques"] = reject ? static_cast<double>(peerCount) : count;
+    kindbench::row(name, reject ? "igraph_maximal_cliques_callback" : "igraph_maximal_cliques", mine, peer);
     if (!reject && count != peerCount) state.SkipWithError("clique counts differ");
 
     igraph_destroy(&ig);
     igraph_vector_int_destroy(&ev);
-    Graph_Destroy(graph);
-    GraphSpec_Free(spec);
-    ext->slots.instanceDestroy(inst);
-    ext->destroy(ext);
-    env.pool->Destroy(env.pool);
 }
 
 void BM_Gnp500(benchmark::State &state) {
     const int32_t n = gSmall ? 150 : 500;
-    run(state, n, gnp(n, 0.3, 1), false);
+    run(state, "G(" + std::to_string(n) + ", 0.3)", n, gnp(n, 0.3, 1), false);
 }
 void BM_Gnp10000(benchmark::State &state) {
     const int32_t n = gSmall ? 1000 : 10000;
-    run(state, n, gnp(n, 0.005, 2), false);
+    run(state, "G(" + std::to_string(n) + ", 0.005)", n, gnp(n, 0.005, 2), false);
 }
 void BM_PreferentialAttachment(benchmark::State &state) {
     const int32_t n = gSmall ? 10000 : 100000;
-    run(state, n, preferentialAttachment(n, 8, 3), false);
+    run(state, "preferential attachment " + kindbench::sized(n) + ", m = 8", n,
+        preferentialAttachment(n, 8, 3), false);
 }
 void BM_MoonMoserRejectAll(benchmark::State &state) {
     const int32_t n = gSmall ? 24 : 45;
-    run(state, n, moonMoser(n), true);
+    run(state, "Moon-Moser " + std::to_string(n) + ", every clique rejected", n, moonMoser(n), true);
 }
 
 }  // namespace
@@ -184,16 +159,4 @@ BENCHMARK(BM_PreferentialAttachment)->UseManualTime()->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoonMoserRejectAll)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv) {
-    std::vector<char *> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--small") == 0) gSmall = true;
-        else args.push_back(argv[i]);
-    }
-    if (std::getenv("ZTARBO_BENCH_SMALL") != nullptr) gSmall = true;
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return kindbench::runMain(argc, argv); }

@@ -11,8 +11,8 @@
 #include <random>
 #include <set>
 
-#include "closure.h"
-#include "kind_bench.h"
+#include "algorithms/closure.h"
+#include "bench/kind_bench.h"
 
 namespace {
 
@@ -44,9 +44,8 @@ BoostGraph boostGraph(int32_t n, const Edges &edges, bool undirected) {
     return g;
 }
 
-void run(benchmark::State &state, int32_t n, const Edges &edges, bool undirected) {
-    kindbench::Session s(ZT_KIND_CLOSURE);
-    s.slots().setIntOption(s.inst, ZT_OPT_LOG_LEVEL, 0);
+void run(benchmark::State &state, const std::string &kind, int32_t n, const Edges &edges, bool undirected) {
+    kindbench::Session s(ZT_KIND_CLOSURE, 0);
     Graph *g = s.graph(n, edges, undirected ? ZT_UNDIRECTED : ZT_DIRECTED_AT_TAIL);
     const BoostGraph bg = boostGraph(n, edges, undirected);
 
@@ -77,19 +76,21 @@ void run(benchmark::State &state, int32_t n, const Edges &edges, bool undirected
     state.counters["MiB"] = mineMiB;
     state.counters["peer_MiB"] = peerMiB;
     state.counters["status"] = s.intResult(ZT_RES_STATUS);
+    kindbench::row(kind + " " + std::to_string(n) + "/" + std::to_string(edges.size()),
+                   "Boost transitive_closure", mine, peer);
 }
 
 void BM_RandomDag(benchmark::State &state) {
     const int32_t n = gSmall ? 200 : 2000;
-    run(state, n, randomEdges(n, 4 * n, true, false, 21), false);
+    run(state, "random DAG", n, randomEdges(n, 4 * n, true, false, 21), false);
 }
 void BM_RandomDigraph(benchmark::State &state) {
     const int32_t n = gSmall ? 200 : 2000;
-    run(state, n, randomEdges(n, 2 * n, false, false, 22), false);
+    run(state, "random digraph", n, randomEdges(n, 2 * n, false, false, 22), false);
 }
 void BM_Undirected(benchmark::State &state) {
     const int32_t n = gSmall ? 100 : 1000;
-    run(state, n, randomEdges(n, 2 * n, false, true, 23), true);
+    run(state, "undirected", n, randomEdges(n, 2 * n, false, true, 23), true);
 }
 
 }  // namespace

@@ -5,45 +5,33 @@
 //   - connected components of an undirected random graph of 1e7 nodes and
 //     1e7 links, by union-find and by depth-first search, beside
 //     connected_components.
-// The module's seconds are the iteration time; Boost's seconds and the ratio
-// (module / Boost) are counters; "mismatch" is 1 when the component counts
-// differ.  ZTARBO_BENCH_SMALL=1 shrinks every graph a hundredfold.
-#include <benchmark/benchmark.h>
-
+// The module's seconds are the iteration time (a solve includes making and
+// freeing its instance); Boost's seconds and the ratio (module / Boost) are
+// counters; "mismatch" is 1 when the component counts differ.  --small
+// shrinks every graph a hundredfold.
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/connected_components.hpp>
 #include <boost/graph/strong_components.hpp>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <random>
-#include <vector>
 
-#include "components.h"
-#include "graph.h"
-#include "zt_graph.h"
-#include "zt_standin.h"
-#include "ztarbo.h"
+#include "algorithms/components.h"
+#include "bench/kind_bench.h"
 
 namespace {
 
-bool smallMode() {
-    const char *v = std::getenv("ZTARBO_BENCH_SMALL");
-    return v != nullptr && *v != '\0' && *v != '0';
-}
-
-using Clock = std::chrono::steady_clock;
-double secondsSince(Clock::time_point t0) {
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
+using kindbench::Clock;
+using kindbench::secondsSince;
 
 struct Links {
     int32_t nodes;
     std::vector<std::pair<int32_t, int32_t>> ends;
 };
+
+std::string sizes(const Links &l) {
+    return kindbench::sized(l.nodes) + "/" + kindbench::sized(static_cast<int64_t>(l.ends.size()));
+}
 
 Links randomLinks(int32_t n, int64_t m, uint64_t seed) {
     Links l{n, {}};
@@ -54,70 +42,49 @@ Links randomLinks(int32_t n, int64_t m, uint64_t seed) {
     return l;
 }
 
+// The module with one graph of the links.
 struct Module {
-    // A real host hands out memory as it is; the stand-in's poisoning of
-    // memory not asked zero-filled is a test aid that would only add cost.
-    static zthost::Config config() {
-        zthost::Config c;
-        c.poisonUnzeroed = false;
-        return c;
-    }
-    zthost::Host host{config()};
-    Extension *ext = nullptr;
-    Environment graphEnv{};
-    GraphSpec *spec = nullptr;
+    kindbench::Session session;
     Graph *graph = nullptr;
 
     Module(const Links &links, int32_t direction) {
-        std::memset(&graphEnv, 0, sizeof graphEnv);
-        graphEnv.pool = host.createPool("bench_graphs");
-        ztextent(host.toolkit());
-        ext = ztarbo(host.toolkit(), host.session());
-        uint32_t st = 0;
-        spec = GraphSpec_Create(&graphEnv, &st);
+        GraphSpec *spec = session.spec(links.nodes, links.ends.size());
         spec->direction = direction;
         spec->rejectSelfLoops = 0;
         spec->allowParallel = 1;
         spec->reqComponents = 1;
-        spec->nodeHint = links.nodes;
-        spec->linkHint = static_cast<int32_t>(links.ends.size());
-        graph = Graph_Create(spec, links.nodes, &st);
+        graph = session.graph(spec, links.nodes);
+        uint32_t st = 0;
         for (auto [a, b] : links.ends) Graph_AddLink(graph, a, b, &st);
-    }
-    ~Module() {
-        Graph_Destroy(graph);
-        GraphSpec_Free(spec);
-        if (ext != nullptr) ext->destroy(ext);
-        ztextent(nullptr);
-        graphEnv.pool->Destroy(graphEnv.pool);
     }
     // The component count of a solve with the method, or -1.
     int32_t solve(int32_t method) {
+        const ExtensionSlots &slots = session.slots();
         uint32_t st = 0;
-        Instance *i = ext->slots.instanceCreate(ext, ZT_KIND_CONCOMP, &st);
-        ext->slots.setIntOption(i, ZT_OPT_LOG_LEVEL, 0);
-        ext->slots.setIntOption(i, ZT_CONCOMP_OPT_METHOD, static_cast<uint32_t>(method));
+        Instance *i = slots.instanceCreate(session.ext, ZT_KIND_CONCOMP, &st);
+        slots.setIntOption(i, ZT_OPT_LOG_LEVEL, 0);
+        slots.setIntOption(i, ZT_CONCOMP_OPT_METHOD, static_cast<uint32_t>(method));
         int32_t count = -1, status = -1;
-        if (ext->slots.solve(i, graph) == 0 &&
-            ext->slots.getIntResult(i, ZT_RES_STATUS, &status) == 0 && status == 0)
-            ext->slots.getIntResult(i, ZT_RES_COUNT1, &count);
-        ext->slots.instanceDestroy(i);
+        if (slots.solve(i, graph) == 0 && slots.getIntResult(i, ZT_RES_STATUS, &status) == 0 &&
+            status == 0)
+            slots.getIntResult(i, ZT_RES_COUNT1, &count);
+        slots.instanceDestroy(i);
         return count;
     }
 };
 
-void report(benchmark::State &state, const char *label, double mine, double peer, int32_t ours,
-            int32_t theirs) {
+void report(benchmark::State &state, const std::string &label, const char *peerName, double mine, double peer,
+            int32_t ours, int32_t theirs) {
     state.SetIterationTime(mine);
     state.counters["boost_s"] = peer;
     state.counters["ratio_boost"] = mine / peer;
     state.counters["mismatch"] = ours != theirs ? 1 : 0;
-    std::printf("%s: ztarbo %.3f s, Boost %.3f s; ratio to Boost %.2f (%d components)\n", label,
-                mine, peer, mine / peer, ours);
+    state.counters["components"] = ours;
+    kindbench::row(label, peerName, mine, peer);
 }
 
 void BM_StrongComponents(benchmark::State &state) {
-    const bool small = smallMode();
+    const bool small = kindbench::gSmall;
     const Links links = randomLinks(small ? 10000 : 1000000, small ? 50000 : 5000000, 21);
     Module module(links, ZT_DIRECTED_AT_TAIL);
     boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS> g(links.nodes);
@@ -129,7 +96,8 @@ void BM_StrongComponents(benchmark::State &state) {
         const double mine = secondsSince(t0);
         t0 = Clock::now();
         const int32_t theirs = static_cast<int32_t>(boost::strong_components(g, comp.data()));
-        report(state, "strongly connected components", mine, secondsSince(t0), ours, theirs);
+        report(state, "strongly connected components, random " + sizes(links), "Boost strong_components",
+               mine, secondsSince(t0), ours, theirs);
     }
 }
 
@@ -137,10 +105,12 @@ void BM_StrongComponents(benchmark::State &state) {
 // the second.
 struct Undirected {
     Links links;
+    std::string sizeName;
     Module module;
     boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS> g;
     explicit Undirected(Links l)
-        : links(std::move(l)), module(links, ZT_UNDIRECTED), g(static_cast<size_t>(links.nodes)) {
+        : links(std::move(l)), sizeName(sizes(links)), module(links, ZT_UNDIRECTED),
+          g(static_cast<size_t>(links.nodes)) {
         for (auto [a, b] : links.ends) boost::add_edge(a, b, g);
         links.ends.clear();
         links.ends.shrink_to_fit();
@@ -150,7 +120,7 @@ std::unique_ptr<Undirected> gUndirected;
 
 Undirected &undirected() {
     if (!gUndirected) {
-        const bool small = smallMode();
+        const bool small = kindbench::gSmall;
         gUndirected = std::make_unique<Undirected>(
             randomLinks(small ? 100000 : 10000000, small ? 100000 : 10000000, 22));
     }
@@ -166,7 +136,8 @@ void connected(benchmark::State &state, int32_t method, const char *label) {
         const double mine = secondsSince(t0);
         t0 = Clock::now();
         const int32_t theirs = static_cast<int32_t>(boost::connected_components(u.g, comp.data()));
-        report(state, label, mine, secondsSince(t0), ours, theirs);
+        report(state, std::string(label) + ", random " + u.sizeName, "Boost connected_components", mine,
+               secondsSince(t0), ours, theirs);
     }
 }
 
@@ -175,7 +146,7 @@ void BM_ConnectedUnionFind(benchmark::State &state) {
 }
 
 void BM_ConnectedDepthFirst(benchmark::State &state) {
-    connected(state, kConCompDepthFirst, "connected components, depth-first search");
+    connected(state, kConCompDepthFirst, "connected components, depth-first");
     gUndirected.reset();
 }
 
@@ -185,4 +156,4 @@ BENCHMARK(BM_StrongComponents)->UseManualTime()->Iterations(1)->Unit(benchmark::
 BENCHMARK(BM_ConnectedUnionFind)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConnectedDepthFirst)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return kindbench::runMain(argc, argv); }

@@ -8,8 +8,8 @@
 
 #include <random>
 
-#include "cores.h"
-#include "kind_bench.h"
+#include "algorithms/cores.h"
+#include "bench/kind_bench.h"
 
 namespace {
 
@@ -88,7 +88,8 @@ std::vector<int32_t> array(kindbench::Session &s, uint32_t id) {
     return out;
 }
 
-void run(benchmark::State &state, int32_t n, const Edges &edges, bool directed, int32_t mode) {
+void run(benchmark::State &state, const std::string &name, int32_t n, const Edges &edges, bool directed,
+         int32_t mode) {
     kindbench::Session s(ZT_KIND_CORES);
     // Parallel links are kept: they count in both peers' degrees.
     Graph *g = s.graph(n, edges, directed ? ZT_DIRECTED_AT_TAIL : ZT_UNDIRECTED, true);
@@ -119,20 +120,26 @@ void run(benchmark::State &state, int32_t n, const Edges &edges, bool directed, 
     state.counters["ratio_peer"] = mine / peerSeconds;
     state.counters["max_out"] = s.intResult(ZT_RES_COUNT1);
     state.counters["max_in"] = s.intResult(ZT_RES_COUNT2);
+    kindbench::row(name, "igraph_coreness", mine, peerSeconds);
     if (!same) state.SkipWithError("core numbers differ from igraph's");
 }
 
 void BM_UndirectedPreferential(benchmark::State &state) {
     const int32_t n = gSmall ? 10000 : 1000000;
-    run(state, n, preferentialAttachment(n, 10, 31, false), false, zt::kCoreModeOut);
+    run(state, "undirected preferential " + kindbench::sized(n) + ", m = 10", n,
+        preferentialAttachment(n, 10, 31, false), false, zt::kCoreModeOut);
 }
 void BM_DirectedPreferential(benchmark::State &state) {
     const int32_t n = gSmall ? 10000 : 1000000;
-    run(state, n, preferentialAttachment(n, 10, 32, true), true, static_cast<int32_t>(state.range(0)));
+    const auto mode = static_cast<int32_t>(state.range(0));
+    const char *modeName = mode == zt::kCoreModeIn ? "in" : mode == zt::kCoreModeOut ? "out" : "in and out";
+    run(state, "directed preferential " + kindbench::sized(n) + ", m = 10, " + modeName, n,
+        preferentialAttachment(n, 10, 32, true), true, mode);
 }
 void BM_DirectedHub(benchmark::State &state) {
     const int32_t leaves = gSmall ? 1000 : 100000;
-    run(state, leaves + 1, hub(leaves, 33), true, zt::kCoreModeBoth);
+    run(state, "directed hub of " + kindbench::sized(leaves) + " leaves, in and out", leaves + 1,
+        hub(leaves, 33), true, zt::kCoreModeBoth);
 }
 
 }  // namespace

@@ -16,8 +16,8 @@
 #include <random>
 #include <set>
 
-#include "cycles.h"
-#include "kind_bench.h"
+#include "algorithms/cycles.h"
+#include "bench/kind_bench.h"
 
 namespace {
 
@@ -117,8 +117,8 @@ std::pair<double, int64_t> boostCircuits(int32_t n, const Edges &edges, bool und
     return {in[0], static_cast<int64_t>(in[1])};
 }
 
-void run(benchmark::State &state, int32_t n, const Edges &edges, bool undirected, int32_t store,
-         int64_t limit, int capSeconds) {
+void run(benchmark::State &state, const std::string &name, int32_t n, const Edges &edges, bool undirected,
+         int32_t store, int64_t limit, int capSeconds) {
     kindbench::Session s(ZT_KIND_CYCLES);
     Graph *g = s.graph(n, edges, undirected ? ZT_UNDIRECTED : ZT_DIRECTED_AT_TAIL);
     s.slots().setIntOption(s.inst, zt::kCycleOptMode, 0);
@@ -135,38 +135,46 @@ void run(benchmark::State &state, int32_t n, const Edges &edges, bool undirected
     state.counters["cycles"] = count;
     state.counters["status"] = s.intResult(ZT_RES_STATUS);
     state.counters["peer_cycles"] = static_cast<double>(peerCount);
+    const std::string peerName = undirected ? "Boost tiernan_all_cycles" : "Boost hawick_circuits";
     if (peer < 0.0) {
         state.counters["peer_capped_s"] = capSeconds;
         state.counters["ratio_below"] = mine / capSeconds;
+        // the cap stands for the peer's time: the true ratio is below the one shown
+        kindbench::row(name, peerName + ", capped", mine, capSeconds);
     } else {
         state.counters["peer_s"] = peer;
         state.counters["ratio_peer"] = mine / peer;
+        kindbench::row(name, peerName, mine, peer);
     }
     if (limit >= INT32_MAX && peer >= 0.0 && peerCount != count)
         state.SkipWithError("cycle counts differ");
 }
 
-void BM_CompleteDigraph9(benchmark::State &state) {
-    const int32_t n = gSmall ? 6 : 9;
-    run(state, n, complete(n, true), false, static_cast<int32_t>(state.range(0)), INT32_MAX, 600);
+// The complete digraph K_n, counting (store 0) or keeping the cycles.
+void completeDigraph(benchmark::State &state, int32_t n) {
+    const auto store = static_cast<int32_t>(state.range(0));
+    run(state, "complete digraph K" + std::to_string(n) + (store != 0 ? ", cycles kept" : ", count only"), n,
+        complete(n, true), false, store, INT32_MAX, 600);
 }
-void BM_CompleteDigraph10(benchmark::State &state) {
-    const int32_t n = gSmall ? 7 : 10;
-    run(state, n, complete(n, true), false, static_cast<int32_t>(state.range(0)), INT32_MAX, 600);
-}
+void BM_CompleteDigraph9(benchmark::State &state) { completeDigraph(state, gSmall ? 6 : 9); }
+void BM_CompleteDigraph10(benchmark::State &state) { completeDigraph(state, gSmall ? 7 : 10); }
 void BM_CompleteUndirected10(benchmark::State &state) {
     const int32_t n = gSmall ? 7 : 10;
-    run(state, n, complete(n, false), true, 1, INT32_MAX, 600);
+    run(state, "complete undirected K" + std::to_string(n), n, complete(n, false), true, 1, INT32_MAX, 600);
 }
 void BM_Dag(benchmark::State &state) {
     const int32_t n = gSmall ? 2000 : 100000;
-    run(state, n, randomDag(n, 3, 11), false, 1, INT32_MAX, gSmall ? 10 : 120);
+    run(state, "random DAG " + kindbench::sized(n) + ", 3 a node", n, randomDag(n, 3, 11), false, 1, INT32_MAX,
+        gSmall ? 10 : 120);
 }
 void BM_SparseRandomDigraph(benchmark::State &state) {
     const int32_t n = gSmall ? 2000 : 100000;
+    const int64_t limit = gSmall ? 1000 : 100000;
     // Counted, not kept: its cycles run to tens of thousands of nodes each.
-    run(state, n, randomDigraph(n, 2 * static_cast<int64_t>(n), 12), false, 0, gSmall ? 1000 : 100000,
-        gSmall ? 10 : 300);
+    run(state,
+        "sparse random digraph " + kindbench::sized(n) + "/" + kindbench::sized(2 * int64_t{n}) + ", first " +
+            kindbench::sized(limit) + " cycles",
+        n, randomDigraph(n, 2 * static_cast<int64_t>(n), 12), false, 0, limit, gSmall ? 10 : 300);
 }
 
 }  // namespace

@@ -4,31 +4,20 @@
 // A directed graph of 1e6 nodes and 1e7 links (ZTARBO_BENCH_NODES and
 // ZTARBO_BENCH_LINKS change the size) is built once from links sorted by
 // (tail, head) and once from the same links in random order, then every
-// node's adjacency is walked once.  Each run reports the time per link and
-// the bytes the graph holds per link; the table at the end gives the ratio
-// ztarbo / peer for both.  ztarbo builds the sorted links a second time
-// without size hints (the default spec, no nodes at creation, every node made
-// by its first link), as a caller who knows nothing in advance would; the
-// table compares that build with the hinted one.
-#include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+// node's adjacency is walked once (--small: 1e4 nodes and 1e5 links).  Each
+// run reports the time per link and the bytes the graph holds per link (the
+// mean of three runs, the walk's time that of the last); the table before
+// the summary gives the ratio ztarbo / peer of both.  ztarbo builds the
+// sorted links a second time without size hints (the default spec, no nodes
+// at creation, every node made by its first link), as a caller who knows
+// nothing in advance would; a line compares that build with the hinted one.
 #include <malloc.h>
-#include <map>
-#include <random>
-#include <string>
-#include <vector>
 
 #include <boost/graph/adjacency_list.hpp>
 #include <lemon/list_graph.h>
+#include <random>
 
-#include "graph.h"
-#include "zt_graph.h"
-#include "zt_standin.h"
+#include "bench/kind_bench.h"
 
 namespace {
 
@@ -53,8 +42,8 @@ struct Workload {
 const Workload &workload() {
     static const Workload w = [] {
         Workload x;
-        x.nodes = static_cast<int32_t>(envOr("ZTARBO_BENCH_NODES", 1000000));
-        const int64_t links = envOr("ZTARBO_BENCH_LINKS", 10000000);
+        x.nodes = static_cast<int32_t>(envOr("ZTARBO_BENCH_NODES", kindbench::gSmall ? 10000 : 1000000));
+        const int64_t links = envOr("ZTARBO_BENCH_LINKS", kindbench::gSmall ? 100000 : 10000000);
         std::mt19937_64 rng(20240601);
         std::uniform_int_distribution<int32_t> end(0, x.nodes - 1);
         x.sorted.reserve(static_cast<size_t>(links));
@@ -75,29 +64,30 @@ const std::vector<std::pair<int32_t, int32_t>> &linksFor(bool sortedOrder) {
     return sortedOrder ? workload().sorted : workload().shuffled;
 }
 
-// Results for the closing table, per (library, order), all per link.
+using kindbench::Clock;
+using kindbench::secondsSince;
+
+// Results for the closing table, per (library, order).
 struct Figures {
-    double ns = 0;      // build and walk
-    double walkNs = 0;  // the walk alone
+    double seconds = 0;      // build and walk, the mean of the runs
+    double walkSeconds = 0;  // the walk alone, the last run
     double bytes = 0;
 };
 std::map<std::pair<std::string, bool>, Figures> g_results;
+constexpr const char *kZtarbo = "ztarbo";
 constexpr const char *kNoHints = "ztarbo, no hints";
+constexpr const char *kLemon = "LEMON ListDigraph";
+constexpr const char *kBoost = "Boost adjacency_list";
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void record(benchmark::State &state, const std::string &library, bool sortedOrder, double bytes,
-            double walkSeconds, int64_t checksum) {
+void record(benchmark::State &state, const std::string &library, bool sortedOrder, double seconds,
+            double bytes, double walkSeconds, int64_t checksum) {
     const double links = static_cast<double>(linksFor(sortedOrder).size());
+    const double runs = static_cast<double>(state.iterations());
     state.counters["links"] = links;
     state.counters["bytes_per_link"] = bytes / links;
     state.counters["walk_ns_per_link"] = walkSeconds * 1e9 / links;
     state.counters["checksum"] = static_cast<double>(checksum % 1000000007);
-    auto &slot = g_results[{library, sortedOrder}];
-    slot.bytes = bytes / links;
-    slot.walkNs = walkSeconds * 1e9 / links;
+    g_results[{library, sortedOrder}] = Figures{seconds / runs, walkSeconds, bytes};
 }
 
 // ---- ztarbo -----------------------------------------------------------------------
@@ -106,23 +96,15 @@ void BM_Ztarbo(benchmark::State &state) {
     const bool hinted = state.range(1) != 0;
     const auto &links = linksFor(sortedOrder);
     const int32_t n = workload().nodes;
-    zthost::Config config;
-    config.poisonUnzeroed = false;  // a host's pool does not poison
-    zthost::Host host(config);
-    Environment env;
-    std::memset(&env, 0, sizeof env);
-    env.pool = host.createPool("bench");
-    uint32_t st = 0;
-    GraphSpec *spec = GraphSpec_Create(&env, &st);
-    spec->direction = ZT_DIRECTED_AT_TAIL;
+    kindbench::Session session;
     // Capacity hints, as the peers reserve their node and arc storage.
-    if (hinted) {
-        spec->nodeHint = n;
-        spec->linkHint = static_cast<int32_t>(links.size());
-    }
-    double bytes = 0, walk = 0;
+    GraphSpec *spec = hinted ? session.spec(n, links.size()) : session.spec();
+    spec->direction = ZT_DIRECTED_AT_TAIL;
+    uint32_t st = 0;
+    double seconds = 0, bytes = 0, walk = 0;
     int64_t checksum = 0;
     for (auto _ : state) {
+        const auto start = Clock::now();
         const int64_t before = heapInUse();
         Graph *g = Graph_Create(spec, hinted ? n : 0, &st);
         uint32_t failed = st;
@@ -131,7 +113,7 @@ void BM_Ztarbo(benchmark::State &state) {
             failed |= st;
         }
         if (failed != 0) state.SkipWithError("Graph_AddLink failed");
-        const auto walkStart = std::chrono::steady_clock::now();
+        const auto walkStart = Clock::now();
         int64_t sum = 0;
         for (int32_t i = 0; i < Graph_NodeCount(g); ++i) {
             const GraphNode *node = Graph_GetNode(g, i);
@@ -140,15 +122,14 @@ void BM_Ztarbo(benchmark::State &state) {
         }
         benchmark::DoNotOptimize(sum);
         walk = secondsSince(walkStart);
+        seconds += secondsSince(start);
         checksum = sum;
         state.PauseTiming();
         bytes = static_cast<double>(heapInUse() - before);
         Graph_Destroy(g);
         state.ResumeTiming();
     }
-    record(state, hinted ? "ztarbo" : kNoHints, sortedOrder, bytes, walk, checksum);
-    GraphSpec_Free(spec);
-    env.pool->Destroy(env.pool);
+    record(state, hinted ? kZtarbo : kNoHints, sortedOrder, seconds, bytes, walk, checksum);
 }
 
 // ---- LEMON ------------------------------------------------------------------------
@@ -156,9 +137,10 @@ void BM_Lemon(benchmark::State &state) {
     const bool sortedOrder = state.range(0) != 0;
     const auto &links = linksFor(sortedOrder);
     const int32_t n = workload().nodes;
-    double bytes = 0, walk = 0;
+    double seconds = 0, bytes = 0, walk = 0;
     int64_t checksum = 0;
     for (auto _ : state) {
+        const auto start = Clock::now();
         std::vector<lemon::ListDigraph::Node> nodes;
         nodes.reserve(static_cast<size_t>(n));
         const int64_t before = heapInUse();
@@ -167,20 +149,21 @@ void BM_Lemon(benchmark::State &state) {
         g->reserveArc(static_cast<int>(links.size()));
         for (int32_t i = 0; i < n; ++i) nodes.push_back(g->addNode());
         for (const auto &[t, h] : links) g->addArc(nodes[t], nodes[h]);
-        const auto walkStart = std::chrono::steady_clock::now();
+        const auto walkStart = Clock::now();
         int64_t sum = 0;
         for (lemon::ListDigraph::NodeIt v(*g); v != lemon::INVALID; ++v)
             for (lemon::ListDigraph::OutArcIt a(*g, v); a != lemon::INVALID; ++a)
                 sum += g->id(g->target(a));
         benchmark::DoNotOptimize(sum);
         walk = secondsSince(walkStart);
+        seconds += secondsSince(start);
         checksum = sum;
         state.PauseTiming();
         bytes = static_cast<double>(heapInUse() - before);
         delete g;
         state.ResumeTiming();
     }
-    record(state, "LEMON ListDigraph", sortedOrder, bytes, walk, checksum);
+    record(state, kLemon, sortedOrder, seconds, bytes, walk, checksum);
 }
 
 // ---- Boost ------------------------------------------------------------------------
@@ -189,26 +172,28 @@ void BM_Boost(benchmark::State &state) {
     const bool sortedOrder = state.range(0) != 0;
     const auto &links = linksFor(sortedOrder);
     const int32_t n = workload().nodes;
-    double bytes = 0, walk = 0;
+    double seconds = 0, bytes = 0, walk = 0;
     int64_t checksum = 0;
     for (auto _ : state) {
+        const auto start = Clock::now();
         const int64_t before = heapInUse();
         auto *g = new G(static_cast<size_t>(n));
         for (const auto &[t, h] : links) boost::add_edge(t, h, *g);
-        const auto walkStart = std::chrono::steady_clock::now();
+        const auto walkStart = Clock::now();
         int64_t sum = 0;
         for (auto v : boost::make_iterator_range(boost::vertices(*g)))
             for (auto e : boost::make_iterator_range(boost::out_edges(v, *g)))
                 sum += static_cast<int64_t>(boost::target(e, *g));
         benchmark::DoNotOptimize(sum);
         walk = secondsSince(walkStart);
+        seconds += secondsSince(start);
         checksum = sum;
         state.PauseTiming();
         bytes = static_cast<double>(heapInUse() - before);
         delete g;
         state.ResumeTiming();
     }
-    record(state, "Boost adjacency_list", sortedOrder, bytes, walk, checksum);
+    record(state, kBoost, sortedOrder, seconds, bytes, walk, checksum);
 }
 
 BENCHMARK(BM_Ztarbo)
@@ -221,64 +206,57 @@ BENCHMARK(BM_Ztarbo)
 BENCHMARK(BM_Lemon)->ArgName("sorted")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Boost)->ArgName("sorted")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Keeps the time per link of each run for the closing table.
-class Collector : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &r : runs) {
-            const std::string name = r.benchmark_name();
-            const bool sortedOrder = name.find("sorted:1") != std::string::npos;
-            const bool ours = name.find("Ztarbo") != std::string::npos;
-            const char *lib = ours && name.find("hints:0") != std::string::npos ? kNoHints
-                              : ours                                           ? "ztarbo"
-                              : name.find("Lemon") != std::string::npos ? "LEMON ListDigraph"
-                                                                        : "Boost adjacency_list";
-            const double links = static_cast<double>(linksFor(sortedOrder).size());
-            const double seconds = r.GetAdjustedRealTime() /
-                                   benchmark::GetTimeUnitMultiplier(r.time_unit);
-            g_results[{lib, sortedOrder}].ns = seconds * 1e9 / links;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-void printRatios() {
+// The figures per link and the bytes ratios; the time ratios go to the summary.
+void printFigures() {
     const auto &z = g_results;
+    const std::string sizes = kindbench::sized(workload().nodes) + "/" +
+                              kindbench::sized(static_cast<int64_t>(workload().sorted.size()));
     std::printf("\nGraph build and walk: %zu links, %d nodes, directed\n", workload().sorted.size(),
                 workload().nodes);
-    std::printf("%-22s %-7s %10s %10s %11s %11s %11s\n", "library", "order", "ns/link",
-                "walk ns", "bytes/link", "time ratio", "bytes ratio");
+    std::printf("%-22s %-7s %10s %10s %11s %11s\n", "library", "order", "ns/link", "walk ns", "bytes/link",
+                "bytes ratio");
     for (bool sortedOrder : {true, false}) {
-        const auto own = z.find({"ztarbo", sortedOrder});
+        const auto own = z.find({kZtarbo, sortedOrder});
         if (own == z.end()) continue;
-        for (const char *lib : {"ztarbo", "LEMON ListDigraph", "Boost adjacency_list"}) {
+        const double links = static_cast<double>(linksFor(sortedOrder).size());
+        for (const char *lib : {kZtarbo, kLemon, kBoost}) {
             const auto it = z.find({lib, sortedOrder});
             if (it == z.end()) continue;
             const Figures &f = it->second;
-            std::printf("%-22s %-7s %10.1f %10.1f %11.1f %11.2f %11.2f\n", lib,
-                        sortedOrder ? "sorted" : "random", f.ns, f.walkNs, f.bytes,
-                        own->second.ns / f.ns, own->second.bytes / f.bytes);
+            std::printf("%-22s %-7s %10.1f %10.1f %11.1f %11.2f\n", lib, sortedOrder ? "sorted" : "random",
+                        f.seconds * 1e9 / links, f.walkSeconds * 1e9 / links, f.bytes / links,
+                        own->second.bytes / f.bytes);
         }
     }
-    std::printf("(ratios are ztarbo / peer: below 1 means ztarbo is faster or smaller)\n");
-    const auto hintedRun = z.find({"ztarbo", true});
+    std::printf("(bytes ratio: ztarbo / library, below 1 means ztarbo is smaller)\n");
+    const auto hintedRun = z.find({kZtarbo, true});
     const auto bare = z.find({kNoHints, true});
-    if (hintedRun != z.end() && bare != z.end())
+    if (hintedRun != z.end() && bare != z.end()) {
+        const double links = static_cast<double>(workload().sorted.size());
         std::printf("\nSorted links without size hints: %.1f ns/link, %.1f bytes/link; "
                     "%.2f times the hinted build's time, %.2f times its bytes\n",
-                    bare->second.ns, bare->second.bytes, bare->second.ns / hintedRun->second.ns,
-                    bare->second.bytes / hintedRun->second.bytes);
+                    bare->second.seconds * 1e9 / links, bare->second.bytes / links,
+                    bare->second.seconds / hintedRun->second.seconds, bare->second.bytes / hintedRun->second.bytes);
+    }
+    for (bool sortedOrder : {true, false})
+        for (const char *ours : {kZtarbo, kNoHints}) {
+            const auto own = z.find({ours, sortedOrder});
+            if (own == z.end()) continue;
+            const std::string name = sizes + (sortedOrder ? " sorted order" : " random order") +
+                                     (ours == kNoHints ? ", no hints" : "");
+            for (const char *peer : {kLemon, kBoost}) {
+                const auto it = z.find({peer, sortedOrder});
+                if (it == z.end()) continue;
+                kindbench::row(name + ", build and walk", peer, own->second.seconds, it->second.seconds);
+            }
+            for (const char *peer : {kLemon, kBoost}) {
+                const auto it = z.find({peer, sortedOrder});
+                if (it == z.end()) continue;
+                kindbench::row(name + ", walk", peer, own->second.walkSeconds, it->second.walkSeconds);
+            }
+        }
 }
 
 }  // namespace
 
-int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    workload();
-    Collector reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    printRatios();
-    return 0;
-}
+int main(int argc, char **argv) { return kindbench::runMain(argc, argv, {}, printFigures); }

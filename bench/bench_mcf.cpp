@@ -5,56 +5,32 @@
 // nodes and 8e6 arcs.  Every case is solved
 // for three seeds by the module (entry slot 21, network arrays) and by LEMON
 // in the same run; the counters give the median CPU seconds of each (per
-// seed the best of three runs below 300000 arcs) and their ratio module /
-// LEMON, and the objectives must be equal.  A table of the ratios closes
-// the run.
+// seed the best of three runs below 300000 arcs; both solvers run on this
+// thread alone, so its CPU seconds measure them) and their ratio module /
+// LEMON, and the objectives must be equal.
 //
 // Freed memory stays in the process (see main), so the best of the repeated
 // runs of a small case measures the solvers on memory that is already
 // mapped; a single run (the large cases) includes mapping its memory.
 //
-// Pass --smoke (or set ZTARBO_BENCH_SMALL) for a quick run at small sizes;
-// --huge adds the largest case of the project's own generator (1e6 nodes,
-// 8e6 arcs; it takes several minutes).
-#include <benchmark/benchmark.h>
+// --small runs at small sizes; --huge adds the largest case of the
+// project's own generator (1e6 nodes, 8e6 arcs; it takes several minutes).
 #include <lemon/network_simplex.h>
 #include <lemon/smart_graph.h>
 #include <malloc.h>
 
-#include <algorithm>
 #include <bit>
-#include <ctime>
 #include <cmath>
-#include <cstddef>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <limits>
-#include <map>
 #include <random>
-#include <string>
-#include <vector>
 
-#include "mcf_module.h"
-#include "mcf_netgen.h"
-#include "zt_graph.h"
-#include "zt_standin.h"
-#include "ztarbo.h"
+#include "bench/kind_bench.h"
+#include "bench/mcf_netgen.h"
 
 namespace {
 
-bool gSmoke = false;
-bool gHuge = false;
-
-// Both solvers run on this thread alone, so their CPU seconds (page faults
-// included) measure them; unlike wall time, they do not count the moments a
-// busy machine gives the thread to others.
-double cpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
-}
-
+using kindbench::gHuge;
+using kindbench::gSmall;
 using mcfbench::Network;
 
 // ---- generators -----------------------------------------------------------------
@@ -168,11 +144,13 @@ Network ownRandom(int32_t n, int64_t m, int32_t seed) {
 
 // ---- the module -----------------------------------------------------------------
 
-struct Module : mcfbench::McfModule {
+// The module with one kind-4 instance, its log off.
+struct Module : kindbench::Session {
+    Module() : Session(ZT_KIND_MCF, 0) {}
     NetArrays *arrays(const Network &net) {
         uint32_t st = 0;
         const auto m = static_cast<uint64_t>(net.tail.size());
-        NetArrays *na = NetArrays_Create(&callerEnv, std::max(net.n, 1), std::max<uint64_t>(m, 1), 1,
+        NetArrays *na = NetArrays_Create(&graphEnv, std::max(net.n, 1), std::max<uint64_t>(m, 1), 1,
                                          0, 0, 1, 0, 0, 0, 1, 0, 0, ZT_DIRECTED_AT_TAIL, &st);
         const double infinite = std::bit_cast<double>(0xFFFFB60000000000ull);  // missing 'I'
         for (uint64_t k = 0; k < m; ++k) {
@@ -189,9 +167,9 @@ struct Module : mcfbench::McfModule {
     }
     // Seconds of the slot-21 solve; the objective and status come back.
     double solve(NetArrays *na, double *objective, int32_t *status) {
-        const double t0 = cpuSeconds();
+        const double t0 = kindbench::threadCpuSeconds();
         ext->slots.solveNetwork(inst, na);
-        const double s = cpuSeconds() - t0;
+        const double s = kindbench::threadCpuSeconds() - t0;
         ext->slots.getIntResult(inst, ZT_RES_STATUS, status);
         ext->slots.getDoubleResult(inst, ZT_RES_OBJECTIVE, objective);
         return s;
@@ -221,11 +199,11 @@ struct Lemon {
     }
     // Seconds of the construction of the solver, the maps and the run.
     double solve(double *objective, bool *optimal) {
-        const double t0 = cpuSeconds();
+        const double t0 = kindbench::threadCpuSeconds();
         Simplex ns(g);
         ns.upperMap(cap).costMap(cost).supplyMap(supply);
         const Simplex::ProblemType type = ns.run(Simplex::BLOCK_SEARCH);
-        const double s = cpuSeconds() - t0;
+        const double s = kindbench::threadCpuSeconds() - t0;
         *optimal = type == Simplex::OPTIMAL;
         *objective = *optimal ? static_cast<double>(ns.totalCost()) : 0.0;
         return s;
@@ -233,14 +211,6 @@ struct Lemon {
 };
 
 // ---- cases ----------------------------------------------------------------------
-
-struct Row {
-    std::string name;
-    int32_t nodes;
-    int64_t arcs;
-    double module, lemon;
-};
-std::vector<Row> gRows;
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -297,7 +267,7 @@ void runCase(benchmark::State &state, const std::string &name, Make make) {
         state.counters["ratio"] = a / b;
         state.counters["nodes"] = nodes;
         state.counters["arcs"] = static_cast<double>(arcs);
-        gRows.push_back(Row{name, nodes, arcs, a, b});
+        kindbench::row(name, "LEMON NetworkSimplex", a, b);
     }
 }
 
@@ -308,36 +278,28 @@ void registerCases() {
         })->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     };
     const std::vector<int32_t> sparse =
-        gSmoke ? std::vector<int32_t>{1 << 10} : std::vector<int32_t>{1 << 12, 1 << 13, 1 << 14, 1 << 15, 1 << 16};
+        gSmall ? std::vector<int32_t>{1 << 10} : std::vector<int32_t>{1 << 12, 1 << 13, 1 << 14, 1 << 15, 1 << 16};
     for (int32_t n : sparse)
         add("netgen_sparse/n=" + std::to_string(n), [n](int32_t seed) { return netgen(n, 8LL * n, seed); });
     const std::vector<int32_t> dense =
-        gSmoke ? std::vector<int32_t>{1 << 8} : std::vector<int32_t>{1 << 10, 1 << 11, 1 << 12, 1 << 13};
+        gSmall ? std::vector<int32_t>{1 << 8} : std::vector<int32_t>{1 << 10, 1 << 11, 1 << 12, 1 << 13};
     for (int32_t n : dense) {
         const auto m = static_cast<int32_t>(std::pow(static_cast<double>(n), 1.5));
         add("netgen_dense/n=" + std::to_string(n), [n, m](int32_t seed) { return netgen(n, m, seed); });
     }
     const std::vector<int32_t> grids =
-        gSmoke ? std::vector<int32_t>{1 << 10} : std::vector<int32_t>{1 << 12, 1 << 14, 1 << 16};
+        gSmall ? std::vector<int32_t>{1 << 10} : std::vector<int32_t>{1 << 12, 1 << 14, 1 << 16};
     for (int32_t n : grids)
         add("gridgen/n=" + std::to_string(n), [n](int32_t seed) { return gridgen(n, seed); });
     const std::vector<int32_t> people =
-        gSmoke ? std::vector<int32_t>{1 << 8} : std::vector<int32_t>{1 << 10, 1 << 12, 1 << 14};
+        gSmall ? std::vector<int32_t>{1 << 8} : std::vector<int32_t>{1 << 10, 1 << 12, 1 << 14};
     for (int32_t n : people)
         add("assignment/n=" + std::to_string(n), [n](int32_t seed) { return assignment(n, 16, seed); });
-    std::vector<int32_t> own = gSmoke ? std::vector<int32_t>{10000} : std::vector<int32_t>{100000, 300000};
-    if (gHuge && !gSmoke) own.push_back(1000000);
+    std::vector<int32_t> own = gSmall ? std::vector<int32_t>{10000} : std::vector<int32_t>{100000, 300000};
+    if (gHuge && !gSmall) own.push_back(1000000);
     for (int32_t n : own)
         add("own_random/n=" + std::to_string(n),
             [n](int32_t seed) { return ownRandom(n, 8 * static_cast<int64_t>(n), seed); });
-}
-
-void printTable() {
-    std::printf("\n%-26s %9s %10s %12s %12s %8s\n", "case", "nodes", "arcs", "module (s)", "LEMON (s)",
-                "ratio");
-    for (const Row &r : gRows)
-        std::printf("%-26s %9d %10lld %12.4f %12.4f %8.3f\n", r.name.c_str(), r.nodes,
-                    static_cast<long long>(r.arcs), r.module, r.lemon, r.module / r.lemon);
 }
 
 }  // namespace
@@ -350,18 +312,5 @@ int main(int argc, char **argv) {
     // but varies with the order of allocations).
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, -1);
-    std::vector<char *> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--smoke") == 0 || std::strcmp(argv[i], "--small") == 0) gSmoke = true;
-        else if (std::strcmp(argv[i], "--huge") == 0) gHuge = true;
-        else args.push_back(argv[i]);
-    }
-    if (std::getenv("ZTARBO_BENCH_SMALL") != nullptr) gSmoke = true;
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    registerCases();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    printTable();
-    return 0;
+    return kindbench::runMain(argc, argv, registerCases);
 }

@@ -10,36 +10,19 @@
 // from the program inside its own time: arrays_s gives the seconds of
 // making them, and ratio_slot21_arrays compares slot 35 with both together.
 //
-// Pass --smoke (or set ZTARBO_BENCH_SMALL) for a quick run at small sizes.
-#include <benchmark/benchmark.h>
+// --small runs at small sizes.
 #include <glpk.h>
 
-#include <algorithm>
 #include <cfloat>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
-#include <string>
-#include <vector>
+#include <cmath>
 
-#include "mcf_module.h"
-#include "mcf_netgen.h"
-#include "zt_graph.h"
-#include "zt_standin.h"
-#include "ztarbo.h"
+#include "bench/kind_bench.h"
+#include "bench/mcf_netgen.h"
 
 namespace {
 
+using kindbench::gSmall;
 using mcfbench::Network;
-
-bool gSmoke = false;
-
-double cpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
-}
 
 // The network as a program by columns.
 struct Program {
@@ -69,14 +52,16 @@ struct Program {
     }
 };
 
-struct Module : mcfbench::McfModule {
+// The module with one kind-4 instance, its log off.
+struct Module : kindbench::Session {
+    Module() : Session(ZT_KIND_MCF, 0) {}
     double solveLp(const Program &p, double *objective, int32_t *status) {
-        const double t0 = cpuSeconds();
+        const double t0 = kindbench::threadCpuSeconds();
         ext->slots.solveMcfFromLp(inst, p.cols, p.rows, static_cast<int32_t>(p.val.size()),
                                   p.cost.data(), p.lb.data(), p.ub.data(), p.rhs.data(),
                                   p.range.data(), p.sense.data(), p.val.data(), p.ind.data(),
                                   p.cnt.data(), p.beg.data());
-        const double s = cpuSeconds() - t0;
+        const double s = kindbench::threadCpuSeconds() - t0;
         ext->slots.getIntResult(inst, ZT_RES_STATUS, status);
         ext->slots.getDoubleResult(inst, ZT_RES_OBJECTIVE, objective);
         return s;
@@ -85,13 +70,13 @@ struct Module : mcfbench::McfModule {
     double exportAll(const Program &p) {
         std::vector<uint8_t> cs(static_cast<size_t>(p.cols)), rs(static_cast<size_t>(p.rows));
         std::vector<double> x(static_cast<size_t>(p.cols)), y(static_cast<size_t>(p.rows));
-        const double t0 = cpuSeconds();
+        const double t0 = kindbench::threadCpuSeconds();
         ext->slots.getMcfBasis(inst, cs.data(), rs.data());
         ext->slots.getDoubleArray(inst, 1400, x.size(), x.data());
         ext->slots.getDoubleArray(inst, 1401, y.size(), y.data());
         ext->slots.getDoubleArray(inst, 1402, x.size(), x.data());
         ext->slots.getDoubleArray(inst, 1403, y.size(), y.data());
-        return cpuSeconds() - t0;
+        return kindbench::threadCpuSeconds() - t0;
     }
     // The seconds of slot 21 alone; *arraysSeconds gets those of making and
     // filling the network arrays it is handed, which slot 35 does inside
@@ -99,8 +84,8 @@ struct Module : mcfbench::McfModule {
     double solveNetwork(const Network &net, double *objective, int32_t *status, double *arraysSeconds) {
         uint32_t st = 0;
         const auto m = static_cast<uint64_t>(net.tail.size());
-        const double a0 = cpuSeconds();
-        NetArrays *na = NetArrays_Create(&callerEnv, net.n, m, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0,
+        const double a0 = kindbench::threadCpuSeconds();
+        NetArrays *na = NetArrays_Create(&graphEnv, net.n, m, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0,
                                          ZT_DIRECTED_AT_TAIL, &st);
         for (uint64_t k = 0; k < m; ++k) {
             na->tails[k] = net.tail[k];
@@ -111,10 +96,10 @@ struct Module : mcfbench::McfModule {
         for (int32_t i = 0; i < net.n; ++i) na->nodeWeight[i] = static_cast<double>(net.supply[static_cast<size_t>(i)]);
         na->linkCount = m;
         na->nodeCount = net.n;
-        const double t0 = cpuSeconds();
+        const double t0 = kindbench::threadCpuSeconds();
         *arraysSeconds = t0 - a0;
         ext->slots.solveNetwork(inst, na);
-        const double s = cpuSeconds() - t0;
+        const double s = kindbench::threadCpuSeconds() - t0;
         ext->slots.getIntResult(inst, ZT_RES_STATUS, status);
         ext->slots.getDoubleResult(inst, ZT_RES_OBJECTIVE, objective);
         NetArrays_Destroy(na);
@@ -146,22 +131,14 @@ double glpkSolve(const Program &p, double *objective, bool *optimal) {
     glp_init_smcp(&parm);
     parm.msg_lev = GLP_MSG_OFF;
     parm.presolve = GLP_OFF;
-    const double t0 = cpuSeconds();
+    const double t0 = kindbench::threadCpuSeconds();
     const int ret = glp_simplex(P, &parm);
-    const double s = cpuSeconds() - t0;
+    const double s = kindbench::threadCpuSeconds() - t0;
     *optimal = ret == 0 && glp_get_status(P) == GLP_OPT;
     *objective = glp_get_obj_val(P);
     glp_delete_prob(P);
     return s;
 }
-
-struct Row {
-    std::string name;
-    int32_t nodes;
-    int64_t arcs;
-    double lp, glpk, net, exportSeconds, arrays;
-};
-std::vector<Row> gRows;
 
 void runCase(benchmark::State &state, const std::string &name, int32_t n, int64_t m) {
     for (auto _ : state) {
@@ -210,7 +187,9 @@ void runCase(benchmark::State &state, const std::string &name, int32_t n, int64_
         state.counters["ratio_glpk"] = lp / glpk;
         state.counters["ratio_slot21"] = lp / net;
         state.counters["ratio_slot21_arrays"] = lp / (net + arr);
-        gRows.push_back(Row{name, n, m, lp, glpk, net, exp, arr});
+        kindbench::row(name, "GLPK glp_simplex", lp, glpk);
+        kindbench::row(name, "ztarbo slot 21", lp, net);
+        kindbench::row(name, "ztarbo slot 21 and its arrays", lp, net + arr);
     }
 }
 
@@ -220,37 +199,13 @@ void registerCases() {
             runCase(s, name, n, m);
         })->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     };
-    const std::vector<int32_t> sparse = gSmoke ? std::vector<int32_t>{1 << 9} : std::vector<int32_t>{1 << 11, 1 << 12, 1 << 13};
+    const std::vector<int32_t> sparse = gSmall ? std::vector<int32_t>{1 << 9} : std::vector<int32_t>{1 << 11, 1 << 12, 1 << 13};
     for (int32_t n : sparse) add("netgen_sparse_lp/n=" + std::to_string(n), n, 8LL * n);
-    const std::vector<int32_t> dense = gSmoke ? std::vector<int32_t>{1 << 7} : std::vector<int32_t>{1 << 9, 1 << 10};
+    const std::vector<int32_t> dense = gSmall ? std::vector<int32_t>{1 << 7} : std::vector<int32_t>{1 << 9, 1 << 10};
     for (int32_t n : dense)
         add("netgen_dense_lp/n=" + std::to_string(n), n, static_cast<int64_t>(std::pow(static_cast<double>(n), 1.5)));
 }
 
-void printTable() {
-    std::printf("\n%-26s %7s %8s %11s %11s %11s %10s %10s %11s %12s %12s\n", "case", "nodes", "arcs",
-                "slot35 (s)", "GLPK (s)", "slot21 (s)", "arrays (s)", "export (s)", "35 / GLPK",
-                "35 / slot21", "35 / (21+a)");
-    for (const Row &r : gRows)
-        std::printf("%-26s %7d %8lld %11.4f %11.4f %11.4f %10.4f %10.4f %11.4f %12.3f %12.3f\n",
-                    r.name.c_str(), r.nodes, static_cast<long long>(r.arcs), r.lp, r.glpk, r.net,
-                    r.arrays, r.exportSeconds, r.lp / r.glpk, r.lp / r.net, r.lp / (r.net + r.arrays));
-}
-
 }  // namespace
 
-int main(int argc, char **argv) {
-    std::vector<char *> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--smoke") == 0 || std::strcmp(argv[i], "--small") == 0) gSmoke = true;
-        else args.push_back(argv[i]);
-    }
-    if (std::getenv("ZTARBO_BENCH_SMALL") != nullptr) gSmoke = true;
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    registerCases();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    printTable();
-    return 0;
-}
+int main(int argc, char **argv) { return kindbench::runMain(argc, argv, registerCases); }

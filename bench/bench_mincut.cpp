@@ -7,11 +7,13 @@
 #include <boost/graph/stoer_wagner_min_cut.hpp>
 #include <random>
 
-#include "tree_cut_bench.h"
+#include "bench/kind_bench.h"
 
 namespace {
 
-using tcbench::Link;
+using kindbench::Link;
+using kindbench::Session;
+using kindbench::Side;
 
 struct Workload {
     std::string name;
@@ -72,58 +74,57 @@ using BGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::undirected
                                      boost::property<boost::edge_weight_t, double>>;
 
 struct Data {
-    tcbench::Module &module;
+    Session &module;
     Graph *graph;
     Instance *instance;
     BGraph boost;
 
-    Data(tcbench::Module &m, const Workload &w)
+    Data(Session &m, const Workload &w)
         : module(m),
           graph(m.graph(w.nodes, w.links, [](GraphSpec *s) { s->reqLinkIndex = 1; })),
-          instance(m.instance(ZT_KIND_MINCUT)),
+          instance(m.instance(ZT_KIND_MINCUT, 0)),
           boost(static_cast<size_t>(w.nodes)) {
         for (const Link &l : w.links) boost::add_edge(l.tail, l.head, l.weight, boost);
     }
     ~Data() {
-        module.slots().instanceDestroy(instance);
-        Graph_Destroy(graph);
+        module.free(instance);
+        module.free(graph);
     }
 };
 
-tcbench::Current<Data> current;
+kindbench::Current<Data> current;
 
-void addWorkload(tcbench::Module &module, int index, std::function<Workload()> make) {
+void addWorkload(Session &module, int index, std::function<Workload()> make) {
     const std::string name = make().name;
     auto data = [&module, index, make]() -> Data & {
         return current.get(index, [&] { return std::make_unique<Data>(module, make()); });
     };
     auto prepare = [data] { data(); };
-    tcbench::add(name, "ztarbo", prepare, [data] {
+    kindbench::addRun(name, "ztarbo", Side::Module, prepare, [data] {
         Data &d = data();
         d.module.slots().solve(d.instance, d.graph);
         double v = 0.0;
         d.module.slots().getDoubleResult(d.instance, 902, &v);
         return v;
     });
-    tcbench::add(name, "Boost", prepare, [data] {
+    kindbench::addRun(name, "Boost stoer_wagner_min_cut", Side::Peer, prepare, [data] {
         Data &d = data();
         return boost::stoer_wagner_min_cut(d.boost, boost::get(boost::edge_weight, d.boost));
     });
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
-    const bool small = tcbench::smallMode();
-    tcbench::Module module;
+void registerCases(Session &module) {
+    const bool small = kindbench::gSmall;
     addWorkload(module, 0, [small] { return gnp(small ? 200 : 1000, 0.1); });
     addWorkload(module, 1, [small] { return complete(small ? 100 : 500); });
     addWorkload(module, 2, [small] { return clusters(small ? 60 : 300, 5); });
     addWorkload(module, 3, [small] { return multigraph(small ? 40 : 150, 10); });
-    benchmark::RunSpecifiedBenchmarks();
-    current.reset();
-    tcbench::printRatios({"ztarbo"}, {"Boost"});
-    benchmark::Shutdown();
-    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    Session module;
+    return kindbench::runMain(argc, argv, [&module] { registerCases(module); },
+                              [] { current.reset(); });
 }

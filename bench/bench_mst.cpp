@@ -9,11 +9,13 @@
 #include <lemon/list_graph.h>
 #include <random>
 
-#include "tree_cut_bench.h"
+#include "bench/kind_bench.h"
 
 namespace {
 
-using tcbench::Link;
+using kindbench::Link;
+using kindbench::Session;
+using kindbench::Side;
 
 struct Workload {
     std::string name;
@@ -63,7 +65,7 @@ using BGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::undirected
 
 // One workload in every form the runners take.
 struct Data {
-    tcbench::Module &module;
+    Session &module;
     Graph *graph;
     NetArrays *arrays;
     Instance *onGraph;
@@ -72,12 +74,12 @@ struct Data {
     lemon::ListGraph lemon;
     lemon::ListGraph::EdgeMap<double> cost{lemon};
 
-    Data(tcbench::Module &m, const Workload &w)
+    Data(Session &m, const Workload &w)
         : module(m),
           graph(m.graph(w.nodes, w.links)),
           arrays(m.arrays(w.nodes, w.links)),
-          onGraph(m.instance(ZT_KIND_MST)),
-          onArrays(m.instance(ZT_KIND_MST)),
+          onGraph(m.instance(ZT_KIND_MST, 0)),
+          onArrays(m.instance(ZT_KIND_MST, 0)),
           boost(static_cast<size_t>(w.nodes)) {
         for (const Link &l : w.links) boost::add_edge(l.tail, l.head, l.weight, boost);
         lemon.reserveNode(w.nodes);
@@ -87,37 +89,33 @@ struct Data {
         for (const Link &l : w.links) cost[lemon.addEdge(nodes[l.tail], nodes[l.head])] = l.weight;
     }
     ~Data() {
-        module.slots().instanceDestroy(onGraph);
-        module.slots().instanceDestroy(onArrays);
-        NetArrays_Destroy(arrays);
-        Graph_Destroy(graph);
+        module.free(onGraph);
+        module.free(onArrays);
+        module.free(arrays);
+        module.free(graph);
     }
-    double total(Instance *i) const {
-        double v = 0.0;
-        module.slots().getDoubleResult(i, 902, &v);
-        return v;
-    }
+    double total(Instance *i) const { return module.doubleResult(902, i); }
 };
 
-tcbench::Current<Data> current;
+kindbench::Current<Data> current;
 
-void addWorkload(tcbench::Module &module, int index, std::function<Workload()> make) {
+void addWorkload(Session &module, int index, std::function<Workload()> make) {
     const std::string name = make().name;  // the generators are cheap next to the solves
     auto data = [&module, index, make]() -> Data & {
         return current.get(index, [&] { return std::make_unique<Data>(module, make()); });
     };
     auto prepare = [data] { data(); };
-    tcbench::add(name, "ztarbo slot 20", prepare, [data] {
+    kindbench::addRun(name, "slot 20", Side::Module, prepare, [data] {
         Data &d = data();
         d.module.slots().solve(d.onGraph, d.graph);
         return d.total(d.onGraph);
     });
-    tcbench::add(name, "ztarbo slot 21", prepare, [data] {
+    kindbench::addRun(name, "slot 21", Side::Module, prepare, [data] {
         Data &d = data();
         d.module.slots().solveNetwork(d.onArrays, d.arrays);
         return d.total(d.onArrays);
     });
-    tcbench::add(name, "Boost", prepare, [data] {
+    kindbench::addRun(name, "Boost kruskal_minimum_spanning_tree", Side::Peer, prepare, [data] {
         Data &d = data();
         std::vector<boost::graph_traits<BGraph>::edge_descriptor> tree;
         tree.reserve(boost::num_vertices(d.boost));
@@ -125,28 +123,27 @@ void addWorkload(tcbench::Module &module, int index, std::function<Workload()> m
         double sum = 0.0;
         for (const auto &e : tree) sum += boost::get(boost::edge_weight, d.boost, e);
         return sum;
-    }, tcbench::smallMode() ? 3 : 1);  // a minute a run at full size
-    tcbench::add(name, "LEMON", prepare, [data] {
+    }, kindbench::gSmall ? 3 : 1);  // a minute a run at full size
+    kindbench::addRun(name, "LEMON kruskal", Side::Peer, prepare, [data] {
         Data &d = data();
         lemon::ListGraph::EdgeMap<bool> tree(d.lemon, false);
         return lemon::kruskal(d.lemon, d.cost, tree);
     });
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
-    const bool small = tcbench::smallMode();
-    tcbench::Module module;
+void registerCases(Session &module) {
+    const bool small = kindbench::gSmall;
     addWorkload(module, 0, [small] {
         return small ? randomGraph(10000, 100000) : randomGraph(1000000, 10000000);
     });
     addWorkload(module, 1, [small] { return grid(small ? 200 : 2000); });
     addWorkload(module, 2, [small] { return complete(small ? 450 : 4500); });
-    benchmark::RunSpecifiedBenchmarks();
-    current.reset();
-    tcbench::printRatios({"ztarbo slot 20", "ztarbo slot 21"}, {"Boost", "LEMON"});
-    benchmark::Shutdown();
-    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    Session module;
+    return kindbench::runMain(argc, argv, [&module] { registerCases(module); },
+                              [] { current.reset(); });
 }

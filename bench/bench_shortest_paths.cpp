@@ -6,9 +6,7 @@
 // Each case runs 20 sources in one iteration; the module's seconds are the
 // iteration time, the peers' seconds and the ratios (module / peer) are
 // counters, and "mismatches" counts sources whose distance sums differ.
-// ZTARBO_BENCH_SMALL=1 shrinks every graph a hundredfold for smoke runs.
-#include <benchmark/benchmark.h>
-
+// --small shrinks every graph a hundredfold for smoke runs.
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/breadth_first_search.hpp>
 #include <boost/graph/dijkstra_shortest_paths.hpp>
@@ -24,40 +22,21 @@
 #include <lemon/smart_graph.h>
 #pragma pop_macro("NDEBUG")
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <limits>
 #include <memory>
 #include <random>
-#include <string>
-#include <vector>
 
-#include "graph.h"
-#include "shortest_paths.h"
-#include "zt_graph.h"
-#include "zt_standin.h"
-#include "ztarbo.h"
+#include "bench/kind_bench.h"
+#include "algorithms/shortest_paths.h"
 
 namespace {
 
-bool smallMode() {
-    const char *v = std::getenv("ZTARBO_BENCH_SMALL");
-    return v != nullptr && *v != '\0' && *v != '0';
-}
-
-using Clock = std::chrono::steady_clock;
-double secondsSince(Clock::time_point t0) {
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-struct Link {
-    int32_t tail;
-    int32_t head;
-    double weight;
-};
+using kindbench::Clock;
+using kindbench::Link;
+using kindbench::secondsSince;
 
 struct Workload {
+    std::string name;
     int32_t nodes = 0;
     bool undirected = false;
     std::vector<Link> links;
@@ -65,6 +44,7 @@ struct Workload {
 
 Workload randomDigraph(int32_t n, int64_t m) {
     Workload w;
+    w.name = "random digraph " + kindbench::sized(n) + "/" + kindbench::sized(m);
     w.nodes = n;
     std::mt19937_64 rng(11);
     std::uniform_int_distribution<int32_t> end(0, n - 1);
@@ -76,6 +56,7 @@ Workload randomDigraph(int32_t n, int64_t m) {
 
 Workload grid(int32_t side) {
     Workload w;
+    w.name = "grid " + std::to_string(side) + "x" + std::to_string(side);
     w.nodes = side * side;
     w.undirected = true;
     std::mt19937_64 rng(12);
@@ -105,61 +86,36 @@ double finiteSum(const double *d, int32_t n, double infinity) {
 // ---- the module -------------------------------------------------------------------
 
 struct Module {
-    // A real host hands out memory as it is; the stand-in's poisoning of
-    // memory not asked zero-filled is a test aid that would only add cost.
-    static zthost::Config config() {
-        zthost::Config c;
-        c.poisonUnzeroed = false;
-        return c;
-    }
-    zthost::Host host{config()};
-    Extension *ext = nullptr;
-    Environment graphEnv{};
-    GraphSpec *spec = nullptr;
+    kindbench::Session session;
     Graph *graph = nullptr;
 
     explicit Module(const Workload &w) {
-        std::memset(&graphEnv, 0, sizeof graphEnv);
-        graphEnv.pool = host.createPool("bench_graphs");
-        ztextent(host.toolkit());
-        ext = ztarbo(host.toolkit(), host.session());
-        uint32_t st = 0;
-        spec = GraphSpec_Create(&graphEnv, &st);
+        GraphSpec *spec = session.spec(w.nodes, w.links.size());
         spec->direction = w.undirected ? ZT_UNDIRECTED : ZT_DIRECTED_AT_TAIL;
         spec->rejectSelfLoops = 0;
         spec->allowParallel = 1;
         spec->reqShortPaths = 1;
         spec->linkWeight = 1;
-        spec->nodeHint = w.nodes;
-        spec->linkHint = static_cast<int32_t>(w.links.size());
-        graph = Graph_Create(spec, w.nodes, &st);
+        graph = session.graph(spec, w.nodes);
+        uint32_t st = 0;
         for (const Link &l : w.links) Graph_AddWeightedLink(graph, l.tail, l.head, l.weight, 0.0, &st);
     }
-    ~Module() {
-        Graph_Destroy(graph);
-        GraphSpec_Free(spec);
-        if (ext != nullptr) ext->destroy(ext);
-        ztextent(nullptr);
-        graphEnv.pool->Destroy(graphEnv.pool);
-    }
-    Instance *instance(bool weights) {
-        uint32_t st = 0;
-        Instance *i = ext->slots.instanceCreate(ext, ZT_KIND_SHORTPATH, &st);
-        ext->slots.setIntOption(i, ZT_SP_OPT_USE_WEIGHTS, weights ? 1u : 0u);
-        return i;
-    }
-    // Solves from each source; answers the sums of the finite distances.
+    // Solves from each source (the instance made and freed in the time);
+    // answers the sums of the finite distances.
     std::vector<double> run(bool weights, const std::vector<int32_t> &from) {
-        Instance *i = instance(weights);
+        const ExtensionSlots &slots = session.slots();
+        uint32_t st = 0;
+        Instance *i = slots.instanceCreate(session.ext, ZT_KIND_SHORTPATH, &st);
+        slots.setIntOption(i, ZT_SP_OPT_USE_WEIGHTS, weights ? 1u : 0u);
         std::vector<double> sums;
         for (int32_t s : from) {
-            ext->slots.setIntOption(i, ZT_SP_OPT_SOURCE, static_cast<uint32_t>(s));
-            ext->slots.solve(i, graph);
+            slots.setIntOption(i, ZT_SP_OPT_SOURCE, static_cast<uint32_t>(s));
+            slots.solve(i, graph);
             const auto *r = static_cast<const ShortPathResult *>(i->result);
             sums.push_back(r->status == 0 ? finiteSum(r->distances, r->nodeCount, kInfiniteDistance)
                                           : -1.0);
         }
-        ext->slots.instanceDestroy(i);
+        slots.instanceDestroy(i);
         return sums;
     }
 };
@@ -287,7 +243,7 @@ std::unique_ptr<RandomGraphs> gRandom;
 
 RandomGraphs &randomGraphs() {
     if (!gRandom) {
-        const bool small = smallMode();
+        const bool small = kindbench::gSmall;
         gRandom = std::make_unique<RandomGraphs>(
             randomDigraph(small ? 10000 : 1000000, small ? 100000 : 10000000));
     }
@@ -302,7 +258,8 @@ int32_t mismatches(const std::vector<double> &a, const std::vector<double> &b) {
 }
 
 template <typename Mine, typename L, typename B>
-void measure(benchmark::State &state, const char *label, int32_t n, Mine mine, L lemon, B boost) {
+void measure(benchmark::State &state, const std::string &label, bool hops, int32_t n, Mine mine, L lemon,
+             B boost) {
     const std::vector<int32_t> from = sources(n);
     for (auto _ : state) {
         auto t0 = Clock::now();
@@ -320,16 +277,16 @@ void measure(benchmark::State &state, const char *label, int32_t n, Mine mine, L
         state.counters["ratio_lemon"] = moduleSeconds / lemonSeconds;
         state.counters["ratio_boost"] = moduleSeconds / boostSeconds;
         state.counters["mismatches"] = mismatches(ours, viaLemon) + mismatches(ours, viaBoost);
-        std::printf("%s: ztarbo %.3f s, LEMON %.3f s, Boost %.3f s; ratio to LEMON %.2f, to Boost %.2f\n",
-                    label, moduleSeconds, lemonSeconds, boostSeconds,
-                    moduleSeconds / lemonSeconds, moduleSeconds / boostSeconds);
+        kindbench::row(label, hops ? "LEMON Bfs" : "LEMON Dijkstra", moduleSeconds, lemonSeconds);
+        kindbench::row(label, hops ? "Boost breadth_first_search" : "Boost dijkstra_shortest_paths",
+                       moduleSeconds, boostSeconds);
     }
 }
 
 void BM_DijkstraRandom(benchmark::State &state) {
     RandomGraphs &r = randomGraphs();
     measure(
-        state, "Dijkstra, random digraph", r.w.nodes,
+        state, "Dijkstra, " + r.w.name, false, r.w.nodes,
         [&](const auto &f) { return r.module.run(true, f); },
         [&](const auto &f) { return r.lemon.dijkstra(f); },
         [&](const auto &f) { return r.boost.dijkstra(f); });
@@ -338,19 +295,19 @@ void BM_DijkstraRandom(benchmark::State &state) {
 void BM_HopCountsRandom(benchmark::State &state) {
     RandomGraphs &r = randomGraphs();
     measure(
-        state, "hop counts, random digraph", r.w.nodes,
+        state, "hop counts, " + r.w.name, true, r.w.nodes,
         [&](const auto &f) { return r.module.run(false, f); },
         [&](const auto &f) { return r.lemon.bfs(f); }, [&](const auto &f) { return r.boost.bfs(f); });
     gRandom.reset();
 }
 
 void BM_DijkstraGrid(benchmark::State &state) {
-    const Workload w = grid(smallMode() ? 100 : 1000);
+    const Workload w = grid(kindbench::gSmall ? 100 : 1000);
     Module module(w);
     Lemon lemon(w);
     Boost boost(w);
     measure(
-        state, "Dijkstra, grid", w.nodes, [&](const auto &f) { return module.run(true, f); },
+        state, "Dijkstra, " + w.name, false, w.nodes, [&](const auto &f) { return module.run(true, f); },
         [&](const auto &f) { return lemon.dijkstra(f); }, [&](const auto &f) { return boost.dijkstra(f); });
 }
 
@@ -360,4 +317,4 @@ BENCHMARK(BM_DijkstraRandom)->UseManualTime()->Iterations(1)->Unit(benchmark::kM
 BENCHMARK(BM_HopCountsRandom)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DijkstraGrid)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return kindbench::runMain(argc, argv); }

@@ -5,14 +5,15 @@
 // and 200 nodes (20, 30 and 50 in the small mode).  The branch and cut runs
 // to optimality or to its time limit (option 300: 30 s, 3 s small).
 // Counters: tour length, and for ztarbo the lower bound and the gap; the
-// summary prints time ratios and each tour's excess over ztarbo's best.
+// closing lines give each tour's excess over ztarbo's best, the summary the
+// time ratios of both ztarbo runs to each LEMON heuristic.
 #include <cmath>
 #include <map>
 #include <random>
 #include <string>
 
-#include "kind_bench.h"
-#include "peers/lemon_tsp.h"
+#include "bench/kind_bench.h"
+#include "bench/peers/lemon_tsp.h"
 
 namespace {
 
@@ -47,15 +48,11 @@ std::map<int32_t, std::map<std::string, Outcome>> gOutcomes;
 
 Outcome runZtarbo(const Points &p, bool withSolver) {
     kindbench::Session s(ZT_KIND_TSP);
-    uint32_t st = 0;
-    GraphSpec *spec = GraphSpec_Create(&s.graphEnv, &st);
-    s.specs.push_back(spec);
+    GraphSpec *spec = s.spec(p.n, static_cast<size_t>(p.n) * (p.n - 1) / 2);
     spec->linkWeight = 1;
     spec->reqLinkIndex = 1;
-    spec->nodeHint = p.n;
-    spec->linkHint = p.n * (p.n - 1) / 2;
-    Graph *g = Graph_Create(spec, p.n, &st);
-    s.graphs.push_back(g);
+    Graph *g = s.graph(spec, p.n);
+    uint32_t st = 0;
     for (int32_t a = 0; a < p.n; ++a)
         for (int32_t b = a + 1; b < p.n; ++b) Graph_AddWeightedLink(g, a, b, p.d(a, b), 0.0, &st);
     s.slots().setIntOption(s.inst, ZT_OPT_LOG_LEVEL, 0);
@@ -125,8 +122,9 @@ void addAll(int32_t n, uint32_t seed) {
         ->Unit(benchmark::kMillisecond);
 }
 
-void printSummary() {
-    std::printf("\nsize  runner               seconds   length     excess over ztarbo  time ratio ztarbo/runner\n");
+// Each tour beside ztarbo's best; the time ratios go to the summary.
+void printTours() {
+    std::printf("\nsize  runner               seconds   length     excess over ztarbo\n");
     for (const auto &[n, runs] : gOutcomes) {
         const auto best = runs.find("ztarbo");
         if (best == runs.end()) continue;
@@ -136,28 +134,27 @@ void printSummary() {
                     z.bound > 0 ? 100.0 * (z.length - z.bound) / z.bound : 0.0);
         for (const auto &[name, o] : runs) {
             if (name == "ztarbo") continue;
-            std::printf("%4d  %-20s %8.3f  %10.2f  %+8.3f%%            %8.2f\n", n, name.c_str(),
-                        o.seconds, o.length, 100.0 * (o.length - z.length) / z.length,
-                        o.seconds > 0 ? z.seconds / o.seconds : 0.0);
+            std::printf("%4d  %-20s %8.3f  %10.2f  %+8.3f%%\n", n, name.c_str(), o.seconds, o.length,
+                        100.0 * (o.length - z.length) / z.length);
         }
+        for (const char *ours : {"ztarbo", "ztarbo heuristics"})
+            for (const char *peer : {"LEMON 2-opt", "LEMON Christofides"}) {
+                const auto a = runs.find(ours), b = runs.find(peer);
+                if (a == runs.end() || b == runs.end()) continue;
+                kindbench::row("euclidean " + std::to_string(n) +
+                                   (a->first == "ztarbo" ? ", branch and cut" : ", heuristics"),
+                               peer, a->second.seconds, b->second.seconds);
+            }
     }
+}
+
+void registerCases() {
+    const int32_t sizes[3] = {gSmall ? 20 : 50, gSmall ? 30 : 100, gSmall ? 50 : 200};
+    for (int k = 0; k < 3; ++k) addAll(sizes[k], 1000 + k);
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-    std::vector<char *> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--small") == 0) gSmall = true;
-        else args.push_back(argv[i]);
-    }
-    if (std::getenv("ZTARBO_BENCH_SMALL") != nullptr) gSmall = true;
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    const int32_t sizes[3] = {gSmall ? 20 : 50, gSmall ? 30 : 100, gSmall ? 50 : 200};
-    for (int k = 0; k < 3; ++k) addAll(sizes[k], 1000 + k);
-    benchmark::RunSpecifiedBenchmarks();
-    printSummary();
-    benchmark::Shutdown();
-    return 0;
+    return kindbench::runMain(argc, argv, registerCases, printTours);
 }

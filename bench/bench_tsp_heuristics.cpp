@@ -29,12 +29,12 @@
 #include <memory>
 #include <random>
 
-#include "peers/lemon_tsp.h"
-#include "kind_bench.h"
-#include "kind_table.h"
-#include "run_timer.h"
-#include "tsp_heuristics.h"
-#include "tsp_problem.h"
+#include "bench/peers/lemon_tsp.h"
+#include "bench/kind_bench.h"
+#include "frame/kind_table.h"
+#include "frame/run_timer.h"
+#include "tsp/tsp_heuristics.h"
+#include "tsp/tsp_problem.h"
 
 namespace {
 
@@ -49,9 +49,8 @@ struct Point {
 struct Workload {
     int32_t n = 0;
     std::vector<Point> at;
-    zthost::Host host{kindbench::Session::hostConfig()};
-    Environment env{};
-    GraphSpec *spec = nullptr;
+    kindbench::Session session;
+    Environment &env = session.graphEnv;
     Graph *graph = nullptr;
     zt::TspOptions *options = nullptr;
     lemon::FullGraph full;
@@ -62,20 +61,16 @@ struct Workload {
     double graphMiB = 0.0;
 
     explicit Workload(int32_t size) : n(size) {
-        ztextent(host.toolkit());
-        env.pool = host.createPool("bench_tsp");
         std::mt19937_64 rng(20260 + static_cast<uint64_t>(n));
         std::uniform_real_distribution<double> c(0.0, 1000.0);
         at.resize(static_cast<size_t>(n));
         for (Point &p : at) p = {c(rng), c(rng)};
-        uint32_t st = 0;
-        spec = GraphSpec_Create(&env, &st);
+        const int64_t m = static_cast<int64_t>(n) * (n - 1) / 2;
+        GraphSpec *spec = session.spec(n, static_cast<size_t>(m));
         spec->linkWeight = 1;
         spec->reqLinkIndex = 1;
-        spec->nodeHint = n;
-        const int64_t m = static_cast<int64_t>(n) * (n - 1) / 2;
-        spec->linkHint = static_cast<int32_t>(m < INT32_MAX ? m : INT32_MAX);
-        graph = Graph_Create(spec, n, &st);
+        graph = session.graph(spec, n);
+        uint32_t st = 0;
         full.resize(n);
         cost = std::make_unique<lemon::FullGraph::EdgeMap<double>>(full);
         for (int32_t a = 0; a < n; ++a)
@@ -97,13 +92,7 @@ struct Workload {
         nnCost = nn.run();
         nnTour = nn.tourNodes();
     }
-    ~Workload() {
-        zt::Options_FreeChecked(options);
-        Graph_Destroy(graph);
-        GraphSpec_Free(spec);
-        env.pool->Destroy(env.pool);
-        ztextent(nullptr);
-    }
+    ~Workload() { zt::Options_FreeChecked(options); }
     double dist(int32_t a, int32_t b) const { return std::hypot(at[a].x - at[b].x, at[a].y - at[b].y); }
 
     // A fresh problem with its k-nearest lists and a started solve timer.
@@ -139,7 +128,11 @@ Workload &work(int32_t n) {
     return *gWork;
 }
 
-void report(benchmark::State &state, double mine, double peer, double myLen, double peerLen) {
+// The counters of a run and its row of the summary (no ratio where the peer
+// had nothing to do).
+void report(benchmark::State &state, const std::string &what, const std::string &peerName, double mine,
+            double peer, double myLen, double peerLen) {
+    kindbench::row(what + ", n = " + std::to_string(gWork->n), peerName, mine, peer);
     state.SetIterationTime(mine);
     state.counters["peer_s"] = peer;
     state.counters["time_ratio"] = peer > 0 ? mine / peer : 0.0;
@@ -167,6 +160,12 @@ double opt2From(Workload &w, const std::vector<lemon::FullGraph::Node> &start, d
     return c;
 }
 
+// LEMON's 2-opt from its nearest-neighbour tour, or that tour alone above
+// kOpt2Limit (no time of its own then).
+std::string opt2PeerName(const Workload &w) {
+    return w.n <= kOpt2Limit ? "LEMON Opt2Tsp" : "LEMON nearest-neighbour tour";
+}
+
 void BM_NearestNeighbour(benchmark::State &state) {
     Workload &w = work(static_cast<int32_t>(state.range(0)));
     for (auto _ : state) {
@@ -178,7 +177,8 @@ void BM_NearestNeighbour(benchmark::State &state) {
         const double nnSeconds = timed([&] { nn.run(); });
         double opt2Seconds = 0.0;
         const double peerLen = opt2From(w, nn.tourNodes(), &opt2Seconds);
-        report(state, mine, nnSeconds + opt2Seconds, p->heurBestSol, peerLen);
+        report(state, "nearest neighbour", w.n <= kOpt2Limit ? "LEMON nearest neighbour + Opt2Tsp" : "LEMON NearestNeighborTsp",
+               mine, nnSeconds + opt2Seconds, p->heurBestSol, peerLen);
         state.counters["knn_s"] = knn;
         state.counters["peer_opt2"] = w.n <= kOpt2Limit ? 1 : 0;
         zt::TspResult_Destroy(p);
@@ -197,7 +197,8 @@ void BM_TwoOpt(benchmark::State &state) {
         const double mine = timed([&] { zt::HeurIntersectingPair(p, tour.data(), &len, &intr, &imp); });
         double peer = 0.0;
         const double peerLen = opt2From(w, w.nnTour, &peer);
-        report(state, mine, peer, w.length(tour), peerLen);
+        report(state, state.range(1) != 0 ? "2-opt, every node a base" : "2-opt, the driver's bases",
+               opt2PeerName(w), mine, peer, w.length(tour), peerLen);
         state.counters["start_len"] = w.nnCost;
         state.counters["peer_opt2"] = w.n <= kOpt2Limit ? 1 : 0;
         zt::TspResult_Destroy(p);
@@ -214,7 +215,7 @@ void BM_LinKernighan(benchmark::State &state) {
         const double mine = timed([&] { zt::lkRun(p, tour.data(), &len, &intr, &imp); });
         double peer = 0.0;
         const double peerLen = opt2From(w, w.nnTour, &peer);
-        report(state, mine, peer, w.length(tour), peerLen);
+        report(state, "Lin-Kernighan", opt2PeerName(w), mine, peer, w.length(tour), peerLen);
         state.counters["start_len"] = w.nnCost;
         state.counters["peer_opt2"] = w.n <= kOpt2Limit ? 1 : 0;
         zt::TspResult_Destroy(p);
@@ -243,7 +244,11 @@ void BM_SpanningTree(benchmark::State &state) {
             }
             peer = timed([&] { peerLen = tsppeer::christofidesTour(w.n, x.data(), y.data(), nullptr); });
         }
-        report(state, mine, peer, p->heurBestSol, peerLen);
+        const std::string what = state.range(1) == 0 ? "spanning-tree walks" : "degree-limited path";
+        report(state, what, w.n <= kChristofidesLimit ? "LEMON Christofides" : "LEMON GreedyTsp", mine, peer,
+               p->heurBestSol, peerLen);
+        if (w.n <= kChristofidesLimit)
+            kindbench::row(what + ", n = " + std::to_string(w.n), "LEMON GreedyTsp", mine, greedySeconds);
         state.counters["peer_chr"] = w.n <= kChristofidesLimit ? 1 : 0;
         state.counters["greedy_len"] = greedyLen;
         state.counters["greedy_s"] = greedySeconds;
@@ -287,12 +292,6 @@ void registerAll() {
 }  // namespace
 
 int main(int argc, char **argv) {
-    // The sizes depend on the small mode, which must be known before registering.
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--small") == 0) gSmall = true;
-    if (std::getenv("ZTARBO_BENCH_SMALL") != nullptr) gSmall = true;
-    registerAll();
-    const int rc = kindbench::runMain(argc, argv);
-    gWork.reset();
-    return rc;
+    // The sizes depend on the small mode: the cases are registered after the flags are read.
+    return kindbench::runMain(argc, argv, registerAll, [] { gWork.reset(); });
 }

@@ -4,18 +4,18 @@
 // takes the caller's compressed rows as they are.  Both check their input
 // with a message per refusal and hand the matrix to GraphEigen_Solve, which
 // runs the eigen solver and turns its code into the status word.
-#include "centrality.h"
+#include "eigen/centrality.h"
 
 #include <cstring>
 
-#include "eig_solver.h"
-#include "graph.h"
-#include "graph_mem.h"
-#include "kind_table.h"
-#include "options_object.h"
-#include "report.h"
-#include "run_timer.h"
-#include "sparse_matrix.h"
+#include "eigen/eig_solver.h"
+#include "graph/graph.h"
+#include "graph/graph_mem.h"
+#include "frame/kind_table.h"
+#include "frame/options_object.h"
+#include "base/report.h"
+#include "frame/run_timer.h"
+#include "graph/sparse_matrix.h"
 
 namespace zt {
 

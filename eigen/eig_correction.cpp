@@ -8,8 +8,8 @@
 // reached.  One product per inner step, no allocation.
 #include <cmath>
 
-#include "eig_lapack.h"
-#include "eig_solver.h"
+#include "eigen/eig_lapack.h"
+#include "eigen/eig_solver.h"
 
 namespace zt {
 

@@ -29,8 +29,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "eig_lapack.h"
-#include "eig_solver.h"
+#include "eigen/eig_lapack.h"
+#include "eigen/eig_solver.h"
 
 namespace zt {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "eig_solver.h"
+#include "eigen/eig_solver.h"
 
 namespace zt {
 

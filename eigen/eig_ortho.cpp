@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "eig_lapack.h"
-#include "eig_solver.h"
+#include "eigen/eig_lapack.h"
+#include "eigen/eig_solver.h"
 
 namespace zt {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "eig_solver.h"
-#include "exports.h"
+#include "eigen/eig_solver.h"
+#include "frame/exports.h"
 
 namespace zt {
 

@@ -5,8 +5,8 @@
 // hold nearly the same number of entries.
 #include <cstring>
 
-#include "eig_solver.h"
-#include "exports.h"
+#include "eigen/eig_solver.h"
+#include "frame/exports.h"
 
 namespace zt {
 

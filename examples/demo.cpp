@@ -1,4 +1,4 @@
-#include "demo.h"
+#include "examples/demo.h"
 
 #include <dlfcn.h>
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "examples.h"
+#include "examples/examples.h"
 
 namespace demo {
 

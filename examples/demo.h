@@ -7,7 +7,7 @@
 #include <string>
 
 #include "zt_graph.h"
-#include "zt_standin.h"
+#include "host/zt_standin.h"
 #include "ztarbo.h"
 
 namespace demo {

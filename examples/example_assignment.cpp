@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "examples.h"
+#include "examples/examples.h"
 
 namespace demo {
 

@@ -1,6 +1,6 @@
 // Biconnected components of a bow tie with a tail: two triangles sharing
 // node 2, and a link from node 4 to node 5.
-#include "examples.h"
+#include "examples/examples.h"
 
 namespace demo {
 

@@ -4,7 +4,7 @@
 // compressed rows (entry slot 23).
 #include <cmath>
 
-#include "examples.h"
+#include "examples/examples.h"
 
 namespace demo {
 

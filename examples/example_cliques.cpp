@@ -1,6 +1,6 @@
 // Maximal cliques of a small undirected graph: two triangles sharing an
 // edge, a pendant node and an isolated node.
-#include "examples.h"
+#include "examples/examples.h"
 
 namespace demo {
 

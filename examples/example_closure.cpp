@@ -1,6 +1,6 @@
 // Transitive closure of a directed path with a back link: the closure graph
 // read through its handle (result 1700) and as lists of link ends.
-#include "examples.h"
+#include "examples/examples.h"
 
 namespace demo {
 

@@ -1,7 +1,7 @@
 // Components: the strongly connected components of a small directed graph
 // (slot 20), then the weakly connected parts of a network held in arrays
 // (slot 21, union-find).
-#include "examples.h"
+#include "examples/examples.h"
 
 namespace demo {
 

@@ -1,6 +1,6 @@
 // Core decomposition: an undirected graph (a 4-clique with a pendant path),
 // then a directed one by in-degree and by out-degree.
-#include "examples.h"
+#include "examples/examples.h"
 
 namespace demo {
 

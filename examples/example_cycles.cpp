@@ -1,7 +1,7 @@
 // Cycle enumeration on a small directed graph: the first cycle of a
 // depth-first traversal, then every elementary cycle (the search runs on a
 // host worker thread).
-#include "examples.h"
+#include "examples/examples.h"
 
 namespace demo {
 

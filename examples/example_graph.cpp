@@ -1,6 +1,6 @@
 // Builds a small weighted graph through the module's exports, in the host's
 // own environment, and prints its adjacency lists.
-#include "examples.h"
+#include "examples/examples.h"
 
 namespace demo {
 

@@ -2,7 +2,7 @@
 // three stores over capacitated routes.  Solved on network arrays (entry
 // slot 21), then as a directed graph with the same data (slot 20); prints
 // the flows, the node duals and the reduced costs.
-#include "examples.h"
+#include "examples/examples.h"
 
 namespace demo {
 

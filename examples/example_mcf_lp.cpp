@@ -6,7 +6,7 @@
 // (slot 38) and solves again (slot 39).
 #include <cfloat>
 
-#include "examples.h"
+#include "examples/examples.h"
 
 namespace demo {
 

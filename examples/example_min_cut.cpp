@@ -1,6 +1,6 @@
 // The two smallest phase cuts of a small weighted graph: two triangles
 // joined by one light link and one heavier one.
-#include "examples.h"
+#include "examples/examples.h"
 
 namespace demo {
 

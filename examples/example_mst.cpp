@@ -1,6 +1,6 @@
 // A minimum spanning tree of a small weighted graph, solved once on the
 // graph (entry slot 20) and once on the same network held in arrays (slot 21).
-#include "examples.h"
+#include "examples/examples.h"
 
 namespace demo {
 

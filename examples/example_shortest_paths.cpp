@@ -1,7 +1,7 @@
 // Shortest paths: Dijkstra from node 0 of a small weighted road map, the
 // path to node 4 traced from the predecessors (slot 34), then hop counts,
 // and a solve refused for a cycle of negative length.
-#include "examples.h"
+#include "examples/examples.h"
 
 namespace demo {
 

@@ -4,7 +4,7 @@
 // as an asymmetric tour; prints each tour step by step.
 #include <cmath>
 
-#include "examples.h"
+#include "examples/examples.h"
 
 namespace demo {
 

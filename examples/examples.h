@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "demo.h"
+#include "examples/demo.h"
 
 namespace demo {
 

@@ -8,8 +8,8 @@
 // cost zero and basic slacks a zero dual.
 #include <cmath>
 
-#include "graph_mem.h"
-#include "lp.h"
+#include "graph/graph_mem.h"
+#include "flow/lp.h"
 
 namespace zt {
 

@@ -6,8 +6,8 @@
 // each column and row.
 #include <cmath>
 
-#include "graph_mem.h"
-#include "lp.h"
+#include "graph/graph_mem.h"
+#include "flow/lp.h"
 
 namespace zt {
 

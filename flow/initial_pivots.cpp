@@ -5,8 +5,8 @@
 // prices out is pivoted; the heuristic only shortens the main loop.
 #include <cfloat>
 
-#include "graph_mem.h"
-#include "simplex_run.h"
+#include "graph/graph_mem.h"
+#include "flow/simplex_run.h"
 
 namespace zt {
 

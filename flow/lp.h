@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "mcf.h"
+#include "flow/mcf.h"
 #include "zt_graph.h"
 
 namespace zt {

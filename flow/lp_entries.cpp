@@ -7,10 +7,10 @@
 #include <cstring>
 #include <utility>
 
-#include "graph_mem.h"
-#include "kind_table.h"
-#include "lp.h"
-#include "net_arrays.h"
+#include "graph/graph_mem.h"
+#include "frame/kind_table.h"
+#include "flow/lp.h"
+#include "graph/net_arrays.h"
 
 namespace zt {
 

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "graph_mem.h"
-#include "kind_table.h"
-#include "lp.h"
-#include "sort.h"
+#include "graph/graph_mem.h"
+#include "frame/kind_table.h"
+#include "flow/lp.h"
+#include "frame/sort.h"
 
 namespace zt {
 

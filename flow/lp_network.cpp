@@ -8,10 +8,10 @@
 #include <cfloat>
 #include <cmath>
 
-#include "graph_mem.h"
-#include "lp.h"
-#include "net_arrays.h"
-#include "text.h"
+#include "graph/graph_mem.h"
+#include "flow/lp.h"
+#include "graph/net_arrays.h"
+#include "base/text.h"
 
 namespace zt {
 

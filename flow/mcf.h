@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "mcf_options.h"
-#include "mcf_state.h"
-#include "report.h"
+#include "flow/mcf_options.h"
+#include "flow/mcf_state.h"
+#include "base/report.h"
 #include "zt_graph.h"
 
 namespace zt {

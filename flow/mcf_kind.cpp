@@ -2,9 +2,9 @@
 // solves on graphs and network arrays, the re-solve of a kept result and
 // the result getters, and the entries for linear programs: build, solve,
 // loads by column and the basis.
-#include "kind_table.h"
-#include "lp.h"
-#include "mcf.h"
+#include "frame/kind_table.h"
+#include "flow/lp.h"
+#include "flow/mcf.h"
 
 namespace zt {
 

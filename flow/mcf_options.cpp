@@ -1,13 +1,13 @@
 // The flow's option record: creation with the defaults, copy, reset and
 // access by id.  Setters store what they are given, except a tolerance
 // that would decide nothing; the solve reads the values as they stand.
-#include "mcf_options.h"
+#include "flow/mcf_options.h"
 
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 
-#include "graph_mem.h"
+#include "graph/graph_mem.h"
 
 namespace zt {
 

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <type_traits>
 
-#include "graph_mem.h"
-#include "kind_table.h"
-#include "lp.h"
-#include "mcf.h"
+#include "graph/graph_mem.h"
+#include "frame/kind_table.h"
+#include "flow/lp.h"
+#include "flow/mcf.h"
 
 namespace zt {
 

@@ -4,11 +4,11 @@
 // or whole), the solve of every network and the closing summary.
 #include <algorithm>
 
-#include "graph.h"
-#include "graph_mem.h"
-#include "kind_table.h"
-#include "mcf.h"
-#include "net_arrays.h"
+#include "graph/graph.h"
+#include "graph/graph_mem.h"
+#include "frame/kind_table.h"
+#include "flow/mcf.h"
+#include "graph/net_arrays.h"
 
 namespace zt {
 

@@ -13,9 +13,9 @@
 
 #include <cstdint>
 
-#include "containers.h"
-#include "mcf_options.h"
-#include "run_timer.h"
+#include "graph/containers.h"
+#include "flow/mcf_options.h"
+#include "frame/run_timer.h"
 #include "ztarbo.h"
 
 namespace zt {

@@ -7,11 +7,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "components.h"
-#include "graph_mem.h"
-#include "kind_table.h"
-#include "mcf.h"
-#include "text.h"
+#include "algorithms/components.h"
+#include "graph/graph_mem.h"
+#include "frame/kind_table.h"
+#include "flow/mcf.h"
+#include "base/text.h"
 
 namespace zt {
 

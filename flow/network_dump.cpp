@@ -5,9 +5,9 @@
 // nothing else.
 #include <cstddef>
 
-#include "exports.h"
-#include "mcf.h"
-#include "text.h"
+#include "frame/exports.h"
+#include "flow/mcf.h"
+#include "base/text.h"
 
 namespace zt {
 

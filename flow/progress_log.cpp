@@ -3,7 +3,7 @@
 // and dual infeasibility and the seconds.
 #include <cmath>
 
-#include "mcf.h"
+#include "flow/mcf.h"
 
 namespace zt {
 

@@ -12,8 +12,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "containers.h"
-#include "mcf_state.h"
+#include "graph/containers.h"
+#include "flow/mcf_state.h"
 
 namespace zt {
 

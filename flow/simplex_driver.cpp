@@ -5,9 +5,9 @@
 #include <cfloat>
 #include <cmath>
 
-#include "lp.h"
-#include "mcf.h"
-#include "simplex_run.h"
+#include "flow/lp.h"
+#include "flow/mcf.h"
+#include "flow/simplex_run.h"
 
 namespace zt {
 

@@ -1,8 +1,8 @@
 // The pivot operations one by one on a record.  The simplex run keeps one
 // PivotCore for the whole loop; these wrappers serve the callers and tests
 // that take a single step at a time.
-#include "mcf.h"
-#include "simplex_core.h"
+#include "flow/mcf.h"
+#include "flow/simplex_core.h"
 
 namespace zt {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "simplex_core.h"
+#include "flow/simplex_core.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -18,7 +18,7 @@ namespace zt {
 namespace scalar {
 #define ZT_PRICE_WIDTH 1
 #define ZT_PRICE_CHUNK(e, thr, out) 0u
-#include "pricing_scan.h"
+#include "flow/pricing_scan.h"
 #undef ZT_PRICE_WIDTH
 #undef ZT_PRICE_CHUNK
 }  // namespace scalar
@@ -54,7 +54,7 @@ inline unsigned chunk(const int8_t *state, const double *cost, const int32_t *so
 }
 #define ZT_PRICE_WIDTH 4
 #define ZT_PRICE_CHUNK(e, thr, out) chunk(st, cost, src, tgt, pi, e, thr, out)
-#include "pricing_scan.h"
+#include "flow/pricing_scan.h"
 #undef ZT_PRICE_WIDTH
 #undef ZT_PRICE_CHUNK
 bool price(const PriceInput &in, int64_t start, int64_t end, int64_t *inArc, int64_t *nextArc) {
@@ -82,7 +82,7 @@ inline unsigned chunk(const int8_t *state, const double *cost, const int32_t *so
 }
 #define ZT_PRICE_WIDTH 8
 #define ZT_PRICE_CHUNK(e, thr, out) chunk(st, cost, src, tgt, pi, e, thr, out)
-#include "pricing_scan.h"
+#include "flow/pricing_scan.h"
 #undef ZT_PRICE_WIDTH
 #undef ZT_PRICE_CHUNK
 bool price(const PriceInput &in, int64_t start, int64_t end, int64_t *inArc, int64_t *nextArc) {

@@ -4,8 +4,8 @@
 // high trace levels and the debug check of the tree when it is turned on.
 #pragma once
 
-#include "mcf.h"
-#include "simplex_core.h"
+#include "flow/mcf.h"
+#include "flow/simplex_core.h"
 
 namespace zt {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "mcf.h"
+#include "flow/mcf.h"
 
 namespace zt {
 

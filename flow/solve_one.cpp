@@ -3,7 +3,7 @@
 // solution against bounds, balances and reduced-cost signs, and the timing.
 #include <cmath>
 
-#include "mcf.h"
+#include "flow/mcf.h"
 
 namespace zt {
 

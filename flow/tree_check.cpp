@@ -6,8 +6,8 @@
 #include <atomic>
 #include <cmath>
 
-#include "graph_mem.h"
-#include "mcf.h"
+#include "graph/graph_mem.h"
+#include "flow/mcf.h"
 
 namespace zt {
 

@@ -1,13 +1,13 @@
 // The module's face to the host: the four exports, the factory's Extension
 // with its own operations, and the extension settings of slots 0 to 2.
-#include "exports.h"
+#include "frame/exports.h"
 
 #include <array>
 #include <atomic>
 #include <cstdarg>
 
-#include "entries.h"
-#include "instance.h"
+#include "frame/entries.h"
+#include "frame/instance.h"
 
 namespace zt {
 

@@ -1,16 +1,15 @@
-// The module's one process-wide value, the stored host toolkit, and the
-// factory's way of telling the host session about a failure.
+// The module's one process-wide value, the stored host toolkit (declared in
+// base/toolkit.h, kept in exports.cpp), and the factory's way of telling the
+// host session about a failure.
 #pragma once
 
 #include <cstdint>
 
+#include "base/toolkit.h"
+#include "frame/ztarbo_version.h"
 #include "ztarbo.h"
-#include "ztarbo_version.h"
 
 namespace zt {
-
-// The toolkit last handed to ztextent or ztextver; null until then.
-ZtToolkit *storedToolkit() noexcept;
 
 // Hands severity, status and the remaining arguments to the session's
 // ReportStatus as an argument list.  A null session is silent.

@@ -3,13 +3,13 @@
 // Everything an instance makes comes from its own pool, so destroying the
 // pool frees the Instance, its private block, its Environment and whatever
 // the options and results allocated.
-#include "instance.h"
+#include "frame/instance.h"
 
-#include "entries.h"
-#include "exports.h"
-#include "journal_handler.h"
-#include "kind_table.h"
-#include "text.h"
+#include "frame/entries.h"
+#include "frame/exports.h"
+#include "frame/journal_handler.h"
+#include "frame/kind_table.h"
+#include "base/text.h"
 
 namespace zt {
 

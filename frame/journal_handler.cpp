@@ -1,8 +1,8 @@
-#include "journal_handler.h"
+#include "frame/journal_handler.h"
 
 #include <cstdarg>
 
-#include "exports.h"
+#include "frame/exports.h"
 
 namespace zt {
 

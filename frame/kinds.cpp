@@ -9,7 +9,7 @@
 //     case ZT_KIND_<NAME>: ZT_KIND_ROW(k<Name>KindOps);
 #include <atomic>
 
-#include "kind_table.h"
+#include "frame/kind_table.h"
 #include "ztarbo.h"
 
 namespace zt {

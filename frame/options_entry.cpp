@@ -1,9 +1,9 @@
 // Option entry points: the frame checks the instance and hands the call to
 // the option operations of the instance's kind.  An operation the kind's
 // row lacks answers 0x803fc003, as does a kind without a row.
-#include "entries.h"
-#include "instance.h"
-#include "kind_table.h"
+#include "frame/entries.h"
+#include "frame/instance.h"
+#include "frame/kind_table.h"
 
 namespace zt {
 

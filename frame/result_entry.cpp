@@ -1,8 +1,8 @@
 // Result entry points: check the instance and hand the call to the result
 // operations of its kind.  Without a result only id 700 (the status word)
 // answers, with -1; every other read answers 0x803fc003.
-#include "entries.h"
-#include "kind_table.h"
+#include "frame/entries.h"
+#include "frame/kind_table.h"
 
 namespace zt {
 

@@ -1,8 +1,8 @@
-#include "run_timer.h"
+#include "frame/run_timer.h"
 
 #include <cstring>
 
-#include "exports.h"
+#include "frame/exports.h"
 
 namespace zt {
 

@@ -2,8 +2,8 @@
 // the kind's solve with the options and keep what it answers as the new
 // result.  An entry the kind's row does not serve answers 0x803fc003 and
 // leaves any earlier result in place.
-#include "entries.h"
-#include "kind_table.h"
+#include "frame/entries.h"
+#include "frame/kind_table.h"
 
 namespace zt {
 

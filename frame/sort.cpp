@@ -1,9 +1,9 @@
-#include "sort.h"
+#include "frame/sort.h"
 
 #include <cstring>
 
-#include "quick_sort.h"
-#include "run_timer.h"
+#include "frame/quick_sort.h"
+#include "frame/run_timer.h"
 
 namespace zt {
 

@@ -2,9 +2,9 @@
 // each slot following the previous one aligned to its own size; finalising
 // turns the descriptor list into a table indexed by id and makes the pool
 // that records come from.
-#include "attr_layout.h"
+#include "graph/attr_layout.h"
 
-#include "graph_mem.h"
+#include "graph/graph_mem.h"
 
 using namespace ztg;
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "mem_pool.h"
+#include "graph/mem_pool.h"
 #include "zt_graph.h"
 
 // One registered attribute; also the form of an id-table entry.

@@ -1,14 +1,14 @@
 // Stacks, queue and growable arrays.  Growth doubles (from a small minimum
 // for containers made with no room) and is checked in unsigned 64-bit
 // arithmetic; a failed growth leaves the container as it was.
-#include "containers.h"
+#include "graph/containers.h"
 
 #include <climits>
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
 
-#include "graph_mem.h"
+#include "graph/graph_mem.h"
 
 using namespace ztg;
 

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "attr_layout.h"
-#include "mem_pool.h"
+#include "graph/attr_layout.h"
+#include "graph/mem_pool.h"
 #include "zt_graph.h"
 
 struct SparseMatrix;

@@ -5,10 +5,10 @@
 // links use a cursor of their own, so they nest inside a caller's walk.
 #include <cstring>
 
-#include "graph.h"
-#include "graph_mem.h"
-#include "report.h"
-#include "sparse_matrix.h"
+#include "graph/graph.h"
+#include "graph/graph_mem.h"
+#include "base/report.h"
+#include "graph/sparse_matrix.h"
 
 using namespace ztg;
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "text.h"
+#include "base/text.h"
 #include "ztarbo.h"
 
 namespace ztg {

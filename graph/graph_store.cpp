@@ -8,10 +8,10 @@
 #include <climits>
 #include <cstring>
 
-#include "graph.h"
-#include "graph_mem.h"
-#include "report.h"
-#include "store_rules.h"
+#include "graph/graph.h"
+#include "graph/graph_mem.h"
+#include "base/report.h"
+#include "graph/store_rules.h"
 
 using namespace ztg;
 

@@ -2,9 +2,9 @@
 // membership is "the entry at the item's position holds the item", which a
 // stale position can never fake, so a decrease on an absent item is refused
 // instead of overwriting another item's entry.
-#include "heap.h"
+#include "graph/heap.h"
 
-#include "graph_mem.h"
+#include "graph/graph_mem.h"
 
 using namespace ztg;
 

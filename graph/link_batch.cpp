@@ -13,9 +13,9 @@
 #include <climits>
 #include <cstring>
 
-#include "graph.h"
-#include "graph_mem.h"
-#include "store_rules.h"
+#include "graph/graph.h"
+#include "graph/graph_mem.h"
+#include "graph/store_rules.h"
 
 using namespace ztg;
 

@@ -3,12 +3,12 @@
 // A pool carves items from blocks, keeps a used flag per item and hands out
 // the lowest free item of the oldest block with room.  Items go back to the
 // host only when the pool is destroyed.
-#include "mem_pool.h"
+#include "graph/mem_pool.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "graph_mem.h"
+#include "graph/graph_mem.h"
 
 using namespace ztg;
 

@@ -1,12 +1,12 @@
 // Network arrays: a network as one entry per link for each per-link value
 // and one entry per node for each per-node value.
-#include "net_arrays.h"
+#include "graph/net_arrays.h"
 
 #include <algorithm>
 #include <climits>
 
-#include "graph.h"
-#include "graph_mem.h"
+#include "graph/graph.h"
+#include "graph/graph_mem.h"
 
 using namespace ztg;
 

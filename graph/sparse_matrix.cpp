@@ -1,11 +1,11 @@
 // Compressed sparse matrices and the symmetry test of a caller's matrix.
-#include "sparse_matrix.h"
+#include "graph/sparse_matrix.h"
 
 #include <climits>
 #include <cmath>
 #include <cstring>
 
-#include "graph_mem.h"
+#include "graph/graph_mem.h"
 
 using namespace ztg;
 

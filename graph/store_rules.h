@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "graph.h"
-#include "report.h"
+#include "graph/graph.h"
+#include "base/report.h"
 
 namespace ztg {
 

@@ -2,7 +2,7 @@
 // rendering of a message with its arguments, and UTF-16 to UTF-8 for printing.
 #include <cstdio>
 
-#include "internal.h"
+#include "host/internal.h"
 #include "zt_catalogue.h"
 
 namespace zthost {

@@ -19,7 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "zt_standin.h"
+#include "host/zt_standin.h"
 
 namespace zthost::detail {
 

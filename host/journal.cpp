@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "internal.h"
+#include "host/internal.h"
 
 namespace zthost {
 

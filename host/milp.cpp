@@ -1,7 +1,7 @@
 // The mixed-integer solver module "ztmipsv": the module object, solver
 // instances with their options, model and results, and the callback
 // context queries.  The branch and cut itself is GLPK's (milp_solve.cpp).
-#include "milp_state.h"
+#include "host/milp_state.h"
 
 #include <cmath>
 #include <cstring>

@@ -18,7 +18,7 @@
 #include <ctime>
 #include <new>
 
-#include "milp_state.h"
+#include "host/milp_state.h"
 
 namespace zthost::detail::milp {
 namespace {

@@ -11,7 +11,7 @@
 
 #include <glpk.h>
 
-#include "internal.h"
+#include "host/internal.h"
 #include "zt_milp.h"
 
 namespace zthost::detail::milp {

@@ -5,7 +5,7 @@
 #include <deque>
 #include <mutex>
 
-#include "zt_standin.h"
+#include "host/zt_standin.h"
 
 namespace zthost {
 

@@ -2,7 +2,7 @@
 // toolkit keep their records in memory, in the order written, where tests
 // read them.  Two faults can be set: refuse every open, or fail the k-th
 // write.
-#include "stream.h"
+#include "host/stream.h"
 
 #include <cstddef>
 #include <cstring>

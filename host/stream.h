@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "internal.h"
+#include "host/internal.h"
 
 namespace zthost::detail {
 

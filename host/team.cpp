@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "internal.h"
+#include "host/internal.h"
 
 namespace zthost::detail {
 

@@ -10,7 +10,7 @@
 #include <climits>
 #include <cstdio>
 
-#include "internal.h"
+#include "host/internal.h"
 
 namespace zthost::detail {
 namespace {

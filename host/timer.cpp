@@ -6,7 +6,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "internal.h"
+#include "host/internal.h"
 
 namespace zthost::detail {
 namespace {

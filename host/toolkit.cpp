@@ -2,8 +2,8 @@
 // the clock and the fault settings that tests inject.
 #include <cstring>
 
-#include "internal.h"
-#include "stream.h"
+#include "host/internal.h"
+#include "host/stream.h"
 
 namespace zthost {
 namespace detail {

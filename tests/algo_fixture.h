@@ -16,10 +16,10 @@
 #include <utility>
 #include <vector>
 
-#include "graph.h"
-#include "graph_mem.h"
+#include "graph/graph.h"
+#include "graph/graph_mem.h"
 #include "zt_graph.h"
-#include "zt_standin.h"
+#include "host/zt_standin.h"
 #include "ztarbo.h"
 
 namespace algotest {

@@ -15,11 +15,11 @@
 #include <random>
 #include <vector>
 
-#include "assignment.h"
-#include "graph.h"
-#include "text.h"
+#include "algorithms/assignment.h"
+#include "graph/graph.h"
+#include "base/text.h"
 #include "zt_graph.h"
-#include "zt_standin.h"
+#include "host/zt_standin.h"
 #include "ztarbo.h"
 
 namespace {

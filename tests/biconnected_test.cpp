@@ -7,8 +7,8 @@
 #include <boost/graph/biconnected_components.hpp>
 #include <set>
 
-#include "biconnected.h"
-#include "tree_cut_fixture.h"
+#include "algorithms/biconnected.h"
+#include "tests/support/tree_cut_fixture.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <map>
 #include <vector>
 
-#include "centrality.h"
-#include "eigen_fixture.h"
-#include "graph_mem.h"
-#include "solve_fixture.h"
+#include "eigen/centrality.h"
+#include "tests/support/eigen_fixture.h"
+#include "graph/graph_mem.h"
+#include "tests/support/solve_fixture.h"
 
 namespace {
 

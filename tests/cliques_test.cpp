@@ -15,10 +15,10 @@
 #include <utility>
 #include <vector>
 
-#include "cliques.h"
-#include "graph.h"
+#include "algorithms/cliques.h"
+#include "graph/graph.h"
 #include "zt_graph.h"
-#include "zt_standin.h"
+#include "host/zt_standin.h"
 #include "ztarbo.h"
 
 namespace {

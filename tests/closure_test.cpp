@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "closure.h"
-#include "solve_fixture.h"
-#include "sort.h"
+#include "algorithms/closure.h"
+#include "tests/support/solve_fixture.h"
+#include "frame/sort.h"
 
 namespace {
 

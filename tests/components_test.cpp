@@ -18,9 +18,9 @@
 
 #include <vector>
 
-#include "algo_fixture.h"
-#include "components.h"
-#include "net_arrays.h"
+#include "tests/algo_fixture.h"
+#include "algorithms/components.h"
+#include "graph/net_arrays.h"
 
 using algotest::AlgoTest;
 using algotest::GraphOptions;

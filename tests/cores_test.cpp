@@ -11,8 +11,8 @@
 #include <set>
 #include <vector>
 
-#include "cores.h"
-#include "solve_fixture.h"
+#include "algorithms/cores.h"
+#include "tests/support/solve_fixture.h"
 
 namespace {
 

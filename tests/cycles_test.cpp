@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "cycles.h"
-#include "solve_fixture.h"
-#include "text.h"
+#include "algorithms/cycles.h"
+#include "tests/support/solve_fixture.h"
+#include "base/text.h"
 
 namespace {
 

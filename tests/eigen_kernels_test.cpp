@@ -7,9 +7,9 @@
 #include <random>
 #include <vector>
 
-#include "eig_lapack.h"
-#include "eig_solver.h"
-#include "eigen_fixture.h"
+#include "eigen/eig_lapack.h"
+#include "eigen/eig_solver.h"
+#include "tests/support/eigen_fixture.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <vector>
 
-#include "eig_solver.h"
-#include "eigen_fixture.h"
+#include "eigen/eig_solver.h"
+#include "tests/support/eigen_fixture.h"
 #include "ztarbo.h"
-#include "zt_standin.h"
+#include "host/zt_standin.h"
 
 namespace {
 

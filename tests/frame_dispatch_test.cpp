@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "entries.h"
-#include "frame_fake_kind.h"
+#include "frame/entries.h"
+#include "tests/support/frame_fake_kind.h"
 
 namespace {
 

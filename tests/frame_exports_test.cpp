@@ -8,10 +8,10 @@
 #include <set>
 #include <string>
 
-#include "entries.h"
-#include "exports.h"
-#include "frame_fake_kind.h"
-#include "zt_standin.h"
+#include "frame/entries.h"
+#include "frame/exports.h"
+#include "tests/support/frame_fake_kind.h"
+#include "host/zt_standin.h"
 #include "ztarbo.h"
 
 namespace {

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "entries.h"
-#include "frame_fake_kind.h"
-#include "instance.h"
-#include "journal_handler.h"
-#include "report.h"
-#include "zt_standin.h"
+#include "frame/entries.h"
+#include "tests/support/frame_fake_kind.h"
+#include "frame/instance.h"
+#include "frame/journal_handler.h"
+#include "base/report.h"
+#include "host/zt_standin.h"
 
 namespace {
 

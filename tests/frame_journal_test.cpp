@@ -1,9 +1,9 @@
 // JnlLogHandler: a host log serving as the module's journal.
 #include <gtest/gtest.h>
 
-#include "journal_handler.h"
-#include "report.h"
-#include "zt_standin.h"
+#include "frame/journal_handler.h"
+#include "base/report.h"
+#include "host/zt_standin.h"
 
 namespace {
 

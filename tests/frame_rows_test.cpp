@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "solve_fixture.h"
+#include "tests/support/solve_fixture.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <random>
 #include <vector>
 
-#include "run_timer.h"
-#include "sort.h"
-#include "zt_standin.h"
+#include "frame/run_timer.h"
+#include "frame/sort.h"
+#include "host/zt_standin.h"
 #include "ztarbo.h"
 
 namespace {

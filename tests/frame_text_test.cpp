@@ -4,8 +4,8 @@
 #include <bit>
 #include <string>
 
-#include "text.h"
-#include "zt_standin.h"
+#include "base/text.h"
+#include "host/zt_standin.h"
 #include "ztarbo.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#include "frame_fake_kind.h"
-#include "run_timer.h"
+#include "tests/support/frame_fake_kind.h"
+#include "frame/run_timer.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "graph_test_env.h"
+#include "tests/support/graph_test_env.h"
 
 using graphtest::TestEnv;
 

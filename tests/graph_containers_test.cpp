@@ -9,9 +9,9 @@
 #include <map>
 #include <random>
 
-#include "containers.h"
-#include "graph_test_env.h"
-#include "heap.h"
+#include "graph/containers.h"
+#include "tests/support/graph_test_env.h"
+#include "graph/heap.h"
 
 using graphtest::TestEnv;
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <dlfcn.h>
 
-#include "graph_test_env.h"
+#include "tests/support/graph_test_env.h"
 
 using graphtest::TestEnv;
 

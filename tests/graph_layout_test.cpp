@@ -2,8 +2,8 @@
 // before and after finalisation, zero-filled records.
 #include <gtest/gtest.h>
 
-#include "attr_layout.h"
-#include "graph_test_env.h"
+#include "graph/attr_layout.h"
+#include "tests/support/graph_test_env.h"
 
 using graphtest::TestEnv;
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <random>
 
-#include "graph_test_env.h"
-#include "sparse_matrix.h"
+#include "tests/support/graph_test_env.h"
+#include "graph/sparse_matrix.h"
 
 using graphtest::TestEnv;
 

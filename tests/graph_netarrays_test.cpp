@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "graph_test_env.h"
-#include "net_arrays.h"
+#include "tests/support/graph_test_env.h"
+#include "graph/net_arrays.h"
 
 using graphtest::LinkForm;
 using graphtest::TestEnv;

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <random>
 
-#include "graph_test_env.h"
-#include "mem_pool.h"
+#include "tests/support/graph_test_env.h"
+#include "graph/mem_pool.h"
 
 using graphtest::TestEnv;
 

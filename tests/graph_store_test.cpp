@@ -10,7 +10,7 @@
 #include <set>
 #include <tuple>
 
-#include "graph_test_env.h"
+#include "tests/support/graph_test_env.h"
 
 using graphtest::LinkForm;
 using graphtest::TestEnv;

@@ -5,7 +5,7 @@
 #include <cstdarg>
 #include <string>
 
-#include "zt_standin.h"
+#include "host/zt_standin.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdarg>
 
-#include "zt_standin.h"
+#include "host/zt_standin.h"
 
 namespace {
 

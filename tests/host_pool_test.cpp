@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "zt_standin.h"
+#include "host/zt_standin.h"
 
 namespace {
 

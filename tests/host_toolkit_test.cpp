@@ -9,7 +9,7 @@
 #include <cstring>
 #include <thread>
 
-#include "zt_standin.h"
+#include "host/zt_standin.h"
 
 namespace {
 

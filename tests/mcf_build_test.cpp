@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "mcf_fixture.h"
+#include "tests/support/mcf_fixture.h"
 
 namespace mcftest {
 namespace {

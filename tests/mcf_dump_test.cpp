@@ -1,7 +1,7 @@
 // The network dump "networkinfo.txt" at trace level 5, through the host's
 // file service: the descriptor, the records in order, and the silent
 // failures (a refused open, a failing write).
-#include "mcf_fixture.h"
+#include "tests/support/mcf_fixture.h"
 
 namespace mcftest {
 namespace {

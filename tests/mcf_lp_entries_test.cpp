@@ -4,7 +4,7 @@
 // changes and those a graph solve leaves alone.
 #include <cmath>
 
-#include "mcf_lp_fixture.h"
+#include "tests/support/mcf_lp_fixture.h"
 
 namespace mcftest {
 namespace {

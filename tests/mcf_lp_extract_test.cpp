@@ -7,8 +7,8 @@
 #include <cmath>
 #include <tuple>
 
-#include "kind_table.h"
-#include "mcf_lp_fixture.h"
+#include "frame/kind_table.h"
+#include "tests/support/mcf_lp_fixture.h"
 
 namespace mcftest {
 namespace {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <string>
 
-#include "mcf_lp_fixture.h"
+#include "tests/support/mcf_lp_fixture.h"
 
 namespace mcftest {
 namespace {

@@ -5,7 +5,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "mcf_fixture.h"
+#include "tests/support/mcf_fixture.h"
 
 namespace mcftest {
 namespace {

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "mcf_fixture.h"
-#include "mcf_oracles.h"
+#include "tests/support/mcf_fixture.h"
+#include "tests/support/mcf_oracles.h"
 
 namespace mcftest {
 namespace {

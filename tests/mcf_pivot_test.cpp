@@ -5,8 +5,8 @@
 #include <cmath>
 #include <random>
 
-#include "mcf_fixture.h"
-#include "simplex_core.h"
+#include "tests/support/mcf_fixture.h"
+#include "flow/simplex_core.h"
 
 namespace mcftest {
 namespace {

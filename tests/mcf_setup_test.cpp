@@ -3,7 +3,7 @@
 // the initial tree and the pricing block.
 #include <cmath>
 
-#include "mcf_fixture.h"
+#include "tests/support/mcf_fixture.h"
 
 namespace mcftest {
 namespace {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <random>
 
-#include "mcf_fixture.h"
-#include "mcf_oracles.h"
+#include "tests/support/mcf_fixture.h"
+#include "tests/support/mcf_oracles.h"
 
 namespace mcftest {
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "zt_milp.h"
-#include "zt_standin.h"
+#include "host/zt_standin.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <cmath>
 #include <limits>
 
-#include "min_cut.h"
-#include "text.h"
-#include "tree_cut_fixture.h"
+#include "algorithms/min_cut.h"
+#include "base/text.h"
+#include "tests/support/tree_cut_fixture.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <lemon/list_graph.h>
 #include <limits>
 
-#include "link_sort.h"
-#include "mst.h"
-#include "sort.h"
-#include "text.h"
-#include "tree_cut_fixture.h"
+#include "algorithms/link_sort.h"
+#include "algorithms/mst.h"
+#include "frame/sort.h"
+#include "base/text.h"
+#include "tests/support/tree_cut_fixture.h"
 
 namespace {
 

@@ -28,9 +28,9 @@
 #include <limits>
 #include <vector>
 
-#include "algo_fixture.h"
-#include "kind_table.h"
-#include "shortest_paths.h"
+#include "tests/algo_fixture.h"
+#include "frame/kind_table.h"
+#include "algorithms/shortest_paths.h"
 
 using algotest::AlgoTest;
 using algotest::GraphOptions;

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "algo_fixture.h"
-#include "components.h"
-#include "shortest_paths.h"
-#include "traversal.h"
+#include "tests/algo_fixture.h"
+#include "algorithms/components.h"
+#include "algorithms/shortest_paths.h"
+#include "algorithms/traversal.h"
 
 using algotest::AlgoTest;
 using algotest::GraphOptions;

@@ -5,9 +5,9 @@
 // reduced graph, run on a real solve's problem.
 #include <cstring>
 
-#include "tsp_callbacks.h"
-#include "tsp_core_fixture.h"
-#include "tsp_internal.h"
+#include "tsp/tsp_callbacks.h"
+#include "tests/tsp_core_fixture.h"
+#include "tsp/tsp_internal.h"
 #include "zt_milp.h"
 
 namespace {

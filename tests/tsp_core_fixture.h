@@ -14,8 +14,8 @@
 #include <random>
 #include <vector>
 
-#include "algo_fixture.h"
-#include "tsp_problem.h"
+#include "tests/algo_fixture.h"
+#include "tsp/tsp_problem.h"
 
 namespace tsptest {
 

@@ -5,8 +5,8 @@
 // solver switched off (option 220 = 0) unless a test says otherwise.
 #include <cstring>
 
-#include "tsp_core_fixture.h"
-#include "tsp_internal.h"
+#include "tests/tsp_core_fixture.h"
+#include "tsp/tsp_internal.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // (its value without the objective constant), column bounds that forbid the
 // improvement, an incumbent that is no tour, failing context queries and
 // solver seed, and the rule that skips Lin-Kernighan when nothing moved.
-#include "tsp_heur_fixture.h"
+#include "tests/support/tsp_heur_fixture.h"
 #include "zt_milp.h"
 
 namespace {

@@ -5,9 +5,9 @@
 // construction heuristics' tours and acceptance rules, the spanning-tree
 // walk within twice the optimum on metric instances, the time limit and the
 // interrupt check where the operations test them, and allocation failures.
-#include "heur_common.h"
-#include "sort.h"
-#include "tsp_heur_fixture.h"
+#include "tsp/heur_common.h"
+#include "frame/sort.h"
+#include "tests/support/tsp_heur_fixture.h"
 
 namespace {
 

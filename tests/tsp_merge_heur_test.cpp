@@ -2,7 +2,7 @@
 // not accepted, Lin-Kernighan still run), a pool of several construction
 // tours (never worse, the pool untouched, the best tour consistent), the
 // spent time limit, and a heuristics-only solve without the solver module.
-#include "tsp_heur_fixture.h"
+#include "tests/support/tsp_heur_fixture.h"
 
 namespace {
 

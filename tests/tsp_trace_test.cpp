@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "tsp_core_fixture.h"
-#include "tsp_internal.h"
+#include "tests/tsp_core_fixture.h"
+#include "tsp/tsp_internal.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "tsp_core_fixture.h"
+#include "tests/tsp_core_fixture.h"
 
 namespace {
 

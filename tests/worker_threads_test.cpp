@@ -11,8 +11,8 @@
 #include <cstring>
 #include <thread>
 
-#include "worker_threads.h"
-#include "zt_standin.h"
+#include "frame/worker_threads.h"
+#include "host/zt_standin.h"
 #include "ztarbo.h"
 
 namespace {

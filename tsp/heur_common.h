@@ -8,12 +8,12 @@
 #include <cstring>
 #include <string_view>
 
-#include "graph.h"
-#include "graph_mem.h"
-#include "report.h"
-#include "run_timer.h"
-#include "tsp_problem.h"
-#include "tsp_trace.h"
+#include "graph/graph.h"
+#include "graph/graph_mem.h"
+#include "base/report.h"
+#include "frame/run_timer.h"
+#include "tsp/tsp_problem.h"
+#include "tsp/tsp_trace.h"
 
 namespace zt::heur {
 

@@ -1,5 +1,5 @@
 // The heuristics' queries of the mixed-integer solver instance.
-#include "heur_solver.h"
+#include "tsp/heur_solver.h"
 
 #include "zt_milp.h"
 #include "zt_status.h"

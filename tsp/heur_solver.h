@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "tsp_problem.h"
+#include "tsp/tsp_problem.h"
 
 namespace zt::heur {
 

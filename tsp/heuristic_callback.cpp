@@ -3,8 +3,8 @@
 // incumbent or the best heuristic tour moved since it last ran) by
 // Lin-Kernighan, and a better tour that keeps the node's column bounds is
 // handed back as a solution vector.
-#include "heur_common.h"
-#include "tsp_heuristics.h"
+#include "tsp/heur_common.h"
+#include "tsp/tsp_heuristics.h"
 #include "zt_milp.h"
 
 namespace zt {

@@ -4,9 +4,9 @@
 // adjacency: a buffer of at most 5K candidates is sorted, and the remaining
 // links are scanned once, keeping only those no heavier than the current
 // K-th candidate and re-sorting whenever the buffer fills.
-#include "heur_common.h"
-#include "sort.h"
-#include "tsp_heuristics.h"
+#include "tsp/heur_common.h"
+#include "frame/sort.h"
+#include "tsp/tsp_heuristics.h"
 
 namespace zt {
 

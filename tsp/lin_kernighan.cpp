@@ -17,8 +17,8 @@
 // subtract-and-add-back of undone flips) are exactly those of the literal
 // search; only the array's orientation may differ, which the callers never
 // read.
-#include "heur_common.h"
-#include "tsp_heuristics.h"
+#include "tsp/heur_common.h"
+#include "tsp/tsp_heuristics.h"
 
 namespace zt {
 

@@ -8,8 +8,8 @@
 // the unvisited neighbour with the fewest links left to unvisited nodes.
 // Every tour, as built and after each improvement, is offered as the new
 // best heuristic tour when it beats heurBestSol and keeps the link bounds.
-#include "heur_common.h"
-#include "tsp_heuristics.h"
+#include "tsp/heur_common.h"
+#include "tsp/tsp_heuristics.h"
 
 namespace zt {
 

@@ -3,9 +3,9 @@
 // the best kept tour, without merging or restarts again, with the master
 // problem only up to 500 nodes); its tour is carried back, accepted when it
 // beats heurBestSol and keeps the link bounds, and improved by Lin-Kernighan.
-#include "heur_common.h"
-#include "kind_table.h"
-#include "tsp_heuristics.h"
+#include "tsp/heur_common.h"
+#include "frame/kind_table.h"
+#include "tsp/tsp_heuristics.h"
 
 namespace zt {
 

@@ -3,11 +3,11 @@
 // degree-limited spanning path closed by the link between its two ends.
 // Every candidate that is a tour of the graph and keeps the link bounds is
 // offered as the best heuristic tour and then improved by Lin-Kernighan.
-#include "heur_common.h"
-#include "kind_table.h"
-#include "mst.h"
-#include "traversal.h"
-#include "tsp_heuristics.h"
+#include "tsp/heur_common.h"
+#include "frame/kind_table.h"
+#include "algorithms/mst.h"
+#include "algorithms/traversal.h"
+#include "tsp/tsp_heuristics.h"
 
 namespace zt {
 

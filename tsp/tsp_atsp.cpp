@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "tsp_internal.h"
+#include "tsp/tsp_internal.h"
 
 namespace zt {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "tsp_problem.h"
+#include "tsp/tsp_problem.h"
 #include "zt_milp.h"
 
 namespace zt {

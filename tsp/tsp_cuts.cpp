@@ -4,11 +4,11 @@
 // restart on the reduced graph.
 #include <algorithm>
 
-#include "components.h"
-#include "min_cut.h"
-#include "run_timer.h"
-#include "tsp_callbacks.h"
-#include "tsp_internal.h"
+#include "algorithms/components.h"
+#include "algorithms/min_cut.h"
+#include "frame/run_timer.h"
+#include "tsp/tsp_callbacks.h"
+#include "tsp/tsp_internal.h"
 
 namespace zt {
 

@@ -8,10 +8,10 @@
 #include <cfloat>
 #include <cmath>
 
-#include "components.h"
-#include "run_timer.h"
-#include "tsp_heuristics.h"
-#include "tsp_internal.h"
+#include "algorithms/components.h"
+#include "frame/run_timer.h"
+#include "tsp/tsp_heuristics.h"
+#include "tsp/tsp_internal.h"
 
 namespace zt {
 

@@ -3,9 +3,9 @@
 // its support is connected.
 #include <cmath>
 
-#include "components.h"
-#include "tsp_callbacks.h"
-#include "tsp_internal.h"
+#include "algorithms/components.h"
+#include "tsp/tsp_callbacks.h"
+#include "tsp/tsp_internal.h"
 
 namespace zt {
 

@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "tsp_problem.h"
+#include "tsp/tsp_problem.h"
 #include "zt_graph.h"
 
 struct ZtMilpCallbackCtx;

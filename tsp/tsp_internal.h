@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <string_view>
 
-#include "graph.h"
-#include "graph_mem.h"
-#include "kind_table.h"
-#include "report.h"
-#include "tsp_problem.h"
-#include "tsp_trace.h"
+#include "graph/graph.h"
+#include "graph/graph_mem.h"
+#include "frame/kind_table.h"
+#include "base/report.h"
+#include "tsp/tsp_problem.h"
+#include "tsp/tsp_trace.h"
 
 namespace zt::tsp {
 

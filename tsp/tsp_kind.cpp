@@ -1,8 +1,8 @@
 // The row of algorithm kind 3 in the frame's kind table: options (with the
 // solver pass-through keys), the first solve and the kept-result re-solve,
 // the per-link bounds and the result getters.
-#include "kind_table.h"
-#include "tsp_internal.h"
+#include "frame/kind_table.h"
+#include "tsp/tsp_internal.h"
 
 namespace zt {
 

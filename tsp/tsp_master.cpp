@@ -7,10 +7,10 @@
 #include <cfloat>
 #include <cmath>
 
-#include "run_timer.h"
-#include "tsp_callbacks.h"
-#include "tsp_heuristics.h"
-#include "tsp_internal.h"
+#include "frame/run_timer.h"
+#include "tsp/tsp_callbacks.h"
+#include "tsp/tsp_heuristics.h"
+#include "tsp/tsp_internal.h"
 #include "zt_milp.h"
 
 namespace zt {

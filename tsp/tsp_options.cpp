@@ -4,10 +4,10 @@
 #include <cfloat>
 #include <cstring>
 
-#include "graph_mem.h"
-#include "options_object.h"
-#include "report.h"
-#include "tsp_problem.h"
+#include "graph/graph_mem.h"
+#include "frame/options_object.h"
+#include "base/report.h"
+#include "tsp/tsp_problem.h"
 
 namespace zt {
 

@@ -7,8 +7,8 @@
 #include <climits>
 #include <cstring>
 
-#include "run_timer.h"
-#include "tsp_internal.h"
+#include "frame/run_timer.h"
+#include "tsp/tsp_internal.h"
 
 namespace zt {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "tsp_internal.h"
+#include "tsp/tsp_internal.h"
 
 namespace zt {
 

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "min_cut.h"
-#include "tsp_internal.h"
-#include "traversal.h"
+#include "algorithms/min_cut.h"
+#include "tsp/tsp_internal.h"
+#include "algorithms/traversal.h"
 
 namespace zt {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "report.h"
-#include "tsp_problem.h"
+#include "base/report.h"
+#include "tsp/tsp_problem.h"
 
 namespace zt::tsp {
 

@@ -15,10 +15,10 @@
 // those of the graph (the first link of a pair in adjacency order, 1.0 for
 // a missing weight, kTspNoLink without a link), so the moves taken are the
 // same as with a lookup per distance.
-#include "heur_common.h"
-#include "heur_solver.h"
-#include "sort.h"
-#include "tsp_heuristics.h"
+#include "tsp/heur_common.h"
+#include "tsp/heur_solver.h"
+#include "frame/sort.h"
+#include "tsp/tsp_heuristics.h"
 
 namespace zt {
 

@@ -1,5 +1,5 @@
 // LEMON's 2-opt and Christofides heuristics for the tour benchmarks.
-#include "lemon_tsp.h"
+#include "bench/peers/lemon_tsp.h"
 
 #include <lemon/christofides_tsp.h>
 #include <lemon/full_graph.h>

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "eig_lapack.h"
+#include "eigen/eig_lapack.h"
 
 namespace eigtest {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "kind_table.h"
-#include "zt_standin.h"
+#include "frame/kind_table.h"
+#include "host/zt_standin.h"
 #include "ztarbo.h"
 
 namespace fake {

@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "graph.h"
-#include "graph_mem.h"
+#include "graph/graph.h"
+#include "graph/graph_mem.h"
 #include "zt_graph.h"
-#include "zt_standin.h"
+#include "host/zt_standin.h"
 
 namespace graphtest {
 

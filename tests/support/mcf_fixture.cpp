@@ -1,4 +1,4 @@
-#include "mcf_fixture.h"
+#include "tests/support/mcf_fixture.h"
 
 #include <algorithm>
 #include <cmath>

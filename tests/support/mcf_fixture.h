@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "graph.h"
-#include "mcf.h"
-#include "net_arrays.h"
-#include "text.h"
+#include "graph/graph.h"
+#include "flow/mcf.h"
+#include "graph/net_arrays.h"
+#include "base/text.h"
 #include "zt_graph.h"
-#include "zt_standin.h"
+#include "host/zt_standin.h"
 #include "ztarbo.h"
 
 namespace mcftest {

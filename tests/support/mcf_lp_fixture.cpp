@@ -1,4 +1,4 @@
-#include "mcf_lp_fixture.h"
+#include "tests/support/mcf_lp_fixture.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "lp.h"
-#include "mcf_fixture.h"
+#include "flow/lp.h"
+#include "tests/support/mcf_fixture.h"
 
 namespace mcftest {
 

@@ -1,4 +1,4 @@
-#include "mcf_oracles.h"
+#include "tests/support/mcf_oracles.h"
 
 #include <glpk.h>
 #include <lemon/network_simplex.h>

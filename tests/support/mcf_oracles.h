@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "mcf_fixture.h"
+#include "tests/support/mcf_fixture.h"
 
 namespace mcftest {
 

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "graph.h"
+#include "graph/graph.h"
 #include "zt_graph.h"
-#include "zt_standin.h"
+#include "host/zt_standin.h"
 #include "ztarbo.h"
 
 namespace solvetest {

@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "../algo_fixture.h"
-#include "net_arrays.h"
+#include "tests/algo_fixture.h"
+#include "graph/net_arrays.h"
 
 namespace treecut {
 

@@ -20,14 +20,14 @@
 #include <utility>
 #include <vector>
 
-#include "graph.h"
-#include "graph_mem.h"
-#include "kind_table.h"
-#include "run_timer.h"
-#include "tsp_heuristics.h"
-#include "tsp_problem.h"
+#include "graph/graph.h"
+#include "graph/graph_mem.h"
+#include "frame/kind_table.h"
+#include "frame/run_timer.h"
+#include "tsp/tsp_heuristics.h"
+#include "tsp/tsp_problem.h"
 #include "zt_graph.h"
-#include "zt_standin.h"
+#include "host/zt_standin.h"
 #include "ztarbo.h"
 
 namespace tspheur {

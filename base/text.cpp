@@ -1,6 +1,6 @@
-#include "text.h"
+#include "base/text.h"
 
-#include "exports.h"
+#include "base/toolkit.h"
 #include "ztarbo.h"
 
 namespace zt {

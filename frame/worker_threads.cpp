@@ -6,13 +6,13 @@
 // free neither before the thread has ended.  When the host cannot wait for
 // us (no task, or a failing wait) the workers are told to stop and their
 // exit events are polled at a steady pace until each reports signaled.
-#include "worker_threads.h"
+#include "frame/worker_threads.h"
 
 #include <chrono>
 #include <thread>
 
-#include "exports.h"
-#include "graph_mem.h"
+#include "frame/exports.h"
+#include "graph/graph_mem.h"
 
 namespace zt {
 
