@@ -9,7 +9,7 @@
 #include <limits>
 #include <string>
 
-#include "mcf_lp_fixture.h"
+#include "tests/support/mcf_lp_fixture.h"
 
 namespace mcftest {
 namespace {
