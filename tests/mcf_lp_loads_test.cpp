@@ -68,6 +68,7 @@ protected:
         EXPECT_NEAR(o.objective, g.objective, 1e-6 * (1.0 + std::fabs(g.objective)));
         if (o.basisCall == ZT_E_NOBASIS) return;  // no basis without a shift
         ASSERT_EQ(o.basisCall, 0u);
+        EXPECT_EQ(basicCount(o), loaded.rows());
         const WarmStart w = glpkFromBasis(loaded, o.colStat, o.rowStat);
         ASSERT_EQ(w.warmUp, 0);
         for (int32_t j = 0; j < loaded.cols(); ++j)
