@@ -23,6 +23,7 @@
 #include "base/report.h"
 #include "frame/run_timer.h"
 #include "base/text.h"
+#include "base/trace.h"
 
 namespace zt {
 
@@ -808,7 +809,7 @@ uint32_t GraphAssign_Core(AssignResult *r, const AssignOptions *options) noexcep
     r->bigM = 2.0 + sum;
     const bool withBounds = Graph_HasLinkAttr(graph, ZT_LATTR_LOWER) != 0 &&
                             Graph_HasLinkAttr(graph, ZT_LATTR_UPPER) != 0;
-    if (withBounds && options->traceLevel >= 2) traceFixing(r, env);
+    if (withBounds && traceWrites(options->traceLevel, kTraceDetail)) traceFixing(r, env);
     compactPairs(r, withBounds);
     r->realPairs = Graph_LinkCount(graph);
     if (logLevel > 1) report<0x82fff2e8u>(env, ZT_SEV_NOTE, r->realPairs);

@@ -95,19 +95,21 @@ Csr csrOf(int32_t n, const Edges &edges) {
     return c;
 }
 
-// ARPACK's k largest eigenvalues (descending) and its seconds.
+// ARPACK's k largest eigenvalues (descending) and its seconds, its work
+// arrays included: its caller waits for them as the module's caller waits
+// for the module's work area.
 double arpackLargest(const Csr &a, int32_t k, std::vector<double> &values) {
     const int n = a.n;
     const int ncv = std::min(n, std::max(2 * k + 1, 20));
     const int lworkl = ncv * (ncv + 8);
-    std::vector<double> resid(n), v(static_cast<size_t>(n) * ncv), workd(3 * static_cast<size_t>(n)),
-        workl(lworkl), d(k), z(static_cast<size_t>(n) * k);
-    std::vector<int> select(ncv);
     int iparam[11] = {1, 0, 10000, 1, 0, 0, 1, 0, 0, 0, 0};
     int ipntr[14] = {};
     int ido = 0, info = 0;
     const double tol = 1e-12;
     return kindbench::timed([&] {
+        std::vector<double> resid(n), v(static_cast<size_t>(n) * ncv),
+            workd(3 * static_cast<size_t>(n)), workl(lworkl), d(k), z(static_cast<size_t>(n) * k);
+        std::vector<int> select(ncv);
         do {
             dsaupd_c(&ido, "I", n, "LA", k, tol, resid.data(), ncv, v.data(), n, iparam, ipntr,
                      workd.data(), workl.data(), lworkl, &info);

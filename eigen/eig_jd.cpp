@@ -421,10 +421,12 @@ int32_t Eig_JdIterate(EigHandle *handle, EigProblem *pb, int32_t *initialBlock,
             for (int32_t j = 0; j < k; ++j)
                 for (int32_t i = 0; i < k; ++i)
                     Y[i + static_cast<int64_t>(j) * k] = i == j ? 1.0 : 0.0;
-            // A short Krylov sequence from it, as at the start, puts the
-            // further pair near the wanted end of what the answer left out.
+            // A short Krylov sequence from it, as long as a restart keeps,
+            // puts the further pair near the wanted end of what the answer
+            // left out (the initial block, longer for large norms, is not
+            // needed again).
             blas::uniformVector(seed, n, col(V, k));
-            const int32_t block = initialSize < mb - k ? initialSize : mb - k;
+            const int32_t block = m < mb - k ? m : mb - k;
             for (int32_t j = 0; j < block && checking; ++j) {
                 if (j > 0) blas::copy(n, col(W, k - 1), col(V, k));
                 const int32_t grown = grow();

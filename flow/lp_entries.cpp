@@ -83,18 +83,15 @@ struct Build {
         RunTimer_Destroy(timer);
     }
 
-    // The format's length is taken only for a line that is written.
     template <typename F, typename... Args>
-    void trace(int32_t above, const F &format, Args... args) const {
-        if (o->traceLevel > above) reportText(env, ZT_SEV_TRACE, format, args...);
+    void trace(int32_t level, const F &format, Args... args) const {
+        Mcf_Trace(o, level, format, args...);
     }
-    bool tracing(int32_t above) const {
-        return o->traceLevel > above && env != nullptr && env->journal != nullptr;
-    }
+    bool tracing(int32_t level) const { return Mcf_Tracing(o, level); }
     void traceMatrix(const LpInput &lp) const {
         for (int32_t j = 0; j < lp.nOrigCols; ++j)
             for (int32_t e = lp.matBeg[j]; e < lp.matBeg[j] + lp.matCnt[j]; ++e)
-                trace(3, u"c:%d r:%d val:%g", j, lp.matInd[e], lp.matVal[e]);
+                trace(4, u"c:%d r:%d val:%g", j, lp.matInd[e], lp.matVal[e]);
     }
 
     // Steps 4 to 6: 'L' rows become 'G' rows and columns with an infinite
@@ -104,27 +101,27 @@ struct Build {
         const LpInput &lp = caller;
         bool hasLessThan = false;
         for (int32_t r = 0; r < lp.nOrigRows; ++r) {
-            trace(1, u"rowSense[%d] = %hc", r, static_cast<int32_t>(lp.rowSense[r]));
+            trace(2, u"rowSense[%d] = %hc", r, static_cast<int32_t>(lp.rowSense[r]));
             if (lp.rowSense[r] == 'L') {
                 hasLessThan = true;
                 break;
             }
         }
-        if (allLines && tracing(1))
+        if (allLines && tracing(2))
             for (int32_t r = 0; r < lp.nOrigRows; ++r)
-                trace(1, u"row %d sense:%hc rhs:%g range:%g", r, static_cast<int32_t>(lp.rowSense[r]),
+                trace(2, u"row %d sense:%hc rhs:%g range:%g", r, static_cast<int32_t>(lp.rowSense[r]),
                       lp.rhs[r], lp.range != nullptr ? lp.range[r] : 0.0);
         auto negatedColumn = [&](int32_t c) { return Lp_ColumnNegated(lp.colLB[c], lp.colUB[c]); };
         bool hasInfColLB = false;
         for (int32_t c = 0; c < lp.nOrigCols; ++c) {
             if (negatedColumn(c)) {
                 hasInfColLB = true;
-                if (allLines) trace(2, u"hasInfColLB c: %d colLB= %g colUB= %g", c, lp.colLB[c], lp.colUB[c]);
+                if (allLines) trace(3, u"hasInfColLB c: %d colLB= %g colUB= %g", c, lp.colLB[c], lp.colUB[c]);
                 break;
             }
         }
         if (!hasLessThan && !hasInfColLB) return ZT_OK;
-        trace(1, u"hasLessThan = %d hasInfColLB = %d", hasLessThan ? 1 : 0, hasInfColLB ? 1 : 0);
+        trace(2, u"hasLessThan = %d hasInfColLB = %d", hasLessThan ? 1 : 0, hasInfColLB ? 1 : 0);
         matVal = copyOf(env, lp.matVal, lp.nOrigNonzeros);
         if (matVal == nullptr) return ZT_E_NOMEM;
         work.matVal = matVal;
@@ -138,7 +135,7 @@ struct Build {
                 if (lp.rowSense[r] != 'L') continue;
                 rhs[r] = 0.0 - lp.rhs[r];
                 sense[r] = 'G';
-                trace(3, u"row r:%d L to G rhs old=%g new=%g", r, lp.rhs[r], rhs[r]);
+                trace(4, u"row r:%d L to G rhs old=%g new=%g", r, lp.rhs[r], rhs[r]);
             }
             for (int32_t j = 0; j < lp.nOrigCols; ++j)
                 for (int32_t e = lp.matBeg[j]; e < lp.matBeg[j] + lp.matCnt[j]; ++e)
@@ -154,7 +151,7 @@ struct Build {
             work.colUB = colUB;
             for (int32_t c = 0; c < lp.nOrigCols; ++c) {
                 if (!negatedColumn(c)) continue;
-                trace(2, u"hasInfColLB c:%d cost:%g", c, lp.cost[c]);
+                trace(3, u"hasInfColLB c:%d cost:%g", c, lp.cost[c]);
                 for (int32_t e = lp.matBeg[c]; e < lp.matBeg[c] + lp.matCnt[c]; ++e)
                     matVal[e] = 0.0 - matVal[e];
                 cost[c] = 0.0 - lp.cost[c];
@@ -166,8 +163,8 @@ struct Build {
     }
 
     void traceSize(const LpNetPart &net) const {
-        trace(0, u"nNetRows = %d nOrigRows = %d", net.nNetRows, caller.nOrigRows);
-        trace(0, u"nNetCols = %d nOrigCols = %d", net.nNetCols, caller.nOrigCols);
+        trace(1, u"nNetRows = %d nOrigRows = %d", net.nNetRows, caller.nOrigRows);
+        trace(1, u"nNetCols = %d nOrigCols = %d", net.nNetCols, caller.nOrigCols);
     }
 
     // Steps 11 to 16: the network, the record and its maps.
@@ -178,8 +175,8 @@ struct Build {
         int32_t links = 0;
         network = LpNet_Build(env, o->traceLevel, work, net, linkCols, &links, &st);
         if (st != ZT_OK) return st;
-        if (tracing(3)) {
-            trace(3, u"Matrix After:");
+        if (tracing(4)) {
+            trace(4, u"Matrix After:");
             traceMatrix(work);
         }
         // 13.
@@ -218,11 +215,11 @@ struct Build {
             linkCols = nullptr;
             record->netToLpRowInd = copyOf(env, net.netRows, net.nNetRows);
             if (record->netToLpRowInd == nullptr) return ZT_E_NOMEM;
-            if (tracing(2)) {
+            if (tracing(3)) {
                 for (int32_t k = 0; k < links; ++k)
-                    trace(2, u"netToLpColInd[%d]=%d", k, record->netToLpColInd[k]);
+                    trace(3, u"netToLpColInd[%d]=%d", k, record->netToLpColInd[k]);
                 for (int32_t i = 0; i < net.nNetRows; ++i)
-                    trace(2, u"netToLpRowInd[%d]=%d", i, net.netRows[i]);
+                    trace(3, u"netToLpRowInd[%d]=%d", i, net.netRows[i]);
             }
             st = Mcf_BuildByComponents(network, record, o);
             if (st != ZT_OK) {
@@ -298,13 +295,13 @@ MCF *Mcf_BuildFromLp(const LpInput &lp, McfOptions *o, uint32_t *status) noexcep
     if (b.timer == nullptr) return answer(b, st != ZT_OK ? st : ZT_E_NOMEM, status, false);
     RunTimer_Start(b.timer);
     // 2.
-    if (b.tracing(3)) {
-        b.trace(3, u"Matrix Before:");
+    if (b.tracing(4)) {
+        b.trace(4, u"Matrix Before:");
         b.traceMatrix(lp);
     }
-    if (b.tracing(2))
+    if (b.tracing(3))
         for (int32_t c = 0; c < lp.nOrigCols; ++c)
-            b.trace(2, u"Orig c:%d colLB%g colUB:%g cost:%g", c, lp.colLB[c], lp.colUB[c], lp.cost[c]);
+            b.trace(3, u"Orig c:%d colLB%g colUB:%g cost:%g", c, lp.colLB[c], lp.colUB[c], lp.cost[c]);
     // 3.
     b.nxo = NetEx_CreateOptions(b.env, &st);
     if (b.nxo == nullptr) return answer(b, st, status, true);
@@ -319,9 +316,9 @@ MCF *Mcf_BuildFromLp(const LpInput &lp, McfOptions *o, uint32_t *status) noexcep
                          w.matBeg, w.rowSense, b.nxo, &st);
     if (st != ZT_OK || b.nxr == nullptr) return answer(b, st != ZT_OK ? st : ZT_E_NOMEM, status, true);
     // 8.
-    if (b.tracing(2))
+    if (b.tracing(3))
         for (int32_t r = 0; r < w.nOrigRows; ++r)
-            b.trace(2, u"%d rhs=%g range=%g", r, w.rhs[r], w.range != nullptr ? w.range[r] : 0.0);
+            b.trace(3, u"%d rhs=%g range=%g", r, w.rhs[r], w.range != nullptr ? w.range[r] : 0.0);
     st = NetEx_FindNetworkRows(b.nxr, b.nxo);
     if (st == ZT_OK) st = NetEx_ReleaseWork(b.nxr);
     if (st != ZT_OK) return answer(b, st, status, true);
@@ -329,10 +326,10 @@ MCF *Mcf_BuildFromLp(const LpInput &lp, McfOptions *o, uint32_t *status) noexcep
                         b.nxr->keptCols,     b.nxr->reflect,  b.nxr->scales};
     // 9.
     b.traceSize(net);
-    if (b.tracing(2))
+    if (b.tracing(3))
         for (int32_t j = 0; j < net.nNetCols; ++j) {
             const int32_t c = net.netCols[j];
-            b.trace(2, u"i:%d c:%d colLBPtr:%g colUBPtr:%g costPtr:%g", j, c, w.colLB[c], w.colUB[c],
+            b.trace(3, u"i:%d c:%d colLBPtr:%g colUBPtr:%g costPtr:%g", j, c, w.colLB[c], w.colUB[c],
                     w.cost[c]);
         }
     // 10. a free network column: no flow network
@@ -365,8 +362,8 @@ MCF *Mcf_BuildFromLpNet(const LpInput &lp, const LpNetPart &net, McfOptions *o,
     RunTimer_Start(b.timer);
     // 2.
     b.traceSize(net);
-    if (b.tracing(3)) {
-        b.trace(3, u"Matrix Before:");
+    if (b.tracing(4)) {
+        b.trace(4, u"Matrix Before:");
         b.traceMatrix(lp);
     }
     // 3.

@@ -639,7 +639,7 @@ uint32_t NetEx_FindNetworkRows(NetExResult *res, NetExOptions *o) noexcept {
     NetExMatrix *m = res->matrix;
     if (m == nullptr) return ZT_E_INVALID;
     // 2.
-    if (o->printLevel > 0) {
+    if (traceWrites(o->printLevel, kTraceSummary)) {
         reportText(o->env, ZT_SEV_NOTE, u"Number of candidate network rows = %8d", m->candRows);
         reportText(o->env, ZT_SEV_NOTE, u"Number of candidate network cols = %8d", m->candCols);
     }
@@ -699,7 +699,7 @@ uint32_t NetEx_FindNetworkRows(NetExResult *res, NetExOptions *o) noexcept {
         if (st != ZT_OK) return st;
     }
     // 6. final column tallies as they stand
-    if (o->printLevel >= 2) {
+    if (tracing(o->env, o->printLevel, kTraceDetail)) {
         int32_t n00 = 0, n10 = 0, n01 = 0;
         for (int32_t i = 0; i < m->candCols; ++i) {
             const NetExColState *c = m->cols[i].state;

@@ -80,10 +80,8 @@ NetArrays *LpNet_Build(Environment *env, int32_t traceLevel, const LpInput &lp,
         ztg::setStatus(status, ZT_E_INVALID);
         return nullptr;
     }
-    // The format's length is taken only for a line that is written: the
-    // column loop passes here several times per column.
-    auto trace = [&](int32_t above, const auto &format, auto... args) {
-        if (traceLevel > above) reportText(env, ZT_SEV_TRACE, format, args...);
+    auto trace = [&](int32_t level, const auto &format, auto... args) {
+        zt::trace(env, traceLevel, level, format, args...);
     };
     const int32_t nRows = lp.nOrigRows;
     const bool bounds = lp.rhs != nullptr;
@@ -119,7 +117,7 @@ NetArrays *LpNet_Build(Environment *env, int32_t traceLevel, const LpInput &lp,
         const int32_t r = net.netRows[i];
         nodeOf[r] = i;
         effScale[r] = net.reflect[i] != 0 ? -net.scale[i] : net.scale[i];
-        trace(2, u"NetRow i:%d r:%d scale=%g sense=%hc", i, r, effScale[r],
+        trace(3, u"NetRow i:%d r:%d scale=%g sense=%hc", i, r, effScale[r],
               static_cast<int32_t>(lp.rowSense[r]));
     }
     const double missM = Missing_ForLetter(u'M'), missI = Missing_ForLetter(u'I');
@@ -149,8 +147,8 @@ NetArrays *LpNet_Build(Environment *env, int32_t traceLevel, const LpInput &lp,
     // 5.
     for (int32_t j = 0; j < net.nNetCols; ++j) {
         const int32_t c = net.netCols[j];
-        trace(2, u"j(netcol):%d c(lpcol):%d cost:%g", j, c, lp.cost[c]);
-        trace(3, u"Column c=%d lb=%g ub=%g", c, lp.colLB[c], lp.colUB[c]);
+        trace(3, u"j(netcol):%d c(lpcol):%d cost:%g", j, c, lp.cost[c]);
+        trace(4, u"Column c=%d lb=%g ub=%g", c, lp.colLB[c], lp.colUB[c]);
         int32_t P = 0, N = 0, tail = -1, head = -1;
         for (int32_t e = lp.matBeg[c]; e < lp.matBeg[c] + lp.matCnt[c]; ++e) {
             const int32_t r = lp.matInd[e];
@@ -163,7 +161,7 @@ NetArrays *LpNet_Build(Environment *env, int32_t traceLevel, const LpInput &lp,
                 ++N;
                 head = nodeOf[r];
             }
-            trace(3,
+            trace(4,
                   u"Row r=%d, Coeff=%12.10f Scale=%12.10f Coeff=%12.10f orig=%d dest=%d "
                   u"nOnePos=%d nOneNeg=%d",
                   r, lp.matVal[e], effScale[r], ratio, tail, head, P, N);
@@ -172,38 +170,38 @@ NetArrays *LpNet_Build(Environment *env, int32_t traceLevel, const LpInput &lp,
         const double upper = Lp_NetworkUpper(lp.colUB[c]);
         if (P == 1 && N == 1) {
             st = addLink(tail, head, c, lower, upper);
-            trace(2, u"Add real link c:%d orig:%d -> dest:%d", c, tail, head);
+            trace(3, u"Add real link c:%d orig:%d -> dest:%d", c, tail, head);
         } else if (P == 1 && N == 0) {
-            trace(2, u"Column %d -> one +1", c);
+            trace(3, u"Column %d -> one +1", c);
             ++num01;
             st = addLink(tail, dummy, c, lower, upper);
             dummyUsed = true;
             if (lp.colUB[c] > kLpInf) dummySD = missM;
             else if (!IsMissing(dummySD)) dummySD -= lp.colUB[c];
-            trace(2, u"Add art link orig:%d -> dummy:%d colUB=%g dummySD=%g", tail, dummy,
+            trace(3, u"Add art link orig:%d -> dummy:%d colUB=%g dummySD=%g", tail, dummy,
                   lp.colUB[c], dummySD);
         } else if (P == 0 && N == 1) {
-            trace(2, u"Column %d -> one -1", c);
+            trace(3, u"Column %d -> one -1", c);
             ++num10;
             st = addLink(dummy, head, c, lower, upper);
             dummyUsed = true;
             if (lp.colLB[c] < -kLpInf) dummySD = missM;
             else if (!IsMissing(dummySD)) dummySD += lp.colLB[c];
-            trace(2, u"Add art link dummy:%d -> dest:%d colLB=%g dummySD=%g", dummy, head,
+            trace(3, u"Add art link dummy:%d -> dest:%d colLB=%g dummySD=%g", dummy, head,
                   lp.colLB[c], dummySD);
         } else if (P == 0 && N == 0) {
-            trace(2, u"Column %d -> 00", c);
+            trace(3, u"Column %d -> 00", c);
             ++num00;
         } else {
-            trace(2, u"Column %d -> one +1", c);
+            trace(3, u"Column %d -> one +1", c);
             ++num01;
         }
         if (st != ZT_OK) return finish(st);
     }
     // 6.
-    if (num00 != 0) trace(2, u"Not a pure network. Num 00: %d", num00);
-    if (num10 != 0) trace(2, u"Not a pure network. Num 10: %d", num10);
-    if (num01 != 0) trace(2, u"Not a pure network. Num 01: %d", num01);
+    if (num00 != 0) trace(3, u"Not a pure network. Num 00: %d", num00);
+    if (num10 != 0) trace(3, u"Not a pure network. Num 10: %d", num10);
+    if (num01 != 0) trace(3, u"Not a pure network. Num 01: %d", num01);
     // 7. bounds of each network row's net outflow
     if (bounds) {
         for (int32_t i = 0; i < net.nNetRows; ++i) {
@@ -231,11 +229,11 @@ NetArrays *LpNet_Build(Environment *env, int32_t traceLevel, const LpInput &lp,
         }
     }
     // 8.
-    trace(2, u"dummySD=%g", dummySD);
+    trace(3, u"dummySD=%g", dummySD);
     if (!IsMissing(dummySD) && dummySD <= -kLpInf) dummySD = missM;
-    trace(2, u"dummySD=%g", dummySD);
+    trace(3, u"dummySD=%g", dummySD);
     if (!IsMissing(dummySD) && dummySD >= kLpInf) dummySD = missI;
-    trace(2, u"dummySD=%g", dummySD);
+    trace(3, u"dummySD=%g", dummySD);
     // 9. every network row is a node, links or not; the dummy node follows
     // when a one-ended column uses it
     na->nodeCount = net.nNetRows + (dummyUsed ? 1 : 0);

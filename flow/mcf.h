@@ -11,24 +11,20 @@
 #include "flow/mcf_options.h"
 #include "flow/mcf_state.h"
 #include "base/report.h"
+#include "base/trace.h"
 #include "zt_graph.h"
 
 namespace zt {
 
-// ---- trace lines: UTF-16 texts at severity 0 to the options' journal,
-//      written when the trace level reaches the line's level.  Arguments
-//      must have the width their directives read: int32_t for %d, int64_t
-//      for %lld, double for %g and %f.  The format's length is taken only
-//      for a line that is written: scans over every arc pass here.
+// ---- trace lines of the flow: the trace rule of trace.h on the options'
+//      trace level (option 101) and environment.
 template <typename Format, typename... Args>
 inline void Mcf_Trace(const McfOptions *options, int32_t level, const Format &format,
                       Args... args) {
-    if (options != nullptr && options->traceLevel >= level)
-        reportText(options->env, ZT_SEV_TRACE, format, args...);
+    if (options != nullptr) trace(options->env, options->traceLevel, level, format, args...);
 }
 inline bool Mcf_Tracing(const McfOptions *options, int32_t level) {
-    return options != nullptr && options->traceLevel >= level && options->env != nullptr &&
-           options->env->journal != nullptr;
+    return options != nullptr && tracing(options->env, options->traceLevel, level);
 }
 // A 64-bit count or index passed where a directive reads 32 bits.
 inline int32_t Mcf_I32(int64_t v) {

@@ -119,8 +119,10 @@ struct MCF {
     int8_t *lpColNegated;
 
     // ---- build state
-    // 1 once the build allocated the arrays and loaded every value; a record
-    // that was never built (a component after a refused one) holds none.
+    // 1 once the build allocated the record's arrays, before it loads any
+    // value: a build that refuses its input (buildStatus) leaves it 1 with
+    // the values loaded only in part.  0 for a record whose arrays were
+    // never allocated (a component after a refused one).
     int32_t built;
     // 1 once a set-up has written every flow and potential: before that the
     // record's flows, potentials and activities read as zeros (its arrays
@@ -163,6 +165,10 @@ struct MCF {
     double *_cost;            // [A]
     double *_flow;            // [A]
     double *_pi;              // [_node_num + 1]
+    // During a simplex run the potentials are _pi plus this offset, common
+    // to every node (the potential update may walk the rest of the tree
+    // instead of the moved subtree); 0 once the run settled them.
+    double _pi_offset;
     double *rowAct;           // [_node_num + 1]
     SupplyArrays _supply_orig;  // [_node_num + 1] each
     SupplyArrays _supply;

@@ -37,7 +37,7 @@ void Mcf_LogProgress(MCF *r, const McfOptions *o) noexcept {
     const double dualInf = shown(Mcf_DualInf(r));
     const double primalInf = shown(Mcf_PrimalInf(r));
     // 6., 7.
-    if (o->traceLevel >= 3) Mcf_TraceArcs(r);
+    if (Mcf_Tracing(o, 3)) Mcf_TraceArcs(r);
     const double objective = (offset + Mcf_PrimalObjective(r)) * o->objMultiplier;
     // 8.
     report<0x82fff264u>(o->env, ZT_SEV_ITER_LINE, Mcf_I32(r->iterations), objective, primalInf,

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "graph/containers.h"
 #include "flow/mcf_state.h"
@@ -137,7 +138,6 @@ struct PivotCore {
     double offset = 0.0;
     int32_t root = 0;
     int32_t nodes = 1;  // nodes of the tree, the root included
-    bool complement = true;  // false: always walk the moved subtree
 
     void settle() {
         if (offset != 0.0) {
@@ -156,6 +156,7 @@ struct PivotCore {
         r.v_in = vIn;
         r.u_out = uOut;
         r.v_out = vOut;
+        r._pi_offset = offset;
     }
 
     double reducedCost(int64_t e) const { return cost[e] + pi[source[e]] - pi[target[e]]; }
@@ -186,12 +187,22 @@ struct PivotCore {
         join = u;
     }
 
-    // Ratio test along both tree paths; answers whether a tree arc leaves
-    // (the "change"), else the entering arc only moves to its other bound.
-    // The optional tracer sees every path node (for the trace lines).
+    // The outcome of the ratio test: the step, the node whose tree arc
+    // leaves (the last one when none does), which path it lies on (0: the
+    // entering arc only moves to its other bound) and the ends of the
+    // entering arc as the ratio test names them.
+    struct RatioStep {
+        double delta;
+        int32_t out;
+        int result;
+        int32_t first, second;
+    };
+
+    // The ratio test along both tree paths, walked from the entering arc's
+    // ends up to the join node; the tracer sees every path node (for the
+    // trace lines).  It changes nothing.
     template <typename Tracer>
-    bool findLeavingArc(Tracer &&tracer) {
-        pathsKnown = false;
+    RatioStep ratioWalk(Tracer &tracer) const {
         int32_t first, second;
         if (state[inArc] == kStateLower) {
             first = source[inArc];
@@ -226,31 +237,52 @@ struct PivotCore {
             }
             tracer.secondNode(d, d0);
         }
-        delta = d0;
-        uOut = out;
-        if (result == 1) {
-            uIn = first;
-            vIn = second;
+        const int32_t in = result == 1 ? first : second, other = result == 1 ? second : first;
+        tracer.end(in, other, out, result);
+        return RatioStep{d0, out, result, first, second};
+    }
+
+    // Ratio test along both tree paths; answers whether a tree arc leaves
+    // (the "change"), else the entering arc only moves to its other bound.
+    template <typename Tracer>
+    bool findLeavingArc(Tracer &&tracer) {
+        pathsKnown = false;
+        const RatioStep step = ratioWalk(tracer);
+        delta = step.delta;
+        uOut = step.out;
+        if (step.result == 1) {
+            uIn = step.first;
+            vIn = step.second;
         } else {
-            uIn = second;
-            vIn = first;
+            uIn = step.second;
+            vIn = step.first;
         }
-        tracer.end(uIn, vIn, uOut, result);
-        return result != 0;
+        return step.result != 0;
     }
 
     // The join node and the ratio test in one walk: the two ends climb to
     // the join node as findJoinNode has them, and each side keeps its own
     // smallest residual with the tie rule of its path (the first path keeps
     // the arc nearest the entering arc, the second the one nearest the join
-    // node).  Answers what findJoinNode then findLeavingArc would.
-    bool findJoinAndLeavingArc() {
+    // node).  Answers what findJoinNode then findLeavingArc would.  A tracer
+    // that writes sees the join node's search and then the ratio test's
+    // path nodes in the order of the two walks, read from the tree the walk
+    // left unchanged; it never decides anything.
+    template <typename Tracer>
+    bool findJoinAndLeavingArc(Tracer &&tracer) {
+        tracer.joinStart(source[inArc], target[inArc]);
         if (pathSource == nullptr) {
             findJoinNode();
-            return findLeavingArc();
+            tracer.joinEnd(join);
+            return findLeavingArc(tracer);
         }
-        return state[inArc] == kStateLower ? joinAndLeaving<true>() : joinAndLeaving<false>();
+        const bool change =
+            state[inArc] == kStateLower ? joinAndLeaving<true>() : joinAndLeaving<false>();
+        tracer.joinEnd(join);
+        if constexpr (std::decay_t<Tracer>::kWrites) ratioWalk(tracer);
+        return change;
     }
+    bool findJoinAndLeavingArc() { return findJoinAndLeavingArc(NoTrace{}); }
 
     // The walk for an entering arc at its lower bound (lower) or upper bound:
     // the tie rules of the two sides follow from it.
@@ -329,6 +361,9 @@ struct PivotCore {
     }
 
     struct NoTrace {
+        static constexpr bool kWrites = false;
+        void joinStart(int32_t, int32_t) {}
+        void joinEnd(int32_t) {}
         void start(int32_t, int32_t, int32_t, double) {}
         void firstNode(int32_t, int32_t, double, double) {}
         void lowered(double) {}
@@ -511,7 +546,7 @@ struct PivotCore {
         const int32_t end = thread[subtreeLast[ui]];
         double *const p = pi;
         const int32_t *const thr = thread;
-        if (!complement || 2 * subtreeSize[ui] <= nodes) {
+        if (2 * subtreeSize[ui] <= nodes) {
             for (int32_t u = ui; u != end; u = thr[u]) p[u] += sigma;
         } else {
             for (int32_t u = end; u != ui; u = thr[u]) p[u] -= sigma;

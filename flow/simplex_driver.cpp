@@ -13,9 +13,14 @@ namespace zt {
 
 // ---- one pivot ---------------------------------------------------------------
 
+// The trace lines of the join node (level 4) and of the ratio test (level
+// 3) as one pivot's walks meet them.
 struct SimplexRunner::RatioTrace {
+    static constexpr bool kWrites = true;
     const McfOptions *o;
     const PivotCore &c;
+    void joinStart(int32_t u, int32_t v) { Mcf_Trace(o, 4, u"in find join node u=%d v=%d", u, v); }
+    void joinEnd(int32_t join) { Mcf_Trace(o, 4, u"out find join node u=%d v=%d", join, join); }
     void start(int32_t inArc, int32_t first, int32_t second, double delta) {
         Mcf_Trace(o, 3, u"in_arc=%d first=%d second=%d", inArc, first, second);
         Mcf_Trace(o, 3, u"delta=%12.10f", delta);
@@ -36,16 +41,13 @@ struct SimplexRunner::RatioTrace {
 SimplexRunner::Outcome SimplexRunner::pivot(bool mainLoop, uint32_t *status) {
     MCF *r = record;
     ++r->iterations;
+    // The same walks with and without the trace lines: tracing only writes.
     bool change;
     if (!traced) {
         change = core.findJoinAndLeavingArc();
     } else {
         if (mainLoop) Mcf_Trace(options, 3, u"iteration=%d", Mcf_I32(r->iterations));
-        Mcf_Trace(options, 4, u"in find join node u=%d v=%d", core.source[core.inArc],
-                  core.target[core.inArc]);
-        core.findJoinNode();
-        Mcf_Trace(options, 4, u"out find join node u=%d v=%d", core.join, core.join);
-        change = core.findLeavingArc(RatioTrace{options, core});
+        change = core.findJoinAndLeavingArc(RatioTrace{options, core});
         if (mainLoop) Mcf_Trace(options, 3, u"check unbound delta=%g", core.delta);
     }
     if (core.delta >= kMcfUnboundedStep) {
@@ -80,7 +82,7 @@ uint32_t Mcf_ConstructBasisStep(MCF *r, McfOptions *o) noexcept {
     }
     // b.
     RunTimer *timer = nullptr;
-    if (o->traceLevel >= 1) {
+    if (traceWrites(o->traceLevel, 1)) {
         uint32_t st = ZT_OK;
         timer = RunTimer_Create(o->env, &st);
         if (timer == nullptr) return st != ZT_OK ? st : ZT_E_NOMEM;

@@ -17,7 +17,7 @@ struct SimplexRunner {
     MCF *record;
     const McfOptions *options;
     PivotCore core;
-    bool traced;    // trace level 3 or more with a journal: the slow path
+    bool traced;    // trace level 3 or more with a journal: the pivots' lines are written
     bool checked;   // the debug check of the tree after every pivot
     bool logging;   // the progress rule can write (frequency not 0, detail 3 or more)
     int32_t frequency;
@@ -31,8 +31,6 @@ struct SimplexRunner {
         logging = o->progressFreq != 0 && o->logDetail >= 3 && o->env != nullptr &&
                   o->env->journal != nullptr;
         frequency = o->progressFreq;
-        // The trace lines show the potentials themselves at every step.
-        core.complement = !traced;
     }
     // The pivot fields back into the record (potentials up to the offset).
     void store() { core.store(*record); }

@@ -55,77 +55,60 @@ int32_t Mcf_Init(MCF *r, McfOptions *o) noexcept {
             return 0;
         }
     }
-    // Without the trace lines of levels 3 and 4, steps 2, 3, 6, 11 and 12
-    // take one pass over the arcs together (in the same arc order, so the
-    // sums come out the same); a refused arc still answers at once.
+    // 2. arc bounds and 3. the lower-bound shift take one pass over the arcs,
+    // which also finds the largest cost (step 11) and puts every real arc
+    // at flow 0, LOWER (step 12); a refused arc answers at once.  The lines
+    // of step 2 come first, up to a refused arc; the lines of step 3 only
+    // when no arc is refused.
+    const double *lower = r->_lower;
+    const double *upper = r->_upper;
+    const int32_t *src = r->_source;
+    const int32_t *tgt = r->_target;
+    auto refused = [&](int32_t a) {
+        return (lower != nullptr ? lower[a] : 0.0) > upper[a] + tol;
+    };
+    bool shiftLines = t4;
+    if (t3) {
+        for (int32_t a = 0; a < m; ++a) {
+            Mcf_Trace(o, 3, u"arc %d has lb=%12.10f ub=%12.10f", a,
+                      Mcf_LowerOf(r, static_cast<uint64_t>(a)), upper[a]);
+            if (refused(a)) {
+                shiftLines = false;
+                break;
+            }
+        }
+    }
     double cmax = 0.0;
-    const bool onePass = !t3;
-    double *maxFlow = r->maxFlow;
-    if (onePass) {
-        for (int32_t i = 0; i < n; ++i) maxFlow[i] = 0.0;
-        const bool shift = r->have_lower != 0 && r->_lower != nullptr;
-        const double *lower = r->_lower;
-        const double *upper = r->_upper;
-        const int32_t *src = r->_source;
-        const int32_t *tgt = r->_target;
+    {
+        const bool shift = r->have_lower != 0 && lower != nullptr;
         double *cap = r->_cap;
         for (int32_t a = 0; a < m; ++a) {
             const double L = lower != nullptr ? lower[a] : 0.0, U = upper[a];
-            if (L > U + tol) {
+            if (refused(a)) {
                 Mcf_Trace(o, 1, u"Infeasible: arc %d has lb=%g ub=%g", a, L, U);
                 return 0;
             }
-            const int32_t s = src[a], t = tgt[a];
             double c = U;
             if (shift && std::fabs(L) > kMcfZero) {
+                const int32_t s = src[a], t = tgt[a];
                 c = ((L < 0 && U >= L + INF) || (L > 0 && U >= INF)) ? INF : U - L;
-                lb[s] = lb[s] <= -INF ? -INF : lb[s] - L;
-                ub[s] = ub[s] >= INF ? INF : ub[s] - L;
-                lb[t] = lb[t] <= -INF ? -INF : lb[t] + L;
-                ub[t] = ub[t] >= INF ? INF : ub[t] + L;
-            }
-            cap[a] = c;
-            maxFlow[s] = maxFlow[s] >= INF ? INF : maxFlow[s] + c;
-            maxFlow[t] = maxFlow[t] >= INF ? INF : maxFlow[t] + c;
-            cmax = std::max(cmax, std::fabs(r->_cost[a]));
-            r->_flow[a] = 0.0;
-            r->_state[a] = kStateLower;
-        }
-    } else {
-        // 2. arc bounds
-        for (int32_t a = 0; a < m; ++a) {
-            const double lower = Mcf_LowerOf(r, static_cast<uint64_t>(a));
-            if (t3) Mcf_Trace(o, 3, u"arc %d has lb=%12.10f ub=%12.10f", a, lower, r->_upper[a]);
-            if (lower > r->_upper[a] + tol) {
-                Mcf_Trace(o, 1, u"Infeasible: arc %d has lb=%g ub=%g", a, lower, r->_upper[a]);
-                return 0;
-            }
-        }
-        // 3. lower-bound shift
-        if (r->have_lower == 0 || r->_lower == nullptr) {
-            for (int32_t a = 0; a < m; ++a) r->_cap[a] = r->_upper[a];
-        } else {
-            for (int32_t a = 0; a < m; ++a) {
-                const double L = r->_lower[a], U = r->_upper[a];
-                const int32_t s = r->_source[a], t = r->_target[a];
-                if (std::fabs(L) <= kMcfZero) {
-                    r->_cap[a] = U;
-                    continue;
-                }
-                r->_cap[a] = ((L < 0 && U >= L + INF) || (L > 0 && U >= INF)) ? INF : U - L;
-                if (t4)
+                if (shiftLines)
                     Mcf_Trace(o, 4, u"1 supply i:%d s:%d t:%d s/t lb(%g,%g) ub(%g,%g) c:%g", a, s, t,
                               lb[s], lb[t], ub[s], ub[t], L);
                 lb[s] = lb[s] <= -INF ? -INF : lb[s] - L;
                 ub[s] = ub[s] >= INF ? INF : ub[s] - L;
                 lb[t] = lb[t] <= -INF ? -INF : lb[t] + L;
                 ub[t] = ub[t] >= INF ? INF : ub[t] + L;
-                if (t4) {
+                if (shiftLines) {
                     Mcf_Trace(o, 4, u"2 supply i:%d s:%d t:%d s/t lb(%g,%g) ub(%g,%g) c:%g", a, s, t,
                               lb[s], lb[t], ub[s], ub[t], L);
-                    Mcf_Trace(o, 4, u"i:%d src:%d tar:%d cap:%g", a, s, t, r->_cap[a]);
+                    Mcf_Trace(o, 4, u"i:%d src:%d tar:%d cap:%g", a, s, t, c);
                 }
             }
+            cap[a] = c;
+            cmax = std::max(cmax, std::fabs(r->_cost[a]));
+            r->_flow[a] = 0.0;
+            r->_state[a] = kStateLower;
         }
     }
     // 4. shifted ranges
@@ -163,16 +146,16 @@ int32_t Mcf_Init(MCF *r, McfOptions *o) noexcept {
     r->allLEQ = numLEQ == n;
 
     // 6. what the arcs around each node can carry
-    if (!onePass) {
-        for (int32_t i = 0; i < n; ++i) maxFlow[i] = 0.0;
-    }
-    for (int32_t a = 0; a < m && !onePass; ++a) {
-        const int32_t s = r->_source[a], t = r->_target[a];
-        maxFlow[s] = maxFlow[s] >= INF ? INF : maxFlow[s] + r->_cap[a];
-        maxFlow[t] = maxFlow[t] >= INF ? INF : maxFlow[t] + r->_cap[a];
+    double *maxFlow = r->maxFlow;
+    for (int32_t i = 0; i < n; ++i) maxFlow[i] = 0.0;
+    for (int32_t a = 0; a < m; ++a) {
+        const int32_t s = src[a], t = tgt[a];
+        const double c = r->_cap[a];
+        maxFlow[s] = maxFlow[s] >= INF ? INF : maxFlow[s] + c;
+        maxFlow[t] = maxFlow[t] >= INF ? INF : maxFlow[t] + c;
         if (t3)
-            Mcf_Trace(o, 3, u"_cap[%d]=%g maxFlow[s=%d]=%g maxFlow[t=%d]=%g", a, r->_cap[a], s,
-                      maxFlow[s], t, maxFlow[t]);
+            Mcf_Trace(o, 3, u"_cap[%d]=%g maxFlow[s=%d]=%g maxFlow[t=%d]=%g", a, c, s, maxFlow[s], t,
+                      maxFlow[t]);
     }
     // 7. tightening; a range that it inverts cannot be met
     double extraBound = std::min(0.1, 1000.0 * tol);
@@ -251,7 +234,6 @@ int32_t Mcf_Init(MCF *r, McfOptions *o) noexcept {
         return 0;
     }
     // 11. the artificial cost, above any path of real costs
-    for (int32_t a = 0; a < m && !onePass; ++a) cmax = std::max(cmax, std::fabs(r->_cost[a]));
     const double artCost = (cmax + 1.0) * (static_cast<double>(n) + 1.0);
     if (t3) {
         for (int32_t a = 0; a < m; ++a)
@@ -261,12 +243,8 @@ int32_t Mcf_Init(MCF *r, McfOptions *o) noexcept {
                       r->_cap[a]);
         Mcf_Trace(o, 3, u"artCost = %g", artCost);
     }
-    // 12. real arcs at flow 0, LOWER
-    for (int32_t a = 0; a < m && !onePass; ++a) {
-        r->_flow[a] = 0.0;
-        r->_state[a] = kStateLower;
-    }
-    if (o->traceLevel >= 5) Mcf_WriteNetworkDump(r);
+    // 12. (the real arcs are at flow 0, LOWER since step 3)
+    if (traceWrites(o->traceLevel, kTraceFiles)) Mcf_WriteNetworkDump(r);
 
     // 13. the root
     const int32_t root = rows;
@@ -281,6 +259,7 @@ int32_t Mcf_Init(MCF *r, McfOptions *o) noexcept {
     lb[root] = -lowSum;
     ub[root] = upSum;
     r->_pi[root] = 0.0;
+    r->_pi_offset = 0.0;
     Mcf_Trace(o, 3, u"Internal Add Root Node num=%d with supply=(%g,%g)", root, lb[root], ub[root]);
 
     // 14. artificial arcs and the tree

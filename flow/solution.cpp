@@ -74,6 +74,11 @@ double arcPart(const MCF *r, double D, bool capacityForm) {
     return F;
 }
 
+// A node's potential, also while a run keeps the potentials up to an offset.
+double potential(const MCF *r, int32_t node) {
+    return r->_pi_offset == 0.0 ? r->_pi[node] : r->_pi[node] + r->_pi_offset;
+}
+
 }  // namespace
 
 void Mcf_RowActivities(MCF *r) noexcept {
@@ -128,7 +133,7 @@ double Mcf_TraceArcs(const MCF *r) noexcept {
                                      u"a:%4d obj:%10g flow(src=%4d,tar=%4d):%10g cost:%10g cap:%10g "
                                      u"state:%d pis:%g pit:%g redCost:%g"),
                       Mcf_I32(e), obj, s, t, r->_flow[e], r->_cost[e], r->_cap[e],
-                      static_cast<int32_t>(r->_state[e]), r->_pi[s], r->_pi[t], c);
+                      static_cast<int32_t>(r->_state[e]), potential(r, s), potential(r, t), c);
         }
     }
     return Mcf_PrimalObjective(r);

@@ -33,7 +33,7 @@ uint32_t Mcf_SolveOne(MCF *r, MCF *parent, McfOptions *o) noexcept {
     // 6. verification
     if (Mcf_HasSolution(r->solverStatus)) {
         r->dualObj = Mcf_DualObjective(r);
-        if (o->traceLevel >= 3) Mcf_TraceArcs(r);
+        if (Mcf_Tracing(o, 3)) Mcf_TraceArcs(r);
         r->primalObj = Mcf_PrimalObjective(r);
         r->boundInf = Mcf_BoundInf(r);
         r->primalInf = Mcf_PrimalInf(r);

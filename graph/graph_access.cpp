@@ -327,39 +327,33 @@ SparseMatrix *Graph_AdjacencyMatrix(const Graph *g, int32_t useWeights, double m
         return nullptr;
     }
     const bool weighted = useWeights != 0 && Graph_HasLinkAttr(g, ZT_LATTR_WEIGHT) != 0;
-    int32_t *starts = allocArray<int32_t>(env, static_cast<uint64_t>(n) + 1, false);
-    int32_t *lengths = allocArray<int32_t>(env, static_cast<uint64_t>(n), true);
-    int32_t *columns = allocArray<int32_t>(env, static_cast<uint64_t>(entries), false);
-    double *values = allocArray<double>(env, static_cast<uint64_t>(entries), false);
-    SparseMatrix *m = nullptr;
-    uint32_t st = ZT_E_NOMEM;
-    if (starts != nullptr && lengths != nullptr && columns != nullptr && values != nullptr) {
-        starts[0] = 0;
-        int32_t at = 0;
-        for (int32_t i = 0; i < n; ++i) {
-            const GraphNode *node = g->nodes[i];
-            const int32_t degree = node != nullptr ? node->degree : 0;
-            for (int32_t k = 0; k < degree; ++k) {
-                const GraphLink *link = node->adjacency[k];
-                columns[at] = GraphLink_OtherEnd(link, node)->index;
-                double v = 1.0;
-                if (weighted) {
-                    v = GraphLink_Weight(link, g);
-                    if (isMissing(v)) v = missingWeight;
-                }
-                values[at++] = v;
-            }
-            lengths[i] = degree;
-            starts[i + 1] = starts[i] + degree;
-        }
-        m = SparseMatrix_Create(env, 1, n, n, static_cast<int32_t>(entries), starts, lengths,
-                                columns, values, &st);
+    int32_t *degrees = allocArray<int32_t>(env, static_cast<uint64_t>(n), false);
+    if (degrees == nullptr) {
+        setStatus(status, ZT_E_NOMEM);
+        return nullptr;
     }
-    poolFree(env, starts);
-    poolFree(env, lengths);
-    poolFree(env, columns);
-    poolFree(env, values);
-    setStatus(status, st);
+    for (int32_t i = 0; i < n; ++i) degrees[i] = g->nodes[i] != nullptr ? g->nodes[i]->degree : 0;
+    // The rows are written straight into the matrix's slots.
+    SparseMatrix *m = SparseMatrix_CreateRows(env, 1, n, n, static_cast<int32_t>(entries), degrees,
+                                              status);
+    poolFree(env, degrees);
+    if (m == nullptr) return nullptr;
+    for (int32_t i = 0; i < n; ++i) {
+        const GraphNode *node = g->nodes[i];
+        const int32_t degree = m->lengths[i];
+        int32_t *columns = m->indices + m->starts[i];
+        double *values = m->elements + m->starts[i];
+        for (int32_t k = 0; k < degree; ++k) {
+            const GraphLink *link = node->adjacency[k];
+            columns[k] = GraphLink_OtherEnd(link, node)->index;
+            double v = 1.0;
+            if (weighted) {
+                v = GraphLink_Weight(link, g);
+                if (isMissing(v)) v = missingWeight;
+            }
+            values[k] = v;
+        }
+    }
     return m;
 }
 

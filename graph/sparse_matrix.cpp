@@ -29,15 +29,9 @@ SparseMatrix *SparseMatrix_Create(Environment *env, int32_t rowMajored, int32_t 
                                   int32_t minorDim, int32_t nonzeros, const int32_t *starts,
                                   const int32_t *lengths, const int32_t *indices,
                                   const double *elements, uint32_t *status) {
-    if (!envUsable(env) || (rowMajored != 0 && rowMajored != 1) || majorDim < 0 || minorDim < 0 ||
-        nonzeros < 0) {
-        fail(status, ZT_E_INVALID);
-        return nullptr;
-    }
-    // Every vector must lie within the caller's nonzeros entries, and all of
-    // them together must fit the copy's slots.
-    const int64_t capacity = static_cast<int64_t>(majorDim) + nonzeros + (rowMajored ? 0 : minorDim);
-    if (capacity > INT32_MAX || (majorDim > 0 && (starts == nullptr || lengths == nullptr))) {
+    // Every vector must lie within the caller's nonzeros entries; the
+    // dimensions and the copy's room are checked where it is made.
+    if (majorDim > 0 && (starts == nullptr || lengths == nullptr)) {
         fail(status, ZT_E_INVALID);
         return nullptr;
     }
@@ -55,6 +49,27 @@ SparseMatrix *SparseMatrix_Create(Environment *env, int32_t rowMajored, int32_t 
         return nullptr;
     }
 
+    SparseMatrix *m = SparseMatrix_CreateRows(env, rowMajored, majorDim, minorDim, nonzeros, lengths,
+                                              status);
+    if (m == nullptr) return nullptr;
+    for (int32_t k = 0; k < majorDim; ++k) {
+        if (lengths[k] > 0) {
+            std::memcpy(m->indices + m->starts[k], indices + starts[k], sizeof(int32_t) * lengths[k]);
+            std::memcpy(m->elements + m->starts[k], elements + starts[k], sizeof(double) * lengths[k]);
+        }
+    }
+    return m;
+}
+
+SparseMatrix *SparseMatrix_CreateRows(Environment *env, int32_t rowMajored, int32_t majorDim,
+                                      int32_t minorDim, int32_t nonzeros, const int32_t *lengths,
+                                      uint32_t *status) {
+    const int64_t capacity = static_cast<int64_t>(majorDim) + nonzeros + (rowMajored ? 0 : minorDim);
+    if (!envUsable(env) || (rowMajored != 0 && rowMajored != 1) || majorDim < 0 || minorDim < 0 ||
+        nonzeros < 0 || capacity > INT32_MAX || (majorDim > 0 && lengths == nullptr)) {
+        fail(status, ZT_E_INVALID);
+        return nullptr;
+    }
     auto *m = static_cast<SparseMatrix *>(poolAlloc(env, sizeof(SparseMatrix), true));
     if (m == nullptr) {
         fail(status, ZT_E_NOMEM);
@@ -78,9 +93,11 @@ SparseMatrix *SparseMatrix_Create(Environment *env, int32_t rowMajored, int32_t 
         m->lengths = allocArray<int32_t>(env, static_cast<uint64_t>(m->startLength), true);
         ok = m->lengths != nullptr;
     }
+    // The vectors' slots are all written below or by the caller; only the
+    // free slot behind each vector is cleared here.
     if (ok && nonzeros > 0) {
-        m->indices = allocArray<int32_t>(env, static_cast<uint64_t>(capacity), true);
-        m->elements = allocArray<double>(env, static_cast<uint64_t>(capacity), true);
+        m->indices = allocArray<int32_t>(env, static_cast<uint64_t>(capacity), false);
+        m->elements = allocArray<double>(env, static_cast<uint64_t>(capacity), false);
         ok = m->indices != nullptr && m->elements != nullptr;
     }
     if (!ok) {
@@ -92,9 +109,16 @@ SparseMatrix *SparseMatrix_Create(Environment *env, int32_t rowMajored, int32_t 
     for (int32_t k = 0; k < majorDim; ++k) {
         m->starts[k + 1] = m->starts[k] + lengths[k] + 1;
         m->lengths[k] = lengths[k];
-        if (lengths[k] > 0) {
-            std::memcpy(m->indices + m->starts[k], indices + starts[k], sizeof(int32_t) * lengths[k]);
-            std::memcpy(m->elements + m->starts[k], elements + starts[k], sizeof(double) * lengths[k]);
+    }
+    if (m->indices != nullptr) {
+        // Free slots: one behind each vector, and what the lengths leave at the end.
+        for (int32_t k = 0; k < majorDim; ++k) {
+            m->indices[m->starts[k + 1] - 1] = 0;
+            m->elements[m->starts[k + 1] - 1] = 0.0;
+        }
+        for (int64_t p = majorDim > 0 ? m->starts[majorDim] : 0; p < capacity; ++p) {
+            m->indices[p] = 0;
+            m->elements[p] = 0.0;
         }
     }
     setStatus(status, ZT_OK);
@@ -222,6 +246,42 @@ int32_t symmetricByTranspose(Environment *env, int32_t n, const int32_t *starts,
     return answer;
 }
 
+// Rows sorted by column without repeats, in one sweep: rows are taken in
+// order, and the entries of row j beyond the diagonal meet their mirrors in
+// the order of their columns, so a cursor per row names the only place where
+// the mirror of the next entry (r, j), j < r, may be.  Every cursor must reach
+// its row's end.
+int32_t symmetricByCursors(Environment *env, int32_t n, const int32_t *starts,
+                           const int32_t *lengths, const int32_t *indices, const double *values,
+                           bool *done) {
+    *done = false;
+    int32_t *cursor = allocArray<int32_t>(env, static_cast<uint64_t>(n), false);
+    if (cursor == nullptr) return 1;
+    *done = true;
+    for (int32_t r = 0; r < n; ++r) {
+        int32_t p = starts[r];
+        const int32_t e = starts[r] + lengths[r];
+        while (p < e && indices[p] <= r) ++p;
+        cursor[r] = p;
+    }
+    int32_t answer = 1;
+    for (int32_t r = 0; r < n && answer == 1; ++r) {
+        for (int32_t p = starts[r], e = starts[r] + lengths[r]; p < e && indices[p] < r; ++p) {
+            const int32_t j = indices[p];
+            const int32_t q = cursor[j];
+            if (q == starts[j] + lengths[j] || indices[q] != r || differs(values[q], values[p])) {
+                answer = 0;
+                break;
+            }
+            cursor[j] = q + 1;
+        }
+    }
+    for (int32_t r = 0; r < n && answer == 1; ++r)
+        if (cursor[r] != starts[r] + lengths[r]) answer = 0;
+    poolFree(env, cursor);
+    return answer;
+}
+
 }  // namespace
 
 int32_t SparseMatrix_IsSymmetric(int32_t rows, int32_t columns, const int32_t *starts,
@@ -231,7 +291,7 @@ int32_t SparseMatrix_IsSymmetric(int32_t rows, int32_t columns, const int32_t *s
     if (rows == 0) return 1;
     if (starts == nullptr || lengths == nullptr) return 0;
     // Check the pattern first: every column inside, every row sorted or not.
-    bool sorted = true;
+    bool sorted = true, repeats = false;
     int64_t nnz = 0;
     for (int32_t i = 0; i < rows; ++i) {
         if (starts[i] < 0 || lengths[i] < 0 ||
@@ -241,8 +301,16 @@ int32_t SparseMatrix_IsSymmetric(int32_t rows, int32_t columns, const int32_t *s
         nnz += lengths[i];
         for (int32_t p = starts[i], e = starts[i] + lengths[i]; p < e; ++p) {
             if (indices[p] < 0 || indices[p] >= rows) return 0;
-            if (p > starts[i] && indices[p] < indices[p - 1]) sorted = false;
+            if (p > starts[i] && indices[p] <= indices[p - 1]) {
+                if (indices[p] < indices[p - 1]) sorted = false;
+                else repeats = true;
+            }
         }
+    }
+    if (sorted && !repeats && envUsable(env)) {
+        bool done = false;
+        const int32_t answer = symmetricByCursors(env, rows, starts, lengths, indices, values, &done);
+        if (done) return answer;
     }
     if (!sorted && envUsable(env)) {
         bool done = false;

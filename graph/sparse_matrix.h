@@ -30,6 +30,12 @@ SparseMatrix *SparseMatrix_Create(Environment *env, int32_t rowMajored, int32_t 
                                   int32_t minorDim, int32_t nonzeros, const int32_t *starts,
                                   const int32_t *lengths, const int32_t *indices,
                                   const double *elements, uint32_t *status);
+// The same layout with the vectors' slots left for the caller to fill: room
+// for lengths[k] entries from starts[k], one free slot after each vector.
+// The lengths must be valid and sum to at most nonzeros.
+SparseMatrix *SparseMatrix_CreateRows(Environment *env, int32_t rowMajored, int32_t majorDim,
+                                      int32_t minorDim, int32_t nonzeros, const int32_t *lengths,
+                                      uint32_t *status);
 void SparseMatrix_Destroy(SparseMatrix *m);
 uint32_t SparseMatrix_Compact(SparseMatrix *m);
 int32_t SparseMatrix_NumRows(const SparseMatrix *m);
@@ -40,9 +46,10 @@ inline int32_t *SparseMatrix_Indices(const SparseMatrix *m) { return m->indices;
 inline double *SparseMatrix_Elements(const SparseMatrix *m) { return m->elements; }
 
 // 1 when the compressed-row matrix is symmetric within 1e-6 (absolute).
-// With an environment, rows that are not sorted by column are checked
-// through a transpose from its pool; without one (or when that memory is
-// refused) by a search of the row.  Sorted rows need no memory.
+// With an environment, rows sorted by column without repeats are checked in
+// one sweep with a cursor per row, other unsorted rows through a transpose,
+// both from its pool; without one (or when that memory is refused) by a
+// search of the row.
 int32_t SparseMatrix_IsSymmetric(int32_t rows, int32_t columns, const int32_t *starts,
                                  const int32_t *lengths, const int32_t *indices,
                                  const double *values, Environment *env = nullptr);

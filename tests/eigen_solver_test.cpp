@@ -251,15 +251,17 @@ struct RepeatedCase {
     int32_t copies;
     int32_t nev;
     char target;
+    double scale = 1.0;  // a norm above 1000 lengthens the initial block
 };
 
 class EigRepeated : public EigSolverTest, public ::testing::WithParamInterface<RepeatedCase> {};
 
 TEST_P(EigRepeated, EveryCopyOfAWantedEigenvalueIsFound) {
     const RepeatedCase c = GetParam();
-    const Csr m = eigtest::blockCopies(
+    Csr m = eigtest::blockCopies(
         eigtest::randomSymmetric(40u + static_cast<uint32_t>(c.size), c.size, 4, true),
         c.copies);
+    for (double &v : m.vals) v *= c.scale;
     // The iterative path: the dense path sees every copy anyway.
     ASSERT_LT(zt::Eig_ChooseSizes(m.n, c.nev, zt::Csr_InfNorm(m.n, m.starts.data(), m.vals.data()),
                                   m.nnz())
@@ -275,7 +277,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, EigRepeated,
                          ::testing::Values(RepeatedCase{10, 2, 2, 'L'}, RepeatedCase{10, 2, 2, 'S'},
                                            RepeatedCase{12, 3, 3, 'L'}, RepeatedCase{12, 3, 4, 'S'},
                                            RepeatedCase{20, 2, 6, 'L'}, RepeatedCase{16, 3, 6, 'S'},
-                                           RepeatedCase{40, 3, 5, 'L'}, RepeatedCase{40, 2, 1, 'S'}));
+                                           RepeatedCase{40, 3, 5, 'L'}, RepeatedCase{40, 2, 1, 'S'},
+                                           RepeatedCase{20, 2, 6, 'L', 3000.0},
+                                           RepeatedCase{40, 3, 5, 'L', 3000.0},
+                                           RepeatedCase{300, 3, 3, 'L', 3000.0}));
 
 TEST_F(EigSolverTest, RefusedMemoryAnswersOne) {
     const Csr m = eigtest::randomSymmetric(4, 300, 6);

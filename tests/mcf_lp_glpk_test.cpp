@@ -152,22 +152,28 @@ protected:
     }
 };
 
+// A family of programs with the counts its fixed seeds give: programs
+// solved to optimality with every row kept, programs whose extraction kept
+// only part of the rows, and optimal programs whose basis construction
+// found no basis.  A change in the extraction or the basis construction
+// moves them and must be looked at.
 struct Family {
     const char *name;
     LpSpec spec;
     int32_t seeds;
     bool exact;
+    int32_t optimal, partial, noBasis;
 };
 
 TEST_F(McfLpGlpkTest, RandomNetworkProgramsAgreeWithGlpk) {
     const Family families[] = {
-        {"pure network", {6, 14, false, false, false, false, false, false, false}, 30, false},
-        {"scaled and reflected rows", {7, 16, true, true, false, false, false, false, false}, 30, false},
-        {"inequality and ranged rows", {7, 16, true, true, false, false, true, true, false}, 30, false},
-        {"negated columns", {6, 14, true, true, true, false, true, true, false}, 30, false},
-        {"one-ended columns", {6, 14, true, true, true, true, true, true, false}, 30, false},
-        {"fractional, exact", {5, 10, true, true, true, false, true, true, true}, 20, true},
-        {"larger, equality rows", {40, 160, false, false, true, true, false, false, false}, 10, false},
+        {"pure network", {6, 14, false, false, false, false, false, false, false}, 30, false, 30, 0, 0},
+        {"scaled and reflected rows", {7, 16, true, true, false, false, false, false, false}, 30, false, 23, 7, 0},
+        {"inequality and ranged rows", {7, 16, true, true, false, false, true, true, false}, 30, false, 26, 4, 0},
+        {"negated columns", {6, 14, true, true, true, false, true, true, false}, 30, false, 23, 7, 0},
+        {"one-ended columns", {6, 14, true, true, true, true, true, true, false}, 30, false, 29, 1, 0},
+        {"fractional, exact", {5, 10, true, true, true, false, true, true, true}, 20, true, 18, 2, 1},
+        {"larger, equality rows", {40, 160, false, false, true, true, false, false, false}, 10, false, 10, 0, 0},
     };
     for (const Family &f : families) {
         int32_t optimal = 0;
@@ -179,9 +185,9 @@ TEST_F(McfLpGlpkTest, RandomNetworkProgramsAgreeWithGlpk) {
             optimal += check(lp, f.exact, std::string(f.name) + " seed " + std::to_string(seed));
             if (HasFailure()) return;
         }
-        EXPECT_GT(optimal, f.seeds / 2) << f.name;
-        EXPECT_LE(partial, f.seeds / 3) << f.name;
-        EXPECT_LE(noBasis, f.seeds / 5) << f.name;
+        EXPECT_EQ(optimal, f.optimal) << f.name;
+        EXPECT_EQ(partial, f.partial) << f.name;
+        EXPECT_EQ(noBasis, f.noBasis) << f.name;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "tests/support/mcf_fixture.h"
+#include "tests/support/mcf_networks.h"
 #include "tests/support/mcf_oracles.h"
 
 namespace mcftest {
@@ -52,20 +53,10 @@ protected:
     }
 };
 
-RandomSpec sized(std::mt19937 &rng) {
-    RandomSpec s;
-    s.nodes = std::uniform_int_distribution<int32_t>(2, 40)(rng);
-    s.links = std::uniform_int_distribution<int32_t>(1, 6 * s.nodes)(rng);
-    s.supplyNodes = std::uniform_int_distribution<int32_t>(0, 1 + s.nodes / 3)(rng);
-    return s;
-}
-
 TEST_F(McfPeerTest, BalancedIntegerNetworksMatchLemonAndOutOfKilter) {
     int optimal = 0, infeasible = 0;
     for (uint32_t seed = 1; seed <= 300; ++seed) {
-        std::mt19937 rng(seed);
-        RandomSpec spec = sized(rng);
-        const Net net = randomNet(rng, spec);
+        const Net net = balancedIntegerNet(seed);
         const PeerAnswer lemon = lemonSolve(net, SupplyRule::GEQ);
         const Outcome o = solveEither(net, seed);
         expectAgrees(net, lemon, o, seed);
@@ -85,35 +76,15 @@ TEST_F(McfPeerTest, BalancedIntegerNetworksMatchLemonAndOutOfKilter) {
 
 TEST_F(McfPeerTest, OneSidedSuppliesMatchLemonsGeqAndLeq) {
     for (uint32_t seed = 1; seed <= 200; ++seed) {
-        std::mt19937 rng(1000 + seed);
-        RandomSpec spec = sized(rng);
-        spec.balanced = false;
-        Net net = randomNet(rng, spec);
-        const bool geq = seed % 2 == 0;
-        // The supplies sum to a surplus s >= 0: GEQ reads them negated (net
-        // outflow at least -b, sum -s <= 0), LEQ as they are (at most b).
-        for (int32_t i = 0; i < net.n; ++i) {
-            const auto u = static_cast<size_t>(i);
-            if (geq) {
-                net.supLo[u] = -net.supLo[u];
-                net.supHi[u] = 1e20;
-            } else {
-                net.supHi[u] = net.supLo[u];
-                net.supLo[u] = -1e20;
-            }
-        }
-        const PeerAnswer lemon = lemonSolve(net, geq ? SupplyRule::GEQ : SupplyRule::LEQ);
+        const Net net = oneSidedNet(seed);
+        const PeerAnswer lemon = lemonSolve(net, oneSidedIsGeq(seed) ? SupplyRule::GEQ : SupplyRule::LEQ);
         expectAgrees(net, lemon, solveEither(net, seed), seed);
     }
 }
 
 TEST_F(McfPeerTest, NegativeCyclesWithoutCapacityAreUnbounded) {
     for (uint32_t seed = 1; seed <= 60; ++seed) {
-        std::mt19937 rng(5000 + seed);
-        Net net = randomNet(rng, sized(rng));
-        // a cycle of uncapacitated links of negative total cost
-        const int32_t len = std::uniform_int_distribution<int32_t>(1, std::min(net.n, 4))(rng);
-        for (int32_t j = 0; j < len; ++j) net.add(j, (j + 1) % len, j == 0 ? -5 : 1, 0, 1e20);
+        const Net net = negativeCycleNet(seed);
         const PeerAnswer lemon = lemonSolve(net, SupplyRule::GEQ);
         ASSERT_NE(lemon.status, PeerStatus::Optimal) << "seed " << seed;
         expectAgrees(net, lemon, solveEither(net, seed), seed);
@@ -125,25 +96,7 @@ TEST_F(McfPeerTest, NegativeCyclesWithoutCapacityAreUnbounded) {
 TEST_F(McfPeerTest, FractionalRangedNetworksMatchGlpkSimplex) {
     int optimal = 0;
     for (uint32_t seed = 1; seed <= 200; ++seed) {
-        std::mt19937 rng(9000 + seed);
-        RandomSpec spec = sized(rng);
-        Net net = randomNet(rng, spec);
-        std::uniform_real_distribution<double> frac(0.0, 1.0);
-        for (int32_t k = 0; k < net.links(); ++k) {
-            const auto u = static_cast<size_t>(k);
-            net.cost[u] += std::round(frac(rng) * 1000) / 1000;
-            if (frac(rng) < 0.2) net.lower[u] = -std::round(frac(rng) * 5000) / 1000;
-            if (net.upper[u] < 1e20) net.upper[u] = std::max(net.lower[u], net.upper[u]) + frac(rng);
-        }
-        for (int32_t i = 0; i < net.n; ++i) {
-            const auto u = static_cast<size_t>(i);
-            const double r = frac(rng);
-            net.supLo[u] += std::round(frac(rng) * 100) / 100;
-            if (r < 0.2) net.supHi[u] = net.supLo[u] + std::round(frac(rng) * 500) / 100;
-            else if (r < 0.3) net.supHi[u] = 1e20;
-            else if (r < 0.4) net.supLo[u] = -1e20, net.supHi[u] = std::round(frac(rng) * 300) / 100;
-            else net.supHi[u] = net.supLo[u];
-        }
+        const Net net = fractionalRangedNet(seed);
         const PeerAnswer glpk = glpkLp(net, net.n <= 12);
         if (glpk.status == PeerStatus::Optimal) ++optimal;
         expectAgrees(net, glpk, solveEither(net, seed), seed, 1e-7);
@@ -157,26 +110,9 @@ TEST_F(McfPeerTest, FractionalRangedNetworksMatchGlpkSimplex) {
 // must stay there, or it prices as attractive again and the simplex swaps
 // two bases forever.  Every solve runs under a time limit.
 TEST_F(McfPeerTest, LinksNarrowerThanTheToleranceEndAndMatchGlpk) {
-    struct Case {
-        const char *what;
-        double lower, width;
-    };
-    const Case cases[] = {
-        {"capacity 1e-8", 0.0, 1e-8},
-        {"capacity 5e-8", 0.0, 5e-8},
-        {"nearly fixed at 2", 2.0, 5e-8},
-        {"fixed at 2", 2.0, 0.0},
-    };
-    for (const Case &c : cases) {
+    for (const NarrowCase &c : narrowCases()) {
         SCOPED_TRACE(c.what);
-        // a path of two narrow links beside a dearer wide direct link
-        Net net;
-        net.n = 3;
-        net.add(0, 1, 1.0, c.lower, c.lower + c.width);
-        net.add(1, 2, 1.0, c.lower, c.lower + c.width);
-        net.add(0, 2, 5.0, 0.0, 10.0);
-        net.supply(0, 1.0 + c.lower);
-        net.supply(2, -1.0 - c.lower);
+        const Net net = narrowPath(c.lower, c.width);
         const PeerAnswer glpk = glpkLp(net, true);
         ASSERT_EQ(glpk.status, PeerStatus::Optimal);
         const Outcome o = solveWithin(net);
@@ -210,30 +146,7 @@ PeerAnswer lemonScaled(const Net &net) {
 TEST_F(McfPeerTest, FractionalNetworksWithNarrowDetoursEndAndMatchLemon) {
     int optimal = 0;
     for (uint32_t seed = 1; seed <= 150; ++seed) {
-        std::mt19937 rng(13000 + seed);
-        std::uniform_real_distribution<double> frac(0.0, 1.0);
-        auto thousandths = [&](double most) { return std::round(frac(rng) * most * 1000) / 1000; };
-        RandomSpec spec;
-        spec.nodes = std::uniform_int_distribution<int32_t>(2, 12)(rng);
-        spec.links = std::uniform_int_distribution<int32_t>(1, 4 * spec.nodes)(rng);
-        spec.supplyNodes = 1 + spec.nodes / 3;
-        Net net = randomNet(rng, spec);
-        for (double &c : net.cost) c += thousandths(1);
-        const int32_t ends = net.n;
-        std::uniform_int_distribution<int32_t> end(0, ends - 1);
-        const int32_t detours = std::uniform_int_distribution<int32_t>(1, 4)(rng);
-        for (int32_t d = 0; d < detours; ++d) {
-            const int32_t a = end(rng);
-            const int32_t b = (a + 1 + std::uniform_int_distribution<int32_t>(0, ends - 2)(rng)) % ends;
-            const int32_t via = net.n++;
-            net.supLo.push_back(0.0);
-            net.supHi.push_back(0.0);
-            const double lo = frac(rng) < 0.5 ? 0.0 : thousandths(3);
-            const double width = frac(rng) < 0.5 ? 1e-8 : 5e-8;
-            net.add(a, via, thousandths(2), lo, lo + width);
-            net.add(via, b, thousandths(2), lo, lo + width);
-            net.add(a, b, 4 + thousandths(2), 0, 30);
-        }
+        const Net net = narrowDetourNet(seed);
         const PeerAnswer exact = lemonScaled(net);
         if (exact.status == PeerStatus::Optimal) ++optimal;
         expectAgrees(net, exact, solveWithin(net), seed, 1e-9);

@@ -6,37 +6,11 @@
 #include <random>
 
 #include "tests/support/mcf_fixture.h"
+#include "tests/support/mcf_networks.h"
 #include "tests/support/mcf_oracles.h"
 
 namespace mcftest {
 namespace {
-
-// n persons, n jobs, `degree` jobs per person (the own job keeps it
-// feasible), small costs: a degenerate network of many pivots.
-Net assignment(int32_t n, int32_t degree, uint32_t seed) {
-    std::mt19937 rng(seed);
-    std::uniform_int_distribution<int32_t> job(0, n - 1), price(1, 100);
-    Net net;
-    net.n = 2 * n;
-    for (int32_t p = 0; p < n; ++p)
-        for (int32_t k = 0; k < degree; ++k) net.add(p, n + (k == 0 ? p : job(rng)), price(rng), 0, 1);
-    for (int32_t p = 0; p < n; ++p) {
-        net.supply(p, 1);
-        net.supply(n + p, -1);
-    }
-    return net;
-}
-
-// Supply 2 at node 0, demand 2 at node 1, two parallel links.
-Net twoLinks() {
-    Net net;
-    net.n = 2;
-    net.add(0, 1, 3.0, 0, 1);
-    net.add(0, 1, 5.0);
-    net.supply(0, 2);
-    net.supply(1, -2);
-    return net;
-}
 
 int32_t gInterruptCalls = 0;
 int32_t stopAlways(void *) {
@@ -98,14 +72,7 @@ TEST_F(McfSolveTest, SummaryOfAnOptimalSolve) {
 }
 
 TEST_F(McfSolveTest, UnboundedNegativeCycle) {
-    Net net;
-    net.n = 3;
-    net.add(0, 1, 1.0);
-    net.add(1, 2, -4.0);
-    net.add(2, 1, 1.0);
-    net.supply(0, 1);
-    net.supply(2, -1);
-    const Outcome o = solve(net);
+    const Outcome o = solve(negativeCycle());
     EXPECT_EQ(o.status, zt::kMcfUnbounded);
     EXPECT_EQ(messages(0x82fff008u).size(), 1u);
     EXPECT_EQ(doubleResult(906), std::bit_cast<double>(0xDFF0000000000087ull));
@@ -200,12 +167,7 @@ TEST_F(McfSolveTest, ProgressLog) {
     // a network with lower bounds and no pivot: header and one line, count 1
     journal->clear();
     setInt(ZT_OPT_PROGRESS_FREQ, 10);
-    Net bounded;
-    bounded.n = 2;
-    bounded.add(0, 1, 1.0, 2, 2);
-    bounded.supply(0, 2);
-    bounded.supply(1, -2);
-    const Outcome b = solve(bounded);
+    const Outcome b = solve(fixedLink());
     ASSERT_EQ(b.status, zt::kMcfOptimal);
     EXPECT_EQ(b.iterations, 1);
     ASSERT_EQ(messages(0x82fff264u).size(), 1u);
@@ -222,18 +184,6 @@ TEST_F(McfSolveTest, OneComponentSolveLeavesTheCallersOptions) {
     EXPECT_EQ(intOption(160), 2u);
     EXPECT_EQ(intOption(102), static_cast<uint32_t>(-1));
     EXPECT_EQ(intOption(1611), 0u);
-}
-
-// n components, each a link carrying 1.
-Net components(int32_t count) {
-    Net net;
-    net.n = 2 * count;
-    for (int32_t c = 0; c < count; ++c) {
-        net.add(2 * c, 2 * c + 1, 1.0 + c);
-        net.supply(2 * c, 1);
-        net.supply(2 * c + 1, -1);
-    }
-    return net;
 }
 
 TEST_F(McfSolveTest, SplitProgressLines) {
@@ -273,9 +223,7 @@ TEST_F(McfSolveTest, NegativeTimeLimitStopsBeforeAnyComponent) {
 // plain optimum, and an interrupt stops the remaining components.
 TEST_F(McfSolveTest, SplitStatusesCombine) {
     // infeasible second component: the third is not solved
-    Net net = components(3);
-    net.supply(2, 2);
-    Outcome o = solve(net);
+    Outcome o = solve(infeasibleSecondComponent());
     EXPECT_EQ(o.status, zt::kMcfInfeasible);
     EXPECT_EQ(result()->subMcf[2]->solverStatus, -1);
 
@@ -283,11 +231,8 @@ TEST_F(McfSolveTest, SplitStatusesCombine) {
     // violation of 0.5, above the tolerance 1e-3 but below 1000 times it
     setInt(162, 1);
     setDouble(456, 1e-3);
-    net = components(2);
-    net.supply(0, 0.5);
-    net.supply(1, -0.5);
     journal->clear();
-    o = solve(net);
+    o = solve(halfUnitComponents());
     EXPECT_EQ(result()->subMcf[0]->solverStatus, zt::kMcfRelaxedOptimal);
     EXPECT_EQ(result()->subMcf[1]->solverStatus, zt::kMcfOptimal);
     EXPECT_EQ(o.status, zt::kMcfRelaxedOptimal);
@@ -297,14 +242,7 @@ TEST_F(McfSolveTest, SplitStatusesCombine) {
     // an interrupt in the first component stops the solve there
     setInt(162, 0);
     setDouble(456, 1e-6);
-    Net big = assignment(2500, 16, 5);
-    const int32_t shift = big.n;
-    big.n += 2;
-    big.supLo.resize(static_cast<size_t>(big.n), 0.0);
-    big.supHi.resize(static_cast<size_t>(big.n), 0.0);
-    big.add(shift, shift + 1, 1.0);
-    big.supply(shift, 1);
-    big.supply(shift + 1, -1);
+    const Net big = assignmentBesideALink(2500, 16, 5);
     slots().setInterruptCheck(inst, nullptr, stopAlways);
     o = solve(big);
     slots().setInterruptCheck(inst, nullptr, nullptr);
@@ -315,14 +253,7 @@ TEST_F(McfSolveTest, SplitStatusesCombine) {
 
 TEST_F(McfSolveTest, RoundingHalvesAwayFromZeroThenVerifies) {
     setInt(162, 1);
-    Net net;
-    net.n = 3;
-    net.add(0, 1, 1.0);
-    net.add(2, 0, 1.0, -2.5, 10);  // carries its lower bound -2.5
-    net.supply(0, 5.0);
-    net.supply(1, -2.5);
-    net.supply(2, -2.5);
-    NetArrays *na = toArrays(net);
+    NetArrays *na = toArrays(halfFlows());
     const Outcome o = read(slots().solveNetwork(inst, na));
     // flows 2.5 and -2.5 became 3 and -3, which break the balances by 0.5
     EXPECT_EQ(o.status, zt::kMcfVerifyFailed);
@@ -371,9 +302,7 @@ TEST_F(McfSolveTest, TracedSolvesAnswerTheSame) {
 // the instance goes on to solve.
 TEST_F(McfSolveTest, AllocationFailureSweep) {
     setInt(ZT_OPT_LOG_LEVEL, 0);
-    Net net = components(2);
-    net.add(0, 1, 2.0, 0, 3);
-    net.add(2, 3, 1.0, 1, 5);
+    const Net net = boundedComponents();
     int failed = 0;
     for (int64_t k = 1; k < 400; ++k) {
         NetArrays *na = toArrays(net);
@@ -412,14 +341,7 @@ namespace {
 // A high log detail on a split network never logs every pivot (a progress
 // frequency of -1 would): each component writes a handful of lines.
 TEST_F(McfSolveTest, SplitIterationLogsAreNotWrittenEveryPivot) {
-    Net net = assignment(150, 6, 4);
-    const int32_t shift = net.n;
-    net.n += 2;
-    net.supLo.resize(static_cast<size_t>(net.n), 0.0);
-    net.supHi.resize(static_cast<size_t>(net.n), 0.0);
-    net.add(shift, shift + 1, 1.0);
-    net.supply(shift, 1);
-    net.supply(shift + 1, -1);
+    const Net net = assignmentBesideALink(150, 6, 4);
     setInt(160, 4);
     setInt(ZT_OPT_PROGRESS_FREQ, -1);
     const Outcome o = solve(net);

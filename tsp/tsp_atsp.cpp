@@ -143,7 +143,7 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
     }
     // The adjacency lists go to the graphs' own journal, which the problem's
     // journal does not decide.
-    if (options->traceLevel >= 2) {
+    if (traceWrites(options->traceLevel, 2)) {
         trace(problem, 2, u"original graph");
         Graph_PrintAdjList(G, nullptr);
         trace(problem, 2, u"symmetric graph");
