@@ -96,6 +96,10 @@ struct Closure {
     int32_t *list = nullptr;
     int32_t listCapacity = 0;
 
+    // The bit row of a node, and the word of it that holds a node's bit.
+    uint64_t *rowOf(int32_t node) const { return rows + static_cast<uint64_t>(node) * words; }
+    static uint64_t wordOf(int32_t node) { return static_cast<uint64_t>(node) >> 6; }
+
     bool follows(const GraphLink *link, const GraphNode *node) const {
         return undirected || link->tail == node;
     }
@@ -104,7 +108,7 @@ struct Closure {
     }
 
     bool has(int32_t p, int32_t w) const {
-        if (rows != nullptr) return ((rows[p * words + (w >> 6)] >> (w & 63)) & 1u) != 0;
+        if (rows != nullptr) return ((rowOf(p)[wordOf(w)] >> (w & 63)) & 1u) != 0;
         const uint64_t key = keyOf(p, w) + 1;
         for (uint64_t i = mixed(key) & (setCapacity - 1);; i = (i + 1) & (setCapacity - 1)) {
             if (set[i] == key) return true;
@@ -114,8 +118,8 @@ struct Closure {
 
     uint32_t mark(int32_t p, int32_t w) {
         if (rows != nullptr) {
-            rows[p * words + (w >> 6)] |= uint64_t{1} << (w & 63);
-            if (undirected) rows[w * words + (p >> 6)] |= uint64_t{1} << (p & 63);
+            rowOf(p)[wordOf(w)] |= uint64_t{1} << (w & 63);
+            if (undirected) rowOf(w)[wordOf(p)] |= uint64_t{1} << (p & 63);
             return ZT_OK;
         }
         if (2 * (setCount + 1) > setCapacity) {
@@ -141,18 +145,18 @@ struct Closure {
     }
 
     uint32_t append(NodeList *lists, int32_t node, int32_t value) {
-        NodeList &list = lists[node];
-        if (list.capacity < 0) return ZT_OK;  // closed: never read again
-        if (list.size == list.capacity) {
-            const int32_t capacity = list.capacity > 0 ? 2 * list.capacity : 1;
-            int32_t *grown = ztg::reallocArray<int32_t>(env, list.items,
-                                                        static_cast<uint64_t>(list.capacity),
+        NodeList &entry = lists[node];
+        if (entry.capacity < 0) return ZT_OK;  // closed: never read again
+        if (entry.size == entry.capacity) {
+            const int32_t capacity = entry.capacity > 0 ? 2 * entry.capacity : 1;
+            int32_t *grown = ztg::reallocArray<int32_t>(env, entry.items,
+                                                        static_cast<uint64_t>(entry.capacity),
                                                         static_cast<uint64_t>(capacity), false);
             if (grown == nullptr) return ZT_E_NOMEM;
-            list.items = grown;
-            list.capacity = capacity;
+            entry.items = grown;
+            entry.capacity = capacity;
         }
-        list.items[list.size++] = value;
+        entry.items[entry.size++] = value;
         return ZT_OK;
     }
 
@@ -198,7 +202,7 @@ struct Closure {
         if (rows != nullptr) {
             // Row u in ascending order, each caller's link repeated as often
             // as the caller gave it.
-            const uint64_t *ru = rows + static_cast<uint64_t>(u) * words;
+            const uint64_t *ru = rowOf(u);
             int32_t k = 0, i = 0;
             for (uint64_t word = 0; word < words; ++word) {
                 for (uint64_t bits = ru[word]; bits != 0; bits &= bits - 1) {
@@ -263,9 +267,10 @@ struct Closure {
     // All tries of p through u at once, from the bit rows: every successor of
     // u that p lacks, in ascending order, which is u's adjacency order.
     uint32_t triesByRows(int32_t u, int32_t p) {
-        const uint64_t *ru = rows + u * words;
+        const uint64_t *ru = rowOf(u);
+        const uint64_t *rp = rowOf(p);
         for (uint64_t k = 0; k < words; ++k) {
-            uint64_t fresh = ru[k] & ~rows[p * words + k];
+            uint64_t fresh = ru[k] & ~rp[k];
             while (fresh != 0) {
                 const int32_t w = static_cast<int32_t>(k * 64 + static_cast<uint64_t>(__builtin_ctzll(fresh)));
                 fresh &= fresh - 1;
@@ -282,7 +287,7 @@ struct Closure {
     template <typename F>
     void forEachAddedInRows(F &&f) const {
         for (int32_t p = 0; p < n; ++p) {
-            const uint64_t *rp = rows + static_cast<uint64_t>(p) * words;
+            const uint64_t *rp = rowOf(p);
             const GraphNode *node = Graph_GetNode(graph, p);
             int32_t i = 0;
             const uint64_t first = undirected ? static_cast<uint64_t>(p) >> 6 : 0;

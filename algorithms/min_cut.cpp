@@ -169,7 +169,8 @@ uint32_t merge(Work &w, int32_t s, int32_t t, int32_t phase) {
             if (lv.items[j].neighbour == t) lv.items[j].neighbour = s;
     }
     if (!reserve(w.env, ls, static_cast<int64_t>(ls.size) + lt.size)) return ZT_E_NOMEM;
-    if (lt.size > 0) std::memcpy(ls.items + ls.size, lt.items, sizeof(Entry) * lt.size);
+    if (lt.size > 0)
+        std::memcpy(ls.items + ls.size, lt.items, sizeof(Entry) * static_cast<size_t>(lt.size));
     ls.size += lt.size;
     lt.size = 0;
     w.heap.place[t] = 0;
@@ -651,7 +652,9 @@ uint32_t MinCutResult_GetIntArray(const MinCutResult *result, uint32_t id, uint6
     case kMinCutResSides: {
         const uint64_t n = static_cast<uint64_t>(result->nodeCount);
         for (int32_t c = 0; c < result->cutCount; ++c)
-            if (n > 0) std::memcpy(buffer + c * n, result->cuts[c]->sides, sizeof(int32_t) * n);
+            if (n > 0)
+                std::memcpy(buffer + static_cast<uint64_t>(c) * n, result->cuts[c]->sides,
+                            sizeof(int32_t) * n);
         return ZT_OK;
     }
     default: return ZT_E_INVALID;

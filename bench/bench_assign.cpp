@@ -164,13 +164,14 @@ void run(benchmark::State &state, const Problem &p, bool asGraph, bool withIgrap
         ++iterations;
     }
     if (iterations > 0) {
-        state.counters["lemon_s"] = lemonSeconds / iterations;
+        const double runs = static_cast<double>(iterations);
+        state.counters["lemon_s"] = lemonSeconds / runs;
         state.counters["ratio_lemon"] = moduleSeconds / lemonSeconds;
-        kindbench::row(p.name, "LEMON NetworkSimplex", moduleSeconds / iterations, lemonSeconds / iterations);
+        kindbench::row(p.name, "LEMON NetworkSimplex", moduleSeconds / runs, lemonSeconds / runs);
         if (withIgraph) {
-            state.counters["igraph_s"] = igraphSeconds / iterations;
+            state.counters["igraph_s"] = igraphSeconds / runs;
             state.counters["ratio_igraph"] = moduleSeconds / igraphSeconds;
-            kindbench::row(p.name, "igraph_solve_lsap", moduleSeconds / iterations, igraphSeconds / iterations);
+            kindbench::row(p.name, "igraph_solve_lsap", moduleSeconds / runs, igraphSeconds / runs);
         }
     }
 }

@@ -26,9 +26,11 @@ namespace scalar {
 #ifdef ZT_PRICING_X86
 
 // The compiler's intrinsic headers start some results from an undefined
-// register, which its own flow analysis then reports.
+// register, which its own flow analysis then reports; without optimisation
+// their gathers are macros that narrow the mask to char in our lines.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wsign-conversion"
 
 #pragma GCC push_options
 #pragma GCC target("avx2")

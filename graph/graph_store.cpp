@@ -116,7 +116,8 @@ uint32_t ensureAdjRoom(Graph *g, GraphNode *node) {
         // reallocate it; the copy is the store's to grow and free.
         grown = allocArray<GraphLink *>(g->env, static_cast<uint64_t>(cap), false);
         if (grown != nullptr && node->degree > 0)
-            std::memcpy(grown, node->adjacency, sizeof(GraphLink *) * node->degree);
+            std::memcpy(grown, node->adjacency,
+                        sizeof(GraphLink *) * static_cast<size_t>(node->degree));
     } else {
         grown = reallocArray(g->env, node->adjacency, static_cast<uint64_t>(old),
                              static_cast<uint64_t>(cap), false);
@@ -131,7 +132,8 @@ uint32_t ensureAdjRoom(Graph *g, GraphNode *node) {
 void insertAt(GraphNode *node, int32_t pos, GraphLink *link) {
     GraphLink **adj = node->adjacency;
     if (pos < node->degree)
-        std::memmove(adj + pos + 1, adj + pos, sizeof(GraphLink *) * (node->degree - pos));
+        std::memmove(adj + pos + 1, adj + pos,
+                     sizeof(GraphLink *) * static_cast<size_t>(node->degree - pos));
     adj[pos] = link;
     ++node->degree;
 }

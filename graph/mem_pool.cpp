@@ -146,7 +146,7 @@ void *MemPool_Alloc(MemPool *pool) {
         block->firstFree = block->itemsPerBlock;
     } else {
         const void *next = std::memchr(block->used + at + 1, 0, block->itemsPerBlock - at - 1);
-        block->firstFree = static_cast<const uint8_t *>(next) - block->used;
+        block->firstFree = static_cast<uint64_t>(static_cast<const uint8_t *>(next) - block->used);
     }
     return block->items + at * block->itemSize;
 }

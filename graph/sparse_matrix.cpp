@@ -54,8 +54,9 @@ SparseMatrix *SparseMatrix_Create(Environment *env, int32_t rowMajored, int32_t 
     if (m == nullptr) return nullptr;
     for (int32_t k = 0; k < majorDim; ++k) {
         if (lengths[k] > 0) {
-            std::memcpy(m->indices + m->starts[k], indices + starts[k], sizeof(int32_t) * lengths[k]);
-            std::memcpy(m->elements + m->starts[k], elements + starts[k], sizeof(double) * lengths[k]);
+            const size_t length = static_cast<size_t>(lengths[k]);
+            std::memcpy(m->indices + m->starts[k], indices + starts[k], sizeof(int32_t) * length);
+            std::memcpy(m->elements + m->starts[k], elements + starts[k], sizeof(double) * length);
         }
     }
     return m;
@@ -145,8 +146,10 @@ uint32_t SparseMatrix_Compact(SparseMatrix *m) {
         const int32_t from = m->starts[k];
         const int32_t len = m->lengths[k];
         if (len > 0 && from != write) {
-            std::memmove(m->indices + write, m->indices + from, sizeof(int32_t) * len);
-            std::memmove(m->elements + write, m->elements + from, sizeof(double) * len);
+            std::memmove(m->indices + write, m->indices + from,
+                         sizeof(int32_t) * static_cast<size_t>(len));
+            std::memmove(m->elements + write, m->elements + from,
+                         sizeof(double) * static_cast<size_t>(len));
         }
         write += len;
         starts[k + 1] = write;

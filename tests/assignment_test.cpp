@@ -441,7 +441,7 @@ TEST_F(AssignTest, SmallMatricesMatchBruteForce) {
     for (int trial = 0; trial < 300; ++trial) {
         const int32_t rows = 1 + static_cast<int32_t>(rng() % 6);
         const int32_t columns = 1 + static_cast<int32_t>(rng() % 6);
-        const double missingShare = (rng() % 3) * 0.3;
+        const double missingShare = static_cast<double>(rng() % 3) * 0.3;
         Matrix c(rows, std::vector<double>(columns));
         std::uniform_real_distribution<double> u(0.0, 1.0);
         for (auto &r : c)
@@ -483,7 +483,7 @@ TEST_F(AssignTest, MatricesWithGapsMatchLemon) {
     for (int trial = 0; trial < 30; ++trial) {
         const int32_t rows = 5 + static_cast<int32_t>(rng() % 80);
         const int32_t columns = 5 + static_cast<int32_t>(rng() % 80);
-        const uint32_t gapPercent = 20 + rng() % 75;
+        const uint32_t gapPercent = 20 + static_cast<uint32_t>(rng() % 75);
         Matrix c(rows, std::vector<double>(columns));
         for (auto &r : c)
             for (double &x : r)
@@ -674,7 +674,7 @@ TEST_F(AssignTest, SparseGraphsMatchLemon) {
         std::vector<int32_t> fixedPer(std::max(rows, columns), 0);
         if (bounds) {
             for (size_t k = 0; k < pairs.size(); ++k) {
-                const uint32_t pick = rng() % 10;
+                const uint32_t pick = static_cast<uint32_t>(rng() % 10);
                 const double lower = pick == 0 ? 1.0 : 0.0;
                 const double upper = pick == 1 ? 0.0 : 1.0;
                 setBounds(g, g->links[k], lower, upper);

@@ -355,6 +355,6 @@ TEST_P(GraphAccess, IntegerAttributesOfNodesAndLinks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, GraphAccess, ::testing::Values(LinkForm::Array, LinkForm::List),
-                         [](const auto &info) { return graphtest::formName(info.param); });
+                         [](const auto &test) { return graphtest::formName(test.param); });
 
 }  // namespace

@@ -182,6 +182,6 @@ TEST_P(NetArraysFromGraph, EveryLinkInCreationOrderWithItsValues) {
 
 INSTANTIATE_TEST_SUITE_P(Forms, NetArraysFromGraph,
                          ::testing::Values(LinkForm::Array, LinkForm::List),
-                         [](const auto &info) { return graphtest::formName(info.param); });
+                         [](const auto &test) { return graphtest::formName(test.param); });
 
 }  // namespace

@@ -897,9 +897,9 @@ TEST_P(GraphCopies, CloneAndReverseKeepEveryValue) {
 INSTANTIATE_TEST_SUITE_P(Directions, GraphCopies,
                          ::testing::Combine(::testing::Values(0, 1, 2),
                                             ::testing::Values(LinkForm::Array, LinkForm::List)),
-                         [](const auto &info) {
-                             return "direction" + std::to_string(std::get<0>(info.param)) +
-                                    graphtest::formName(std::get<1>(info.param));
+                         [](const auto &test) {
+                             return "direction" + std::to_string(std::get<0>(test.param)) +
+                                    graphtest::formName(std::get<1>(test.param));
                          });
 
 TEST(GraphCopies, ColourFlagsWithoutRequestsStillClone) {

@@ -150,8 +150,8 @@ TEST_P(McfTracedPlainTest, SameAnswerAtTraceLevels0And3) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Networks, McfTracedPlainTest, ::testing::ValuesIn(kFamilies),
-                         [](const ::testing::TestParamInfo<Family> &info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Family> &test) {
+                             return std::string(test.param.name);
                          });
 
 }  // namespace

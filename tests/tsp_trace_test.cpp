@@ -61,8 +61,9 @@ TEST_F(TspTraceTest, SymmetricSolveWithBounds) {
             std::vector<double> lower(arcs.size(), 0.0), upper(arcs.size(), 1.0);
             lower[2] = 1.0;
             upper[5] = 0.0;
-            ASSERT_EQ(slots().setTspBounds(i, 2, arcs.size(), nullptr, lower.data()), 0u);
-            ASSERT_EQ(slots().setTspBounds(i, 3, arcs.size(), nullptr, upper.data()), 0u);
+            const int32_t count = static_cast<int32_t>(arcs.size());
+            ASSERT_EQ(slots().setTspBounds(i, 2, count, nullptr, lower.data()), 0u);
+            ASSERT_EQ(slots().setTspBounds(i, 3, count, nullptr, upper.data()), 0u);
             ASSERT_EQ(solve(i, g), 0u);
             EXPECT_EQ(intResult(i, 700), 3);
         },

@@ -120,12 +120,13 @@ uint32_t checkCallerBounds(TspProblem *p, double feasTol) {
 
 void resetWorkingBounds(TspProblem *p) {
     const int64_t m = std::min<int64_t>(Graph_LinkCount(p->graph), p->boundCapacity);
+    const size_t bytes = static_cast<size_t>(m) * sizeof(double);
     if (p->colLB != nullptr) {
-        if (p->origColLB != nullptr) std::memcpy(p->colLB, p->origColLB, m * sizeof(double));
+        if (p->origColLB != nullptr) std::memcpy(p->colLB, p->origColLB, bytes);
         else std::fill(p->colLB, p->colLB + m, 0.0);
     }
     if (p->colUB != nullptr) {
-        if (p->origColUB != nullptr) std::memcpy(p->colUB, p->origColUB, m * sizeof(double));
+        if (p->origColUB != nullptr) std::memcpy(p->colUB, p->origColUB, bytes);
         else std::fill(p->colUB, p->colUB + m, 1.0);
     }
 }
