@@ -24,7 +24,7 @@ enum : uint8_t {
     kBasisOther = 16,
 };
 
-bool solvedNetwork(const MCF *m) { return m != nullptr && m->built != 0 && m->setUp != 0; }
+bool solvedNetwork(const MCF *m) { return m != nullptr && Mcf_HasValues(m); }
 
 // Calls f(network, local link, whole link) for every link of the record.
 template <typename F>
@@ -62,23 +62,15 @@ int32_t rowOf(const MCF *r, int32_t node) {
     return r->netToLpRowInd != nullptr ? r->netToLpRowInd[node] : node;
 }
 
-double flowOf(const MCF *m, uint64_t local) {
-    return solvedNetwork(m) ? m->_flow[m->arc_id[local]] : 0.0;
-}
-
-// The dual of the network row of node i of m, in the program's terms.
-double dualOf(const MCF *whole, const MCF *m, int32_t i, int32_t row) {
-    double d = solvedNetwork(m) ? 0.0 - m->_pi[i] : 0.0;
+// The dual of LP row `row`, whose network row is node i of m: the node's
+// dual, its sign turned for an 'L' row (which entered the network as a 'G'
+// row) and for a reflected row, divided by the row's scale.
+double lpRowDual(const MCF *whole, const MCF *m, int32_t i, int32_t row) {
+    double d = Mcf_NodeDual(m, i);
     if (whole->rowSense != nullptr && whole->rowSense[row] == 'L') d = 0.0 - d;
     if (whole->flip != nullptr && whole->flip[row] == 1) d = 0.0 - d;
     if (whole->rowScale != nullptr && d != 0.0) d /= whole->rowScale[row];
     return d;
-}
-
-// A network node's share of a reduced cost: minus its potential, 0 for the
-// dummy node and the root.
-double termOf(const MCF *m, int32_t node) {
-    return node < m->node_numNoDum && solvedNetwork(m) ? 0.0 - m->_pi[node] : 0.0;
 }
 
 uint8_t classify(double lb, double ub, double x, double tol, bool betweenLower) {
@@ -104,8 +96,9 @@ void activities(const MCF *r, const double *x, double *out) {
 }  // namespace
 
 bool Mcf_ColumnNegated(const MCF *r, int32_t c) noexcept {
-    return r != nullptr && r->colLB != nullptr && r->colUB != nullptr && c >= 0 &&
-           c < r->nOrigCols && r->colLB[c] <= -kLpInf && r->colUB[c] < kLpInf;
+    if (r == nullptr || c < 0 || c >= r->nOrigCols) return false;
+    if (r->lpColNegated != nullptr) return r->lpColNegated[c] != 0;
+    return r->colLB != nullptr && r->colUB != nullptr && Lp_ColumnNegated(r->colLB[c], r->colUB[c]);
 }
 
 uint32_t Mcf_GetPrimal(const MCF *r, double *out) noexcept {
@@ -114,7 +107,7 @@ uint32_t Mcf_GetPrimal(const MCF *r, double *out) noexcept {
     const bool unsplit = r->subMcf == nullptr;
     forEachLink(r, [&](const MCF *m, uint64_t k, int64_t link) {
         const int32_t c = columnOf(r, link);
-        double x = flowOf(m, k);
+        double x = Mcf_ArcFlow(m, m->arc_id[k]);
         if (Mcf_ColumnNegated(r, c)) x = 0.0 - x;
         out[c] = x;
         if (unsplit && x != 0.0 && Mcf_Tracing(o, 3)) {
@@ -141,7 +134,7 @@ uint32_t Mcf_GetDual(const MCF *r, double *out) noexcept {
     const bool unsplit = r->subMcf == nullptr;
     forEachRowNode(r, [&](const MCF *m, int32_t i, int32_t node) {
         const int32_t row = rowOf(r, node);
-        const double d = dualOf(r, m, i, row);
+        const double d = lpRowDual(r, m, i, row);
         out[row] = d;
         if (unsplit && r->rowSense != nullptr && r->flip != nullptr && Mcf_Tracing(o, 2))
             Mcf_Trace(o, 2, u"GetDual o:%5d n:%5d pi:%10g dual: %10g sense:%hc flip:%d", row, i,
@@ -169,26 +162,10 @@ uint32_t Mcf_GetLpArray(MCF *r, int32_t id, double *out) noexcept {
     case 1402: {
         // The network's own costs (which loads may have changed) with the
         // potentials; a negated column's reduced cost changes sign.
-        const McfOptions *o = r->options;
-        const double tol = o != nullptr ? o->optTol : 1e-6;
-        const bool checks = r->subMcf == nullptr && Mcf_Tracing(o, 2);
+        const bool checks = r->subMcf == nullptr && Mcf_Tracing(r->options, 2);
         forEachLink(r, [&](const MCF *m, uint64_t k, int64_t link) {
             const int32_t c = columnOf(r, link);
-            const int32_t e = m->arc_id[k];
-            const int32_t s = m->_source[e], t = m->_target[e];
-            double d = m->_cost[e] - termOf(m, s) + termOf(m, t);
-            const int32_t state = solvedNetwork(m) ? m->_state[e] : 0;
-            if (checks) {
-                Mcf_Trace(o, 3, u"Get RC a:%d i:%d u:%d v:%d", Mcf_I32(k), e, s, t);
-                if (state == kStateLower && d < -tol)
-                    Mcf_Trace(o, 2, u"Possible issue in RedCost state=LOWER, dj<0");
-                else if (state == kStateUpper && d > tol)
-                    Mcf_Trace(o, 2, u"Possible issue in RedCost state=UPPER, dj>0");
-                else if (state == kStateTree && std::fabs(d) > tol)
-                    Mcf_Trace(o, 2, u"Possible issue in RedCost state=TREE, dj!=0");
-                Mcf_Trace(o, 2, u"Get RC o:%5d (u,v)=(%d,%d) -> %10g ci:%10g s:%d pu:%10g pv:%10g",
-                          c, s, t, d, m->_cost[e], state, termOf(m, s), termOf(m, t));
-            }
+            double d = Mcf_LinkReducedCost(m, k, c, checks);
             if (Mcf_ColumnNegated(r, c)) d = 0.0 - d;
             out[c] = d;
         });
@@ -237,7 +214,15 @@ void basisStatusOf(const MCF *whole, const MCF *m, const McfOptions *o, const do
                           Mcf_I32(k), e, c, s, t);
             continue;
         }
-        const double lb = whole->colLB[c], ub = whole->colUB[c], x = primal[c];
+        // The bounds in force are the arc's, which loads may have changed
+        // since the build, turned back for a negated column.
+        double lb = Mcf_LowerOf(m, static_cast<uint64_t>(e)), ub = m->_upper[e];
+        if (Mcf_ColumnNegated(whole, c)) {
+            const double lower = lb;
+            lb = 0.0 - ub;
+            ub = 0.0 - lower;
+        }
+        const double x = primal[c];
         const double rc = m->_cost[e] + m->_pi[s] - m->_pi[t];
         colStat[c] = classify(lb, ub, x, tol, rc > 0);
         if (t2)

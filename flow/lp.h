@@ -20,6 +20,17 @@ inline constexpr double kLpUnitTol = 1e-10;
 // LP bounds at or beyond these are infinite for the builders' tests.
 inline constexpr double kLpInf = 1e20;
 
+// A column bound as the flow network takes it: at or beyond the largest
+// double (the infinity of a linear program), the host's missing value M
+// (lower) or I (upper), which the network reads as infinite; any other
+// value as it is.  The network builder and the loads by column read
+// bounds through these.
+double Lp_NetworkLower(double lb) noexcept;
+double Lp_NetworkUpper(double ub) noexcept;
+// A column with an infinite lower and a finite upper bound enters the
+// network with its sign turned (cost, bounds and entries).
+inline bool Lp_ColumnNegated(double lb, double ub) { return lb <= -kLpInf && ub < kLpInf; }
+
 // ---- extraction matrix --------------------------------------------------------
 
 struct NetExRowState {
@@ -199,7 +210,9 @@ void Mcf_UfUnion(int32_t a, int32_t b, int32_t *uf) noexcept;
 
 // ---- export by column and row ---------------------------------------------------
 
-// Whether link k's column is negated (infinite lower, finite upper bound).
+// Whether a column enters the network with its sign turned: as the build
+// decided it from the program's bounds, or as a later load of bounds
+// turned it.
 bool Mcf_ColumnNegated(const MCF *record, int32_t column) noexcept;
 uint32_t Mcf_GetPrimal(const MCF *record, double *out) noexcept;
 uint32_t Mcf_GetDual(const MCF *record, double *out) noexcept;

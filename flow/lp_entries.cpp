@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "graph/graph_mem.h"
 #include "frame/kind_table.h"
@@ -110,7 +111,7 @@ struct Build {
             for (int32_t r = 0; r < lp.nOrigRows; ++r)
                 trace(2, u"row %d sense:%hc rhs:%g range:%g", r, static_cast<int32_t>(lp.rowSense[r]),
                       lp.rhs[r], lp.range != nullptr ? lp.range[r] : 0.0);
-        auto negatedColumn = [&](int32_t c) { return lp.colLB[c] <= -kLpInf && lp.colUB[c] < kLpInf; };
+        auto negatedColumn = [&](int32_t c) { return Lp_ColumnNegated(lp.colLB[c], lp.colUB[c]); };
         bool hasInfColLB = false;
         for (int32_t c = 0; c < lp.nOrigCols; ++c) {
             if (negatedColumn(c)) {
@@ -235,10 +236,15 @@ struct Build {
         record->flip = allocArray<int32_t>(env, rows, true);
         record->rowScale = allocArray<double>(env, rows, false);
         record->lpColToLink = allocArray<int32_t>(env, static_cast<uint64_t>(caller.nOrigCols), false);
-        if (record->flip == nullptr || record->rowScale == nullptr || record->lpColToLink == nullptr)
+        record->lpColNegated = allocArray<int8_t>(env, static_cast<uint64_t>(caller.nOrigCols), false);
+        if (record->flip == nullptr || record->rowScale == nullptr || record->lpColToLink == nullptr ||
+            record->lpColNegated == nullptr)
             return ZT_E_NOMEM;
         for (int32_t r = 0; r < caller.nOrigRows; ++r) record->rowScale[r] = 1.0;
-        for (int32_t c = 0; c < caller.nOrigCols; ++c) record->lpColToLink[c] = -1;
+        for (int32_t c = 0; c < caller.nOrigCols; ++c) {
+            record->lpColToLink[c] = -1;
+            record->lpColNegated[c] = Lp_ColumnNegated(caller.colLB[c], caller.colUB[c]) ? 1 : 0;
+        }
         for (int32_t i = 0; i < net.nNetRows; ++i) {
             const double s = net.reflect[i] != 0 ? 0.0 - net.scale[i] : net.scale[i];
             if (s < 0) record->flip[net.netRows[i]] = 1;
@@ -442,28 +448,70 @@ void refreshDummy(MCF *m) {
     m->_supply.lb[d] = lb;
 }
 
-uint32_t apply(MCF *m, uint64_t e, double v, bool negated, Load what) {
-    switch (what) {
-    case Load::Cost: m->_cost[e] = negated ? 0.0 - v : v; return ZT_OK;
-    case Load::Lower:
-        if (negated) {
-            m->_upper[e] = 0.0 - v;
-            return ZT_OK;
-        }
-        break;
-    case Load::Upper:
-        if (!negated) {
-            m->_upper[e] = v;
-            return ZT_OK;
-        }
-        v = 0.0 - v;
-        break;
+// Where a loaded value goes in arc e of network m, and the value as the
+// build would have read it there.  A negated column enters the network
+// with its sign turned: its cost is the arc's cost turned, its lower bound
+// the arc's upper bound turned and the other way round.  A column's bounds
+// pass the same reading the network builder gives them, so the infinity of
+// a linear program reads as an infinite bound.
+//
+// A bound load that would give the arc a lower bound of minus infinity (a
+// column's lower bound loaded as minus the largest double or less, or a
+// negated column's upper bound as plus) leaves a column with an infinite
+// lower and a finite upper bound, which the build takes in with its sign
+// turned: the column is turned so too (Turn), its arc taking the other
+// direction with its cost turned and bounds [-upper, infinity).  A column
+// left with both bounds infinite is free, and is refused as the arc's
+// infinite lower bound.
+enum class Field { Cost, Lower, Upper, Turn };
+struct Target {
+    Field field;
+    McfValue value;  // of Turn: the arc's new lower bound
+};
+Target targetOf(const MCF *whole, const MCF *m, uint64_t e, int32_t j, double v, Load what) {
+    const bool lp = whole->lpColToLink != nullptr;
+    const bool negated = lp && Mcf_ColumnNegated(whole, j);
+    const double w = negated ? 0.0 - v : v;
+    Field field = Field::Cost;
+    if (what == Load::Lower) field = negated ? Field::Upper : Field::Lower;
+    if (what == Load::Upper) field = negated ? Field::Lower : Field::Upper;
+    switch (field) {
+    case Field::Cost: return Target{field, Mcf_ReadCost(w)};
+    case Field::Upper: return Target{field, Mcf_ReadUpper(lp ? Lp_NetworkUpper(w) : w)};
+    case Field::Lower:
+    case Field::Turn: break;
     }
-    const uint32_t st = Mcf_EnsureLower(m);
-    if (st != ZT_OK) return st;
-    m->_lower[e] = v;
-    if (std::fabs(v) > kMcfZero) m->have_lower = 1;
-    return ZT_OK;
+    if (lp && whole->lpColNegated != nullptr && w <= -DBL_MAX && m->_upper[e] < kMcfInf)
+        return Target{Field::Turn, McfValue{0.0 - m->_upper[e], {}}};
+    return Target{Field::Lower, Mcf_ReadLower(lp ? Lp_NetworkLower(w) : w)};
+}
+
+// Calls f(network, arc position, value index) for every arc a load
+// visits, until f answers false.
+template <typename F>
+void forEachLoaded(MCF *r, int32_t count, const int32_t *indices, F &&f) {
+    const bool lp = r->lpColToLink != nullptr;
+    if (r->subMcf != nullptr) {
+        // a split record: by component, without a list
+        for (int32_t q = 0; q < r->numSubMcf; ++q) {
+            MCF *sub = r->subMcf[q];
+            if (sub == nullptr || sub->built == 0) continue;
+            for (uint64_t a = 0; a < sub->_arc_num; ++a) {
+                const int64_t link = sub->origArc[a];
+                const int32_t j = lp ? r->netToLpColInd[link] : static_cast<int32_t>(link);
+                if (j >= count) continue;
+                if (!f(sub, static_cast<uint64_t>(sub->arc_id[a]), j)) return;
+            }
+        }
+        return;
+    }
+    if (r->built == 0) return;  // no network: nothing to load into
+    for (int32_t k = 0; k < count; ++k) {
+        const int32_t j = indices != nullptr ? indices[k] : k;
+        const int32_t link = lp ? r->lpColToLink[j] : j;
+        if (link < 0) continue;  // a column outside the network
+        if (!f(r, static_cast<uint64_t>(r->arc_id[link]), j)) return;
+    }
 }
 
 uint32_t load(MCF *r, int32_t count, const int32_t *indices, const double *values, Load what) {
@@ -476,34 +524,54 @@ uint32_t load(MCF *r, int32_t count, const int32_t *indices, const double *value
     if (indices != nullptr)
         for (int32_t k = 0; k < count; ++k)
             if (indices[k] < 0 || indices[k] >= limit) return ZT_E_INVALID;
-    if (r->subMcf != nullptr) {
-        // 6. a split record: by component, without a list
-        if (indices != nullptr) return ZT_E_INVALID;
-        for (int32_t q = 0; q < r->numSubMcf; ++q) {
-            MCF *sub = r->subMcf[q];
-            if (sub == nullptr || sub->built == 0) continue;
-            for (uint64_t a = 0; a < sub->_arc_num; ++a) {
-                const int64_t link = sub->origArc[a];
-                const int32_t j = lp ? r->netToLpColInd[link] : static_cast<int32_t>(link);
-                if (j >= count) continue;
-                const uint32_t st = apply(sub, static_cast<uint64_t>(sub->arc_id[a]), values[j],
-                                          lp && Mcf_ColumnNegated(r, j), what);
-                if (st != ZT_OK) return st;
-            }
-            if (what != Load::Cost) refreshDummy(sub);
+    if (r->subMcf != nullptr && indices != nullptr) return ZT_E_INVALID;
+    // Every value is read before any is written: a value the build would
+    // refuse refuses the whole load as the build refuses its input (the
+    // record's status and the build's message), and the record keeps the
+    // values it had, so the next solve answers as before.  Lower bounds get
+    // their array here too, so that no failure can leave a load half done.
+    McfRefusal refusal{};
+    uint32_t st = ZT_OK;
+    forEachLoaded(r, count, indices, [&](MCF *m, uint64_t e, int32_t j) {
+        const Target t = targetOf(r, m, e, j, values[j], what);
+        if (t.value.refusal.status != 0) {
+            refusal = t.value.refusal;
+            return false;
         }
+        if (t.field == Field::Lower || t.field == Field::Turn) st = Mcf_EnsureLower(m);
+        return st == ZT_OK;
+    });
+    if (st != ZT_OK) return st;
+    if (refusal.status != 0) {
+        Mcf_ReportRefusal(r->options, refusal.message);
+        r->solverStatus = refusal.status;
         return ZT_OK;
     }
-    if (r->built == 0) return ZT_OK;  // no network: nothing to load into
-    for (int32_t k = 0; k < count; ++k) {
-        const int32_t j = indices != nullptr ? indices[k] : k;
-        const int32_t link = lp ? r->lpColToLink[j] : j;
-        if (link < 0) continue;  // a column outside the network
-        const uint32_t st = apply(r, static_cast<uint64_t>(r->arc_id[link]), values[j],
-                                  lp && Mcf_ColumnNegated(r, j), what);
-        if (st != ZT_OK) return st;
+    forEachLoaded(r, count, indices, [&](MCF *m, uint64_t e, int32_t j) {
+        const Target t = targetOf(r, m, e, j, values[j], what);
+        switch (t.field) {
+        case Field::Cost: m->_cost[e] = t.value.value; break;
+        case Field::Upper: m->_upper[e] = t.value.value; break;
+        case Field::Turn:
+            std::swap(m->_source[e], m->_target[e]);
+            m->_cost[e] = 0.0 - m->_cost[e];
+            m->_upper[e] = kMcfInf;
+            r->lpColNegated[j] = r->lpColNegated[j] != 0 ? 0 : 1;
+            [[fallthrough]];
+        case Field::Lower:
+            m->_lower[e] = t.value.value;
+            if (std::fabs(t.value.value) > kMcfZero) m->have_lower = 1;
+            break;
+        }
+        return true;
+    });
+    if (what == Load::Cost) return ZT_OK;
+    if (r->subMcf == nullptr) {
+        refreshDummy(r);
+    } else {
+        for (int32_t q = 0; q < r->numSubMcf; ++q)
+            if (r->subMcf[q] != nullptr) refreshDummy(r->subMcf[q]);
     }
-    if (what != Load::Cost) refreshDummy(r);
     return ZT_OK;
 }
 

@@ -24,6 +24,9 @@ bool knownSense(uint8_t s) { return s == 'E' || s == 'L' || s == 'G' || s == 'R'
 
 }  // namespace
 
+double Lp_NetworkLower(double lb) noexcept { return lb <= -DBL_MAX ? Missing_ForLetter(u'M') : lb; }
+double Lp_NetworkUpper(double ub) noexcept { return ub >= DBL_MAX ? Missing_ForLetter(u'I') : ub; }
+
 uint32_t Lp_CheckInput(const LpInput &lp, const LpNetPart *net) noexcept {
     const int32_t nc = lp.nOrigCols, nr = lp.nOrigRows, nz = lp.nOrigNonzeros;
     if (nc < 0 || nr < 0 || nz < 0) return ZT_E_INVALID;
@@ -163,8 +166,8 @@ NetArrays *LpNet_Build(Environment *env, int32_t traceLevel, const LpInput &lp,
                   u"nOnePos=%d nOneNeg=%d",
                   r, lp.matVal[e], effScale[r], ratio, tail, head, P, N);
         }
-        const double lower = lp.colLB[c] <= -DBL_MAX ? missM : lp.colLB[c];
-        const double upper = lp.colUB[c] >= DBL_MAX ? missI : lp.colUB[c];
+        const double lower = Lp_NetworkLower(lp.colLB[c]);
+        const double upper = Lp_NetworkUpper(lp.colUB[c]);
         if (P == 1 && N == 1) {
             st = addLink(tail, head, c, lower, upper);
             trace(3, u"Add real link c:%d orig:%d -> dest:%d", c, tail, head);

@@ -39,6 +39,25 @@ uint32_t Mcf_BuildByComponents(NetArrays *arrays, MCF *record, McfOptions *optio
 uint32_t Mcf_BuildNetwork(const NetArrays *arrays, MCF *record, McfOptions *options,
                           int32_t nodeCount, uint64_t arcCount, int32_t component,
                           const int32_t *componentOf, const int32_t *localIndex) noexcept;
+// How the build reads one link cost or bound of its input, and what the loads
+// into a kept record read the same way: the value stored, or the refusal
+// (the record's status, -9, -8 or -2, and its catalogue message).  Missing
+// values read as the build reads them: a missing lower bound counts 0 but M
+// and I are refused as infinite, a missing upper bound counts minus
+// infinity for M and plus infinity otherwise.
+struct McfRefusal {
+    int32_t status;    // 0: accepted
+    uint32_t message;
+};
+struct McfValue {
+    double value;
+    McfRefusal refusal;
+};
+McfValue Mcf_ReadCost(double raw) noexcept;
+McfValue Mcf_ReadLower(double raw) noexcept;
+McfValue Mcf_ReadUpper(double raw) noexcept;
+// Reports a refusal's message (severity 4) to the options' journal.
+void Mcf_ReportRefusal(const McfOptions *options, uint32_t message) noexcept;
 // A zero-filled record from the options' pool, or null.
 MCF *Mcf_NewRecord(McfOptions *options) noexcept;
 // Whether the arrays are a network the build may read: non-null arrays,
@@ -102,6 +121,24 @@ uint32_t Mcf_SolveOne(MCF *record, MCF *parent, McfOptions *options) noexcept;
 // ---- solve entries of graphs and network arrays, and the re-solve
 MCF *Mcf_Solve(Graph *graph, NetArrays *arrays, McfOptions *options, uint32_t *status) noexcept;
 uint32_t Mcf_SolveBuilt(MCF *record, McfOptions *options) noexcept;
+
+// ---- the network's values as the results read them: flows and potentials
+//      exist once a set-up has written them, and read 0 before that (and in
+//      a record that was never built).
+inline bool Mcf_HasValues(const MCF *m) { return m->built != 0 && m->setUp != 0; }
+// The flow of the arc at position arc of the simplex arrays.
+inline double Mcf_ArcFlow(const MCF *m, int64_t arc) { return Mcf_HasValues(m) ? m->_flow[arc] : 0.0; }
+// The dual of a node: minus its potential; 0 for the dummy node and the root,
+// which stand for no row.
+inline double Mcf_NodeDual(const MCF *m, int32_t node) {
+    return Mcf_HasValues(m) && node < m->node_numNoDum ? 0.0 - m->_pi[node] : 0.0;
+}
+// The reduced cost of input link k of network m: its arc's cost minus the
+// dual of the arc's source plus the dual of its target.  With checks (an
+// unsplit result read at trace level 2 or more) it also writes the link's
+// trace line and the check of the reduced cost against the arc's state,
+// naming the link as shown (its link or its column).
+double Mcf_LinkReducedCost(const MCF *m, uint64_t k, int32_t shown, bool checks) noexcept;
 
 // ---- results
 uint32_t McfResult_Destroy(MCF *record) noexcept;

@@ -40,14 +40,8 @@ bool perNode(int32_t id) { return id == kResDuals || id == kResRowActivities; }
 // Whether a record's arrays can be read: it was built.
 bool readable(const MCF *r) { return r != nullptr && r->built != 0; }
 
-// Flows, potentials and activities exist once a set-up wrote them; before
-// that they read as zeros.
-double flowOf(const MCF *r, int64_t arc) { return r->setUp != 0 ? r->_flow[arc] : 0.0; }
-double dualOf(const MCF *r, int32_t node) {
-    return r->setUp != 0 && node < r->node_numNoDum ? 0.0 - r->_pi[node] : 0.0;
-}
-double activityOf(const MCF *r, int32_t node) { return r->setUp != 0 ? r->rowAct[node] : 0.0; }
-int32_t stateOf(const MCF *r, int64_t arc) { return r->setUp != 0 ? r->_state[arc] : 0; }
+// Activities, like flows and potentials, exist once a set-up wrote them.
+double activityOf(const MCF *r, int32_t node) { return Mcf_HasValues(r) ? r->rowAct[node] : 0.0; }
 
 // Writes one record's values at its places in the whole network (the maps
 // are identities for an unsplit record).
@@ -59,7 +53,7 @@ void fill(const MCF *r, int32_t id, double *out, bool unsplit) {
     case kResFlows:
         for (uint64_t k = 0; k < r->_arc_num; ++k) {
             const int64_t a = r->arc_id[k];
-            const double flow = flowOf(r, a);
+            const double flow = Mcf_ArcFlow(r, a);
             out[unsplit ? k : static_cast<uint64_t>(origArc[k])] = flow;
             if (unsplit && flow != 0.0 && Mcf_Tracing(o, 3))
                 Mcf_Trace(o, 3, u"a:%4d o:%4d i:%4lld primalSol:%10g source:%d target:%d",
@@ -67,35 +61,19 @@ void fill(const MCF *r, int32_t id, double *out, bool unsplit) {
         }
         break;
     case kResDuals:
-        for (int32_t i = 0; i < r->_node_num; ++i) out[unsplit ? i : origNode[i]] = dualOf(r, i);
+        for (int32_t i = 0; i < r->_node_num; ++i) out[unsplit ? i : origNode[i]] = Mcf_NodeDual(r, i);
         break;
     case kResRowActivities:
         for (int32_t i = 0; i < r->_node_num; ++i) out[unsplit ? i : origNode[i]] = activityOf(r, i);
         break;
     case kResReducedCosts: {
         const bool checks = unsplit && Mcf_Tracing(o, 2);
-        const double tol = o != nullptr ? o->optTol : 1e-6;
         if (checks && Mcf_Tracing(o, 3) && r->node_numNoDum <= r->_node_num)
             Mcf_Trace(o, 3, u"pi dummy=%d -> %g", r->node_numNoDum,
-                      r->setUp != 0 ? r->_pi[r->node_numNoDum] : 0.0);
-        for (uint64_t k = 0; k < r->_arc_num; ++k) {
-            const int64_t a = r->arc_id[k];
-            const int32_t s = r->_source[a], t = r->_target[a];
-            const double ds = dualOf(r, s), dt = dualOf(r, t);
-            const double rc = r->_cost[a] - ds + dt;
-            out[unsplit ? k : static_cast<uint64_t>(origArc[k])] = rc;
-            if (!checks) continue;
-            const int32_t state = stateOf(r, a);
-            Mcf_Trace(o, 3, u"Get RC a:%d i:%d u:%d v:%d", Mcf_I32(k), Mcf_I32(a), s, t);
-            if (state == kStateLower && rc < -tol)
-                Mcf_Trace(o, 2, u"Possible issue in RedCost state=LOWER, dj<0");
-            else if (state == kStateUpper && rc > tol)
-                Mcf_Trace(o, 2, u"Possible issue in RedCost state=UPPER, dj>0");
-            else if (state == kStateTree && std::fabs(rc) > tol)
-                Mcf_Trace(o, 2, u"Possible issue in RedCost state=TREE, dj!=0");
-            Mcf_Trace(o, 2, u"Get RC o:%5d (u,v)=(%d,%d) -> %10g ci:%10g s:%d pu:%10g pv:%10g",
-                      Mcf_I32(k), s, t, rc, r->_cost[a], state, ds, dt);
-        }
+                      Mcf_HasValues(r) ? r->_pi[r->node_numNoDum] : 0.0);
+        for (uint64_t k = 0; k < r->_arc_num; ++k)
+            out[unsplit ? k : static_cast<uint64_t>(origArc[k])] =
+                Mcf_LinkReducedCost(r, k, Mcf_I32(k), checks);
         break;
     }
     default: break;
@@ -103,6 +81,27 @@ void fill(const MCF *r, int32_t id, double *out, bool unsplit) {
 }
 
 }  // namespace
+
+double Mcf_LinkReducedCost(const MCF *m, uint64_t k, int32_t shown, bool checks) noexcept {
+    const int64_t a = m->arc_id[k];
+    const int32_t s = m->_source[a], t = m->_target[a];
+    const double ds = Mcf_NodeDual(m, s), dt = Mcf_NodeDual(m, t);
+    const double rc = m->_cost[a] - ds + dt;
+    if (!checks) return rc;
+    const McfOptions *o = m->options;
+    const double tol = o != nullptr ? o->optTol : 1e-6;
+    const int32_t state = Mcf_HasValues(m) ? m->_state[a] : 0;
+    Mcf_Trace(o, 3, u"Get RC a:%d i:%d u:%d v:%d", Mcf_I32(k), Mcf_I32(a), s, t);
+    if (state == kStateLower && rc < -tol)
+        Mcf_Trace(o, 2, u"Possible issue in RedCost state=LOWER, dj<0");
+    else if (state == kStateUpper && rc > tol)
+        Mcf_Trace(o, 2, u"Possible issue in RedCost state=UPPER, dj>0");
+    else if (state == kStateTree && std::fabs(rc) > tol)
+        Mcf_Trace(o, 2, u"Possible issue in RedCost state=TREE, dj!=0");
+    Mcf_Trace(o, 2, u"Get RC o:%5d (u,v)=(%d,%d) -> %10g ci:%10g s:%d pu:%10g pv:%10g", shown, s, t,
+              rc, m->_cost[a], state, ds, dt);
+    return rc;
+}
 
 uint32_t McfResult_Destroy(MCF *r) noexcept {
     // 1.
@@ -132,6 +131,7 @@ uint32_t McfResult_Destroy(MCF *r) noexcept {
     release(env, r->flip);
     release(env, r->rowScale);
     release(env, r->lpColToLink);
+    release(env, r->lpColNegated);
     release(env, r->_balance_type);
     release(env, r->arc_id);
     release(env, r->_source);

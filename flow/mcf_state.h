@@ -116,6 +116,10 @@ struct MCF {
     // its link in the whole network (-1 for a column that yields none).
     double *rowScale;
     int32_t *lpColToLink;
+    // Per LP column: 1 when its link carries the column with its sign turned
+    // (set by the build from the program's bounds, turned again by loads of
+    // bounds that need it).
+    int8_t *lpColNegated;
 
     // ---- build state
     // 1 once the build allocated the record's arrays, before it loads any

@@ -35,14 +35,18 @@ bool isNaN(double v) { return v != v; }
 bool tooLarge(double v) { return isNaN(v) || std::fabs(v) > kMcfValueLimit; }
 
 template <uint32_t Id>
-int32_t refuse(MCF *r, const McfOptions *o, int32_t status) {
+void reportRefusal(const McfOptions *o) {
     if constexpr (Id == 0x82fff102u || Id == 0x82fff265u || Id == 0x82fff266u)
         report<Id>(o->env, ZT_SEV_ERROR);
     else
         report<Id>(o->env, ZT_SEV_ERROR, kMcfValueLimit);
-    r->solverStatus = status;
-    r->buildStatus = status;
-    return status;
+}
+
+// The refusal stays with the record: a re-solve answers it again.
+void refuse(MCF *r, const McfOptions *o, McfRefusal refusal) {
+    Mcf_ReportRefusal(o, refusal.message);
+    r->solverStatus = refusal.status;
+    r->buildStatus = refusal.status;
 }
 
 // Arrays of one record from the options' pool.  Only the supply ranges and
@@ -141,19 +145,6 @@ SupplyRead readSupply(const NetArrays *na, int32_t node) {
     return out;
 }
 
-// A lower bound as loaded: a missing value counts 0, except M (minus
-// infinity) and I (plus infinity).
-double lowerValue(double raw) {
-    if (!IsMissing(raw)) return raw;
-    const uint8_t kind = missingKind(raw);
-    return kind == kKindM ? -kMcfInf : (kind == kKindI ? kMcfInf : 0.0);
-}
-// An upper bound as loaded: a missing value counts minus infinity for M and
-// plus infinity for any other kind.
-double upperValue(double raw) {
-    if (!IsMissing(raw)) return raw;
-    return missingKind(raw) == kKindM ? -kMcfInf : kMcfInf;
-}
 
 // Calls f(i, p) for every input arc i and its mixed position p.  Runs start
 // at 0, 1, 2, ... and step by `step`; run j holds the input arcs from
@@ -188,6 +179,43 @@ uint32_t Mcf_EnsureLower(MCF *r) noexcept {
     if (r->_lower != nullptr) return ZT_OK;
     r->_lower = allocArray<double>(r->env, r->_arc_num, true);
     return r->_lower != nullptr ? ZT_OK : ZT_E_NOMEM;
+}
+
+McfValue Mcf_ReadCost(double raw) noexcept {
+    if (IsMissing(raw)) return McfValue{0.0, {kMcfMissingCost, 0x82fff102u}};
+    if (tooLarge(raw)) return McfValue{0.0, {kMcfTooLarge, 0x82fff0fau}};
+    return McfValue{raw, {}};
+}
+
+McfValue Mcf_ReadLower(double raw) noexcept {
+    if (IsMissing(raw)) {
+        const uint8_t kind = missingKind(raw);
+        if (kind == kKindM || kind == kKindI) return McfValue{0.0, {kMcfInfiniteBound, 0x82fff265u}};
+        return McfValue{0.0, {}};
+    }
+    if (tooLarge(raw)) return McfValue{0.0, {kMcfTooLarge, 0x82fff0ffu}};
+    return McfValue{raw, {}};
+}
+
+McfValue Mcf_ReadUpper(double raw) noexcept {
+    if (IsMissing(raw)) return McfValue{missingKind(raw) == kKindM ? -kMcfInf : kMcfInf, {}};
+    if (tooLarge(raw)) return McfValue{0.0, {kMcfTooLarge, 0x82fff100u}};
+    return McfValue{raw, {}};
+}
+
+void Mcf_ReportRefusal(const McfOptions *o, uint32_t message) noexcept {
+    if (o == nullptr) return;
+    switch (message) {
+    case 0x82fff102u: reportRefusal<0x82fff102u>(o); break;
+    case 0x82fff0fau: reportRefusal<0x82fff0fau>(o); break;
+    case 0x82fff0ffu: reportRefusal<0x82fff0ffu>(o); break;
+    case 0x82fff265u: reportRefusal<0x82fff265u>(o); break;
+    case 0x82fff100u: reportRefusal<0x82fff100u>(o); break;
+    case 0x82fff0fcu: reportRefusal<0x82fff0fcu>(o); break;
+    case 0x82fff0feu: reportRefusal<0x82fff0feu>(o); break;
+    case 0x82fff266u: reportRefusal<0x82fff266u>(o); break;
+    default: break;
+    }
 }
 
 MCF *Mcf_NewRecord(McfOptions *options) noexcept {
@@ -261,54 +289,45 @@ uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t N,
     const uint64_t step = mixingStep(A, N);
     r->have_lower = 0;
     uint64_t costEnd = A, lowerEnd = A, upperEnd = A;
-    uint32_t refusal = 0;
-    int32_t refusalStatus = 0;
+    McfRefusal refusal{};
     if (na->cost != nullptr) {
         double costMin = kMcfInf, costMax = -kMcfInf;
-        for (uint64_t i = 0; i < A && refusal == 0; ++i) {
-            const double v = na->cost[linkOf(i)];
-            if (IsMissing(v) || tooLarge(v)) {
-                refusal = IsMissing(v) ? 0x82fff102u : 0x82fff0fau;
-                refusalStatus = IsMissing(v) ? kMcfMissingCost : kMcfTooLarge;
+        for (uint64_t i = 0; i < A; ++i) {
+            const McfValue v = Mcf_ReadCost(na->cost[linkOf(i)]);
+            if (v.refusal.status != 0) {
+                refusal = v.refusal;
                 costEnd = i;
                 break;
             }
-            const double a = std::fabs(v);
+            const double a = std::fabs(v.value);
             if (a > kMcfZero && a < costMin) costMin = a;
             if (a > costMax) costMax = a;
         }
         r->_costMin = costMin;
         r->_costMax = costMax;
     }
-    if (refusal != 0) lowerEnd = upperEnd = 0;
-    if (refusal == 0 && na->lower != nullptr) {
+    if (refusal.status != 0) lowerEnd = upperEnd = 0;
+    if (refusal.status == 0 && na->lower != nullptr) {
         for (uint64_t i = 0; i < A; ++i) {
-            const double raw = na->lower[linkOf(i)];
-            if (!IsMissing(raw) && tooLarge(raw)) {
-                refusal = 0x82fff0ffu;
-                refusalStatus = kMcfTooLarge;
-            } else if (std::fabs(lowerValue(raw)) >= kMcfInf) {
-                refusal = 0x82fff265u;
-                refusalStatus = kMcfInfiniteBound;
-            }
-            if (refusal != 0) {
+            const McfValue v = Mcf_ReadLower(na->lower[linkOf(i)]);
+            if (v.refusal.status != 0) {
+                refusal = v.refusal;
                 lowerEnd = i;
                 upperEnd = 0;
                 break;
             }
         }
     }
-    if (refusal == 0 && na->upper != nullptr) {
+    if (refusal.status == 0 && na->upper != nullptr) {
         const bool t3 = whole && Mcf_Tracing(o, 3);
         for (uint64_t i = 0; i < A; ++i) {
-            const double raw = na->upper[linkOf(i)];
-            if (!IsMissing(raw) && tooLarge(raw)) {
-                refusal = 0x82fff100u;
-                refusalStatus = kMcfTooLarge;
+            const McfValue v = Mcf_ReadUpper(na->upper[linkOf(i)]);
+            if (v.refusal.status != 0) {
+                refusal = v.refusal;
                 upperEnd = i;
                 break;
             }
-            if (t3) Mcf_Trace(o, 3, u"a:%d linkUb:%g", Mcf_I32(i), upperValue(raw));
+            if (t3) Mcf_Trace(o, 3, u"a:%d linkUb:%g", Mcf_I32(i), v.value);
         }
     }
     {
@@ -331,21 +350,17 @@ uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t N,
             tgt[p] = nodeOf(heads[link]);
             c[p] = cost != nullptr && i < costEnd ? cost[link] : 1.0;
             if (lo != nullptr) {
-                const double l = i < lowerEnd ? lowerValue(lower[link]) : 0.0;
+                const double l = i < lowerEnd ? Mcf_ReadLower(lower[link]).value : 0.0;
                 lo[p] = l;
                 if (std::fabs(l) > kMcfZero) haveLower = 1;
             }
-            up[p] = upper != nullptr && i < upperEnd ? upperValue(upper[link]) : kMcfInf;
+            up[p] = upper != nullptr && i < upperEnd ? Mcf_ReadUpper(upper[link]).value : kMcfInf;
         });
         r->have_lower = haveLower;
     }
-    switch (refusal) {
-    case 0: break;
-    case 0x82fff102u: refuse<0x82fff102u>(r, o, refusalStatus); return ZT_OK;
-    case 0x82fff0fau: refuse<0x82fff0fau>(r, o, refusalStatus); return ZT_OK;
-    case 0x82fff0ffu: refuse<0x82fff0ffu>(r, o, refusalStatus); return ZT_OK;
-    case 0x82fff265u: refuse<0x82fff265u>(r, o, refusalStatus); return ZT_OK;
-    default: refuse<0x82fff100u>(r, o, refusalStatus); return ZT_OK;
+    if (refusal.status != 0) {
+        refuse(r, o, refusal);
+        return ZT_OK;
     }
 
     // 7. the values as stored, position by position
@@ -361,11 +376,11 @@ uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t N,
     for (int32_t j = 0; j < N; ++j) {
         const SupplyRead s = readSupply(na, whole ? j : origNode[j]);
         if (s.refusal == 1) {
-            refuse<0x82fff0fcu>(r, o, kMcfTooLarge);
+            refuse(r, o, McfRefusal{kMcfTooLarge, 0x82fff0fcu});
             return ZT_OK;
         }
         if (s.refusal == 2) {
-            refuse<0x82fff0feu>(r, o, kMcfTooLarge);
+            refuse(r, o, McfRefusal{kMcfTooLarge, 0x82fff0feu});
             return ZT_OK;
         }
         r->_supply.lb[j] = r->_supply_orig.lb[j] = s.s;
@@ -373,7 +388,7 @@ uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t N,
     }
     for (int32_t j = 0; j < r->node_numNoDum; ++j) {
         if (r->_supply_orig.lb[j] <= -kMcfInf && r->_supply_orig.ub[j] >= kMcfInf) {
-            refuse<0x82fff266u>(r, o, kMcfInfiniteBound);
+            refuse(r, o, McfRefusal{kMcfInfiniteBound, 0x82fff266u});
             return ZT_OK;
         }
     }

@@ -164,6 +164,12 @@ typedef uint32_t (*Slot_TracePath)(Instance *, int32_t source, int32_t target,
         const int32_t *reflect, const double *scale
 typedef uint32_t (*Slot_SolveMcfFromLp)(Instance *, ZT_LP_ARGS_DECL);
 typedef uint32_t (*Slot_BuildMcfFromLp)(Instance *, ZT_LP_ARGS_DECL);
+/* Slot 37 takes the network part from the caller: network rows, columns, and
+   per network row a reflect flag and a scale.  An 'L' row is first turned
+   into a 'G' row (its right-hand side and entries change sign), and its
+   reflect flag then applies to the row so turned: pass for an 'L' row the
+   flag that the row multiplied by -1 needs, the opposite of the one the
+   row as written would need. */
 typedef uint32_t (*Slot_BuildMcfFromLpNet)(Instance *, ZT_LP_ARGS_DECL, ZT_LP_NET_ARGS_DECL);
 typedef uint32_t (*Slot_LoadMcfData)(Instance *, int32_t what, uint32_t count,
                                      const int32_t *columns, const double *values);

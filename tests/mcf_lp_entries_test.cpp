@@ -259,6 +259,34 @@ TEST_F(McfLpEntriesTest, LoadsGoByColumnThroughTheLinkMap) {
     EXPECT_EQ(objective(), 15.0);
 }
 
+// Slot 37 turns an 'L' row into a 'G' row (its entries change sign) before
+// it applies the caller's reflect flag.  Row 1 below, written as
+// x0 + x1 <= 3, has entries -1 after its change of sign and is a network
+// row with row 0 unreflected: the flag for it is 0.  A flag of 1, as the
+// row is written, reflects it back and leaves both columns without a link.
+TEST_F(McfLpEntriesTest, ReflectFlagsOfLRowsApplyAfterTheirChangeOfSign) {
+    Lp lp;
+    lp.addRow('E', 2);
+    lp.addRow('L', 3);
+    lp.addCol(5, 0, 10, {{0, 1}, {1, 1}});
+    lp.addCol(3, 0, 10, {{0, 1}, {1, 1}});
+    ASSERT_EQ(callBuildNet(lp, {0, 1}, {0, 1}, {0, 0}, {1, 1}), 0u);
+    int32_t links = -1;
+    slots().getIntResult(inst, 781, &links);
+    EXPECT_EQ(links, 2);
+    const LpOutcome o = readLp(slots().resolveMcf(inst), lp);
+    const GlpkAnswer g = glpkSolve(lp, false);
+    ASSERT_EQ(g.status, GLP_OPT);
+    ASSERT_EQ(o.status, zt::kMcfOptimal);
+    EXPECT_EQ(o.objective, g.objective);
+    EXPECT_EQ(o.x, (std::vector<double>{0, 2}));
+    const std::vector<double> d = reducedCostsOf(lp, o.y);
+    for (size_t j = 0; j < d.size(); ++j) EXPECT_NEAR(o.d[j], d[j], 1e-9) << "column " << j;
+    ASSERT_EQ(callBuildNet(lp, {0, 1}, {0, 1}, {0, 1}, {1, 1}), 0u);
+    slots().getIntResult(inst, 781, &links);
+    EXPECT_EQ(links, 0);
+}
+
 TEST_F(McfLpEntriesTest, NegatedColumnLoadsKeepTheirSign) {
     // Column 1 has an infinite lower bound and upper bound 0: x1 <= 0 is
     // the flow -x1 >= 0 on a link from row 1 back to row 0.

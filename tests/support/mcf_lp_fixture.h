@@ -62,6 +62,14 @@ struct LpOutcome {
     uint32_t basisCall = 0;
 };
 
+// Columns and rows the module's basis statuses call basic.
+inline int32_t basicCount(const LpOutcome &o) {
+    int32_t basics = 0;
+    for (uint8_t s : o.colStat) basics += s == 2;
+    for (uint8_t s : o.rowStat) basics += s == 2;
+    return basics;
+}
+
 // GLPK on the same program.
 struct GlpkAnswer {
     int status = 0;  // GLP_OPT, GLP_NOFEAS, GLP_UNBND, or 0 when it failed
