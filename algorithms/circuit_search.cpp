@@ -140,8 +140,6 @@ uint64_t slotOf(uint64_t key, uint64_t capacity) {
     return key & (capacity - 1);
 }
 
-double weightOrOne(double w) { return IsMissing(w) ? 1.0 : w; }
-
 // The window of a pair of weight-sum bounds; unset bounds open it.
 struct Window {
     double low = -kLargestDouble;
@@ -516,14 +514,14 @@ struct CircuitContext {
         if (nodeSums) {
             double sum = 0.0;
             for (int32_t i = 0; i < k; ++i)
-                sum += weightOrOne(GraphNode_Weight(Graph_GetNode(graph, w->path[i]), graph));
+                sum += ztg::weightOrOne(GraphNode_Weight(Graph_GetNode(graph, w->path[i]), graph));
             if (!nodeWindow.holds(sum)) return;
         }
         if (linkSums) {
             // The links walked: from each level the entry taken last, then e.
-            double sum = weightOrOne(GraphLink_Weight(w->link[e], graph));
+            double sum = ztg::weightOrOne(GraphLink_Weight(w->link[e], graph));
             for (int32_t d = 0; d + 1 < k; ++d)
-                sum += weightOrOne(GraphLink_Weight(w->link[w->pos[d] - 1], graph));
+                sum += ztg::weightOrOne(GraphLink_Weight(w->link[w->pos[d] - 1], graph));
             if (!linkWindow.holds(sum)) return;
         }
         if (options->store == 0) ++result->cycleCount;
