@@ -4,12 +4,12 @@
 
 #include <cstring>
 
-#include "graph/graph.h"
-#include "graph/graph_mem.h"
+#include "base/report.h"
 #include "frame/kind_table.h"
 #include "frame/options_object.h"
-#include "base/report.h"
 #include "frame/run_timer.h"
+#include "graph/graph.h"
+#include "graph/graph_mem.h"
 
 namespace zt {
 
@@ -147,10 +147,10 @@ uint32_t setUpGraph(AssignResult *r, Graph *graph) {
     r->scanned = ztg::allocArray<uint8_t>(env, static_cast<uint64_t>(r->workColumns) + 1, true);
     r->rowCost = ztg::allocArray<double>(env, static_cast<uint64_t>(r->coreRows) + 1, false);
     r->predCost = ztg::allocArray<double>(env, static_cast<uint64_t>(r->workColumns) + 1, false);
-    if (r->rowCost == nullptr || r->predCost == nullptr ||
-        r->pairHandles == nullptr || r->pairStart == nullptr || r->pairLink == nullptr ||
-        r->pairColumn == nullptr || r->pairCost == nullptr || r->heapKey == nullptr ||
-        r->heapColumn == nullptr || r->touched == nullptr || r->scanned == nullptr)
+    if (r->rowCost == nullptr || r->predCost == nullptr || r->pairHandles == nullptr ||
+        r->pairStart == nullptr || r->pairLink == nullptr || r->pairColumn == nullptr ||
+        r->pairCost == nullptr || r->heapKey == nullptr || r->heapColumn == nullptr ||
+        r->touched == nullptr || r->scanned == nullptr)
         return ZT_E_NOMEM;
 
     int64_t *start = r->pairStart;
@@ -345,8 +345,8 @@ AssignResult *GraphAssign_SolveMatrix(int32_t rows, int32_t columns, const doubl
         } else {
             RunTimer_Start(r->timer);
             if (!allocateWorkArrays(r)) callStatus = ZT_E_NOMEM;
-            r->columnList = ztg::allocArray<int32_t>(
-                r->env, static_cast<uint64_t>(r->coreColumns) + 1, false);
+            r->columnList =
+                ztg::allocArray<int32_t>(r->env, static_cast<uint64_t>(r->coreColumns) + 1, false);
             if (r->columnList == nullptr) callStatus = ZT_E_NOMEM;
             if (r->transposed) {
                 r->rowBuffer = ztg::allocArray<double>(
@@ -404,8 +404,7 @@ uint64_t AssignResult_GetCount(const AssignResult *result, uint32_t id, uint32_t
 
 uint32_t AssignResult_GetIntArray(const AssignResult *result, uint32_t id, uint64_t capacity,
                                   int32_t *buffer) noexcept {
-    if (result == nullptr || buffer == nullptr || id != kAssignResColumnPerRow)
-        return ZT_E_INVALID;
+    if (result == nullptr || buffer == nullptr || id != kAssignResColumnPerRow) return ZT_E_INVALID;
     const uint64_t count = result->inputRows > 0 ? static_cast<uint64_t>(result->inputRows) : 0;
     if (capacity < count) return ZT_E_INVALID;
     if (result->columnPerRow != nullptr) {
@@ -432,15 +431,13 @@ uint32_t AssignResult_Destroy(AssignResult *result) noexcept {
     if (result == nullptr) return ZT_OK;
     const Environment *env = result->env;
     if (env == nullptr) return ZT_E_INVALID;
-    void *arrays[] = {result->rowNodes,     result->columnNodes,  result->rowOfNode,
-                      result->columnOfNode, result->pairStart,    result->pairLink,
-                      result->pairColumn,   result->pairCost,     result->heapKey,
-                      result->heapColumn,   result->touched,      result->scanned,
-                      result->rowCost,      result->predCost,
-                      result->rowBuffer,    result->rowAssign,    result->freeRows,
-                      result->columnList,   result->columnAssign, result->prices,
-                      result->distances,    result->predecessors, result->columnPerRow,
-                      result->pairHandles};
+    void *arrays[] = {
+        result->rowNodes,  result->columnNodes,  result->rowOfNode,    result->columnOfNode,
+        result->pairStart, result->pairLink,     result->pairColumn,   result->pairCost,
+        result->heapKey,   result->heapColumn,   result->touched,      result->scanned,
+        result->rowCost,   result->predCost,     result->rowBuffer,    result->rowAssign,
+        result->freeRows,  result->columnList,   result->columnAssign, result->prices,
+        result->distances, result->predecessors, result->columnPerRow, result->pairHandles};
     for (void *a : arrays) ztg::poolFree(env, a);
     RunTimer_Destroy(result->timer);
     ztg::poolFree(env, result);

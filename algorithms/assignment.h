@@ -30,24 +30,24 @@ inline constexpr double kAssignLimit = 1.3407807929943e154;
 
 struct AssignOptions {
     Environment *env;
-    int32_t logLevel;       // 100, default 1
-    int32_t traceLevel;     // 101, default 0
-    double objConstant;     // 301, default 0.0, added to results 902 and 906
-    double tolerance;       // 455, default 1e-6; only positive values are taken
+    int32_t logLevel;    // 100, default 1
+    int32_t traceLevel;  // 101, default 0
+    double objConstant;  // 301, default 0.0, added to results 902 and 906
+    double tolerance;    // 455, default 1e-6; only positive values are taken
 };
 
 // The result record.  Core indices (rows, columns) count from 1; input rows
 // and columns, and node indices, from 0.
 struct AssignResult {
     Environment *env;
-    int32_t inputRows;      // matrix rows, or graph nodes with links
-    int32_t inputColumns;   // matrix columns, or graph nodes without links
-    int64_t realPairs;      // non-missing matrix entries, or the graph's link count
-    int32_t transposed;     // 1 when inputColumns < inputRows: core rows are input columns
-    int32_t coreRows;       // min(inputRows, inputColumns)
-    int32_t coreColumns;    // max(inputRows, inputColumns)
-    int32_t workColumns;    // columns the method works on (graph solves add one private
-                            // big-M column per core row)
+    int32_t inputRows;            // matrix rows, or graph nodes with links
+    int32_t inputColumns;         // matrix columns, or graph nodes without links
+    int64_t realPairs;            // non-missing matrix entries, or the graph's link count
+    int32_t transposed;           // 1 when inputColumns < inputRows: core rows are input columns
+    int32_t coreRows;             // min(inputRows, inputColumns)
+    int32_t coreColumns;          // max(inputRows, inputColumns)
+    int32_t workColumns;          // columns the method works on (graph solves add one private
+                                  // big-M column per core row)
     const double *const *matrix;  // the caller's matrix, or null
     Graph *graph;                 // the caller's graph, or null
 
@@ -59,20 +59,20 @@ struct AssignResult {
     // The pairs of each core row i: entries pairStart[i-1] to pairStart[i]-1,
     // ordered by core column.  Set-up stores every link; the core then keeps
     // one entry per column (the cheapest allowed link) with its cost.
-    int64_t *pairStart;     // coreRows + 1 entries
-    GraphLink **pairLink;   // per entry: the caller's link
-    int32_t *pairColumn;    // per entry: the core column
-    double *pairCost;       // per entry: the cost (after the core's compaction)
-    double *heapKey;        // shortest-path scan: a lazy binary heap of columns
+    int64_t *pairStart;    // coreRows + 1 entries
+    GraphLink **pairLink;  // per entry: the caller's link
+    int32_t *pairColumn;   // per entry: the core column
+    double *pairCost;      // per entry: the cost (after the core's compaction)
+    double *heapKey;       // shortest-path scan: a lazy binary heap of columns
     int32_t *heapColumn;
     int64_t heapCapacity;
-    int32_t *touched;       // columns whose distance the running scan set
-    uint8_t *scanned;       // per work column: finalised by the running scan
-    double *rowCost;        // per core row: the cost of its column
-    double *predCost;       // per work column: the cost of the pair it was reached by
+    int32_t *touched;  // columns whose distance the running scan set
+    uint8_t *scanned;  // per work column: finalised by the running scan
+    double *rowCost;   // per core row: the cost of its column
+    double *predCost;  // per work column: the cost of the pair it was reached by
 
     // ---- dense matrix solves
-    double *rowBuffer;      // transposed solves: one core row gathered (coreColumns entries)
+    double *rowBuffer;  // transposed solves: one core row gathered (coreColumns entries)
 
     // ---- the method's state (arrays from 1)
     int32_t *rowAssign;     // core row -> core column, 0 when free
@@ -88,12 +88,12 @@ struct AssignResult {
     RunTimer *timer;
     double cpuSeconds;
     double realSeconds;
-    double objective;       // sum of the real costs; kAssignLimit until computed
-    double finalObjective;  // objective at status 3, else -kAssignLimit
-    int32_t status;         // status word (result 700), -1 when made
-    int32_t solutionReady;  // 1 at status 3
-    int32_t *columnPerRow;  // per input row its input column, -1 for none
-    int32_t assignedPairs;  // input rows assigned to a real pair
+    double objective;         // sum of the real costs; kAssignLimit until computed
+    double finalObjective;    // objective at status 3, else -kAssignLimit
+    int32_t status;           // status word (result 700), -1 when made
+    int32_t solutionReady;    // 1 at status 3
+    int32_t *columnPerRow;    // per input row its input column, -1 for none
+    int32_t assignedPairs;    // input rows assigned to a real pair
     GraphLink **pairHandles;  // the links of the assigned pairs in input row order
     AssignOptions *options;
 };

@@ -19,12 +19,12 @@
 #include <cstring>
 
 #include "algorithms/assignment.h"
-#include "graph/graph.h"
-#include "graph/graph_mem.h"
 #include "base/report.h"
-#include "frame/run_timer.h"
 #include "base/text.h"
 #include "base/trace.h"
+#include "frame/run_timer.h"
+#include "graph/graph.h"
+#include "graph/graph_mem.h"
 
 namespace zt {
 
@@ -92,8 +92,9 @@ private:
         }
     }
     void line(int32_t position) {
-        const int32_t percent = length_ > 0
-            ? static_cast<int32_t>(static_cast<int64_t>(position) * 100 / length_) : 100;
+        const int32_t percent =
+            length_ > 0 ? static_cast<int32_t>(static_cast<int64_t>(position) * 100 / length_)
+                        : 100;
         const double cpu = RunTimer_CpuSeconds(r_->timer);
         const double real = RunTimer_RealSeconds(r_->timer);
         report<0x82fff2f3u>(env_, ZT_SEV_ITER_LINE, position, percent, cpu, real);
@@ -232,7 +233,8 @@ void solveDense(AssignResult *r, const Rows &rows, double tolerance, const Envir
             rowAssign[i] = j1;
             colAssign[j1] = i;
             if (rewrite) monitor.rewritten();
-            else ++k;
+            else
+                ++k;
             if (k <= length && !monitor.afterRow(k)) break;
         }
         if (r->status == 7) break;
@@ -374,8 +376,8 @@ struct SparseRows {
 
 // The shortest augmenting path method over the real pairs of each row and
 // its private big-M column.  rowCost[i] is the cost of row i's column.
-void solveSparse(AssignResult *r, const SparseRows &rows, double tolerance,
-                 const Environment *env, int32_t logLevel) {
+void solveSparse(AssignResult *r, const SparseRows &rows, double tolerance, const Environment *env,
+                 int32_t logLevel) {
     const int32_t nr = r->coreRows;
     const int32_t nw = r->workColumns;
     int32_t *rowAssign = r->rowAssign;
@@ -463,7 +465,8 @@ void solveSparse(AssignResult *r, const SparseRows &rows, double tolerance,
             rowCost[i] = c1;
             colAssign[j1] = i;
             if (rewrite) monitor.rewritten();
-            else ++k;
+            else
+                ++k;
             if (k <= length && !monitor.afterRow(k)) break;
         }
         if (r->status == 7) break;
@@ -680,7 +683,8 @@ int64_t findPair(const AssignResult *r, int32_t i, int32_t j) {
     while (lo < hi) {
         const int64_t mid = lo + (hi - lo) / 2;
         if (r->pairColumn[mid] < j) lo = mid + 1;
-        else hi = mid;
+        else
+            hi = mid;
     }
     return lo < r->pairStart[i] && r->pairColumn[lo] == j ? lo : -1;
 }
@@ -690,10 +694,12 @@ int64_t findPair(const AssignResult *r, int32_t i, int32_t j) {
 void reportBigMRows(const AssignResult *r, const Environment *env, int32_t count) {
     if (r->transposed) {
         if (count == 1) report<0x82fff2ebu>(env, ZT_SEV_NOTE, count);
-        else report<0x82fff2e9u>(env, ZT_SEV_NOTE, count);
+        else
+            report<0x82fff2e9u>(env, ZT_SEV_NOTE, count);
     } else {
         if (count == 1) report<0x82fff2ecu>(env, ZT_SEV_NOTE, count);
-        else report<0x82fff2eau>(env, ZT_SEV_NOTE, count);
+        else
+            report<0x82fff2eau>(env, ZT_SEV_NOTE, count);
     }
 }
 
@@ -770,8 +776,8 @@ uint32_t GraphAssign_Core(AssignResult *r, const AssignOptions *options) noexcep
             [&](int32_t i) { return cell(i, r->rowAssign[i]); });
         if (r->status != 1 && r->status != 3) return ZT_OK;
         for (int32_t row = 0; row < r->inputRows; ++row) {
-            const int32_t column = r->transposed ? r->columnAssign[row + 1] - 1
-                                                 : r->rowAssign[row + 1] - 1;
+            const int32_t column =
+                r->transposed ? r->columnAssign[row + 1] - 1 : r->rowAssign[row + 1] - 1;
             r->columnPerRow[row] = column;
         }
         for (int32_t row = 0; row < r->inputRows; ++row) {
@@ -834,8 +840,8 @@ uint32_t GraphAssign_Core(AssignResult *r, const AssignOptions *options) noexcep
         }
         r->columnPerRow[row] = column;
         if (column < 0) continue;
-        const int64_t e = r->transposed ? findPair(r, column + 1, row + 1)
-                                        : findPair(r, row + 1, column + 1);
+        const int64_t e =
+            r->transposed ? findPair(r, column + 1, row + 1) : findPair(r, row + 1, column + 1);
         if (e < 0) {
             r->columnPerRow[row] = -1;
             continue;

@@ -3,13 +3,13 @@
 
 #include <cstring>
 
-#include "graph/graph.h"
-#include "graph/graph_mem.h"
+#include "algorithms/traversal.h"
+#include "base/report.h"
 #include "frame/kind_table.h"
 #include "frame/options_object.h"
-#include "base/report.h"
 #include "frame/run_timer.h"
-#include "algorithms/traversal.h"
+#include "graph/graph.h"
+#include "graph/graph_mem.h"
 
 namespace zt {
 
@@ -37,7 +37,7 @@ struct Work {
     int32_t counter;
     int32_t rootChildren;  // children of the running tree's root
     LinkRecord *stack;
-    int64_t top;           // records held
+    int64_t top;  // records held
     int64_t capacity;
 
     void release() {
@@ -232,7 +232,8 @@ BiConCompResult *GraphBiConComp_CalcComp(Graph *graph, BiConCompOptions *options
     } else {
         if (logLevel >= 2) {
             if (!quiet) reportDashLine(env);
-            report<0x82fff224u>(env, ZT_SEV_NOTE, text(u"biconnected"), text(u"depth-first search"));
+            report<0x82fff224u>(env, ZT_SEV_NOTE, text(u"biconnected"),
+                                text(u"depth-first search"));
         }
         for (int64_t k = 0; k < m; ++k) r->component[k] = -1;
         DfsVisitor visitor{};
@@ -264,9 +265,12 @@ BiConCompResult *GraphBiConComp_CalcComp(Graph *graph, BiConCompOptions *options
             const int32_t k = r->componentCount;
             const int32_t a = r->articulationCount;
             if (k == 1 && a >= 1) report<0x82fff220u>(env, ZT_SEV_NOTE, k, a);
-            else if (k == 1) report<0x82fff221u>(env, ZT_SEV_NOTE, k, a);
-            else if (a == 1) report<0x82fff222u>(env, ZT_SEV_NOTE, k, a);
-            else report<0x82fff223u>(env, ZT_SEV_NOTE, k, a);
+            else if (k == 1)
+                report<0x82fff221u>(env, ZT_SEV_NOTE, k, a);
+            else if (a == 1)
+                report<0x82fff222u>(env, ZT_SEV_NOTE, k, a);
+            else
+                report<0x82fff223u>(env, ZT_SEV_NOTE, k, a);
         }
     }
     if (timer != nullptr) {

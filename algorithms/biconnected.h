@@ -38,14 +38,14 @@ struct BiConCompOptions {
 };
 
 struct BiConCompResult {
-    Environment *env;        // the options' environment
+    Environment *env;  // the options' environment
     int32_t nodeCount;
     int64_t linkCount;
     int32_t componentCount;
-    int32_t *component;      // linkCount entries, by link creation index (attribute 120); -1: none
+    int32_t *component;  // linkCount entries, by link creation index (attribute 120); -1: none
     int32_t articulationCount;
-    int32_t *articulation;   // nodeCount entries, 1 or 0
-    int32_t status;          // -1 until a run succeeds
+    int32_t *articulation;  // nodeCount entries, 1 or 0
+    int32_t status;         // -1 until a run succeeds
     double cpuSeconds;
     double realSeconds;
 };
@@ -63,7 +63,8 @@ BiConCompResult *GraphBiConComp_CalcComp(Graph *graph, BiConCompOptions *options
                                          uint32_t *status) noexcept;
 
 uint32_t BiConCompResult_Destroy(BiConCompResult *result) noexcept;
-uint32_t BiConCompResult_GetInt(const BiConCompResult *result, uint32_t id, int32_t *value) noexcept;
+uint32_t BiConCompResult_GetInt(const BiConCompResult *result, uint32_t id,
+                                int32_t *value) noexcept;
 uint32_t BiConCompResult_GetDouble(const BiConCompResult *result, uint32_t id,
                                    double *value) noexcept;
 uint64_t BiConCompResult_GetCount(const BiConCompResult *result, uint32_t id,

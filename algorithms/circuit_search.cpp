@@ -47,63 +47,64 @@ struct CycleWork {
     int32_t n;
     uint8_t *blocked;
     uint8_t *touchedFlag;
-    int32_t *touched;        // nodes entered since the last reset
+    int32_t *touched;  // nodes entered since the last reset
     int32_t touchedCount;
-    int64_t *bHead;          // per node: first entry of its B-list (an adjacency position), or -1
-    int32_t *path;           // the path stack, one node per depth
-    int64_t *pos;            // per depth: the next adjacency position to try
-    uint8_t *closed;         // per depth: a cycle was closed below this level
+    int64_t *bHead;   // per node: first entry of its B-list (an adjacency position), or -1
+    int32_t *path;    // the path stack, one node per depth
+    int64_t *pos;     // per depth: the next adjacency position to try
+    uint8_t *closed;  // per depth: a cycle was closed below this level
     int32_t *unblockStack;
     // The partition into strongly connected parts, each named by its least node.
-    int32_t *part;           // the members of every part, each part a contiguous range
-    int32_t *cls;            // the part of each node; -1 once the node was a start
-    int32_t *lo;             // per part name: its range in part
+    int32_t *part;  // the members of every part, each part a contiguous range
+    int32_t *cls;   // the part of each node; -1 once the node was a start
+    int32_t *lo;    // per part name: its range in part
     int32_t *hi;
     // Tarjan's method on one part.
-    int32_t *tIndex;         // -1 outside a run
+    int32_t *tIndex;  // -1 outside a run
     int32_t *tLow;
     uint8_t *tOnStack;
     int32_t *tStack;
     int32_t *tCall;
     int64_t *tPos;
-    GraphLink **tEntered;    // undirected: the link by which the run entered each node
-    int32_t *tOut;           // the members of the parts found, part after part
-    int32_t *tEnds;          // the end in tOut of each part found
+    GraphLink **tEntered;  // undirected: the link by which the run entered each node
+    int32_t *tOut;         // the members of the parts found, part after part
+    int32_t *tEnds;        // the end in tOut of each part found
     // The followed adjacency, made on the worker: node v's entries are
     // off[v] to off[v + 1] - 1, in adjacency order.
     int64_t *off;
-    int64_t *firstAtStart;   // per node: its first entry to a node of index s or more
-    bool sorted;             // every node's entries ascend (the store keeps them so)
+    int64_t *firstAtStart;  // per node: its first entry to a node of index s or more
+    bool sorted;            // every node's entries ascend (the store keeps them so)
     int32_t *to;
     int32_t *from;
-    GraphLink **link;        // the link of each entry (undirected graphs, and for link sums)
-    int64_t *bNext;          // per entry: the next entry of the same B-list
-    uint8_t *inB;            // per entry: its tail is in its head's B-list through it
+    GraphLink **link;  // the link of each entry (undirected graphs, and for link sums)
+    int64_t *bNext;    // per entry: the next entry of the same B-list
+    uint8_t *inB;      // per entry: its tail is in its head's B-list through it
     // Undirected graphs: hashes of the path read forwards and backwards, per
     // depth, and the set of the cycles kept since the current start.
     uint64_t *forward;
     uint64_t *backward;
-    uint64_t *power;         // B^d and B^-d, for d up to n
+    uint64_t *power;  // B^d and B^-d, for d up to n
     uint64_t *inversePower;
     struct Kept {
         uint64_t key;
         int64_t cycle;
-        uint32_t generation; // the start that kept it; 0 empty
+        uint32_t generation;  // the start that kept it; 0 empty
         uint32_t reserved;
-    } *kept;
-    uint64_t keptCapacity;   // a power of two
+    } * kept;
+    uint64_t keptCapacity;  // a power of two
     uint64_t keptCount;
     uint32_t generation;
 };
 
 void CycleWork_Destroy(Environment *env, CycleWork *w) noexcept {
     if (w == nullptr) return;
-    void *arrays[] = {w->blocked, w->touchedFlag, w->touched, w->bHead,   w->path,    w->pos,
-                      w->closed,  w->unblockStack, w->part,   w->cls,     w->lo,      w->hi,
-                      w->tIndex,  w->tLow,        w->tOnStack, w->tStack, w->tCall,   w->tPos,    w->tEntered,
-                      w->tOut,    w->tEnds,       w->off,     w->firstAtStart, w->to,      w->from,    w->link,
-                      w->bNext,   w->inB,         w->forward, w->backward, w->power, w->inversePower,
-                      w->kept};
+    void *arrays[] = {w->blocked, w->touchedFlag,  w->touched,      w->bHead,    w->path,
+                      w->pos,     w->closed,       w->unblockStack, w->part,     w->cls,
+                      w->lo,      w->hi,           w->tIndex,       w->tLow,     w->tOnStack,
+                      w->tStack,  w->tCall,        w->tPos,         w->tEntered, w->tOut,
+                      w->tEnds,   w->off,          w->firstAtStart, w->to,       w->from,
+                      w->link,    w->bNext,        w->inB,          w->forward,  w->backward,
+                      w->power,   w->inversePower, w->kept};
     for (void *a : arrays) poolFree(env, a);
     poolFree(env, w);
 }
@@ -168,17 +169,17 @@ CycleWork *CycleWork_Create(Environment *env, int32_t n, bool undirected) noexce
     const uint64_t m = static_cast<uint64_t>(n > 0 ? n : 1);
     const bool ok = make(env, w->blocked, m, true) && make(env, w->touchedFlag, m, true) &&
                     make(env, w->touched, m) && make(env, w->bHead, m) && make(env, w->path, m) &&
-                    make(env, w->pos, m) && make(env, w->closed, m) && make(env, w->unblockStack, m) &&
-                    make(env, w->part, m) && make(env, w->cls, m, true) && make(env, w->lo, m) &&
-                    make(env, w->hi, m) && make(env, w->tIndex, m) && make(env, w->tLow, m) &&
+                    make(env, w->pos, m) && make(env, w->closed, m) &&
+                    make(env, w->unblockStack, m) && make(env, w->part, m) &&
+                    make(env, w->cls, m, true) && make(env, w->lo, m) && make(env, w->hi, m) &&
+                    make(env, w->tIndex, m) && make(env, w->tLow, m) &&
                     make(env, w->tOnStack, m, true) && make(env, w->tStack, m) &&
                     make(env, w->tCall, m) && make(env, w->tPos, m) && make(env, w->tEntered, m) &&
-                    make(env, w->tOut, m) &&
-                    make(env, w->tEnds, m);
-    const bool hashes = !undirected ||
-                        (make(env, w->forward, m) && make(env, w->backward, m) &&
-                         make(env, w->power, m + 1) && make(env, w->inversePower, m + 1) &&
-                         make(env, w->kept, kFirstKeptCapacity, true));
+                    make(env, w->tOut, m) && make(env, w->tEnds, m);
+    const bool hashes =
+        !undirected ||
+        (make(env, w->forward, m) && make(env, w->backward, m) && make(env, w->power, m + 1) &&
+         make(env, w->inversePower, m + 1) && make(env, w->kept, kFirstKeptCapacity, true));
     if (!ok || !hashes) {
         CycleWork_Destroy(env, w);
         return nullptr;
@@ -216,13 +217,13 @@ struct CircuitContext {
     int32_t s = 0;
     bool nodeSums = false;
     bool linkSums = false;
-    bool hashing = false;      // undirected, and the kept set decides on reversals
-    bool selfLoopKept = false; // without the set: a cycle of one link was kept since this start
+    bool hashing = false;       // undirected, and the kept set decides on reversals
+    bool selfLoopKept = false;  // without the set: a cycle of one link was kept since this start
     Window nodeWindow;
     Window linkWindow;
     uint64_t untilClock = 0;  // circuit steps of the job until the next look at the clock
     uint32_t status = ZT_OK;
-    int32_t stop = 0;      // 4 to 8
+    int32_t stop = 0;  // 4 to 8
 
     bool ended() const { return status != ZT_OK || stop != 0; }
     int32_t found(int32_t some, int32_t none) const { return result->cycleCount > 0 ? some : none; }
@@ -403,7 +404,8 @@ struct CircuitContext {
             // Node v counts as v + 1, so that node 0 weighs in too.
             const uint64_t x = static_cast<uint64_t>(v) + 1;
             w->forward[depth] = (depth > 0 ? w->forward[depth - 1] : 0) + x * w->power[depth];
-            w->backward[depth] = depth > 0 ? w->backward[depth - 1] + x * w->inversePower[depth] : 0;
+            w->backward[depth] =
+                depth > 0 ? w->backward[depth - 1] + x * w->inversePower[depth] : 0;
         }
     }
 
@@ -501,8 +503,8 @@ struct CircuitContext {
         if (options->callback != nullptr &&
             options->callback(k + 1, entries, options->callbackArg) == 0)
             return 0;
-        if (hashing &&
-            (status = rememberKept(w->forward[k - 1], static_cast<int64_t>(result->keptCount))) != ZT_OK)
+        if (hashing && (status = rememberKept(w->forward[k - 1],
+                                              static_cast<int64_t>(result->keptCount))) != ZT_OK)
             return 0;
         CycleResult_Commit(result, k + 1);
         return 1;
@@ -525,7 +527,8 @@ struct CircuitContext {
             if (!linkWindow.holds(sum)) return;
         }
         if (options->store == 0) ++result->cycleCount;
-        else result->cycleCount += static_cast<uint64_t>(GraphCycle_Store(k));
+        else
+            result->cycleCount += static_cast<uint64_t>(GraphCycle_Store(k));
         if (status == ZT_OK && static_cast<int64_t>(result->cycleCount) >= options->countLimit)
             stop = kCycleCountLimit;
     }
@@ -611,7 +614,8 @@ uint32_t GraphCycle_Job(void *contextBlock) noexcept {
     const CycleOptions *o = data->options;
     search.nodeSums = GraphCycle_NodeSumsBound(data->graph, o);
     search.linkSums = GraphCycle_LinkSumsBound(data->graph, o);
-    search.hashing = search.direction == ZT_UNDIRECTED && (o->callback != nullptr || search.linkSums);
+    search.hashing =
+        search.direction == ZT_UNDIRECTED && (o->callback != nullptr || search.linkSums);
     search.nodeWindow = windowOf(o->minNodeSum, o->maxNodeSum);
     search.linkWindow = windowOf(o->minLinkSum, o->maxLinkSum);
     const uint32_t status = search.run();

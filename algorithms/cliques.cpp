@@ -20,12 +20,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "graph/graph.h"
-#include "graph/graph_mem.h"
+#include "base/report.h"
 #include "frame/kind_table.h"
 #include "frame/options_object.h"
-#include "base/report.h"
 #include "frame/run_timer.h"
+#include "graph/graph.h"
+#include "graph/graph_mem.h"
 
 namespace zt {
 
@@ -67,12 +67,12 @@ double *doubleField(CliqueOptions *o, uint32_t id) {
 // ---- the search -------------------------------------------------------------------------
 
 struct Frame {
-    int32_t *old;   // the node list, positions 1 to ce
+    int32_t *old;  // the node list, positions 1 to ce
     int32_t ne;
     int32_t ce;
     int32_t fixp;
-    int32_t s;      // position of the next node to select
-    int32_t reps;   // selections left
+    int32_t s;     // position of the next node to select
+    int32_t reps;  // selections left
 };
 
 // Adjacency of two neighbours of the root (local numbers); a node counts as
@@ -85,7 +85,7 @@ struct BitAdjacency {
     }
 };
 struct ListAdjacency {
-    const int32_t *local;   // global index of each local number
+    const int32_t *local;  // global index of each local number
     const int64_t *start;
     const int32_t *nb;
     bool joined(int32_t a, int32_t b) const {
@@ -107,19 +107,19 @@ struct Search {
     int64_t *start = nullptr;
     int32_t *nb = nullptr;
 
-    int32_t *position = nullptr;   // per node: its local number in the running root's list, or -1
+    int32_t *position = nullptr;  // per node: its local number in the running root's list, or -1
     uint64_t *bits = nullptr;
-    int64_t bitsCapacity = 0;      // in words
-    int32_t *rootList = nullptr;   // 1-based
-    int32_t *stack = nullptr;      // 1-based, node indices
-    int32_t depth = 0;             // clique size c
-    int32_t *scratch = nullptr;    // the copy handed to the callback
+    int64_t bitsCapacity = 0;     // in words
+    int32_t *rootList = nullptr;  // 1-based
+    int32_t *stack = nullptr;     // 1-based, node indices
+    int32_t depth = 0;            // clique size c
+    int32_t *scratch = nullptr;   // the copy handed to the callback
     Frame *frames = nullptr;
-    int32_t **lists = nullptr;     // per frame depth: the list its selections build
+    int32_t **lists = nullptr;  // per frame depth: the list its selections build
     int32_t *listCapacity = nullptr;
 
     uint32_t status = ZT_OK;
-    int32_t stop = 0;              // 4 to 8 as the result status says
+    int32_t stop = 0;  // 4 to 8 as the result status says
     uint64_t timeTicks = 0;
     uint64_t interruptTicks = 0;
 
@@ -228,7 +228,8 @@ struct Search {
         int32_t s = f.ne + 1;
         while (s <= f.ce && adj.joined(f.fixp, f.old[s])) ++s;
         if (s > f.ce) f.reps = 0;
-        else f.s = s;
+        else
+            f.s = s;
     }
 
     // The search below one root whose neighbours (local numbers 0 to k-1,
@@ -376,15 +377,15 @@ struct Search {
         frames = ztg::allocArray<Frame>(env, deep, false);
         lists = ztg::allocArray<int32_t *>(env, deep, true);
         listCapacity = ztg::allocArray<int32_t>(env, deep, true);
-        return rootList != nullptr && stack != nullptr && scratch != nullptr &&
-               frames != nullptr && lists != nullptr && listCapacity != nullptr;
+        return rootList != nullptr && stack != nullptr && scratch != nullptr && frames != nullptr &&
+               lists != nullptr && listCapacity != nullptr;
     }
 
     void release() {
         if (lists != nullptr)
             for (int32_t d = 0; d < maxDegree + 2; ++d) ztg::poolFree(env, lists[d]);
-        void *arrays[] = {start, nb, position, bits, rootList, stack, scratch, frames, lists,
-                          listCapacity};
+        void *arrays[] = {start, nb,      position, bits,  rootList,
+                          stack, scratch, frames,   lists, listCapacity};
         for (void *a : arrays) ztg::poolFree(env, a);
     }
 };
@@ -476,9 +477,9 @@ uint32_t CliqueResult_Grow(CliqueResult *result) noexcept {
     }
     int32_t *sizes = ztg::reallocArray<int32_t>(result->env, result->sizes, old, old * 2, true);
     if (sizes != nullptr) result->sizes = sizes;
-    int64_t *offsets =
-        sizes != nullptr ? ztg::reallocArray<int64_t>(result->env, result->offsets, old, old * 2, true)
-                         : nullptr;
+    int64_t *offsets = sizes != nullptr ? ztg::reallocArray<int64_t>(result->env, result->offsets,
+                                                                     old, old * 2, true)
+                                        : nullptr;
     if (offsets == nullptr) {
         report<0x803fc002u>(result->env, ZT_SEV_ERROR);
         return ZT_E_NOMEM;
@@ -604,7 +605,8 @@ CliqueResult *GraphClique_Solve(Graph *graph, CliqueOptions *options, uint32_t *
             const int32_t stop = search.stop;
             if ((stop == 4 || stop == 5) && logLevel > 0) {
                 if (options->timeMeasure == 0) report<0x82fff0f6u>(env, ZT_SEV_NOTE);
-                else report<0x82fff0f7u>(env, ZT_SEV_NOTE);
+                else
+                    report<0x82fff0f7u>(env, ZT_SEV_NOTE);
             } else if (stop == 8 && logLevel > 0) {
                 report<0x82fff3b2u>(env, ZT_SEV_NOTE);
             } else if (stop == 6 || stop == 7) {
@@ -616,7 +618,8 @@ CliqueResult *GraphClique_Solve(Graph *graph, CliqueOptions *options, uint32_t *
         result->realSeconds = RunTimer_RealSeconds(runTimer);
         if (logLevel >= 2) {
             if (result->count == 1) report<0x82fff3afu>(env, ZT_SEV_NOTE, result->count);
-            else report<0x82fff3b0u>(env, ZT_SEV_NOTE, result->count);
+            else
+                report<0x82fff3b0u>(env, ZT_SEV_NOTE, result->count);
         }
         if (logLevel > 0)
             report<0x82fff3aeu>(env, ZT_SEV_NOTE, result->realSeconds, result->cpuSeconds);

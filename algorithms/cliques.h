@@ -23,13 +23,13 @@ using CliqueCallback = int32_t (*)(int32_t size, const int32_t *members, void *a
 
 struct CliqueOptions {
     Environment *env;
-    int32_t logLevel;       // 100, default 0
-    int32_t countLimit;     // 106, default 2147483647; only positive values are taken
-    double timeLimit;       // 300, seconds, default the largest double
-    int32_t timeMeasure;    // 103, 0 CPU time, otherwise real time
+    int32_t logLevel;     // 100, default 0
+    int32_t countLimit;   // 106, default 2147483647; only positive values are taken
+    double timeLimit;     // 300, seconds, default the largest double
+    int32_t timeMeasure;  // 103, 0 CPU time, otherwise real time
     int32_t reserved;
-    double objConstant;     // 301, kept for the common id scheme
-    void *callbackArg;      // 501
+    double objConstant;       // 301, kept for the common id scheme
+    void *callbackArg;        // 501
     CliqueCallback callback;  // 601
 };
 
@@ -37,17 +37,17 @@ struct CliqueOptions {
 // members[offsets[k]] on.
 struct CliqueResult {
     Environment *env;
-    int32_t count;          // cliques recorded (701)
-    int32_t capacity;       // room in sizes and offsets; 100 at first, doubled when full
+    int32_t count;     // cliques recorded (701)
+    int32_t capacity;  // room in sizes and offsets; 100 at first, doubled when full
     int32_t *sizes;
     int64_t *offsets;
     int32_t *members;
-    int64_t memberCount;    // entries used in members (the count of result 1261)
+    int64_t memberCount;  // entries used in members (the count of result 1261)
     int64_t memberCapacity;
-    int32_t status;         // 700
+    int32_t status;  // 700
     int32_t reserved;
-    double cpuSeconds;      // 900
-    double realSeconds;     // 901
+    double cpuSeconds;   // 900
+    double realSeconds;  // 901
 };
 
 // ---- options
@@ -59,8 +59,7 @@ void CliqueOptions_Reset(CliqueOptions *options) noexcept;
 uint32_t CliqueOptions_GetInt(const CliqueOptions *options, uint32_t id, int32_t *value) noexcept;
 // A count limit (106) of 0 or less is refused with 0x803fc003.
 uint32_t CliqueOptions_SetInt(CliqueOptions *options, uint32_t id, int32_t value) noexcept;
-uint32_t CliqueOptions_GetDouble(const CliqueOptions *options, uint32_t id,
-                                 double *value) noexcept;
+uint32_t CliqueOptions_GetDouble(const CliqueOptions *options, uint32_t id, double *value) noexcept;
 uint32_t CliqueOptions_SetDouble(CliqueOptions *options, uint32_t id, double value) noexcept;
 uint32_t CliqueOptions_SetCallbackData(CliqueOptions *options, uint32_t id, void *pointer) noexcept;
 uint32_t CliqueOptions_SetCallbackFunction(CliqueOptions *options, uint32_t id,

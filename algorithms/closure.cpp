@@ -25,13 +25,13 @@
 
 #include <algorithm>
 
-#include "graph/graph.h"
-#include "graph/graph_mem.h"
+#include "base/report.h"
 #include "frame/kind_table.h"
 #include "frame/options_object.h"
-#include "base/report.h"
 #include "frame/run_timer.h"
 #include "frame/sort.h"
+#include "graph/graph.h"
+#include "graph/graph_mem.h"
 
 namespace zt {
 
@@ -74,8 +74,8 @@ uint64_t mixed(uint64_t key) {
 }
 
 struct Closure {
-    Environment *env;             // working storage
-    const Graph *graph;           // the caller's
+    Environment *env;    // working storage
+    const Graph *graph;  // the caller's
     int32_t n = 0;
     bool undirected = false;
     NodeList *preds = nullptr;    // per node: its predecessors, in the order found
@@ -84,7 +84,7 @@ struct Closure {
     // Existence of p -> w: bit rows while they fit, else a set of pair keys.
     uint64_t *rows = nullptr;
     uint64_t words = 0;
-    uint64_t *set = nullptr;      // key + 1, 0 empty
+    uint64_t *set = nullptr;  // key + 1, 0 empty
     uint64_t setCapacity = 0;
     uint64_t setCount = 0;
     // The added links in the order found, as pair keys.
@@ -148,9 +148,9 @@ struct Closure {
         if (entry.capacity < 0) return ZT_OK;  // closed: never read again
         if (entry.size == entry.capacity) {
             const int32_t capacity = entry.capacity > 0 ? 2 * entry.capacity : 1;
-            int32_t *grown = ztg::reallocArray<int32_t>(env, entry.items,
-                                                        static_cast<uint64_t>(entry.capacity),
-                                                        static_cast<uint64_t>(capacity), false);
+            int32_t *grown =
+                ztg::reallocArray<int32_t>(env, entry.items, static_cast<uint64_t>(entry.capacity),
+                                           static_cast<uint64_t>(capacity), false);
             if (grown == nullptr) return ZT_E_NOMEM;
             entry.items = grown;
             entry.capacity = capacity;
@@ -167,7 +167,8 @@ struct Closure {
         if (rows == nullptr) {
             if (linkCount == linkCapacity) {
                 const uint64_t capacity = linkCapacity > 0 ? 2 * linkCapacity : 1024;
-                uint64_t *grown = ztg::reallocArray<uint64_t>(env, links, linkCapacity, capacity, false);
+                uint64_t *grown =
+                    ztg::reallocArray<uint64_t>(env, links, linkCapacity, capacity, false);
                 if (grown == nullptr) return ZT_E_NOMEM;
                 links = grown;
                 linkCapacity = capacity;
@@ -205,7 +206,8 @@ struct Closure {
             int32_t k = 0, i = 0;
             for (uint64_t word = 0; word < words; ++word) {
                 for (uint64_t bits = ru[word]; bits != 0; bits &= bits - 1) {
-                    const int32_t w = static_cast<int32_t>(word * 64 + static_cast<uint64_t>(__builtin_ctzll(bits)));
+                    const int32_t w = static_cast<int32_t>(
+                        word * 64 + static_cast<uint64_t>(__builtin_ctzll(bits)));
                     int32_t given = 0;
                     for (; i < node->degree; ++i) {
                         const GraphLink *link = node->adjacency[i];
@@ -271,7 +273,8 @@ struct Closure {
         for (uint64_t k = 0; k < words; ++k) {
             uint64_t fresh = ru[k] & ~rp[k];
             while (fresh != 0) {
-                const int32_t w = static_cast<int32_t>(k * 64 + static_cast<uint64_t>(__builtin_ctzll(fresh)));
+                const int32_t w =
+                    static_cast<int32_t>(k * 64 + static_cast<uint64_t>(__builtin_ctzll(fresh)));
                 fresh &= fresh - 1;
                 const uint32_t st = add(p, w);
                 if (st != ZT_OK) return st;
@@ -294,7 +297,8 @@ struct Closure {
                 uint64_t bits = rp[word];
                 if (undirected && word == first) bits &= ~uint64_t{0} << (p & 63);
                 for (; bits != 0; bits &= bits - 1) {
-                    const int32_t w = static_cast<int32_t>(word * 64 + static_cast<uint64_t>(__builtin_ctzll(bits)));
+                    const int32_t w = static_cast<int32_t>(
+                        word * 64 + static_cast<uint64_t>(__builtin_ctzll(bits)));
                     bool given = false;
                     for (; i < node->degree; ++i) {
                         const GraphLink *link = node->adjacency[i];
@@ -320,7 +324,8 @@ struct Closure {
         if (spec != nullptr) spec->allowParallel = 1;
         uint32_t st = ZT_OK;
         for (uint64_t first = 0; st == ZT_OK && first < count; first += kMost)
-            st = Graph_AppendLinks(closure, ends + first, static_cast<int64_t>(std::min(kMost, count - first)));
+            st = Graph_AppendLinks(closure, ends + first,
+                                   static_cast<int64_t>(std::min(kMost, count - first)));
         if (spec != nullptr) spec->allowParallel = allowParallel;
         return st;
     }
@@ -335,7 +340,8 @@ struct Closure {
             return addInOrder(closure, links, linkCount);
         }
         if (linkCount == 0) return ZT_OK;
-        const uint64_t batch = std::min<uint64_t>(linkCount, std::max<uint64_t>(uint64_t{1} << 16, 4 * static_cast<uint64_t>(n)));
+        const uint64_t batch = std::min<uint64_t>(
+            linkCount, std::max<uint64_t>(uint64_t{1} << 16, 4 * static_cast<uint64_t>(n)));
         uint64_t *ends = allocArray<uint64_t>(env, batch, false);
         if (ends == nullptr) return ZT_E_NOMEM;
         uint64_t held = 0;
@@ -391,7 +397,8 @@ double *doubleField(ClosureOptions *o, uint32_t id) {
 }
 }  // namespace
 
-uint32_t ClosureOptions_GetInt(const ClosureOptions *options, uint32_t id, int32_t *value) noexcept {
+uint32_t ClosureOptions_GetInt(const ClosureOptions *options, uint32_t id,
+                               int32_t *value) noexcept {
     return optionsGet(options, id, value, logLevelField<ClosureOptions>);
 }
 
@@ -399,7 +406,8 @@ uint32_t ClosureOptions_SetInt(ClosureOptions *options, uint32_t id, int32_t val
     return optionsSet(options, id, value, logLevelField<ClosureOptions>);
 }
 
-uint32_t ClosureOptions_GetDouble(const ClosureOptions *options, uint32_t id, double *value) noexcept {
+uint32_t ClosureOptions_GetDouble(const ClosureOptions *options, uint32_t id,
+                                  double *value) noexcept {
     return optionsGet(options, id, value, doubleField);
 }
 
@@ -409,7 +417,8 @@ uint32_t ClosureOptions_SetDouble(ClosureOptions *options, uint32_t id, double v
 
 // ---- solve --------------------------------------------------------------------------------
 
-ClosureResult *GraphClosure_Solve(Graph *graph, ClosureOptions *options, uint32_t *status) noexcept {
+ClosureResult *GraphClosure_Solve(Graph *graph, ClosureOptions *options,
+                                  uint32_t *status) noexcept {
     if (graph == nullptr || options == nullptr || options->env == nullptr) {
         setStatus(status, ZT_E_INVALID);
         return nullptr;
@@ -434,7 +443,8 @@ ClosureResult *GraphClosure_Solve(Graph *graph, ClosureOptions *options, uint32_
 
     RunTimer *timer = RunTimer_Create(env, &st);
     if (timer != nullptr) RunTimer_Start(timer);
-    else st = ZT_E_NOMEM;
+    else
+        st = ZT_E_NOMEM;
 
     const uint64_t slots = static_cast<uint64_t>(n > 0 ? n : 1);
     if (st == ZT_OK) {
@@ -443,7 +453,8 @@ ClosureResult *GraphClosure_Solve(Graph *graph, ClosureOptions *options, uint32_
         if (inDegrees == nullptr || order == nullptr) st = ZT_E_NOMEM;
     }
     if (st == ZT_OK) {
-        for (int32_t i = 0; i < n; ++i) order[i] = DegreeItem{GraphNode_Degree(Graph_GetNode(graph, i)), i};
+        for (int32_t i = 0; i < n; ++i)
+            order[i] = DegreeItem{GraphNode_Degree(Graph_GetNode(graph, i)), i};
         Sort_QuickSort(order, static_cast<uint64_t>(n), sizeof(DegreeItem), compareDegrees);
         Graph_InDegrees(graph, inDegrees, 0, nullptr);
         result = static_cast<ClosureResult *>(ztg::poolAlloc(env, sizeof(ClosureResult), true));
@@ -490,7 +501,8 @@ ClosureResult *GraphClosure_Solve(Graph *graph, ClosureOptions *options, uint32_
         for (int32_t i = 0; st == ZT_OK && i < n; ++i) {
             const GraphNode *node = Graph_GetNode(graph, i);
             int32_t k = 0;
-            for (int32_t j = 0; j < node->degree; ++j) k += c.follows(node->adjacency[j], node) ? 1 : 0;
+            for (int32_t j = 0; j < node->degree; ++j)
+                k += c.follows(node->adjacency[j], node) ? 1 : 0;
             c.followed[i] = k;
         }
         poolFree(env, inDegrees);
@@ -571,12 +583,15 @@ uint32_t ClosureResult_GetInt(const ClosureResult *result, uint32_t id, int32_t 
 uint32_t ClosureResult_GetDouble(const ClosureResult *result, uint32_t id, double *value) noexcept {
     if (result == nullptr || value == nullptr) return ZT_E_INVALID;
     if (id == ZT_RES_CPU_SECONDS) *value = result->cpuSeconds;
-    else if (id == ZT_RES_REAL_SECONDS) *value = result->realSeconds;
-    else return ZT_E_INVALID;
+    else if (id == ZT_RES_REAL_SECONDS)
+        *value = result->realSeconds;
+    else
+        return ZT_E_INVALID;
     return ZT_OK;
 }
 
-uint64_t ClosureResult_GetCount(const ClosureResult *result, uint32_t id, uint32_t *status) noexcept {
+uint64_t ClosureResult_GetCount(const ClosureResult *result, uint32_t id,
+                                uint32_t *status) noexcept {
     if (result == nullptr || (id != kClosureResTails && id != kClosureResHeads)) {
         setStatus(status, ZT_E_INVALID);
         return 0;
@@ -587,7 +602,8 @@ uint64_t ClosureResult_GetCount(const ClosureResult *result, uint32_t id, uint32
 
 uint32_t ClosureResult_GetIntArray(const ClosureResult *result, uint32_t id, uint64_t capacity,
                                    int32_t *buffer) noexcept {
-    if (result == nullptr || (id != kClosureResTails && id != kClosureResHeads)) return ZT_E_INVALID;
+    if (result == nullptr || (id != kClosureResTails && id != kClosureResHeads))
+        return ZT_E_INVALID;
     // Without a closure graph there are no ends to hand out.
     const Graph *g = result->closure;
     if (g == nullptr) return ZT_E_INVALID;

@@ -36,18 +36,18 @@ enum : int32_t {
 
 struct ClosureOptions {
     Environment *env;
-    int32_t logLevel;   // 100, default 1
+    int32_t logLevel;  // 100, default 1
     int32_t reserved;
-    double linkLimit;   // 458, default the largest double
+    double linkLimit;  // 458, default the largest double
 };
 
 struct ClosureResult {
-    Environment *env;   // the options' environment
-    Graph *closure;     // owned; lives in the caller's graph environment
-    int32_t status;     // 700
+    Environment *env;  // the options' environment
+    Graph *closure;    // owned; lives in the caller's graph environment
+    int32_t status;    // 700
     int32_t reserved;
-    double cpuSeconds;  // 900
-    double realSeconds; // 901
+    double cpuSeconds;   // 900
+    double realSeconds;  // 901
 };
 
 ClosureOptions *ClosureOptions_Create(Environment *env, uint32_t *status) noexcept;
@@ -55,7 +55,8 @@ void ClosureOptions_Reset(ClosureOptions *options) noexcept;
 // Id 100 only.
 uint32_t ClosureOptions_GetInt(const ClosureOptions *options, uint32_t id, int32_t *value) noexcept;
 uint32_t ClosureOptions_SetInt(ClosureOptions *options, uint32_t id, int32_t value) noexcept;
-uint32_t ClosureOptions_GetDouble(const ClosureOptions *options, uint32_t id, double *value) noexcept;
+uint32_t ClosureOptions_GetDouble(const ClosureOptions *options, uint32_t id,
+                                  double *value) noexcept;
 uint32_t ClosureOptions_SetDouble(ClosureOptions *options, uint32_t id, double value) noexcept;
 
 ClosureResult *GraphClosure_Solve(Graph *graph, ClosureOptions *options, uint32_t *status) noexcept;
@@ -63,7 +64,8 @@ ClosureResult *GraphClosure_Solve(Graph *graph, ClosureOptions *options, uint32_
 uint32_t ClosureResult_Destroy(ClosureResult *result) noexcept;
 uint32_t ClosureResult_GetInt(const ClosureResult *result, uint32_t id, int32_t *value) noexcept;
 uint32_t ClosureResult_GetDouble(const ClosureResult *result, uint32_t id, double *value) noexcept;
-uint64_t ClosureResult_GetCount(const ClosureResult *result, uint32_t id, uint32_t *status) noexcept;
+uint64_t ClosureResult_GetCount(const ClosureResult *result, uint32_t id,
+                                uint32_t *status) noexcept;
 // 1100 tails and 1101 heads of the closure graph's links in its link order:
 // the caller's links in their order, then the added links ordered by tail
 // and then head (on an undirected graph each added link has its smaller end

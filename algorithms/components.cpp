@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "graph/graph.h"
-#include "graph/graph_mem.h"
+#include "algorithms/traversal.h"
+#include "base/report.h"
 #include "frame/kind_table.h"
 #include "frame/options_object.h"
-#include "base/report.h"
 #include "frame/run_timer.h"
-#include "algorithms/traversal.h"
+#include "graph/graph.h"
+#include "graph/graph_mem.h"
 #include "graph/union_find.h"
 
 using ztg::allocArray;
@@ -177,8 +177,7 @@ int32_t treeDiscover(Graph *, GraphNode *node, void *user) {
     return kVisitContinue;
 }
 
-uint32_t depthFirstComponents(Graph *graph, const ConCompOptions *options,
-                              ConCompResult *result) {
+uint32_t depthFirstComponents(Graph *graph, const ConCompOptions *options, ConCompResult *result) {
     if (Graph_HasMarker(graph, ZT_GATTR_MARK_CONCOMP) == 0) {
         zt::report<ZT_E_NOTPREPARED>(options->env, ZT_SEV_ERROR, zt::text(u"GraphConComp_Init"),
                                      zt::text(u"GraphConComp_CalcComp"));
@@ -464,8 +463,7 @@ uint32_t GraphConComp_CalcComp(Graph *graph, const NetArrays *network,
     }
     if (status == ZT_OK) {
         result->nodeCount = n;
-        if (options->logLevel >= 1 && options->quiet == 0)
-            zt::report<kMsgStart>(env, ZT_SEV_NOTE);
+        if (options->logLevel >= 1 && options->quiet == 0) zt::report<kMsgStart>(env, ZT_SEV_NOTE);
         if (direction == ZT_DIRECTED_AT_TAIL && options->method == kConCompUnionFind) {
             zt::report<kMsgDirectedUnionFind>(env, ZT_SEV_ERROR);
             result->status = kConCompDirectedUnionFind;
@@ -490,12 +488,11 @@ uint32_t GraphConComp_CalcComp(Graph *graph, const NetArrays *network,
                 status = unionFindGraph(graph, env, n, work->parents, result->component,
                                         &result->componentCount);
             else
-                status = ConComp_UnionFind(env, n, network->linkCount, network->tails,
-                                           network->heads, work->parents, result->component,
-                                           &result->componentCount);
+                status =
+                    ConComp_UnionFind(env, n, network->linkCount, network->tails, network->heads,
+                                      work->parents, result->component, &result->componentCount);
         }
-        if (status == ZT_OK && result->status == kConCompNotSolved)
-            result->status = kConCompSolved;
+        if (status == ZT_OK && result->status == kConCompNotSolved) result->status = kConCompSolved;
     }
     summarise(options, result, timer, direction, &status);
     zt::RunTimer_Destroy(timer);
@@ -561,8 +558,7 @@ const KindOps kConCompKindOps = [] {
             ztg::setStatus(status, ZT_E_INVALID);
             return nullptr;
         }
-        return GraphConComp_Solve(nullptr, network, static_cast<ConCompOptions *>(options),
-                                  status);
+        return GraphConComp_Solve(nullptr, network, static_cast<ConCompOptions *>(options), status);
     };
     row.resultFree = RowOp<ConCompResult_Destroy>{};
     row.getIntResult = RowOp<ConCompResult_GetInt>{};

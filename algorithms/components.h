@@ -19,9 +19,9 @@
 #include "zt_graph.h"
 
 // Option 105 values.
-inline constexpr int32_t kConCompAutomatic = -1234; // union-find undirected, else depth-first
+inline constexpr int32_t kConCompAutomatic = -1234;  // union-find undirected, else depth-first
 inline constexpr int32_t kConCompDepthFirst = 0;
-inline constexpr int32_t kConCompUnionFind = 1;      // any value but 0 and -1234 asks for it
+inline constexpr int32_t kConCompUnionFind = 1;  // any value but 0 and -1234 asks for it
 
 enum : uint32_t {
     ZT_CONCOMP_OPT_METHOD = 105,
@@ -33,34 +33,34 @@ enum : int32_t {
     kConCompNotSolved = -1,
     kConCompSolved = 0,
     kConCompFailed = -2,
-    kConCompDirectedUnionFind = -3, // union-find asked for a directed graph
+    kConCompDirectedUnionFind = -3,  // union-find asked for a directed graph
     kConCompOutOfMemory = 19,
 };
 
 struct ConCompOptions {
     Environment *env;
-    int32_t logLevel; // option 100, default 1
-    int32_t quiet;    // no option id: non-zero suppresses the start note and the dash lines
-    int32_t method;   // option 105, default -1234
+    int32_t logLevel;  // option 100, default 1
+    int32_t quiet;     // no option id: non-zero suppresses the start note and the dash lines
+    int32_t method;    // option 105, default -1234
 };
 
 struct ConCompResult {
-    Environment *env;     // the options' environment
+    Environment *env;  // the options' environment
     int32_t nodeCount;
     int32_t componentCount;
-    int32_t *component;   // one entry per node
-    int32_t status;       // result 700
-    double cpuSeconds;    // result 900
-    double realSeconds;   // result 901
-    int32_t capacity;     // entries the component array holds
+    int32_t *component;  // one entry per node
+    int32_t status;      // result 700
+    double cpuSeconds;   // result 900
+    double realSeconds;  // result 901
+    int32_t capacity;    // entries the component array holds
 };
 
 // The method a run takes, as the work records it.
 enum class ConCompMethod : int32_t {
-    None = -1,        // the input is refused before any method runs
-    DepthFirst = 0,   // undirected depth-first search
+    None = -1,       // the input is refused before any method runs
+    DepthFirst = 0,  // undirected depth-first search
     UnionFind = 1,
-    Strong = 2,       // strongly connected components
+    Strong = 2,  // strongly connected components
 };
 
 // Working storage of one method, reusable across runs on inputs of the same
@@ -71,8 +71,8 @@ struct ConCompWork {
     int32_t *root;       // strongly connected method
     int32_t *discovery;  // strongly connected method
     int32_t counter;
-    Stack *stack;        // strongly connected method, node-count capacity
-    int32_t *parents;    // union-find: node count + 1 entries
+    Stack *stack;      // strongly connected method, node-count capacity
+    int32_t *parents;  // union-find: node count + 1 entries
     int32_t nodeCount;
     ConCompMethod method;
 };

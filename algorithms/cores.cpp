@@ -10,12 +10,12 @@
 // heads of the links that leave a node.
 #include "algorithms/cores.h"
 
-#include "graph/graph.h"
-#include "graph/graph_mem.h"
+#include "base/report.h"
 #include "frame/kind_table.h"
 #include "frame/options_object.h"
-#include "base/report.h"
 #include "frame/run_timer.h"
+#include "graph/graph.h"
+#include "graph/graph_mem.h"
 
 namespace zt {
 
@@ -107,7 +107,8 @@ uint32_t noMemory(const Environment *env) {
 inline int32_t indexOf(const Graph *g, const GraphNode *node) {
     const uint64_t offset = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(node) -
                                                   reinterpret_cast<uintptr_t>(g->nodeBlock));
-    if (g->nodeBlock != nullptr && offset < static_cast<uint64_t>(g->nodeBlockCount) * sizeof(GraphNode))
+    if (g->nodeBlock != nullptr &&
+        offset < static_cast<uint64_t>(g->nodeBlockCount) * sizeof(GraphNode))
         return static_cast<int32_t>(offset / sizeof(GraphNode));
     return node->index;
 }
@@ -122,7 +123,8 @@ enum class Group { ByTail, ByHead, BothEnds };
 // are left out: they never lower a degree.
 uint32_t buildGroups(const Graph *graph, int32_t n, Group group, PassWork &w) {
     const int64_t m = Graph_LinkCount(graph);
-    const uint64_t entries = static_cast<uint64_t>(m > 0 ? m : 1) * (group == Group::BothEnds ? 2 : 1);
+    const uint64_t entries =
+        static_cast<uint64_t>(m > 0 ? m : 1) * (group == Group::BothEnds ? 2 : 1);
     w.predStart = allocArray<int64_t>(w.env, static_cast<uint64_t>(n) + 1, true);
     w.preds = allocArray<int32_t>(w.env, entries, false);
     if (w.predStart == nullptr || w.preds == nullptr) return ZT_E_NOMEM;
@@ -226,7 +228,8 @@ uint32_t runPass(Graph *graph, CoreOptions *o, CoreResult *r, RunTimer *timer, P
     bucket[0] = 0;
 
     bool normal;
-    const Group group = undirected ? Group::BothEnds : (pass == Pass::Out ? Group::ByHead : Group::ByTail);
+    const Group group =
+        undirected ? Group::BothEnds : (pass == Pass::Out ? Group::ByHead : Group::ByTail);
     if (buildGroups(graph, n, group, w) != ZT_OK) {
         // Predecessors come only from the groups; the other passes can walk
         // the adjacency arrays instead.
@@ -352,7 +355,8 @@ CoreResult *GraphCore_Solve(Graph *graph, CoreOptions *options, uint32_t *status
         }
         result->cpuSeconds = RunTimer_CpuSeconds(timer);
         result->realSeconds = RunTimer_RealSeconds(timer);
-        if (logLevel > 0) report<0x82fff39au>(env, ZT_SEV_NOTE, result->realSeconds, result->cpuSeconds);
+        if (logLevel > 0)
+            report<0x82fff39au>(env, ZT_SEV_NOTE, result->realSeconds, result->cpuSeconds);
         if (st != ZT_OK) result->status = kCoreRefused;
     }
     if (logLevel > 0) {
@@ -388,8 +392,10 @@ uint32_t CoreResult_GetInt(const CoreResult *result, uint32_t id, int32_t *value
 uint32_t CoreResult_GetDouble(const CoreResult *result, uint32_t id, double *value) noexcept {
     if (result == nullptr || value == nullptr) return ZT_E_INVALID;
     if (id == ZT_RES_CPU_SECONDS) *value = result->cpuSeconds;
-    else if (id == ZT_RES_REAL_SECONDS) *value = result->realSeconds;
-    else return ZT_E_INVALID;
+    else if (id == ZT_RES_REAL_SECONDS)
+        *value = result->realSeconds;
+    else
+        return ZT_E_INVALID;
     return ZT_OK;
 }
 

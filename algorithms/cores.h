@@ -46,20 +46,20 @@ struct CoreOptions {
     int32_t mode;         // 240, default 2
     int32_t timeMeasure;  // 103, 0 CPU seconds, otherwise real seconds
     int32_t reserved;
-    double timeLimit;     // 300, seconds since the start of the solve, default the largest double
+    double timeLimit;  // 300, seconds since the start of the solve, default the largest double
 };
 
 struct CoreResult {
-    Environment *env;     // the options' environment
+    Environment *env;  // the options' environment
     int32_t nodeCount;
     int32_t reserved;
-    int32_t *outCores;    // 1104, present once that pass ended normally
-    int32_t *inCores;     // 1105
-    int32_t maxOut;       // 701
-    int32_t maxIn;        // 702
-    int32_t status;       // 700
-    double cpuSeconds;    // 900
-    double realSeconds;   // 901
+    int32_t *outCores;   // 1104, present once that pass ended normally
+    int32_t *inCores;    // 1105
+    int32_t maxOut;      // 701
+    int32_t maxIn;       // 702
+    int32_t status;      // 700
+    double cpuSeconds;   // 900
+    double realSeconds;  // 901
 };
 
 CoreOptions *CoreOptions_Create(Environment *env, uint32_t *status) noexcept;

@@ -81,8 +81,9 @@ uint32_t solveFirst(Graph *graph, CycleOptions *options, void **place, bool keep
         } else {
             visitor.BackEdge = GraphCycle_BackEdgeExists;
         }
-        status = Graph_Direction(graph) != ZT_UNDIRECTED ? GraphDFS_Traverse(graph, &visitor, &first)
-                                                         : GraphUDFS_Traverse(graph, &visitor, &first);
+        status = Graph_Direction(graph) != ZT_UNDIRECTED
+                     ? GraphDFS_Traverse(graph, &visitor, &first)
+                     : GraphUDFS_Traverse(graph, &visitor, &first);
         // A traversal that refused the graph leaves the status word at "not
         // solved": the search did not run.
         if (status == ZT_OK) result->status = 0;
@@ -117,7 +118,8 @@ uint32_t solveFirst(Graph *graph, CycleOptions *options, void **place, bool keep
     }
     if (options->logLevel > 0) {
         if (result == nullptr || result->cycleCount == 0) report<0x82fff235u>(env, ZT_SEV_NOTE);
-        else report<0x82fff234u>(env, ZT_SEV_NOTE);
+        else
+            report<0x82fff234u>(env, ZT_SEV_NOTE);
         reportTimes(env, options->logLevel, result != nullptr ? result->realSeconds : 0.0,
                     result != nullptr ? result->cpuSeconds : 0.0);
     }
@@ -236,7 +238,8 @@ uint32_t GraphCycle_RunWorker(Graph *graph, CycleResult *result, CycleOptions *o
     if (logLevel > 0) {
         if (stop == kCycleTimeLimitFound || stop == kCycleTimeLimitNone) {
             if (options->timeMeasure == 0) report<0x82fff0f6u>(env, ZT_SEV_NOTE);
-            else report<0x82fff0f7u>(env, ZT_SEV_NOTE);
+            else
+                report<0x82fff0f7u>(env, ZT_SEV_NOTE);
         } else if (stop == kCycleCountLimit) {
             report<0x82fff231u>(env, ZT_SEV_NOTE);
         }
@@ -249,7 +252,8 @@ uint32_t GraphCycle_RunWorker(Graph *graph, CycleResult *result, CycleOptions *o
     // refused.
     const uint32_t answer = status;
     if (status == ZT_E_NOMEM) result->status = static_cast<int32_t>(ZT_E_NOMEM);
-    else if (status != ZT_OK) result->status = -2;
+    else if (status != ZT_OK)
+        result->status = -2;
     result->cpuSeconds = RunTimer_CpuSeconds(timer);
     result->realSeconds = RunTimer_RealSeconds(timer);
     if (logLevel > 0) {
@@ -257,8 +261,10 @@ uint32_t GraphCycle_RunWorker(Graph *graph, CycleResult *result, CycleOptions *o
         if (st != -2 && st != kCycleTooLarge && st != kCycleMissing) {
             const uint64_t count = result->cycleCount;
             if (count == 0) report<0x82fff235u>(env, ZT_SEV_NOTE);
-            else if (count == 1) report<0x82fff236u>(env, ZT_SEV_NOTE, count);
-            else report<0x82fff237u>(env, ZT_SEV_NOTE, count);
+            else if (count == 1)
+                report<0x82fff236u>(env, ZT_SEV_NOTE, count);
+            else
+                report<0x82fff237u>(env, ZT_SEV_NOTE, count);
         }
         reportTimes(env, logLevel, result->realSeconds, result->cpuSeconds);
     }

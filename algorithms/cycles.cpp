@@ -4,11 +4,11 @@
 
 #include <cstring>
 
-#include "graph/graph_mem.h"
+#include "base/text.h"
 #include "frame/kind_table.h"
 #include "frame/options_object.h"
-#include "base/text.h"
 #include "frame/worker_threads.h"
+#include "graph/graph_mem.h"
 
 namespace zt {
 
@@ -143,9 +143,9 @@ uint32_t CycleResult_Destroy(CycleResult *result) noexcept {
 uint32_t CycleResult_Reserve(CycleResult *r, int32_t count) noexcept {
     if (r->keptCount == r->keptCapacity || r->offsets == nullptr) {
         const uint64_t capacity = r->keptCapacity == 0 ? 64 : 2 * r->keptCapacity;
-        int64_t *grown = ztg::reallocArray<int64_t>(
-            r->env, r->offsets, r->offsets != nullptr ? r->keptCapacity + 1 : 0, capacity + 1,
-            r->offsets == nullptr);
+        int64_t *grown = ztg::reallocArray<int64_t>(r->env, r->offsets,
+                                                    r->offsets != nullptr ? r->keptCapacity + 1 : 0,
+                                                    capacity + 1, r->offsets == nullptr);
         if (grown == nullptr) return ZT_E_NOMEM;
         r->offsets = grown;
         r->keptCapacity = capacity;
@@ -182,7 +182,9 @@ uint32_t CycleResult_GetInt(const CycleResult *result, uint32_t id, int32_t *val
     if (result == nullptr || value == nullptr) return ZT_E_INVALID;
     switch (id) {
     case ZT_RES_STATUS: *value = result->status; return ZT_OK;
-    case ZT_RES_COUNT1: *value = static_cast<int32_t>(result->cycleCount & 0xFFFFFFFFu); return ZT_OK;
+    case ZT_RES_COUNT1:
+        *value = static_cast<int32_t>(result->cycleCount & 0xFFFFFFFFu);
+        return ZT_OK;
     case ZT_RES_SOLUTION: *value = result->cycleCount != 0 ? 1 : 0; return ZT_OK;
     default: return ZT_E_INVALID;
     }

@@ -40,11 +40,11 @@ inline constexpr uint32_t kCycleResEntries = 1241;  // all kept cycles, one afte
 enum : int32_t {
     kCycleTimeLimitFound = 4,  // time limit, something counted
     kCycleTimeLimitNone = 5,
-    kCycleStoppedFound = 6,    // stopped on request, something counted
+    kCycleStoppedFound = 6,  // stopped on request, something counted
     kCycleStoppedNone = 7,
     kCycleCountLimit = 8,
-    kCycleTooLarge = -8,       // a node or link weight above the limit
-    kCycleMissing = -9,        // a missing node or link weight
+    kCycleTooLarge = -8,  // a node or link weight above the limit
+    kCycleMissing = -9,   // a missing node or link weight
 };
 
 // Called once per cycle about to be kept, with its entry count (links + 1)
@@ -55,41 +55,41 @@ using CycleCallback = int32_t (*)(int32_t entries, const int32_t *nodes, void *a
 
 struct CycleOptions {
     Environment *env;
-    int32_t logLevel;      // 100, default 0
-    int32_t store;         // 180, default 1: nonzero keeps the cycles, 0 only counts them
-    int32_t mode;          // 181, default 1: nonzero one cycle or existence, 0 all cycles
-    int32_t maxLength;     // 182, default 2147483647 links
-    int32_t minLength;     // 183, default 1 link
-    int32_t countLimit;    // 106, default 2147483647
-    double maxNodeSum;     // 360, default the plain missing value (not set)
-    double minNodeSum;     // 361
-    double maxLinkSum;     // 362
-    double minLinkSum;     // 363
-    double timeLimit;      // 300, seconds, default the largest double
-    int32_t timeMeasure;   // 103, 0 CPU time, otherwise real time
+    int32_t logLevel;     // 100, default 0
+    int32_t store;        // 180, default 1: nonzero keeps the cycles, 0 only counts them
+    int32_t mode;         // 181, default 1: nonzero one cycle or existence, 0 all cycles
+    int32_t maxLength;    // 182, default 2147483647 links
+    int32_t minLength;    // 183, default 1 link
+    int32_t countLimit;   // 106, default 2147483647
+    double maxNodeSum;    // 360, default the plain missing value (not set)
+    double minNodeSum;    // 361
+    double maxLinkSum;    // 362
+    double minLinkSum;    // 363
+    double timeLimit;     // 300, seconds, default the largest double
+    int32_t timeMeasure;  // 103, 0 CPU time, otherwise real time
     int32_t reserved;
-    double objConstant;    // 301, kept for the common id scheme, not used
-    void *callbackArg;     // 501
+    double objConstant;      // 301, kept for the common id scheme, not used
+    void *callbackArg;       // 501
     CycleCallback callback;  // 601
 };
 
 struct CycleResult {
     Environment *env;
-    int32_t nodeCount;     // of the graph solved
-    int32_t status;        // 700; -1 when made
-    uint64_t cycleCount;   // cycles counted (701, 704)
+    int32_t nodeCount;    // of the graph solved
+    int32_t status;       // 700; -1 when made
+    uint64_t cycleCount;  // cycles counted (701, 704)
     // Kept cycles, flat: cycle k has offsets[k + 1] - offsets[k] entries,
     // stored from entries[offsets[k]] on.
     uint64_t keptCount;
-    uint64_t keptCapacity;    // room in offsets, less the leading entry
-    int64_t *offsets;         // keptCapacity + 1 entries, offsets[0] = 0
+    uint64_t keptCapacity;  // room in offsets, less the leading entry
+    int64_t *offsets;       // keptCapacity + 1 entries, offsets[0] = 0
     int32_t *entries;
     uint64_t entryCapacity;
-    double cpuSeconds;        // 900
-    double realSeconds;       // 901
+    double cpuSeconds;   // 900
+    double realSeconds;  // 901
     // All-cycles mode only.
-    ThreadGroup *group;       // one worker
-    CycleWork *work;          // the search's state (circuit_search.cpp), freed when it ends
+    ThreadGroup *group;  // one worker
+    CycleWork *work;     // the search's state (circuit_search.cpp), freed when it ends
 };
 
 // ---- options

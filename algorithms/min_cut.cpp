@@ -4,15 +4,15 @@
 #include <cfloat>
 #include <cstring>
 
+#include "algorithms/mst.h"
+#include "base/report.h"
+#include "frame/kind_table.h"
+#include "frame/options_object.h"
+#include "frame/run_timer.h"
+#include "frame/sort.h"
 #include "graph/containers.h"
 #include "graph/graph.h"
 #include "graph/graph_mem.h"
-#include "frame/kind_table.h"
-#include "algorithms/mst.h"
-#include "frame/options_object.h"
-#include "base/report.h"
-#include "frame/run_timer.h"
-#include "frame/sort.h"
 
 namespace zt {
 
@@ -47,9 +47,9 @@ struct EntryList {
 // The phase heap: a max-heap whose position 0 has the single child 1 and
 // whose position i >= 1 has the children 2i and 2i + 1.
 struct PhaseHeap {
-    double *keys;      // per position
-    int32_t *nodeAt;   // per position
-    int32_t *place;    // per node: position + 1, 0 merged away, kTaken taken this phase
+    double *keys;     // per position
+    int32_t *nodeAt;  // per position
+    int32_t *place;   // per node: position + 1, 0 merged away, kTaken taken this phase
     int32_t size;
 
     void swap(int32_t a, int32_t b) {
@@ -104,7 +104,7 @@ struct PhaseHeap {
 struct Work {
     Environment *env;
     int32_t n;
-    EntryList *lists;     // per node
+    EntryList *lists;  // per node
     PhaseHeap heap;
     int32_t *stamp;       // per node: the last merge that relabelled its list
     int32_t *keptNode;    // merge history: s of each phase
@@ -147,7 +147,8 @@ void removeEntriesTo(EntryList &list, int32_t other) {
     int32_t i = 0;
     while (i < list.size) {
         if (list.items[i].neighbour == other) list.items[i] = list.items[--list.size];
-        else ++i;
+        else
+            ++i;
     }
 }
 
@@ -246,7 +247,8 @@ uint32_t rebuildCut(Work &w, Graph *graph, MinCutResult *result, int32_t phase, 
             return drop(ZT_E_INVALID);
         if (w.member[a] == w.member[b]) continue;
         if (cut->linkCount == cut->linkCapacity) {
-            const int64_t grown = 2 * static_cast<int64_t>(cut->linkCapacity > 0 ? cut->linkCapacity : 1);
+            const int64_t grown =
+                2 * static_cast<int64_t>(cut->linkCapacity > 0 ? cut->linkCapacity : 1);
             if (grown > INT32_MAX || CutRecord_Grow(cut, static_cast<int32_t>(grown)) != ZT_OK)
                 return drop(ZT_E_NOMEM);
         }
@@ -314,7 +316,8 @@ uint32_t MinCutOptions_SetInt(MinCutOptions *options, uint32_t id, int32_t value
     return optionsSet(options, id, value, intField);
 }
 
-uint32_t MinCutOptions_GetDouble(const MinCutOptions *options, uint32_t id, double *value) noexcept {
+uint32_t MinCutOptions_GetDouble(const MinCutOptions *options, uint32_t id,
+                                 double *value) noexcept {
     return optionsGet(options, id, value, doubleField);
 }
 
@@ -543,13 +546,15 @@ MinCutResult *GraphMinCut_Solve(Graph *graph, MinCutOptions *options, uint32_t *
             if (callStatus == ZT_OK) {
                 if (logLevel > 0) {
                     if (r->cutCount == 1) report<0x82fff295u>(env, ZT_SEV_NOTE, int32_t{1});
-                    else report<0x82fff296u>(env, ZT_SEV_NOTE, r->cutCount);
+                    else
+                        report<0x82fff296u>(env, ZT_SEV_NOTE, r->cutCount);
                     if (logLevel >= 2)
                         for (int32_t c = 0; c < r->cutCount; ++c)
                             report<0x82fff297u>(env, ZT_SEV_NOTE, c + 1, r->cuts[c]->value);
                 }
                 if (r->status == kMinCutInterrupted) report<0x82fff0dau>(env, ZT_SEV_WARNING);
-                else r->status = r->cutCount == 0 ? kMinCutNone : kMinCutFound;
+                else
+                    r->status = r->cutCount == 0 ? kMinCutNone : kMinCutFound;
             }
         }
         r->cpuSeconds = RunTimer_CpuSeconds(timer);
@@ -583,7 +588,8 @@ void copyLinks(const MinCutResult *r, T *buffer, T *CutRecord::*field) {
     for (int32_t c = 0; c < r->cutCount; ++c) {
         const CutRecord *cut = r->cuts[c];
         if (cut->linkCount > 0)
-            std::memcpy(buffer + at, cut->*field, sizeof(T) * static_cast<uint64_t>(cut->linkCount));
+            std::memcpy(buffer + at, cut->*field,
+                        sizeof(T) * static_cast<uint64_t>(cut->linkCount));
         at += static_cast<uint64_t>(cut->linkCount);
     }
 }

@@ -42,21 +42,22 @@ inline constexpr uint32_t kMinCutResValues = 1500;
 // Status words (result 700).
 enum : int32_t {
     kMinCutNotRun = -1,
-    kMinCutFailed = -2,     // negative weight, or a call failure
+    kMinCutFailed = -2,  // negative weight, or a call failure
     kMinCutDirected = -3,
-    kMinCutTooLarge = -8,   // a weight above kMinCutLimit in magnitude, or a NaN that is no missing value
+    kMinCutTooLarge =
+        -8,  // a weight above kMinCutLimit in magnitude, or a NaN that is no missing value
     kMinCutMissing = -9,
-    kMinCutNone = 1,        // no phase cut at or below the threshold
+    kMinCutNone = 1,  // no phase cut at or below the threshold
     kMinCutFound = 3,
     kMinCutInterrupted = 7,
 };
 
 struct MinCutOptions {
     Environment *env;
-    int32_t logLevel;     // 100, default 0
-    int32_t cutCount;     // 106, default 1: most cuts rebuilt and returned
-    double threshold;     // 380, default the largest double: a phase cut is kept at or below it
-    double objConstant;   // 301, default 0.0, added to results 902 and 906
+    int32_t logLevel;    // 100, default 0
+    int32_t cutCount;    // 106, default 1: most cuts rebuilt and returned
+    double threshold;    // 380, default the largest double: a phase cut is kept at or below it
+    double objConstant;  // 301, default 0.0, added to results 902 and 906
 };
 
 struct CutRecord {
@@ -67,21 +68,21 @@ struct CutRecord {
     int32_t linkCapacity;  // room in the four link arrays
     int32_t *tails;
     int32_t *heads;
-    double *weights;       // 1.0 for a missing weight
+    double *weights;  // 1.0 for a missing weight
     GraphLink **handles;
 };
 
 struct MinCutResult {
-    Environment *env;      // the options' environment
+    Environment *env;  // the options' environment
     int32_t nodeCount;
-    int32_t cutCount;      // records held
-    CutRecord **cuts;      // room for min(n - 1, option 106) records (at most n - 1 phase cuts exist)
-    int32_t status;        // -1 when made
+    int32_t cutCount;  // records held
+    CutRecord **cuts;  // room for min(n - 1, option 106) records (at most n - 1 phase cuts exist)
+    int32_t status;    // -1 when made
     double cpuSeconds;
     double realSeconds;
-    double bestValue;      // smallest value of the held cuts; the largest double when none
+    double bestValue;  // smallest value of the held cuts; the largest double when none
     MinCutOptions *options;
-    int32_t cutCapacity;   // entries of cuts
+    int32_t cutCapacity;  // entries of cuts
 };
 
 // ---- options

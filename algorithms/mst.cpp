@@ -3,15 +3,15 @@
 
 #include <cstring>
 
+#include "algorithms/link_sort.h"
+#include "base/report.h"
+#include "frame/kind_table.h"
+#include "frame/options_object.h"
+#include "frame/run_timer.h"
 #include "graph/containers.h"
 #include "graph/graph.h"
 #include "graph/graph_mem.h"
-#include "frame/kind_table.h"
-#include "algorithms/link_sort.h"
 #include "graph/net_arrays.h"
-#include "frame/options_object.h"
-#include "base/report.h"
-#include "frame/run_timer.h"
 #include "graph/union_find.h"
 
 namespace zt {
@@ -106,7 +106,8 @@ uint32_t buildHandles(MstResult *r, Graph *graph, uint64_t m) {
     for (int32_t i = 0; i < count; ++i) {
         const uint64_t e = static_cast<uint64_t>(r->treeIndices[i]);
         const uint64_t below = accepted[e / 64] & ((uint64_t{1} << (e % 64)) - 1);
-        r->handles[i] = byPosition[before[e / 64] + static_cast<uint32_t>(__builtin_popcountll(below))];
+        r->handles[i] =
+            byPosition[before[e / 64] + static_cast<uint32_t>(__builtin_popcountll(below))];
     }
     return release(ZT_OK);
 }
@@ -392,9 +393,7 @@ uint64_t MstResult_GetCount(const MstResult *result, uint32_t id, uint32_t *stat
     case kMstResTails:
     case kMstResHeads:
     case kMstResLinks:
-    case kMstResWeights:
-        setStatus(status, ZT_OK);
-        return static_cast<uint64_t>(result->treeCount);
+    case kMstResWeights: setStatus(status, ZT_OK); return static_cast<uint64_t>(result->treeCount);
     case kMstResInputLinks:
         // A result refused before it read an input holds no link count.
         if (result->inputLinks < 0) break;

@@ -41,11 +41,11 @@ inline constexpr uint32_t kMstResWeights = 1404;
 // Status words (result 700).
 enum : int32_t {
     kMstNotRun = -1,
-    kMstFailed = -2,      // a call failure after the result was made
+    kMstFailed = -2,  // a call failure after the result was made
     kMstDirected = -3,
-    kMstTooLarge = -8,    // a weight above kMstLimit in magnitude, or a NaN that is no missing value
-    kMstMissing = -9,     // a missing weight
-    kMstDone = 3,         // tree, forest or degree-2 paths complete
+    kMstTooLarge = -8,  // a weight above kMstLimit in magnitude, or a NaN that is no missing value
+    kMstMissing = -9,   // a missing weight
+    kMstDone = 3,       // tree, forest or degree-2 paths complete
     kMstInterrupted = 7,
 };
 
@@ -62,15 +62,15 @@ struct MstOptions {
 
 // n is the node count of the network the run used.
 struct MstResult {
-    Environment *env;       // the options' environment
-    int64_t *treeIndices;   // n - 1 entries: position of each accepted link in the network
-                            // arrays, in the order of acceptance (64-bit: never cut)
-    int32_t *treeTails;     // n - 1 entries, tail node of each accepted link
-    int32_t *treeHeads;     // n - 1 entries, head node of each accepted link
-    double *treeWeights;    // n - 1 entries, weight of each accepted link
-    int32_t treeCount;      // accepted links
-    double totalWeight;     // kMstLimit when made; 0.0 when the run starts, then the sum
-    int32_t status;         // -1 when made
+    Environment *env;      // the options' environment
+    int64_t *treeIndices;  // n - 1 entries: position of each accepted link in the network
+                           // arrays, in the order of acceptance (64-bit: never cut)
+    int32_t *treeTails;    // n - 1 entries, tail node of each accepted link
+    int32_t *treeHeads;    // n - 1 entries, head node of each accepted link
+    double *treeWeights;   // n - 1 entries, weight of each accepted link
+    int32_t treeCount;     // accepted links
+    double totalWeight;    // kMstLimit when made; 0.0 when the run starts, then the sum
+    int32_t status;        // -1 when made
     double cpuSeconds;
     double realSeconds;
     int32_t solutionReady;  // 1 once a run finished (status 3)

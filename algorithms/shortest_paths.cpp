@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "graph/graph.h"
-#include "graph/graph_mem.h"
+#include "base/report.h"
 #include "frame/kind_table.h"
 #include "frame/options_object.h"
-#include "base/report.h"
+#include "graph/graph.h"
+#include "graph/graph_mem.h"
 
 using ztg::allocArray;
 using ztg::poolFree;
@@ -80,8 +80,8 @@ uint32_t GraphShortPath_Run(Graph *g, ShortPathOptions *o, ShortPathResult *r) {
     uint32_t answer;
     if (negative) {
         answer = GraphShortPath_BellmanFordScanned(g, env, o->useSecondWeight, source, r->colours,
-                                                   r->dequeueCounts, r->predecessors,
-                                                   r->distances, r->secondLengths, r->queue, scan);
+                                                   r->dequeueCounts, r->predecessors, r->distances,
+                                                   r->secondLengths, r->queue, scan);
     } else if (!weighted) {
         answer = GraphShortPath_DijkstraUnWeighted(
             g, stopping ? &stopAtSink : nullptr, env, source, r->predecessors, r->distances,
@@ -275,8 +275,7 @@ uint32_t ShortPathResult_GetDoubleArray(const ShortPathResult *r, uint32_t id, u
 // ---- path tracing and the stop-at-sink visitor ------------------------------------
 
 uint32_t GraphShortPath_PathFromPred(int32_t n, int32_t source, int32_t target,
-                                     const int32_t *predecessors, int32_t *path,
-                                     uint32_t *count) {
+                                     const int32_t *predecessors, int32_t *path, uint32_t *count) {
     if (count == nullptr) return ZT_E_INVALID;
     *count = 0;
     if (predecessors == nullptr || path == nullptr || !inRange(source, n) || !inRange(target, n))
@@ -302,7 +301,7 @@ uint32_t GraphShortPath_PathFromPred(int32_t n, int32_t source, int32_t target,
 
 int32_t GraphShortPath_StopAtSink(Graph *, GraphNode *node, void *user) {
     return user != nullptr && node->index == *static_cast<const int32_t *>(user) ? kVisitStop
-                                                                                : kVisitContinue;
+                                                                                 : kVisitContinue;
 }
 
 // ---- solves ----------------------------------------------------------------------
@@ -340,9 +339,8 @@ ShortPathResult *GraphShortPath_Solve(Graph *g, ShortPathOptions *o, uint32_t *s
     r->colours = allocArray<int32_t>(env, count, false);
     r->queue = Queue_Create(env, queueCapacity(n), &made);
     r->distances = allocArray<double>(env, count, false);
-    bool ok = r->predecessors != nullptr && r->dequeueCounts != nullptr &&
-              r->colours != nullptr && r->queue != nullptr && made == ZT_OK &&
-              r->distances != nullptr;
+    bool ok = r->predecessors != nullptr && r->dequeueCounts != nullptr && r->colours != nullptr &&
+              r->queue != nullptr && made == ZT_OK && r->distances != nullptr;
     if (ok && o->secondLengths != 0) {
         r->secondLengths = allocArray<double>(env, count, false);
         ok = r->secondLengths != nullptr;

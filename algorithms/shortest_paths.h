@@ -11,9 +11,9 @@
 
 #include <cstdint>
 
-#include "graph/containers.h"
-#include "frame/run_timer.h"
 #include "algorithms/traversal.h"
+#include "frame/run_timer.h"
+#include "graph/containers.h"
 #include "zt_graph.h"
 
 // The unset marker of source, sink and option 102, and of the source and
@@ -53,42 +53,42 @@ enum : uint32_t {
 enum : int32_t {
     kShortPathNotRun = -1,
     kShortPathSolved = 0,
-    kShortPathFailed = -2,       // no source, a refusal, out of memory
-    kShortPathTooLarge = -8,     // a link weight above the limit
-    kShortPathMissing = -9,      // a link weight missing
+    kShortPathFailed = -2,    // no source, a refusal, out of memory
+    kShortPathTooLarge = -8,  // a link weight above the limit
+    kShortPathMissing = -9,   // a link weight missing
     kShortPathNegCycle = -30,
 };
 
 struct ShortPathOptions {
     Environment *env;
-    int32_t useWeights;      // option 200, default 1
-    int32_t useSecondWeight; // no option id: non-zero makes link attribute 61 the length
-    int32_t secondLengths;   // option 202, default 0
-    int32_t logLevel;        // option 100, default 1 (no run reads it)
-    int32_t option102;       // option 102, default -1234, stored only
-    int32_t source;          // option 203, default -1234
-    int32_t sink;            // option 204, default -1234 (none)
-    double objConstant;      // option 301, default 0.0
+    int32_t useWeights;       // option 200, default 1
+    int32_t useSecondWeight;  // no option id: non-zero makes link attribute 61 the length
+    int32_t secondLengths;    // option 202, default 0
+    int32_t logLevel;         // option 100, default 1 (no run reads it)
+    int32_t option102;        // option 102, default -1234, stored only
+    int32_t source;           // option 203, default -1234
+    int32_t sink;             // option 204, default -1234 (none)
+    double objConstant;       // option 301, default 0.0
 };
 
 struct ShortPathResult {
     Environment *env;
-    int32_t *predecessors;  // a node not reached, and the source, are their own predecessors
-    int32_t *dequeueCounts; // label-correcting search: takings from the queue per node
-    int32_t *colours;       // 0 not reached, 1 reached, 2 finished (taken flags of the
-                            // label-correcting search)
+    int32_t *predecessors;   // a node not reached, and the source, are their own predecessors
+    int32_t *dequeueCounts;  // label-correcting search: takings from the queue per node
+    int32_t *colours;        // 0 not reached, 1 reached, 2 finished (taken flags of the
+                             // label-correcting search)
     Queue *queue;
     double *distances;
-    double *secondLengths;  // null unless option 202 was set when the result was made
-    int32_t nodeCount;      // entries the getters hand out
-    zt::RunTimer *timer;    // null without a timing handle
-    ShortPathOptions *options; // the instance's, not owned
-    int32_t sourceUsed;     // of the last run that ended with status 0, else -1234
+    double *secondLengths;      // null unless option 202 was set when the result was made
+    int32_t nodeCount;          // entries the getters hand out
+    zt::RunTimer *timer;        // null without a timing handle
+    ShortPathOptions *options;  // the instance's, not owned
+    int32_t sourceUsed;         // of the last run that ended with status 0, else -1234
     int32_t sinkUsed;
-    int32_t status;         // result 700
+    int32_t status;  // result 700
     double cpuSeconds;
     double realSeconds;
-    int32_t capacity;       // entries every array holds (at least nodeCount)
+    int32_t capacity;  // entries every array holds (at least nodeCount)
 };
 
 // ---- options -----------------------------------------------------------------------
@@ -106,8 +106,8 @@ uint32_t ShortPathResult_Destroy(ShortPathResult *result);
 uint32_t ShortPathResult_GetInt(const ShortPathResult *result, uint32_t id, int32_t *value);
 uint32_t ShortPathResult_GetDouble(const ShortPathResult *result, uint32_t id, double *value);
 uint64_t ShortPathResult_GetCount(const ShortPathResult *result, uint32_t id, uint32_t *status);
-uint32_t ShortPathResult_GetIntArray(const ShortPathResult *result, uint32_t id,
-                                     uint64_t capacity, int32_t *buffer);
+uint32_t ShortPathResult_GetIntArray(const ShortPathResult *result, uint32_t id, uint64_t capacity,
+                                     int32_t *buffer);
 uint32_t ShortPathResult_GetDoubleArray(const ShortPathResult *result, uint32_t id,
                                         uint64_t capacity, double *buffer);
 
@@ -117,8 +117,7 @@ uint32_t ShortPathResult_GetDoubleArray(const ShortPathResult *result, uint32_t 
 // 0 to n - 1, a predecessor outside it, or a walk longer than n nodes (a
 // cyclic array) answers 0x803fc003 with count 0.
 uint32_t GraphShortPath_PathFromPred(int32_t n, int32_t source, int32_t target,
-                                     const int32_t *predecessors, int32_t *path,
-                                     uint32_t *count);
+                                     const int32_t *predecessors, int32_t *path, uint32_t *count);
 
 // FinishVertex callback: 2 when the node is the sink (user data: the sink's
 // index), else 0.
@@ -131,8 +130,7 @@ ShortPathResult *GraphShortPath_Solve(Graph *graph, ShortPathOptions *options, u
 // Prepares a kept result for a run on this graph (grows its arrays).
 uint32_t ShortPathResult_Reset(Graph *graph, ShortPathResult *result);
 // A run into a kept result.
-uint32_t GraphShortPath_SolveInto(Graph *graph, ShortPathOptions *options,
-                                  ShortPathResult *result);
+uint32_t GraphShortPath_SolveInto(Graph *graph, ShortPathOptions *options, ShortPathResult *result);
 
 // ---- searches (shortest_paths_search.cpp) ------------------------------------------
 // Every array has one entry per node; the source must be a node index.
@@ -147,10 +145,9 @@ uint32_t GraphShortPath_DijkstraMem(Graph *graph, const BfsVisitor *visitor, Env
 // Hop counts by breadth-first search, with second-weight lengths along the
 // tree it finds when secondLengths is given.
 uint32_t GraphShortPath_DijkstraUnWeighted(Graph *graph, const BfsVisitor *visitor,
-                                           Environment *env, int32_t source,
-                                           int32_t *predecessors, double *distances,
-                                           double *secondLengths, int32_t *colours, Queue *queue,
-                                           void *user);
+                                           Environment *env, int32_t source, int32_t *predecessors,
+                                           double *distances, double *secondLengths,
+                                           int32_t *colours, Queue *queue, void *user);
 
 // First-in first-out label-correcting search; negative lengths allowed, a
 // node taken from the queue more than n times proves a negative cycle
@@ -163,9 +160,9 @@ uint32_t GraphShortPath_BellmanFord(Graph *graph, Environment *env, int32_t useS
 // What one pass over the links (in creation order) finds about the lengths
 // a search would use, with the verdicts of the graph's weight checks.
 struct ShortPathLengthScan {
-    bool negative = false;      // some length in use is below 0 (missing values aside)
-    int32_t weightVerdict = 0;  // as Graph_CheckWeights with the limit: 0, -3 or -4
-    int32_t weight2Verdict = 0; // as Graph_CheckWeights2, when second weights are checked
+    bool negative = false;       // some length in use is below 0 (missing values aside)
+    int32_t weightVerdict = 0;   // as Graph_CheckWeights with the limit: 0, -3 or -4
+    int32_t weight2Verdict = 0;  // as Graph_CheckWeights2, when second weights are checked
 };
 // The length in use is the second weight (which falls back to the weight)
 // when useSecondWeight is set, else the weight.

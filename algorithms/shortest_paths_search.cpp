@@ -7,12 +7,12 @@
 // graph's default), and a missing length counts 1.0.
 #include <algorithm>
 
+#include "algorithms/shortest_paths.h"
+#include "base/report.h"
 #include "graph/attr_layout.h"
 #include "graph/graph.h"
 #include "graph/graph_mem.h"
 #include "graph/heap.h"
-#include "base/report.h"
-#include "algorithms/shortest_paths.h"
 
 namespace {
 
@@ -32,9 +32,7 @@ public:
         return fallback_;
     }
     // The length of a link: its value, 1.0 when missing.
-    double length(const GraphLink *link) const {
-        return ztg::weightOrOne(value(link));
-    }
+    double length(const GraphLink *link) const { return ztg::weightOrOne(value(link)); }
 
 private:
     bool slotOf(const Graph *g, int32_t id) {
@@ -119,9 +117,9 @@ const GraphLink *firstLinkTo(const GraphNode *u, const GraphNode *v, int32_t dir
                              const GraphLink *taken) {
     GraphLink *const *begin = u->adjacency;
     GraphLink *const *end = begin + u->degree;
-    GraphLink *const *it = std::lower_bound(begin, end, v->index, [u](const GraphLink *l, int32_t x) {
-        return GraphLink_OtherEnd(l, u)->index < x;
-    });
+    GraphLink *const *it = std::lower_bound(
+        begin, end, v->index,
+        [u](const GraphLink *l, int32_t x) { return GraphLink_OtherEnd(l, u)->index < x; });
     for (; it != end && GraphLink_OtherEnd(*it, u) == v; ++it)
         if (Traversal_Follows(direction, *it, u)) return *it;
     return taken;
@@ -172,7 +170,8 @@ ShortPathLengthScan ShortPath_ScanLengths(const Graph *g, int32_t useSecondWeigh
         if (link == nullptr) return;
         const double w = weight.value(link);
         const double w2 = hasWeight2 ? weight2.value(link) : w;
-        if (hasWeight && scan.weightVerdict == 0) scan.weightVerdict = ztg::checkValue(w, kShortPathWeightLimit);
+        if (hasWeight && scan.weightVerdict == 0)
+            scan.weightVerdict = ztg::checkValue(w, kShortPathWeightLimit);
         if (checkWeight2 && scan.weight2Verdict == 0)
             scan.weight2Verdict = ztg::checkValue(w2, kShortPathWeightLimit);
         if (signTested && !scan.negative) {
@@ -234,7 +233,8 @@ struct DijkstraSearch {
             const double nd = length.length(link) + d;
             if (nd < distances[vi] - kRelaxTolerance) {
                 distances[vi] = nd;
-                if (secondLengths != nullptr) secondLengths[vi] = weight2.length(link) + secondLengths[ui];
+                if (secondLengths != nullptr)
+                    secondLengths[vi] = weight2.length(link) + secondLengths[ui];
                 predecessors[vi] = ui;
                 if (vis->TreeEdge != nullptr) vis->TreeEdge(g, link, u, v, user);
                 if (colours[vi] == kTraversalWhite) {
@@ -336,19 +336,20 @@ uint32_t GraphShortPath_DijkstraScanned(Graph *g, const BfsVisitor *vis, Environ
     colours[source] = kTraversalGrey;
     if (vis->DiscoverVertex != nullptr) vis->DiscoverVertex(g, nodes[source], user);
 
-    DijkstraSearch search{g,         vis,          user,      ops,           heap,
-                          source,    Graph_Direction(g),      colours,       predecessors,
-                          distances, secondLengths, length,   weight2,       nodes[0]};
+    DijkstraSearch search{
+        g,       vis,          user,      ops,           heap,   source,  Graph_Direction(g),
+        colours, predecessors, distances, secondLengths, length, weight2, nodes[0]};
     if (nodesContiguous(g)) search.run<true>();
-    else search.run<false>();
+    else
+        search.run<false>();
     ops.Destroy(heap);
     return ZT_OK;
 }
 
 uint32_t GraphShortPath_DijkstraUnWeighted(Graph *g, const BfsVisitor *vis, Environment *env,
-                                           int32_t source, int32_t *predecessors,
-                                           double *distances, double *secondLengths,
-                                           int32_t *colours, Queue *queue, void *user) {
+                                           int32_t source, int32_t *predecessors, double *distances,
+                                           double *secondLengths, int32_t *colours, Queue *queue,
+                                           void *user) {
     if (g == nullptr || predecessors == nullptr || distances == nullptr) return ZT_E_INVALID;
     if (Graph_HasMarker(g, ZT_GATTR_MARK_BFS_PATHS) == 0) {
         zt::report<ZT_E_NOTPREPARED>(env, ZT_SEV_ERROR, zt::text(u"GraphBFS_Init"),
@@ -360,7 +361,9 @@ uint32_t GraphShortPath_DijkstraUnWeighted(Graph *g, const BfsVisitor *vis, Envi
     initialiseLabels(n, source, predecessors, distances, secondLengths);
 
     const LinkValueReader weight2(g, true);
-    HopState state{vis,      user, distances, secondLengths, &weight2, Graph_Direction(g),
+    HopState state{vis,         user,
+                   distances,   secondLengths,
+                   &weight2,    Graph_Direction(g),
                    g->nodes[0], nodesContiguous(g)};
     BfsVisitor hop{};
     hop.TreeEdge = hopTreeEdge;

@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/report.h"
 #include "graph/attr_layout.h"
 #include "graph/graph.h"
 #include "graph/graph_mem.h"
-#include "base/report.h"
 
 using ztg::allocArray;
 using ztg::poolFree;
@@ -48,12 +48,12 @@ uint32_t refuseUnprepared(const Environment *env, std::u16string_view step,
 // through the enclosing function's finish (which frees its work space).
 // The searches below name their graph g, their visitor vis and the
 // caller's pointer user.
-#define ZT_VISIT(slot, ...)                                              \
-    do {                                                                 \
-        if (vis->slot != nullptr) {                                      \
-            const int32_t answer_ = vis->slot(g, __VA_ARGS__, user);     \
+#define ZT_VISIT(slot, ...)                                                    \
+    do {                                                                       \
+        if (vis->slot != nullptr) {                                            \
+            const int32_t answer_ = vis->slot(g, __VA_ARGS__, user);           \
             if (answer_ != kVisitContinue) return finish(stopStatus(answer_)); \
-        }                                                                \
+        }                                                                      \
     } while (0)
 
 // The common engine of the directed and the undirected depth-first search.
@@ -107,7 +107,8 @@ uint32_t depthFirst(Graph *g, const DfsVisitor *vis, int32_t start, void *user) 
         bool bad = false;
         Graph_ForEachLink(g, [&](GraphLink *link) {
             if (link == nullptr || link->record == nullptr) bad = true;
-            else *int32At(link->record, linkColour) = 0;
+            else
+                *int32At(link->record, linkColour) = 0;
         });
         if (bad) return finish(ZT_E_INVALID);
     }
@@ -153,8 +154,8 @@ uint32_t depthFirst(Graph *g, const DfsVisitor *vis, int32_t start, void *user) 
                 if (link == nullptr) return finish(ZT_E_INVALID);
                 if (!kUndirected && !Traversal_Follows(direction, link, u)) continue;
                 GraphNode *v = GraphLink_OtherEnd(link, u);
-                if (v == nullptr || v->record == nullptr || static_cast<uint32_t>(v->index) >=
-                                                                static_cast<uint32_t>(n))
+                if (v == nullptr || v->record == nullptr ||
+                    static_cast<uint32_t>(v->index) >= static_cast<uint32_t>(n))
                     return finish(ZT_E_INVALID);
                 const int32_t colour = *colourOf(v);
                 int32_t linkWas = 0;
@@ -263,9 +264,7 @@ uint32_t GraphBFS_Traverse(Graph *g, const BfsVisitor *vis, Environment *env, in
     bool contiguous = true;
     for (int32_t i = 0; i < n && contiguous; ++i)
         contiguous = nodes[i] == base + i && nodes[i]->index == i;
-    auto indexOf = [&](const GraphNode *v) -> int64_t {
-        return contiguous ? v - base : v->index;
-    };
+    auto indexOf = [&](const GraphNode *v) -> int64_t { return contiguous ? v - base : v->index; };
     while (queue->size > 0) {
         GraphNode *u = static_cast<GraphNode *>(queue->items[queue->head]);
         queue->head = queue->head + 1 == queue->capacity ? 0 : queue->head + 1;
@@ -273,7 +272,8 @@ uint32_t GraphBFS_Traverse(Graph *g, const BfsVisitor *vis, Environment *env, in
         if (queue->size > 0) {
             __builtin_prefetch(static_cast<GraphNode *>(queue->items[queue->head])->adjacency);
             if (queue->size > 1)
-                __builtin_prefetch(queue->items[queue->head + 1 == queue->capacity ? 0 : queue->head + 1]);
+                __builtin_prefetch(
+                    queue->items[queue->head + 1 == queue->capacity ? 0 : queue->head + 1]);
         }
         ZT_VISIT(ExamineVertex, u);
         const int32_t degree = u->degree;

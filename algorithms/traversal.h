@@ -38,7 +38,7 @@ using EdgeCallback = int32_t (*)(Graph *graph, GraphLink *link, GraphNode *from,
 // Seven optional callbacks, in this slot order.
 struct DfsVisitor {
     VertexCallback InitializeVertex;
-    VertexCallback StartVertex;   // the root of each new depth-first tree
+    VertexCallback StartVertex;  // the root of each new depth-first tree
     VertexCallback DiscoverVertex;
     VertexCallback FinishVertex;
     EdgeCallback ExamineEdge;
@@ -52,8 +52,8 @@ struct BfsVisitor {
     VertexCallback DiscoverVertex;
     VertexCallback ExamineVertex;
     VertexCallback FinishVertex;
-    EdgeCallback TreeEdge;    // the link by which a node was discovered
-    EdgeCallback NonTreeEdge; // every other link followed
+    EdgeCallback TreeEdge;     // the link by which a node was discovered
+    EdgeCallback NonTreeEdge;  // every other link followed
 };
 
 static_assert(sizeof(DfsVisitor) == 7 * sizeof(void *), "seven callback slots");
@@ -70,8 +70,7 @@ uint32_t GraphDFS_Traverse(Graph *graph, const DfsVisitor *visitor, void *user);
 uint32_t GraphUDFS_Traverse(Graph *graph, const DfsVisitor *visitor, void *user);
 // The same with the roots taken in the order start, start + 1, ..., n - 1,
 // 0, ..., start - 1 (a start outside 0 to n - 1 answers 0x803fc003).
-uint32_t GraphUDFS_TraverseFrom(Graph *graph, const DfsVisitor *visitor, int32_t start,
-                                void *user);
+uint32_t GraphUDFS_TraverseFrom(Graph *graph, const DfsVisitor *visitor, int32_t start, void *user);
 
 // Breadth-first search from one source; only nodes reachable from it are
 // discovered.  The visitor may be null.  The queue (reset and used), the

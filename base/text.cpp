@@ -96,9 +96,9 @@ uint32_t WStr_FormatV(void *owner, const char16_t *format, int64_t formatLength,
     if (toolkit == nullptr || toolkit->FormatText == nullptr) return ZT_E_INVALID;
     const ZtFormatOwner block{owner, 0};
     int64_t count = 0;
-    const uint32_t status = toolkit->FormatText(toolkit, &block, format, formatLength, destination,
-                                                capacity, written != nullptr ? written : &count, 0,
-                                                args);
+    const uint32_t status =
+        toolkit->FormatText(toolkit, &block, format, formatLength, destination, capacity,
+                            written != nullptr ? written : &count, 0, args);
     return status;
 }
 

@@ -13,10 +13,10 @@ namespace zt {
 
 // ---- missing values
 inline constexpr uint64_t kMissingTopMask = 0xFFFF000000000000ull;
-inline constexpr uint64_t kMissingBits = 0xFFFFD10000000000ull;           // '.'
-inline constexpr uint64_t kMissingUnderscoreBits = 0xFFFFD20000000000ull; // '_' and '-'
-inline constexpr uint64_t kMissingABits = 0xFFFFBE0000000000ull;          // 'A'; one less per letter
-inline constexpr uint64_t kMissingZBits = 0xFFFFA50000000000ull;          // 'Z'
+inline constexpr uint64_t kMissingBits = 0xFFFFD10000000000ull;            // '.'
+inline constexpr uint64_t kMissingUnderscoreBits = 0xFFFFD20000000000ull;  // '_' and '-'
+inline constexpr uint64_t kMissingABits = 0xFFFFBE0000000000ull;  // 'A'; one less per letter
+inline constexpr uint64_t kMissingZBits = 0xFFFFA50000000000ull;  // 'Z'
 
 inline constexpr double kMissing = std::bit_cast<double>(kMissingBits);
 

@@ -58,7 +58,8 @@ Problem denseProduct(int32_t n) {
 
 Problem sparse(int32_t n, int32_t perRow, uint32_t seed) {
     Problem p;
-    p.name = "sparse " + std::to_string(n) + "x" + std::to_string(n) + ", " + std::to_string(perRow) + " a row";
+    p.name = "sparse " + std::to_string(n) + "x" + std::to_string(n) + ", " +
+             std::to_string(perRow) + " a row";
     p.rows = p.columns = n;
     std::mt19937 rng(seed);
     for (int32_t i = 0; i < n; ++i) {
@@ -148,7 +149,8 @@ void run(benchmark::State &state, const Problem &p, bool asGraph, bool withIgrap
     for (auto _ : state) {
         auto t0 = Clock::now();
         if (asGraph) m.slots().solve(m.inst, graph);
-        else m.slots().solveAssignmentMatrix(m.inst, p.rows, p.columns, rows.data());
+        else
+            m.slots().solveAssignmentMatrix(m.inst, p.rows, p.columns, rows.data());
         const double mine = secondsSince(t0);
         state.SetIterationTime(mine);
         moduleSeconds += mine;
@@ -195,11 +197,20 @@ void BM_SparseGraph(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(BM_DenseUniform)->Args({1000, 1000})->Args({2000, 2000})->Args({2000, 4000})
-    ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DenseProduct)->Arg(200)->Arg(1000)->Arg(2000)->UseManualTime()->Iterations(1)
+BENCHMARK(BM_DenseUniform)
+    ->Args({1000, 1000})
+    ->Args({2000, 2000})
+    ->Args({2000, 4000})
+    ->UseManualTime()
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SparseGraph)->Arg(5000)->UseManualTime()->Iterations(1)
+BENCHMARK(BM_DenseProduct)
+    ->Arg(200)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->UseManualTime()
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SparseGraph)->Arg(5000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) { return kindbench::runMain(argc, argv); }

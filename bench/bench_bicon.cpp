@@ -52,9 +52,9 @@ Workload triangleChain(int32_t triangles) {
     return w;
 }
 
-using BGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS,
-                                     boost::no_property,
-                                     boost::property<boost::edge_index_t, size_t>>;
+using BGraph =
+    boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS, boost::no_property,
+                          boost::property<boost::edge_index_t, size_t>>;
 
 struct Data {
     Session &module;
@@ -122,6 +122,6 @@ void registerCases(Session &module) {
 
 int main(int argc, char **argv) {
     Session module;
-    return kindbench::runMain(argc, argv, [&module] { registerCases(module); },
-                              [] { current.reset(); });
+    return kindbench::runMain(
+        argc, argv, [&module] { registerCases(module); }, [] { current.reset(); });
 }

@@ -15,10 +15,10 @@
 #include <cmath>
 #include <random>
 
+#include "bench/kind_bench.h"
 #include "eigen/centrality.h"
 #include "eigen/eig_solver.h"
 #include "graph/graph_mem.h"
-#include "bench/kind_bench.h"
 #include "graph/sparse_matrix.h"
 
 extern "C" void openblas_set_num_threads(int) __attribute__((weak));
@@ -41,8 +41,9 @@ Edges simple(Edges edges) {
         if (e.first > e.second) std::swap(e.first, e.second);
     std::sort(edges.begin(), edges.end());
     edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-    edges.erase(std::remove_if(edges.begin(), edges.end(), [](auto &e) { return e.first == e.second; }),
-                edges.end());
+    edges.erase(
+        std::remove_if(edges.begin(), edges.end(), [](auto &e) { return e.first == e.second; }),
+        edges.end());
     return edges;
 }
 
@@ -162,7 +163,8 @@ bool close(const std::vector<double> &a, const std::vector<double> &b) {
     return true;
 }
 
-void runGraph(benchmark::State &state, const std::string &graphName, int32_t n, const Edges &edges) {
+void runGraph(benchmark::State &state, const std::string &graphName, int32_t n,
+              const Edges &edges) {
     const auto k = static_cast<int32_t>(state.range(0));
     kindbench::Session s(ZT_KIND_CENTRALITY, 0);
     Graph *g = s.graph(n, edges, ZT_UNDIRECTED);
@@ -188,7 +190,8 @@ void runGraph(benchmark::State &state, const std::string &graphName, int32_t n, 
         kindbench::row(name, "igraph_eigenvector_centrality", mine, ig);
     }
     if (s.intResult(ZT_RES_STATUS) != 0) state.SkipWithError("the solve did not converge");
-    else if (!close(got, want)) state.SkipWithError("eigenvalues differ from ARPACK's");
+    else if (!close(got, want))
+        state.SkipWithError("eigenvalues differ from ARPACK's");
 }
 
 void BM_Preferential(benchmark::State &state) {
@@ -235,16 +238,32 @@ void BM_TeamMatrix(benchmark::State &state) {
                        std::to_string(state.range(0)) + " thread(s)",
                    "ARPACK dsaupd", mine, arpack);
     if (code != 0) state.SkipWithError("the solve did not converge");
-    else if (!close(got, want)) state.SkipWithError("eigenvalues differ from ARPACK's");
+    else if (!close(got, want))
+        state.SkipWithError("eigenvalues differ from ARPACK's");
 }
 
 }  // namespace
 
 // Argument: the eigenpair count k.
-BENCHMARK(BM_Preferential)->Arg(1)->Arg(5)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RandomSparse)->Arg(1)->Arg(5)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Preferential)
+    ->Arg(1)
+    ->Arg(5)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RandomSparse)
+    ->Arg(1)
+    ->Arg(5)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 // Argument: the thread count.
-BENCHMARK(BM_TeamMatrix)->Arg(1)->Arg(4)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TeamMatrix)
+    ->Arg(1)
+    ->Arg(4)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
     if (openblas_set_num_threads != nullptr) openblas_set_num_threads(1);

@@ -81,12 +81,14 @@ igraph_error_t countOnly(const igraph_vector_int_t *, void *arg) {
     return IGRAPH_SUCCESS;
 }
 
-void run(benchmark::State &state, const std::string &name, int32_t n, const Edges &edges, bool reject) {
+void run(benchmark::State &state, const std::string &name, int32_t n, const Edges &edges,
+         bool reject) {
     kindbench::Session session(ZT_KIND_CLIQUES);
     const ExtensionSlots &slots = session.slots();
     Instance *inst = session.inst;
     if (reject)
-        slots.setCallbackFunction(inst, ZT_OPT_CALLBACK_FN, reinterpret_cast<void (*)(void)>(rejectAll));
+        slots.setCallbackFunction(inst, ZT_OPT_CALLBACK_FN,
+                                  reinterpret_cast<void (*)(void)>(rejectAll));
     Graph *graph = session.graph(session.spec(n, edges.size()), n);
     uint32_t st = 0;
     for (const auto &e : edges) Graph_AddLink(graph, e.first, e.second, &st);
@@ -126,7 +128,8 @@ void run(benchmark::State &state, const std::string &name, int32_t n, const Edge
     state.counters["igraph_s"] = peer;
     state.counters["ratio_igraph"] = mine / peer;
     state.counters["cliques"] = reject ? static_cast<double>(peerCount) : count;
-    kindbench::row(name, reject ? "igraph_maximal_cliques_callback" : "igraph_maximal_cliques", mine, peer);
+    kindbench::row(name, reject ? "igraph_maximal_cliques_callback" : "igraph_maximal_cliques",
+                   mine, peer);
     if (!reject && count != peerCount) state.SkipWithError("clique counts differ");
 
     igraph_destroy(&ig);
@@ -148,15 +151,15 @@ void BM_PreferentialAttachment(benchmark::State &state) {
 }
 void BM_MoonMoserRejectAll(benchmark::State &state) {
     const int32_t n = gSmall ? 24 : 45;
-    run(state, "Moon-Moser " + std::to_string(n) + ", every clique rejected", n, moonMoser(n), true);
+    run(state, "Moon-Moser " + std::to_string(n) + ", every clique rejected", n, moonMoser(n),
+        true);
 }
 
 }  // namespace
 
 BENCHMARK(BM_Gnp500)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Gnp10000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PreferentialAttachment)->UseManualTime()->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreferentialAttachment)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoonMoserRejectAll)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) { return kindbench::runMain(argc, argv); }

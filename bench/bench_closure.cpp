@@ -44,7 +44,8 @@ BoostGraph boostGraph(int32_t n, const Edges &edges, bool undirected) {
     return g;
 }
 
-void run(benchmark::State &state, const std::string &kind, int32_t n, const Edges &edges, bool undirected) {
+void run(benchmark::State &state, const std::string &kind, int32_t n, const Edges &edges,
+         bool undirected) {
     kindbench::Session s(ZT_KIND_CLOSURE, 0);
     Graph *g = s.graph(n, edges, undirected ? ZT_UNDIRECTED : ZT_DIRECTED_AT_TAIL);
     const BoostGraph bg = boostGraph(n, edges, undirected);

@@ -73,8 +73,8 @@ struct Module {
     }
 };
 
-void report(benchmark::State &state, const std::string &label, const char *peerName, double mine, double peer,
-            int32_t ours, int32_t theirs) {
+void report(benchmark::State &state, const std::string &label, const char *peerName, double mine,
+            double peer, int32_t ours, int32_t theirs) {
     state.SetIterationTime(mine);
     state.counters["boost_s"] = peer;
     state.counters["ratio_boost"] = mine / peer;
@@ -96,8 +96,8 @@ void BM_StrongComponents(benchmark::State &state) {
         const double mine = secondsSince(t0);
         t0 = Clock::now();
         const int32_t theirs = static_cast<int32_t>(boost::strong_components(g, comp.data()));
-        report(state, "strongly connected components, random " + sizes(links), "Boost strong_components",
-               mine, secondsSince(t0), ours, theirs);
+        report(state, "strongly connected components, random " + sizes(links),
+               "Boost strong_components", mine, secondsSince(t0), ours, theirs);
     }
 }
 
@@ -109,7 +109,9 @@ struct Undirected {
     Module module;
     boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS> g;
     explicit Undirected(Links l)
-        : links(std::move(l)), sizeName(sizes(links)), module(links, ZT_UNDIRECTED),
+        : links(std::move(l)),
+          sizeName(sizes(links)),
+          module(links, ZT_UNDIRECTED),
           g(static_cast<size_t>(links.nodes)) {
         for (auto [a, b] : links.ends) boost::add_edge(a, b, g);
         links.ends.clear();
@@ -136,8 +138,8 @@ void connected(benchmark::State &state, int32_t method, const char *label) {
         const double mine = secondsSince(t0);
         t0 = Clock::now();
         const int32_t theirs = static_cast<int32_t>(boost::connected_components(u.g, comp.data()));
-        report(state, std::string(label) + ", random " + u.sizeName, "Boost connected_components", mine,
-               secondsSince(t0), ours, theirs);
+        report(state, std::string(label) + ", random " + u.sizeName, "Boost connected_components",
+               mine, secondsSince(t0), ours, theirs);
     }
 }
 

@@ -31,7 +31,8 @@ Edges preferentialAttachment(int32_t n, int32_t m, uint32_t seed, bool flip) {
         for (int32_t k = 0; k < m; ++k) {
             const int32_t u = ends[rng() % ends.size()];
             if (flip && (rng() & 1u) != 0) edges.emplace_back(u, v);
-            else edges.emplace_back(v, u);
+            else
+                edges.emplace_back(v, u);
             ends.push_back(u);
         }
         for (int32_t k = 0; k < m; ++k) ends.push_back(v);
@@ -88,8 +89,8 @@ std::vector<int32_t> array(kindbench::Session &s, uint32_t id) {
     return out;
 }
 
-void run(benchmark::State &state, const std::string &name, int32_t n, const Edges &edges, bool directed,
-         int32_t mode) {
+void run(benchmark::State &state, const std::string &name, int32_t n, const Edges &edges,
+         bool directed, int32_t mode) {
     kindbench::Session s(ZT_KIND_CORES);
     // Parallel links are kept: they count in both peers' degrees.
     Graph *g = s.graph(n, edges, directed ? ZT_DIRECTED_AT_TAIL : ZT_UNDIRECTED, true);
@@ -132,7 +133,9 @@ void BM_UndirectedPreferential(benchmark::State &state) {
 void BM_DirectedPreferential(benchmark::State &state) {
     const int32_t n = gSmall ? 10000 : 1000000;
     const auto mode = static_cast<int32_t>(state.range(0));
-    const char *modeName = mode == zt::kCoreModeIn ? "in" : mode == zt::kCoreModeOut ? "out" : "in and out";
+    const char *modeName = mode == zt::kCoreModeIn    ? "in"
+                           : mode == zt::kCoreModeOut ? "out"
+                                                      : "in and out";
     run(state, "directed preferential " + kindbench::sized(n) + ", m = 10, " + modeName, n,
         preferentialAttachment(n, 10, 32, true), true, mode);
 }
@@ -146,7 +149,12 @@ void BM_DirectedHub(benchmark::State &state) {
 
 BENCHMARK(BM_UndirectedPreferential)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 // Argument: option 240 (1 in-degree, 2 out-degree, 3 both).
-BENCHMARK(BM_DirectedPreferential)->Arg(1)->Arg(2)->Arg(3)->UseManualTime()->Iterations(1)
+BENCHMARK(BM_DirectedPreferential)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->UseManualTime()
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DirectedHub)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

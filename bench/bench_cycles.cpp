@@ -94,7 +94,8 @@ std::pair<double, int64_t> boostCircuits(int32_t n, const Edges &edges, bool und
                 }
             });
         } else {
-            boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS> g(static_cast<size_t>(n));
+            boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS> g(
+                static_cast<size_t>(n));
             for (const auto &e : edges) boost::add_edge(e.first, e.second, g);
             seconds = kindbench::timed([&] {
                 try {
@@ -117,13 +118,14 @@ std::pair<double, int64_t> boostCircuits(int32_t n, const Edges &edges, bool und
     return {in[0], static_cast<int64_t>(in[1])};
 }
 
-void run(benchmark::State &state, const std::string &name, int32_t n, const Edges &edges, bool undirected,
-         int32_t store, int64_t limit, int capSeconds) {
+void run(benchmark::State &state, const std::string &name, int32_t n, const Edges &edges,
+         bool undirected, int32_t store, int64_t limit, int capSeconds) {
     kindbench::Session s(ZT_KIND_CYCLES);
     Graph *g = s.graph(n, edges, undirected ? ZT_UNDIRECTED : ZT_DIRECTED_AT_TAIL);
     s.slots().setIntOption(s.inst, zt::kCycleOptMode, 0);
     s.slots().setIntOption(s.inst, zt::kCycleOptStore, static_cast<uint32_t>(store));
-    if (limit < INT32_MAX) s.slots().setIntOption(s.inst, ZT_OPT_COUNT_LIMIT, static_cast<uint32_t>(limit));
+    if (limit < INT32_MAX)
+        s.slots().setIntOption(s.inst, ZT_OPT_COUNT_LIMIT, static_cast<uint32_t>(limit));
     double mine = 0.0;
     for (auto _ : state) {
         mine = kindbench::timed([&] { s.slots().solve(s.inst, g); });
@@ -153,35 +155,47 @@ void run(benchmark::State &state, const std::string &name, int32_t n, const Edge
 // The complete digraph K_n, counting (store 0) or keeping the cycles.
 void completeDigraph(benchmark::State &state, int32_t n) {
     const auto store = static_cast<int32_t>(state.range(0));
-    run(state, "complete digraph K" + std::to_string(n) + (store != 0 ? ", cycles kept" : ", count only"), n,
-        complete(n, true), false, store, INT32_MAX, 600);
+    run(state,
+        "complete digraph K" + std::to_string(n) + (store != 0 ? ", cycles kept" : ", count only"),
+        n, complete(n, true), false, store, INT32_MAX, 600);
 }
 void BM_CompleteDigraph9(benchmark::State &state) { completeDigraph(state, gSmall ? 6 : 9); }
 void BM_CompleteDigraph10(benchmark::State &state) { completeDigraph(state, gSmall ? 7 : 10); }
 void BM_CompleteUndirected10(benchmark::State &state) {
     const int32_t n = gSmall ? 7 : 10;
-    run(state, "complete undirected K" + std::to_string(n), n, complete(n, false), true, 1, INT32_MAX, 600);
+    run(state, "complete undirected K" + std::to_string(n), n, complete(n, false), true, 1,
+        INT32_MAX, 600);
 }
 void BM_Dag(benchmark::State &state) {
     const int32_t n = gSmall ? 2000 : 100000;
-    run(state, "random DAG " + kindbench::sized(n) + ", 3 a node", n, randomDag(n, 3, 11), false, 1, INT32_MAX,
-        gSmall ? 10 : 120);
+    run(state, "random DAG " + kindbench::sized(n) + ", 3 a node", n, randomDag(n, 3, 11), false, 1,
+        INT32_MAX, gSmall ? 10 : 120);
 }
 void BM_SparseRandomDigraph(benchmark::State &state) {
     const int32_t n = gSmall ? 2000 : 100000;
     const int64_t limit = gSmall ? 1000 : 100000;
     // Counted, not kept: its cycles run to tens of thousands of nodes each.
     run(state,
-        "sparse random digraph " + kindbench::sized(n) + "/" + kindbench::sized(2 * int64_t{n}) + ", first " +
-            kindbench::sized(limit) + " cycles",
+        "sparse random digraph " + kindbench::sized(n) + "/" + kindbench::sized(2 * int64_t{n}) +
+            ", first " + kindbench::sized(limit) + " cycles",
         n, randomDigraph(n, 2 * static_cast<int64_t>(n), 12), false, 0, limit, gSmall ? 10 : 300);
 }
 
 }  // namespace
 
 // Argument: option 180 (1 keeps the cycles, 0 only counts them).
-BENCHMARK(BM_CompleteDigraph9)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CompleteDigraph10)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompleteDigraph9)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompleteDigraph10)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompleteUndirected10)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Dag)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SparseRandomDigraph)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

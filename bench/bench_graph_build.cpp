@@ -13,8 +13,8 @@
 // nothing in advance would; a line compares that build with the hinted one.
 #include <malloc.h>
 
-#include <boost/graph/adjacency_list.hpp>
 #include <lemon/list_graph.h>
+#include <boost/graph/adjacency_list.hpp>
 #include <random>
 
 #include "bench/kind_bench.h"
@@ -42,7 +42,8 @@ struct Workload {
 const Workload &workload() {
     static const Workload w = [] {
         Workload x;
-        x.nodes = static_cast<int32_t>(envOr("ZTARBO_BENCH_NODES", kindbench::gSmall ? 10000 : 1000000));
+        x.nodes =
+            static_cast<int32_t>(envOr("ZTARBO_BENCH_NODES", kindbench::gSmall ? 10000 : 1000000));
         const int64_t links = envOr("ZTARBO_BENCH_LINKS", kindbench::gSmall ? 100000 : 10000000);
         std::mt19937_64 rng(20240601);
         std::uniform_int_distribution<int32_t> end(0, x.nodes - 1);
@@ -203,8 +204,18 @@ BENCHMARK(BM_Ztarbo)
     ->Args({1, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-BENCHMARK(BM_Lemon)->ArgName("sorted")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Boost)->ArgName("sorted")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Lemon)
+    ->ArgName("sorted")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_Boost)
+    ->ArgName("sorted")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // The figures per link and the bytes ratios; the time ratios go to the summary.
 void printFigures() {
@@ -213,8 +224,8 @@ void printFigures() {
                               kindbench::sized(static_cast<int64_t>(workload().sorted.size()));
     std::printf("\nGraph build and walk: %zu links, %d nodes, directed\n", workload().sorted.size(),
                 workload().nodes);
-    std::printf("%-22s %-7s %10s %10s %11s %11s\n", "library", "order", "ns/link", "walk ns", "bytes/link",
-                "bytes ratio");
+    std::printf("%-22s %-7s %10s %10s %11s %11s\n", "library", "order", "ns/link", "walk ns",
+                "bytes/link", "bytes ratio");
     for (bool sortedOrder : {true, false}) {
         const auto own = z.find({kZtarbo, sortedOrder});
         if (own == z.end()) continue;
@@ -223,9 +234,9 @@ void printFigures() {
             const auto it = z.find({lib, sortedOrder});
             if (it == z.end()) continue;
             const Figures &f = it->second;
-            std::printf("%-22s %-7s %10.1f %10.1f %11.1f %11.2f\n", lib, sortedOrder ? "sorted" : "random",
-                        f.seconds * 1e9 / links, f.walkSeconds * 1e9 / links, f.bytes / links,
-                        own->second.bytes / f.bytes);
+            std::printf("%-22s %-7s %10.1f %10.1f %11.1f %11.2f\n", lib,
+                        sortedOrder ? "sorted" : "random", f.seconds * 1e9 / links,
+                        f.walkSeconds * 1e9 / links, f.bytes / links, own->second.bytes / f.bytes);
         }
     }
     std::printf("(bytes ratio: ztarbo / library, below 1 means ztarbo is smaller)\n");
@@ -233,10 +244,12 @@ void printFigures() {
     const auto bare = z.find({kNoHints, true});
     if (hintedRun != z.end() && bare != z.end()) {
         const double links = static_cast<double>(workload().sorted.size());
-        std::printf("\nSorted links without size hints: %.1f ns/link, %.1f bytes/link; "
-                    "%.2f times the hinted build's time, %.2f times its bytes\n",
-                    bare->second.seconds * 1e9 / links, bare->second.bytes / links,
-                    bare->second.seconds / hintedRun->second.seconds, bare->second.bytes / hintedRun->second.bytes);
+        std::printf(
+            "\nSorted links without size hints: %.1f ns/link, %.1f bytes/link; "
+            "%.2f times the hinted build's time, %.2f times its bytes\n",
+            bare->second.seconds * 1e9 / links, bare->second.bytes / links,
+            bare->second.seconds / hintedRun->second.seconds,
+            bare->second.bytes / hintedRun->second.bytes);
     }
     for (bool sortedOrder : {true, false})
         for (const char *ours : {kZtarbo, kNoHints}) {
@@ -247,12 +260,14 @@ void printFigures() {
             for (const char *peer : {kLemon, kBoost}) {
                 const auto it = z.find({peer, sortedOrder});
                 if (it == z.end()) continue;
-                kindbench::row(name + ", build and walk", peer, own->second.seconds, it->second.seconds);
+                kindbench::row(name + ", build and walk", peer, own->second.seconds,
+                               it->second.seconds);
             }
             for (const char *peer : {kLemon, kBoost}) {
                 const auto it = z.find({peer, sortedOrder});
                 if (it == z.end()) continue;
-                kindbench::row(name + ", walk", peer, own->second.walkSeconds, it->second.walkSeconds);
+                kindbench::row(name + ", walk", peer, own->second.walkSeconds,
+                               it->second.walkSeconds);
             }
         }
 }

@@ -195,7 +195,8 @@ struct Lemon {
             cap[a] = net.cap[k] < 0 ? std::numeric_limits<int64_t>::max() : net.cap[k];
             cost[a] = net.cost[k];
         }
-        for (int32_t i = 0; i < net.n; ++i) supply[g.nodeFromId(i)] = net.supply[static_cast<size_t>(i)];
+        for (int32_t i = 0; i < net.n; ++i)
+            supply[g.nodeFromId(i)] = net.supply[static_cast<size_t>(i)];
     }
     // Seconds of the construction of the solver, the maps and the run.
     double solve(double *objective, bool *optimal) {
@@ -253,7 +254,8 @@ void runCase(benchmark::State &state, const std::string &name, Make make) {
             theirs.push_back(lemonBest);
             ours.push_back(moduleBest);
             if (!lemonOptimal || status != 3 || moduleObjective != lemonObjective) {
-                std::fprintf(stderr, "%s seed %d: module status %d objective %.17g, LEMON %s %.17g\n",
+                std::fprintf(stderr,
+                             "%s seed %d: module status %d objective %.17g, LEMON %s %.17g\n",
                              name.c_str(), seed, status, moduleObjective,
                              lemonOptimal ? "optimal" : "not optimal", lemonObjective);
                 state.SkipWithError("objectives differ");
@@ -273,19 +275,25 @@ void runCase(benchmark::State &state, const std::string &name, Make make) {
 
 void registerCases() {
     auto add = [](const std::string &name, auto make) {
-        benchmark::RegisterBenchmark(name.c_str(), [name, make](benchmark::State &s) {
-            runCase(s, name, make);
-        })->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(name.c_str(),
+                                     [name, make](benchmark::State &s) { runCase(s, name, make); })
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
     };
     const std::vector<int32_t> sparse =
-        gSmall ? std::vector<int32_t>{1 << 10} : std::vector<int32_t>{1 << 12, 1 << 13, 1 << 14, 1 << 15, 1 << 16};
+        gSmall ? std::vector<int32_t>{1 << 10}
+               : std::vector<int32_t>{1 << 12, 1 << 13, 1 << 14, 1 << 15, 1 << 16};
     for (int32_t n : sparse)
-        add("netgen_sparse/n=" + std::to_string(n), [n](int32_t seed) { return netgen(n, 8LL * n, seed); });
+        add("netgen_sparse/n=" + std::to_string(n),
+            [n](int32_t seed) { return netgen(n, 8LL * n, seed); });
     const std::vector<int32_t> dense =
-        gSmall ? std::vector<int32_t>{1 << 8} : std::vector<int32_t>{1 << 10, 1 << 11, 1 << 12, 1 << 13};
+        gSmall ? std::vector<int32_t>{1 << 8}
+               : std::vector<int32_t>{1 << 10, 1 << 11, 1 << 12, 1 << 13};
     for (int32_t n : dense) {
         const auto m = static_cast<int32_t>(std::pow(static_cast<double>(n), 1.5));
-        add("netgen_dense/n=" + std::to_string(n), [n, m](int32_t seed) { return netgen(n, m, seed); });
+        add("netgen_dense/n=" + std::to_string(n),
+            [n, m](int32_t seed) { return netgen(n, m, seed); });
     }
     const std::vector<int32_t> grids =
         gSmall ? std::vector<int32_t>{1 << 10} : std::vector<int32_t>{1 << 12, 1 << 14, 1 << 16};
@@ -294,8 +302,10 @@ void registerCases() {
     const std::vector<int32_t> people =
         gSmall ? std::vector<int32_t>{1 << 8} : std::vector<int32_t>{1 << 10, 1 << 12, 1 << 14};
     for (int32_t n : people)
-        add("assignment/n=" + std::to_string(n), [n](int32_t seed) { return assignment(n, 16, seed); });
-    std::vector<int32_t> own = gSmall ? std::vector<int32_t>{10000} : std::vector<int32_t>{100000, 300000};
+        add("assignment/n=" + std::to_string(n),
+            [n](int32_t seed) { return assignment(n, 16, seed); });
+    std::vector<int32_t> own =
+        gSmall ? std::vector<int32_t>{10000} : std::vector<int32_t>{100000, 300000};
     if (gHuge && !gSmall) own.push_back(1000000);
     for (int32_t n : own)
         add("own_random/n=" + std::to_string(n),

@@ -41,7 +41,9 @@ struct Program {
         for (int32_t k = 0; k < cols; ++k) {
             cost.push_back(static_cast<double>(net.cost[static_cast<size_t>(k)]));
             lb.push_back(0.0);
-            ub.push_back(net.cap[static_cast<size_t>(k)] < 0 ? DBL_MAX : static_cast<double>(net.cap[static_cast<size_t>(k)]));
+            ub.push_back(net.cap[static_cast<size_t>(k)] < 0
+                             ? DBL_MAX
+                             : static_cast<double>(net.cap[static_cast<size_t>(k)]));
             beg.push_back(static_cast<int32_t>(val.size()));
             cnt.push_back(2);
             ind.push_back(net.tail[static_cast<size_t>(k)]);
@@ -81,7 +83,8 @@ struct Module : kindbench::Session {
     // The seconds of slot 21 alone; *arraysSeconds gets those of making and
     // filling the network arrays it is handed, which slot 35 does inside
     // its own time (from the program's columns).
-    double solveNetwork(const Network &net, double *objective, int32_t *status, double *arraysSeconds) {
+    double solveNetwork(const Network &net, double *objective, int32_t *status,
+                        double *arraysSeconds) {
         uint32_t st = 0;
         const auto m = static_cast<uint64_t>(net.tail.size());
         const double a0 = kindbench::threadCpuSeconds();
@@ -93,7 +96,8 @@ struct Module : kindbench::Session {
             na->cost[k] = static_cast<double>(net.cost[k]);
             na->upper[k] = net.cap[k] < 0 ? 1e20 : static_cast<double>(net.cap[k]);
         }
-        for (int32_t i = 0; i < net.n; ++i) na->nodeWeight[i] = static_cast<double>(net.supply[static_cast<size_t>(i)]);
+        for (int32_t i = 0; i < net.n; ++i)
+            na->nodeWeight[i] = static_cast<double>(net.supply[static_cast<size_t>(i)]);
         na->linkCount = m;
         na->nodeCount = net.n;
         const double t0 = kindbench::threadCpuSeconds();
@@ -113,14 +117,18 @@ double glpkSolve(const Program &p, double *objective, bool *optimal) {
     glp_prob *P = glp_create_prob();
     glp_add_rows(P, p.rows);
     glp_add_cols(P, p.cols);
-    for (int32_t i = 0; i < p.rows; ++i) glp_set_row_bnds(P, i + 1, GLP_FX, p.rhs[static_cast<size_t>(i)], p.rhs[static_cast<size_t>(i)]);
+    for (int32_t i = 0; i < p.rows; ++i)
+        glp_set_row_bnds(P, i + 1, GLP_FX, p.rhs[static_cast<size_t>(i)],
+                         p.rhs[static_cast<size_t>(i)]);
     std::vector<int> ia(1), ja(1);
     std::vector<double> ar(1);
     for (int32_t j = 0; j < p.cols; ++j) {
         glp_set_obj_coef(P, j + 1, p.cost[static_cast<size_t>(j)]);
         if (p.ub[static_cast<size_t>(j)] >= DBL_MAX) glp_set_col_bnds(P, j + 1, GLP_LO, 0, 0);
-        else glp_set_col_bnds(P, j + 1, GLP_DB, 0, p.ub[static_cast<size_t>(j)]);
-        for (int32_t e = p.beg[static_cast<size_t>(j)]; e < p.beg[static_cast<size_t>(j)] + 2; ++e) {
+        else
+            glp_set_col_bnds(P, j + 1, GLP_DB, 0, p.ub[static_cast<size_t>(j)]);
+        for (int32_t e = p.beg[static_cast<size_t>(j)]; e < p.beg[static_cast<size_t>(j)] + 2;
+             ++e) {
             ia.push_back(p.ind[static_cast<size_t>(e)] + 1);
             ja.push_back(j + 1);
             ar.push_back(p.val[static_cast<size_t>(e)]);
@@ -166,9 +174,12 @@ void runCase(benchmark::State &state, const std::string &name, int32_t n, int64_
             exp += bestExport;
             arr += bestArrays;
             glpk += glpkSolve(program, &oGlpk, &glpkOptimal);
-            if (sLp != 3 || sNet != 3 || !glpkOptimal || oLp != oNet || std::fabs(oLp - oGlpk) > 1e-6 * std::fabs(oGlpk)) {
-                std::fprintf(stderr, "%s seed %d: slot 35 %d %.17g, slot 21 %d %.17g, GLPK %s %.17g\n",
-                             name.c_str(), seed, sLp, oLp, sNet, oNet, glpkOptimal ? "optimal" : "not optimal", oGlpk);
+            if (sLp != 3 || sNet != 3 || !glpkOptimal || oLp != oNet ||
+                std::fabs(oLp - oGlpk) > 1e-6 * std::fabs(oGlpk)) {
+                std::fprintf(stderr,
+                             "%s seed %d: slot 35 %d %.17g, slot 21 %d %.17g, GLPK %s %.17g\n",
+                             name.c_str(), seed, sLp, oLp, sNet, oNet,
+                             glpkOptimal ? "optimal" : "not optimal", oGlpk);
                 state.SkipWithError("objectives differ");
                 return;
             }
@@ -195,15 +206,20 @@ void runCase(benchmark::State &state, const std::string &name, int32_t n, int64_
 
 void registerCases() {
     auto add = [](const std::string &name, int32_t n, int64_t m) {
-        benchmark::RegisterBenchmark(name.c_str(), [name, n, m](benchmark::State &s) {
-            runCase(s, name, n, m);
-        })->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(name.c_str(),
+                                     [name, n, m](benchmark::State &s) { runCase(s, name, n, m); })
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
     };
-    const std::vector<int32_t> sparse = gSmall ? std::vector<int32_t>{1 << 9} : std::vector<int32_t>{1 << 11, 1 << 12, 1 << 13};
+    const std::vector<int32_t> sparse =
+        gSmall ? std::vector<int32_t>{1 << 9} : std::vector<int32_t>{1 << 11, 1 << 12, 1 << 13};
     for (int32_t n : sparse) add("netgen_sparse_lp/n=" + std::to_string(n), n, 8LL * n);
-    const std::vector<int32_t> dense = gSmall ? std::vector<int32_t>{1 << 7} : std::vector<int32_t>{1 << 9, 1 << 10};
+    const std::vector<int32_t> dense =
+        gSmall ? std::vector<int32_t>{1 << 7} : std::vector<int32_t>{1 << 9, 1 << 10};
     for (int32_t n : dense)
-        add("netgen_dense_lp/n=" + std::to_string(n), n, static_cast<int64_t>(std::pow(static_cast<double>(n), 1.5)));
+        add("netgen_dense_lp/n=" + std::to_string(n), n,
+            static_cast<int64_t>(std::pow(static_cast<double>(n), 1.5)));
 }
 
 }  // namespace

@@ -69,9 +69,9 @@ Workload multigraph(int32_t n, int32_t copies) {
     return w;
 }
 
-using BGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS,
-                                     boost::no_property,
-                                     boost::property<boost::edge_weight_t, double>>;
+using BGraph =
+    boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS, boost::no_property,
+                          boost::property<boost::edge_weight_t, double>>;
 
 struct Data {
     Session &module;
@@ -125,6 +125,6 @@ void registerCases(Session &module) {
 
 int main(int argc, char **argv) {
     Session module;
-    return kindbench::runMain(argc, argv, [&module] { registerCases(module); },
-                              [] { current.reset(); });
+    return kindbench::runMain(
+        argc, argv, [&module] { registerCases(module); }, [] { current.reset(); });
 }

@@ -3,10 +3,10 @@
 // and LEMON's kruskal on the same graphs: a random graph of 1e6 nodes and
 // 1e7 links, a 2000 x 2000 grid and a complete graph on 4500 nodes, all with
 // random real weights.  The check counter is the total weight of the tree.
-#include <boost/graph/adjacency_list.hpp>
-#include <boost/graph/kruskal_min_spanning_tree.hpp>
 #include <lemon/kruskal.h>
 #include <lemon/list_graph.h>
+#include <boost/graph/adjacency_list.hpp>
+#include <boost/graph/kruskal_min_spanning_tree.hpp>
 #include <random>
 
 #include "bench/kind_bench.h"
@@ -59,9 +59,9 @@ Workload complete(int32_t n) {
     return w;
 }
 
-using BGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS,
-                                     boost::no_property,
-                                     boost::property<boost::edge_weight_t, double>>;
+using BGraph =
+    boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS, boost::no_property,
+                          boost::property<boost::edge_weight_t, double>>;
 
 // One workload in every form the runners take.
 struct Data {
@@ -115,15 +115,18 @@ void addWorkload(Session &module, int index, std::function<Workload()> make) {
         d.module.slots().solveNetwork(d.onArrays, d.arrays);
         return d.total(d.onArrays);
     });
-    kindbench::addRun(name, "Boost kruskal_minimum_spanning_tree", Side::Peer, prepare, [data] {
-        Data &d = data();
-        std::vector<boost::graph_traits<BGraph>::edge_descriptor> tree;
-        tree.reserve(boost::num_vertices(d.boost));
-        boost::kruskal_minimum_spanning_tree(d.boost, std::back_inserter(tree));
-        double sum = 0.0;
-        for (const auto &e : tree) sum += boost::get(boost::edge_weight, d.boost, e);
-        return sum;
-    }, kindbench::gSmall ? 3 : 1);  // a minute a run at full size
+    kindbench::addRun(
+        name, "Boost kruskal_minimum_spanning_tree", Side::Peer, prepare,
+        [data] {
+            Data &d = data();
+            std::vector<boost::graph_traits<BGraph>::edge_descriptor> tree;
+            tree.reserve(boost::num_vertices(d.boost));
+            boost::kruskal_minimum_spanning_tree(d.boost, std::back_inserter(tree));
+            double sum = 0.0;
+            for (const auto &e : tree) sum += boost::get(boost::edge_weight, d.boost, e);
+            return sum;
+        },
+        kindbench::gSmall ? 3 : 1);  // a minute a run at full size
     kindbench::addRun(name, "LEMON kruskal", Side::Peer, prepare, [data] {
         Data &d = data();
         lemon::ListGraph::EdgeMap<bool> tree(d.lemon, false);
@@ -144,6 +147,6 @@ void registerCases(Session &module) {
 
 int main(int argc, char **argv) {
     Session module;
-    return kindbench::runMain(argc, argv, [&module] { registerCases(module); },
-                              [] { current.reset(); });
+    return kindbench::runMain(
+        argc, argv, [&module] { registerCases(module); }, [] { current.reset(); });
 }

@@ -26,8 +26,8 @@
 #include <memory>
 #include <random>
 
-#include "bench/kind_bench.h"
 #include "algorithms/shortest_paths.h"
+#include "bench/kind_bench.h"
 
 namespace {
 
@@ -72,7 +72,8 @@ Workload grid(int32_t side) {
 
 std::vector<int32_t> sources(int32_t n) {
     std::vector<int32_t> out;
-    for (int32_t k = 0; k < 20; ++k) out.push_back(static_cast<int32_t>((int64_t(k) * 50021 + 7) % n));
+    for (int32_t k = 0; k < 20; ++k)
+        out.push_back(static_cast<int32_t>((int64_t(k) * 50021 + 7) % n));
     return out;
 }
 
@@ -98,7 +99,8 @@ struct Module {
         spec->linkWeight = 1;
         graph = session.graph(spec, w.nodes);
         uint32_t st = 0;
-        for (const Link &l : w.links) Graph_AddWeightedLink(graph, l.tail, l.head, l.weight, 0.0, &st);
+        for (const Link &l : w.links)
+            Graph_AddWeightedLink(graph, l.tail, l.head, l.weight, 0.0, &st);
     }
     // Solves from each source (the instance made and freed in the time);
     // answers the sums of the finite distances.
@@ -151,7 +153,8 @@ struct Lemon {
     }
     std::vector<double> dijkstra(const std::vector<int32_t> &from) {
         ArcVectorMap pred(static_cast<int32_t>(nodes.size()));
-        lemon::Dijkstra<LGraph, LGraph::ArcMap<double>>::SetPredMap<ArcVectorMap>::Create dj(g, *length);
+        lemon::Dijkstra<LGraph, LGraph::ArcMap<double>>::SetPredMap<ArcVectorMap>::Create dj(
+            g, *length);
         dj.predMap(pred);
         std::vector<double> sums;
         for (int32_t s : from) {
@@ -201,8 +204,8 @@ struct Boost {
         for (int32_t s : from) {
             boost::dijkstra_shortest_paths(g, static_cast<BVertex>(s),
                                            boost::distance_map(d.data()).predecessor_map(p.data()));
-            sums.push_back(finiteSum(d.data(), static_cast<int32_t>(n),
-                                     std::numeric_limits<double>::max()));
+            sums.push_back(
+                finiteSum(d.data(), static_cast<int32_t>(n), std::numeric_limits<double>::max()));
         }
         return sums;
     }
@@ -236,8 +239,7 @@ struct RandomGraphs {
     Module module;
     Lemon lemon;
     Boost boost;
-    explicit RandomGraphs(Workload work)
-        : w(std::move(work)), module(w), lemon(w), boost(w) {}
+    explicit RandomGraphs(Workload work) : w(std::move(work)), module(w), lemon(w), boost(w) {}
 };
 std::unique_ptr<RandomGraphs> gRandom;
 
@@ -258,8 +260,8 @@ int32_t mismatches(const std::vector<double> &a, const std::vector<double> &b) {
 }
 
 template <typename Mine, typename L, typename B>
-void measure(benchmark::State &state, const std::string &label, bool hops, int32_t n, Mine mine, L lemon,
-             B boost) {
+void measure(benchmark::State &state, const std::string &label, bool hops, int32_t n, Mine mine,
+             L lemon, B boost) {
     const std::vector<int32_t> from = sources(n);
     for (auto _ : state) {
         auto t0 = Clock::now();
@@ -297,7 +299,8 @@ void BM_HopCountsRandom(benchmark::State &state) {
     measure(
         state, "hop counts, " + r.w.name, true, r.w.nodes,
         [&](const auto &f) { return r.module.run(false, f); },
-        [&](const auto &f) { return r.lemon.bfs(f); }, [&](const auto &f) { return r.boost.bfs(f); });
+        [&](const auto &f) { return r.lemon.bfs(f); },
+        [&](const auto &f) { return r.boost.bfs(f); });
     gRandom.reset();
 }
 
@@ -307,8 +310,10 @@ void BM_DijkstraGrid(benchmark::State &state) {
     Lemon lemon(w);
     Boost boost(w);
     measure(
-        state, "Dijkstra, " + w.name, false, w.nodes, [&](const auto &f) { return module.run(true, f); },
-        [&](const auto &f) { return lemon.dijkstra(f); }, [&](const auto &f) { return boost.dijkstra(f); });
+        state, "Dijkstra, " + w.name, false, w.nodes,
+        [&](const auto &f) { return module.run(true, f); },
+        [&](const auto &f) { return lemon.dijkstra(f); },
+        [&](const auto &f) { return boost.dijkstra(f); });
 }
 
 }  // namespace

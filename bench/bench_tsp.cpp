@@ -67,8 +67,8 @@ Outcome runZtarbo(const Points &p, bool withSolver) {
     return o;
 }
 
-Outcome runLemon(const Points &p, double (*peer)(const std::vector<double> &,
-                                                const std::vector<double> &)) {
+Outcome runLemon(const Points &p,
+                 double (*peer)(const std::vector<double> &, const std::vector<double> &)) {
     Outcome o;
     o.seconds = kindbench::timed([&] { o.length = peer(p.x, p.y); });
     return o;
@@ -90,7 +90,8 @@ void addAll(int32_t n, uint32_t seed) {
     auto data = std::make_shared<Points>(points(n, seed));
     benchmark::RegisterBenchmark(("tsp euclidean " + size + "/ztarbo branch and cut").c_str(),
                                  [data, n](benchmark::State &state) {
-                                     for (auto _ : state) record(state, n, "ztarbo", runZtarbo(*data, true));
+                                     for (auto _ : state)
+                                         record(state, n, "ztarbo", runZtarbo(*data, true));
                                  })
         ->UseManualTime()
         ->Iterations(1)
@@ -98,7 +99,8 @@ void addAll(int32_t n, uint32_t seed) {
     benchmark::RegisterBenchmark(("tsp euclidean " + size + "/ztarbo heuristics").c_str(),
                                  [data, n](benchmark::State &state) {
                                      for (auto _ : state)
-                                         record(state, n, "ztarbo heuristics", runZtarbo(*data, false));
+                                         record(state, n, "ztarbo heuristics",
+                                                runZtarbo(*data, false));
                                  })
         ->UseManualTime()
         ->Iterations(1)
@@ -106,7 +108,8 @@ void addAll(int32_t n, uint32_t seed) {
     benchmark::RegisterBenchmark(("tsp euclidean " + size + "/LEMON 2-opt").c_str(),
                                  [data, n](benchmark::State &state) {
                                      for (auto _ : state)
-                                         record(state, n, "LEMON 2-opt", runLemon(*data, tsppeer::lemonOpt2));
+                                         record(state, n, "LEMON 2-opt",
+                                                runLemon(*data, tsppeer::lemonOpt2));
                                  })
         ->UseManualTime()
         ->Iterations(1)
@@ -134,8 +137,8 @@ void printTours() {
                     z.bound > 0 ? 100.0 * (z.length - z.bound) / z.bound : 0.0);
         for (const auto &[name, o] : runs) {
             if (name == "ztarbo") continue;
-            std::printf("%4d  %-20s %8.3f  %10.2f  %+8.3f%%\n", n, name.c_str(), o.seconds, o.length,
-                        100.0 * (o.length - z.length) / z.length);
+            std::printf("%4d  %-20s %8.3f  %10.2f  %+8.3f%%\n", n, name.c_str(), o.seconds,
+                        o.length, 100.0 * (o.length - z.length) / z.length);
         }
         for (const char *ours : {"ztarbo", "ztarbo heuristics"})
             for (const char *peer : {"LEMON 2-opt", "LEMON Christofides"}) {

@@ -19,8 +19,8 @@
 //    peer_* is Christofides' when peer_chr = 1, else the greedy tour's.
 // Counters: the module's seconds (the measured time), peer_s, time_ratio
 // (module / peer), the two tour lengths and len_ratio (module / peer).
-#include <lemon/greedy_tsp.h>
 #include <lemon/full_graph.h>
+#include <lemon/greedy_tsp.h>
 #include <lemon/nearest_neighbor_tsp.h>
 #include <lemon/opt2_tsp.h>
 
@@ -29,8 +29,8 @@
 #include <memory>
 #include <random>
 
-#include "bench/peers/lemon_tsp.h"
 #include "bench/kind_bench.h"
+#include "bench/peers/lemon_tsp.h"
 #include "frame/kind_table.h"
 #include "frame/run_timer.h"
 #include "tsp/tsp_heuristics.h"
@@ -93,7 +93,9 @@ struct Workload {
         nnTour = nn.tourNodes();
     }
     ~Workload() { zt::Options_FreeChecked(options); }
-    double dist(int32_t a, int32_t b) const { return std::hypot(at[a].x - at[b].x, at[a].y - at[b].y); }
+    double dist(int32_t a, int32_t b) const {
+        return std::hypot(at[a].x - at[b].x, at[a].y - at[b].y);
+    }
 
     // A fresh problem with its k-nearest lists and a started solve timer.
     zt::TspProblem *problem(double *knnSeconds) {
@@ -130,8 +132,8 @@ Workload &work(int32_t n) {
 
 // The counters of a run and its row of the summary (no ratio where the peer
 // had nothing to do).
-void report(benchmark::State &state, const std::string &what, const std::string &peerName, double mine,
-            double peer, double myLen, double peerLen) {
+void report(benchmark::State &state, const std::string &what, const std::string &peerName,
+            double mine, double peer, double myLen, double peerLen) {
     kindbench::row(what + ", n = " + std::to_string(gWork->n), peerName, mine, peer);
     state.SetIterationTime(mine);
     state.counters["peer_s"] = peer;
@@ -177,7 +179,8 @@ void BM_NearestNeighbour(benchmark::State &state) {
         const double nnSeconds = timed([&] { nn.run(); });
         double opt2Seconds = 0.0;
         const double peerLen = opt2From(w, nn.tourNodes(), &opt2Seconds);
-        report(state, "nearest neighbour", w.n <= kOpt2Limit ? "LEMON nearest neighbour + Opt2Tsp" : "LEMON NearestNeighborTsp",
+        report(state, "nearest neighbour",
+               w.n <= kOpt2Limit ? "LEMON nearest neighbour + Opt2Tsp" : "LEMON NearestNeighborTsp",
                mine, nnSeconds + opt2Seconds, p->heurBestSol, peerLen);
         state.counters["knn_s"] = knn;
         state.counters["peer_opt2"] = w.n <= kOpt2Limit ? 1 : 0;
@@ -194,10 +197,12 @@ void BM_TwoOpt(benchmark::State &state) {
         std::vector<int32_t> tour = w.nnSequence();
         double len = w.length(tour);
         int32_t intr = 0, imp = 0;
-        const double mine = timed([&] { zt::HeurIntersectingPair(p, tour.data(), &len, &intr, &imp); });
+        const double mine =
+            timed([&] { zt::HeurIntersectingPair(p, tour.data(), &len, &intr, &imp); });
         double peer = 0.0;
         const double peerLen = opt2From(w, w.nnTour, &peer);
-        report(state, state.range(1) != 0 ? "2-opt, every node a base" : "2-opt, the driver's bases",
+        report(state,
+               state.range(1) != 0 ? "2-opt, every node a base" : "2-opt, the driver's bases",
                opt2PeerName(w), mine, peer, w.length(tour), peerLen);
         state.counters["start_len"] = w.nnCost;
         state.counters["peer_opt2"] = w.n <= kOpt2Limit ? 1 : 0;
@@ -230,7 +235,8 @@ void BM_SpanningTree(benchmark::State &state) {
         int32_t stop = 0;
         const double mine = timed([&] {
             if (state.range(1) == 0) zt::HeurMinSpanT(p, &stop, w.driverStarts);
-            else zt::HeurMinSpan2T(p, &stop);
+            else
+                zt::HeurMinSpan2T(p, &stop);
         });
         lemon::GreedyTsp<lemon::FullGraph::EdgeMap<double>> greedy(w.full, *w.cost);
         double greedyLen = 0.0;
@@ -242,13 +248,16 @@ void BM_SpanningTree(benchmark::State &state) {
                 x.push_back(q.x);
                 y.push_back(q.y);
             }
-            peer = timed([&] { peerLen = tsppeer::christofidesTour(w.n, x.data(), y.data(), nullptr); });
+            peer = timed(
+                [&] { peerLen = tsppeer::christofidesTour(w.n, x.data(), y.data(), nullptr); });
         }
-        const std::string what = state.range(1) == 0 ? "spanning-tree walks" : "degree-limited path";
-        report(state, what, w.n <= kChristofidesLimit ? "LEMON Christofides" : "LEMON GreedyTsp", mine, peer,
-               p->heurBestSol, peerLen);
+        const std::string what =
+            state.range(1) == 0 ? "spanning-tree walks" : "degree-limited path";
+        report(state, what, w.n <= kChristofidesLimit ? "LEMON Christofides" : "LEMON GreedyTsp",
+               mine, peer, p->heurBestSol, peerLen);
         if (w.n <= kChristofidesLimit)
-            kindbench::row(what + ", n = " + std::to_string(w.n), "LEMON GreedyTsp", mine, greedySeconds);
+            kindbench::row(what + ", n = " + std::to_string(w.n), "LEMON GreedyTsp", mine,
+                           greedySeconds);
         state.counters["peer_chr"] = w.n <= kChristofidesLimit ? 1 : 0;
         state.counters["greedy_len"] = greedyLen;
         state.counters["greedy_s"] = greedySeconds;
@@ -270,22 +279,43 @@ double availableBytes() {
 }
 
 void registerAll() {
-    const std::vector<int64_t> sizes = gSmall ? std::vector<int64_t>{300} : std::vector<int64_t>{1000, 2000, 5000, 10000};
+    const std::vector<int64_t> sizes =
+        gSmall ? std::vector<int64_t>{300} : std::vector<int64_t>{1000, 2000, 5000, 10000};
     for (int64_t n : sizes) {
         // About 130 bytes a link: the graph store (78), the problem's link
         // vectors (36), LEMON's cost map and the dense distance table (16).
         const double need = 130.0 * static_cast<double>(n) * static_cast<double>(n - 1) / 2.0;
         const double have = availableBytes();
         if (have > 0.0 && need > 0.7 * have) {
-            std::fprintf(stderr, "complete graph of %lld nodes skipped: needs %.1f GiB, %.1f GiB available\n",
-                         static_cast<long long>(n), need / 1073741824.0, have / 1073741824.0);
+            std::fprintf(
+                stderr,
+                "complete graph of %lld nodes skipped: needs %.1f GiB, %.1f GiB available\n",
+                static_cast<long long>(n), need / 1073741824.0, have / 1073741824.0);
             continue;
         }
         const auto unit = benchmark::kMillisecond;
-        benchmark::RegisterBenchmark("NearestNeighbour", BM_NearestNeighbour)->Arg(n)->UseManualTime()->Iterations(1)->Unit(unit);
-        benchmark::RegisterBenchmark("TwoOpt", BM_TwoOpt)->Args({n, 0})->Args({n, 1})->UseManualTime()->Iterations(1)->Unit(unit);
-        benchmark::RegisterBenchmark("LinKernighan", BM_LinKernighan)->Arg(n)->UseManualTime()->Iterations(1)->Unit(unit);
-        benchmark::RegisterBenchmark("SpanningTree", BM_SpanningTree)->Args({n, 0})->Args({n, 1})->UseManualTime()->Iterations(1)->Unit(unit);
+        benchmark::RegisterBenchmark("NearestNeighbour", BM_NearestNeighbour)
+            ->Arg(n)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(unit);
+        benchmark::RegisterBenchmark("TwoOpt", BM_TwoOpt)
+            ->Args({n, 0})
+            ->Args({n, 1})
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(unit);
+        benchmark::RegisterBenchmark("LinKernighan", BM_LinKernighan)
+            ->Arg(n)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(unit);
+        benchmark::RegisterBenchmark("SpanningTree", BM_SpanningTree)
+            ->Args({n, 0})
+            ->Args({n, 1})
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(unit);
     }
 }
 

@@ -33,8 +33,8 @@
 
 #include "graph/graph.h"
 #include "graph/net_arrays.h"
-#include "zt_graph.h"
 #include "host/zt_standin.h"
+#include "zt_graph.h"
 #include "ztarbo.h"
 
 namespace kindbench {
@@ -49,8 +49,10 @@ inline void readFlags(int &argc, char **argv) {
     int kept = 0;
     for (int i = 0; i < argc; ++i) {
         if (i > 0 && std::strcmp(argv[i], "--small") == 0) gSmall = true;
-        else if (i > 0 && std::strcmp(argv[i], "--huge") == 0) gHuge = true;
-        else argv[kept++] = argv[i];
+        else if (i > 0 && std::strcmp(argv[i], "--huge") == 0)
+            gHuge = true;
+        else
+            argv[kept++] = argv[i];
     }
     argc = kept;
     const char *v = std::getenv("ZTARBO_BENCH_SMALL");
@@ -91,7 +93,8 @@ inline double peakExtraMiB(const std::function<void()> &fn) {
         if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
         std::fclose(f);
     }
-    const double baseKiB = static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1024.0;
+    const double baseKiB =
+        static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1024.0;
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -213,8 +216,8 @@ struct Session {
     // Undirected network arrays of the links, their weights as costs.
     NetArrays *arrays(int32_t n, const std::vector<Link> &links) {
         uint32_t st = 0;
-        NetArrays *na = NetArrays_Create(&graphEnv, n, links.size() + 1, 1, 0, 0, 0, 0, 0, 0, 0,
-                                         0, 0, ZT_UNDIRECTED, &st);
+        NetArrays *na = NetArrays_Create(&graphEnv, n, links.size() + 1, 1, 0, 0, 0, 0, 0, 0, 0, 0,
+                                         0, ZT_UNDIRECTED, &st);
         arrays_.push_back(na);
         for (const Link &l : links) {
             const uint64_t k = na->linkCount;
@@ -227,7 +230,9 @@ struct Session {
 
     // Frees what the session made before the session ends (a large graph
     // that the next workload would hold beside).
-    void free(Instance *i) { drop(instances_, i, [this](Instance *x) { ext->slots.instanceDestroy(x); }); }
+    void free(Instance *i) {
+        drop(instances_, i, [this](Instance *x) { ext->slots.instanceDestroy(x); });
+    }
     void free(Graph *g) { drop(graphs_, g, Graph_Destroy); }
     void free(NetArrays *a) { drop(arrays_, a, NetArrays_Destroy); }
 
@@ -335,11 +340,13 @@ inline void addRun(const std::string &caseName, const std::string &runner, Side 
 inline void pairRuns() {
     std::vector<std::string> cases;
     for (const Run &r : runs())
-        if (std::find(cases.begin(), cases.end(), r.caseName) == cases.end()) cases.push_back(r.caseName);
+        if (std::find(cases.begin(), cases.end(), r.caseName) == cases.end())
+            cases.push_back(r.caseName);
     for (const std::string &c : cases) {
         std::vector<const Run *> ours, peers;
         for (const Run &r : runs())
-            if (r.caseName == c && r.best >= 0.0) (r.side == Side::Module ? ours : peers).push_back(&r);
+            if (r.caseName == c && r.best >= 0.0)
+                (r.side == Side::Module ? ours : peers).push_back(&r);
         for (const Run *o : ours)
             for (const Run *p : peers)
                 row(ours.size() > 1 ? c + ", " + o->runner : c, p->runner, o->best, p->best);
@@ -381,7 +388,8 @@ inline void printSummary() {
         std::printf("%-*s  %-*s  %12.6f  %12.6f  ", cw, r.caseName.c_str(), pw, r.peer.c_str(),
                     r.moduleSeconds, r.peerSeconds);
         if (r.peerSeconds > 0.0) std::printf("%12.3f\n", r.moduleSeconds / r.peerSeconds);
-        else std::printf("%12s\n", "-");
+        else
+            std::printf("%12s\n", "-");
     }
     std::printf("(module/peer below 1: the module is faster)\n");
     std::fflush(stdout);

@@ -46,7 +46,8 @@ inline Network netgen(int32_t n, int64_t m, int32_t seed) {
     };
     // supplies of the sources, summing to 1000 per source
     std::vector<int64_t> share(static_cast<size_t>(sources), 1);
-    for (int64_t u = sources; u < 1000LL * sources; ++u) ++share[static_cast<size_t>(uniform(0, sources - 1))];
+    for (int64_t u = sources; u < 1000LL * sources; ++u)
+        ++share[static_cast<size_t>(uniform(0, sources - 1))];
     // transshipment nodes dealt to the chains in random order
     std::vector<int32_t> trans;
     for (int32_t v = sources; v < n - sinks; ++v) trans.push_back(v);

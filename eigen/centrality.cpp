@@ -8,13 +8,13 @@
 
 #include <cstring>
 
+#include "base/report.h"
 #include "eigen/eig_solver.h"
-#include "graph/graph.h"
-#include "graph/graph_mem.h"
 #include "frame/kind_table.h"
 #include "frame/options_object.h"
-#include "base/report.h"
 #include "frame/run_timer.h"
+#include "graph/graph.h"
+#include "graph/graph_mem.h"
 #include "graph/sparse_matrix.h"
 
 namespace zt {
@@ -62,7 +62,8 @@ CentralityResult *makeResult(CentralityOptions *o, int32_t n, uint32_t *status) 
     if (env->timer != nullptr) {
         r->timer = RunTimer_Create(env, status);
         if (r->timer != nullptr) RunTimer_Start(r->timer);
-        else if (*status == ZT_OK) *status = ZT_E_NOMEM;
+        else if (*status == ZT_OK)
+            *status = ZT_E_NOMEM;
     }
     // A count below 1 gets empty arrays, which the solver refuses later; a
     // count above the order gets none: it is refused before the solve, and
@@ -138,7 +139,8 @@ uint32_t CentralityOptions_Destroy(CentralityOptions *options) noexcept {
     return ZT_OK;
 }
 
-uint32_t CentralityOptions_GetInt(const CentralityOptions *o, uint32_t id, uint32_t *value) noexcept {
+uint32_t CentralityOptions_GetInt(const CentralityOptions *o, uint32_t id,
+                                  uint32_t *value) noexcept {
     if (o == nullptr || value == nullptr) return ZT_E_INVALID;
     switch (id) {
     case ZT_OPT_LOG_LEVEL: *value = static_cast<uint32_t>(o->logLevel); return ZT_OK;
@@ -228,13 +230,15 @@ uint32_t GraphEigen_Solve(int32_t rows, int32_t columns, int32_t, const int32_t 
     }
     // A solve that gives up says why.
     if (code == kEigNoMemory) report<0x803fc002u>(env, ZT_SEV_ERROR);
-    else if (code != kEigOk && code != kEigWorkLimit) report<0x82fff28du>(env, ZT_SEV_ERROR, code);
+    else if (code != kEigOk && code != kEigWorkLimit)
+        report<0x82fff28du>(env, ZT_SEV_ERROR, code);
     Eig_Destroy(&handle);
     if (status != ZT_OK) r->status = kCentFailed;
     return status;
 }
 
-CentralityResult *GraphCentrality_Solve(Graph *graph, CentralityOptions *o, uint32_t *status) noexcept {
+CentralityResult *GraphCentrality_Solve(Graph *graph, CentralityOptions *o,
+                                        uint32_t *status) noexcept {
     if (graph == nullptr || o == nullptr || !ztg::envUsable(o->env)) {
         setStatus(status, ZT_E_INVALID);
         return nullptr;
@@ -351,7 +355,8 @@ uint32_t CentralityResult_GetInt(const CentralityResult *r, uint32_t id, int32_t
     }
 }
 
-uint32_t CentralityResult_GetDouble(const CentralityResult *r, uint32_t id, double *value) noexcept {
+uint32_t CentralityResult_GetDouble(const CentralityResult *r, uint32_t id,
+                                    double *value) noexcept {
     if (r == nullptr || value == nullptr) return ZT_E_INVALID;
     switch (id) {
     case ZT_RES_CPU_SECONDS: *value = r->cpuSeconds; return ZT_OK;
@@ -377,7 +382,8 @@ const double *arrayOf(const CentralityResult *r, uint32_t id, uint64_t *length) 
 
 }  // namespace
 
-uint64_t CentralityResult_GetCount(const CentralityResult *r, uint32_t id, uint32_t *status) noexcept {
+uint64_t CentralityResult_GetCount(const CentralityResult *r, uint32_t id,
+                                   uint32_t *status) noexcept {
     setStatus(status, ZT_OK);
     uint64_t length = 0;
     if (r == nullptr || r->status != kCentDone || arrayOf(r, id, &length) == nullptr) {

@@ -24,10 +24,10 @@ inline constexpr uint32_t kCentResResiduals = 1542;
 enum : int32_t {
     kCentNotRun = -1,
     kCentDone = 0,
-    kCentFailed = -2,       // k above n, or the eigen solver failed
+    kCentFailed = -2,  // k above n, or the eigen solver failed
     kCentDirected = -3,
     kCentNotSquare = -5,
-    kCentNotSymmetric = -6, // also a matrix whose arrays disagree
+    kCentNotSymmetric = -6,  // also a matrix whose arrays disagree
     kCentTooLarge = -8,
     kCentMissing = -9,
     kCentWorkLimit = 23,
@@ -35,23 +35,23 @@ enum : int32_t {
 
 struct CentralityOptions {
     Environment *env;
-    int32_t logLevel;    // 100, default 1
-    int32_t workLimit;   // 104, default 10000; 0 lets the solver choose
-    int32_t count;       // 106, eigenpairs k, default 1
-    uint8_t smallest;    // 260, one byte: 1 the smallest eigenvalues, else the largest
+    int32_t logLevel;   // 100, default 1
+    int32_t workLimit;  // 104, default 10000; 0 lets the solver choose
+    int32_t count;      // 106, eigenpairs k, default 1
+    uint8_t smallest;   // 260, one byte: 1 the smallest eigenvalues, else the largest
 };
 
 struct CentralityResult {
     Environment *env;
-    double *residuals;    // 1542, k
-    double *eigenvalues;  // 1540, k
-    double *eigenvectors; // 1541, n*k, vector j at j*n
-    int32_t k;            // 704
+    double *residuals;     // 1542, k
+    double *eigenvalues;   // 1540, k
+    double *eigenvectors;  // 1541, n*k, vector j at j*n
+    int32_t k;             // 704
     int32_t n;
-    RunTimer *timer;      // null without a timing module
-    int32_t status;       // 700
-    double cpuSeconds;    // 900
-    double realSeconds;   // 901
+    RunTimer *timer;     // null without a timing module
+    int32_t status;      // 700
+    double cpuSeconds;   // 900
+    double realSeconds;  // 901
     CentralityOptions *options;
 };
 
@@ -70,10 +70,10 @@ CentralityResult *GraphEigen_SolveMatrix(uint32_t rows, uint32_t columns, uint32
                                          const int32_t *rowStarts, const int32_t *rowLengths,
                                          const int32_t *colIndices, const double *values,
                                          CentralityOptions *options, uint32_t *status) noexcept;
-uint32_t GraphEigen_Solve(int32_t rows, int32_t columns, int32_t nonzeros,
-                          const int32_t *rowStarts, const int32_t *rowLengths,
-                          const int32_t *colIndices, const double *values,
-                          CentralityResult *result, CentralityOptions *options) noexcept;
+uint32_t GraphEigen_Solve(int32_t rows, int32_t columns, int32_t nonzeros, const int32_t *rowStarts,
+                          const int32_t *rowLengths, const int32_t *colIndices,
+                          const double *values, CentralityResult *result,
+                          CentralityOptions *options) noexcept;
 
 uint32_t CentralityResult_Destroy(CentralityResult *result) noexcept;
 uint32_t CentralityResult_GetInt(const CentralityResult *result, uint32_t id,

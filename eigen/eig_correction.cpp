@@ -29,7 +29,8 @@ int32_t Eig_SolveCorrection(EigProblem *pb, const double *u, const double *r, do
     double *d = work + 3 * static_cast<int64_t>(n);
     double *w = work + 4 * static_cast<int64_t>(n);
 
-    const double lTol = pb->normEstimate < 1e12 ? pb->normEstimate * pb->tolerance / 1.8 : 0.01 * rn;
+    const double lTol =
+        pb->normEstimate < 1e12 ? pb->normEstimate * pb->tolerance / 1.8 : 0.01 * rn;
     const double eTol = pb->nev > 1 ? (lTol > 0.1 * rn ? lTol : 0.1 * rn) : lTol;
 
     blas::copy(n, r, q);

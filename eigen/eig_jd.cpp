@@ -105,8 +105,8 @@ int32_t denseEigen(Work &w, int32_t k, double *a, int32_t lda, double *values) {
 
 }  // namespace
 
-int32_t Eig_JdIterate(EigHandle *handle, EigProblem *pb, int32_t *initialBlock,
-                      double *eigenvalues, double *eigenvectors, double *residuals) noexcept {
+int32_t Eig_JdIterate(EigHandle *handle, EigProblem *pb, int32_t *initialBlock, double *eigenvalues,
+                      double *eigenvectors, double *residuals) noexcept {
     const int32_t n = pb->n;
     const int32_t nev = pb->nev;
     const int32_t mb = pb->basisLimit;
@@ -120,9 +120,10 @@ int32_t Eig_JdIterate(EigHandle *handle, EigProblem *pb, int32_t *initialBlock,
 
     // ---- set-up
     const int64_t defaultLimit = 10000 * static_cast<int64_t>(nev);
-    pb->productLimit = handle->workLimit > 0
-                           ? handle->workLimit
-                           : static_cast<int32_t>(defaultLimit < INT32_MAX ? defaultLimit : INT32_MAX);
+    pb->productLimit =
+        handle->workLimit > 0
+            ? handle->workLimit
+            : static_cast<int32_t>(defaultLimit < INT32_MAX ? defaultLimit : INT32_MAX);
     pb->tolerance = kTolerance;
     pb->normEstimate = 0.0;
     pb->target = handle->target;
@@ -278,11 +279,11 @@ int32_t Eig_JdIterate(EigHandle *handle, EigProblem *pb, int32_t *initialBlock,
                 // that eigenvalues 0 and tiny ones converge too.  The check's
                 // further pair is done once it has converged loosely, or once
                 // its residual places it behind the last answered value.
-                const bool converged =
-                    c < nev ? rn <= pb->tolerance * pb->normEstimate
-                            : rn <= kCheckTolerance * pb->normEstimate ||
-                                  (largest ? theta[c] + rn < eigenvalues[nev - 1]
-                                           : theta[c] - rn > eigenvalues[nev - 1]);
+                const bool converged = c < nev
+                                           ? rn <= pb->tolerance * pb->normEstimate
+                                           : rn <= kCheckTolerance * pb->normEstimate ||
+                                                 (largest ? theta[c] + rn < eigenvalues[nev - 1]
+                                                          : theta[c] - rn > eigenvalues[nev - 1]);
                 const int32_t allowed = 5 * c + 20;
                 if (!converged && pb->stagnation < allowed) break;
                 if (pb->stagnation >= allowed) {
@@ -310,7 +311,8 @@ int32_t Eig_JdIterate(EigHandle *handle, EigProblem *pb, int32_t *initialBlock,
             const int32_t st = Eig_SolveCorrection(pb, u, r, theta[c], rn, cap, scratch, &steps);
             if (st != 0) return st;
             if (steps > 0) blas::copy(n, scratch, u);
-            else blas::uniformVector(seed, n, u);
+            else
+                blas::uniformVector(seed, n, u);
             const int32_t grown = grow();
             if (grown != kEigOk) return grown;
             next = k < mb ? Step::Expand : Step::Restart;

@@ -32,8 +32,7 @@ double Csr_InfNorm(int32_t n, const int32_t *rowStarts, const double *values) no
 namespace {
 
 // One row with four partial sums.
-inline double rowDot(int32_t k, int32_t e, const int32_t *col, const double *val,
-                     const double *x) {
+inline double rowDot(int32_t k, int32_t e, const int32_t *col, const double *val, const double *x) {
     double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
     for (; k + 4 <= e; k += 4) {
         s0 += val[k] * x[col[k]];

@@ -11,10 +11,9 @@ extern "C" {
 
 double dnrm2_(const int32_t *n, const double *x, const int32_t *incx);
 void dscal_(const int32_t *n, const double *alpha, double *x, const int32_t *incx);
-void dcopy_(const int32_t *n, const double *x, const int32_t *incx, double *y,
+void dcopy_(const int32_t *n, const double *x, const int32_t *incx, double *y, const int32_t *incy);
+void daxpy_(const int32_t *n, const double *alpha, const double *x, const int32_t *incx, double *y,
             const int32_t *incy);
-void daxpy_(const int32_t *n, const double *alpha, const double *x, const int32_t *incx,
-            double *y, const int32_t *incy);
 double ddot_(const int32_t *n, const double *x, const int32_t *incx, const double *y,
              const int32_t *incy);
 void dgemv_(const char *trans, const int32_t *m, const int32_t *n, const double *alpha,
@@ -22,14 +21,14 @@ void dgemv_(const char *trans, const int32_t *m, const int32_t *n, const double 
             const double *beta, double *y, const int32_t *incy, size_t transLength);
 void dgemm_(const char *transa, const char *transb, const int32_t *m, const int32_t *n,
             const int32_t *k, const double *alpha, const double *a, const int32_t *lda,
-            const double *b, const int32_t *ldb, const double *beta, double *c,
-            const int32_t *ldc, size_t transaLength, size_t transbLength);
+            const double *b, const int32_t *ldb, const double *beta, double *c, const int32_t *ldc,
+            size_t transaLength, size_t transbLength);
 void dsymv_(const char *uplo, const int32_t *n, const double *alpha, const double *a,
-            const int32_t *lda, const double *x, const int32_t *incx, const double *beta,
-            double *y, const int32_t *incy, size_t uploLength);
+            const int32_t *lda, const double *x, const int32_t *incx, const double *beta, double *y,
+            const int32_t *incy, size_t uploLength);
 void dsyevd_(const char *jobz, const char *uplo, const int32_t *n, double *a, const int32_t *lda,
-             double *w, double *work, const int32_t *lwork, int32_t *iwork,
-             const int32_t *liwork, int32_t *info, size_t jobzLength, size_t uploLength);
+             double *w, double *work, const int32_t *lwork, int32_t *iwork, const int32_t *liwork,
+             int32_t *info, size_t jobzLength, size_t uploLength);
 void dlarnv_(const int32_t *idist, int32_t *iseed, const int32_t *n, double *x);
 
 }  // extern "C"
@@ -64,8 +63,8 @@ inline void symvLower(int32_t n, double alpha, const double *a, int32_t lda, con
 }
 // Eigenvalues ascending in w, orthonormal eigenvectors in the columns of a;
 // only the lower triangle of a is read.  Answers LAPACK's info.
-inline int32_t syevdLower(int32_t n, double *a, int32_t lda, double *w, double *work,
-                          int32_t lwork, int32_t *iwork, int32_t liwork) {
+inline int32_t syevdLower(int32_t n, double *a, int32_t lda, double *w, double *work, int32_t lwork,
+                          int32_t *iwork, int32_t liwork) {
     const char jobz = 'V', uplo = 'L';
     int32_t info = 0;
     dsyevd_(&jobz, &uplo, &n, a, &lda, w, work, &lwork, iwork, &liwork, &info, 1, 1);

@@ -12,10 +12,11 @@ namespace zt {
 
 namespace {
 
-constexpr double kEps = 1.110223024625157e-16;           // half the machine epsilon
-constexpr double kSqrtEps = 1.053671212772351e-08;       // its square root
-constexpr double kKeepRatio = 0.7071067811865475;        // a column keeping this much is accepted
-constexpr double kDeflateDrop = 5.551115123125785e-16;   // absolute: coefficient vectors have unit size
+constexpr double kEps = 1.110223024625157e-16;      // half the machine epsilon
+constexpr double kSqrtEps = 1.053671212772351e-08;  // its square root
+constexpr double kKeepRatio = 0.7071067811865475;   // a column keeping this much is accepted
+constexpr double kDeflateDrop =
+    5.551115123125785e-16;  // absolute: coefficient vectors have unit size
 constexpr int32_t kMaxReplacements = 10;
 
 }  // namespace
@@ -76,8 +77,9 @@ int32_t Eig_OrthoBlockDeflate(int32_t count, double *P, int32_t ldP, int32_t m, 
                 // Vanished: the vectors behind it move down one place.
                 --count;
                 if (count > j)
-                    std::memmove(p, p + ldP, sizeof(double) * static_cast<size_t>(count - j) *
-                                                 static_cast<size_t>(ldP));
+                    std::memmove(
+                        p, p + ldP,
+                        sizeof(double) * static_cast<size_t>(count - j) * static_cast<size_t>(ldP));
                 dropped = true;
                 break;
             }

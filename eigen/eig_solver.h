@@ -14,9 +14,9 @@ namespace zt {
 // Solver codes; any other non-zero answer is a failing product's status.
 enum : int32_t {
     kEigOk = 0,
-    kEigNoMemory = 1,       // also: the worker team could not be set up
+    kEigNoMemory = 1,  // also: the worker team could not be set up
     kEigBadOption = 9,
-    kEigStagnated = 10,     // also: the dense eigensolver failed
+    kEigStagnated = 10,  // also: the dense eigensolver failed
     kEigOrthoFailed = 11,
     kEigWorkLimit = 12,
 };
@@ -31,29 +31,29 @@ inline constexpr uint32_t kEigOptLast = 28;
 struct EigTeam;
 
 struct EigHandle {
-    ZtPool *pool;        // all working memory of a solve
-    ZtLog *hostLog;      // kept only
-    int32_t option1;     // 0..7
-    int32_t option7;     // -1..4
-    int32_t threads;     // code 0: capped by the host's core count
-    int32_t option2;     // 0, 1
-    int32_t option6;     // 1 or more
-    int32_t option3;     // 0, 1
-    int32_t option4;     // 0, 1
-    int32_t option5;     // 0 or more
-    int32_t option8;     // 0, 1
-    int32_t option9;     // 0, 1
-    int32_t option15;    // 0, 1
-    int32_t option14;    // 0, 1
-    int32_t option16;    // 0 or more
-    int32_t option17;    // 1 or more
-    int32_t option18;    // 1 or more
-    int32_t option19;    // 0..2
-    int32_t option23;    // 0, 1
-    int32_t workLimit;   // code 24: above 0 caps the products, else 10000 per eigenpair
-    uint8_t target;      // code 25: 'S' smallest, 'L' largest
-    int32_t count;       // code 26: eigenpairs wanted
-    EigTeam *team;       // never filled: the team of a solve lives in Eig_Solve
+    ZtPool *pool;       // all working memory of a solve
+    ZtLog *hostLog;     // kept only
+    int32_t option1;    // 0..7
+    int32_t option7;    // -1..4
+    int32_t threads;    // code 0: capped by the host's core count
+    int32_t option2;    // 0, 1
+    int32_t option6;    // 1 or more
+    int32_t option3;    // 0, 1
+    int32_t option4;    // 0, 1
+    int32_t option5;    // 0 or more
+    int32_t option8;    // 0, 1
+    int32_t option9;    // 0, 1
+    int32_t option15;   // 0, 1
+    int32_t option14;   // 0, 1
+    int32_t option16;   // 0 or more
+    int32_t option17;   // 1 or more
+    int32_t option18;   // 1 or more
+    int32_t option19;   // 0..2
+    int32_t option23;   // 0, 1
+    int32_t workLimit;  // code 24: above 0 caps the products, else 10000 per eigenpair
+    uint8_t target;     // code 25: 'S' smallest, 'L' largest
+    int32_t count;      // code 26: eigenpairs wanted
+    EigTeam *team;      // never filled: the team of a solve lives in Eig_Solve
 };
 
 // ---- matrix and products
@@ -102,11 +102,11 @@ struct EigTeamTask {
 };
 
 struct EigTeam {
-    ZtTeam *team;       // only with two parts or more
+    ZtTeam *team;  // only with two parts or more
     int32_t parts;
     int32_t reserved;
     EigTeamTask *task;
-    ZtModule *module;   // the worker-team module, released with the team
+    ZtModule *module;  // the worker-team module, released with the team
 };
 
 struct EigTeamCtx {
@@ -154,12 +154,12 @@ struct EigProblem {
     int32_t n;
     int32_t nev;
     uint8_t target;
-    int32_t basisLimit;    // mb; mb = n selects the dense path
-    int32_t restartSize;   // m
+    int32_t basisLimit;   // mb; mb = n selects the dense path
+    int32_t restartSize;  // m
     int32_t products;
     int32_t productLimit;
     int32_t outerSteps;
-    int32_t converged;     // c
+    int32_t converged;  // c
     double tolerance;
     double normEstimate;
     double bestResidual;

@@ -29,14 +29,22 @@ uint64_t Atomic_Add64(uint64_t *address, int64_t addend) noexcept {
 int32_t Eig_TeamPartCount(int64_t nnz, int32_t threads) noexcept {
     int32_t parts;
     if (nnz >= 150000000) parts = 10;
-    else if (nnz > 85000000) parts = 8;
-    else if (nnz > 17000000) parts = 7;
-    else if (nnz > 605000) parts = 6;
-    else if (nnz > 430000) parts = 5;
-    else if (nnz > 205000) parts = 4;
-    else if (nnz > 170000) parts = 3;
-    else if (nnz > 35000) parts = 2;
-    else return 1;
+    else if (nnz > 85000000)
+        parts = 8;
+    else if (nnz > 17000000)
+        parts = 7;
+    else if (nnz > 605000)
+        parts = 6;
+    else if (nnz > 430000)
+        parts = 5;
+    else if (nnz > 205000)
+        parts = 4;
+    else if (nnz > 170000)
+        parts = 3;
+    else if (nnz > 35000)
+        parts = 2;
+    else
+        return 1;
     return threads < parts ? (threads > 1 ? threads : 1) : parts;
 }
 
@@ -51,13 +59,13 @@ int32_t Eig_CreateTeam(int32_t n, const int32_t *rowStarts, const int32_t *colIn
     const int32_t q = n / T;
 
     ZtToolkit *tk = storedToolkit();
-    auto *module = tk != nullptr && tk->LoadModule != nullptr
-                       ? static_cast<ZtModule *>(
-                             tk->LoadModule(tk, kTeamModule, kTeamModuleLength, nullptr))
-                       : nullptr;
+    auto *module =
+        tk != nullptr && tk->LoadModule != nullptr
+            ? static_cast<ZtModule *>(tk->LoadModule(tk, kTeamModule, kTeamModuleLength, nullptr))
+            : nullptr;
     auto *task = static_cast<EigTeamTask *>(pool->Allocate(pool, sizeof(EigTeamTask), 0));
-    auto *parts = static_cast<CsrPart *>(
-        pool->Allocate(pool, sizeof(CsrPart) * static_cast<uint64_t>(T), 0));
+    auto *parts =
+        static_cast<CsrPart *>(pool->Allocate(pool, sizeof(CsrPart) * static_cast<uint64_t>(T), 0));
     auto *team = static_cast<EigTeam *>(pool->Allocate(pool, sizeof(EigTeam), 0));
     const auto fail = [&]() {
         release(pool, task);
@@ -77,8 +85,8 @@ int32_t Eig_CreateTeam(int32_t n, const int32_t *rowStarts, const int32_t *colIn
             end = start + q + 1 < n ? start + q + 1 : n;
             Csr_BalanceSplit(n, rowStarts, q + 1, lo, hi, start, &end);
         }
-        parts[p] = CsrPart{nullptr, nullptr, rowStarts + start, colIndices, values, end - start,
-                           start};
+        parts[p] =
+            CsrPart{nullptr, nullptr, rowStarts + start, colIndices, values, end - start, start};
         start = end;
     }
     task->parts = parts;
@@ -96,7 +104,8 @@ int32_t Eig_CreateTeam(int32_t n, const int32_t *rowStarts, const int32_t *colIn
     job.jobsPerStart = 1;
     job.function = Eig_TeamWorker;
     job.flags = kTeamFlags;
-    ZtTeam *workers = module->CreateTeam != nullptr ? module->CreateTeam(module, &job, 0, 0) : nullptr;
+    ZtTeam *workers =
+        module->CreateTeam != nullptr ? module->CreateTeam(module, &job, 0, 0) : nullptr;
     if (workers == nullptr) return fail();
     team->team = workers;
     return kEigOk;

@@ -24,8 +24,8 @@ bool GraphApi::load(const Module &m) {
     printAdjList = m.fn<Graph_PrintAdjList_fn>("Graph_PrintAdjList");
     netCreate = m.fn<decltype(netCreate)>("NetArrays_Create");
     netDestroy = m.fn<decltype(netDestroy)>("NetArrays_Destroy");
-    return specCreate && specFree && create && destroy && addLink && addWeightedLink &&
-           setWeight && attrValue && printAdjList && netCreate && netDestroy;
+    return specCreate && specFree && create && destroy && addLink && addWeightedLink && setWeight &&
+           attrValue && printAdjList && netCreate && netDestroy;
 }
 
 void printJournal(Context &ctx) {
@@ -79,8 +79,10 @@ int main(int argc, char **argv) {
     ctx.module.extver = ctx.module.fn<ztextver_fn>("ztextver");
     ctx.module.factory = ctx.module.fn<ztarbo_fn>("ztarbo");
     ctx.module.buildRecord = ctx.module.fn<ztvercn1_fn>("ztvercn1");
-    if (!ctx.module.extent || !ctx.module.extver || !ctx.module.factory || !ctx.module.buildRecord) {
-        std::fprintf(stderr, "%s lacks one of the exports ztextent, ztextver, ztarbo, ztvercn1\n", path);
+    if (!ctx.module.extent || !ctx.module.extver || !ctx.module.factory ||
+        !ctx.module.buildRecord) {
+        std::fprintf(stderr, "%s lacks one of the exports ztextent, ztextver, ztarbo, ztvercn1\n",
+                     path);
         return 1;
     }
     if (!ctx.module.extent || !ctx.graph.load(ctx.module)) {
@@ -103,8 +105,8 @@ int main(int argc, char **argv) {
     std::printf("build record: release \"%s\", built %s (time stamp %" PRIu64 "), platform %s\n",
                 recordString(record[0]), recordString(record[16]), record[3] & 0xffffffffu,
                 recordString(record[15]));
-    std::printf("  sibling modules: %s %s, %s %s\n", recordString(record[4]), recordString(record[5]),
-                recordString(record[6]), recordString(record[7]));
+    std::printf("  sibling modules: %s %s, %s %s\n", recordString(record[4]),
+                recordString(record[5]), recordString(record[6]), recordString(record[7]));
 
     ctx.ext = ctx.module.factory(host.toolkit(), host.session());
     if (ctx.ext == nullptr) {
@@ -134,9 +136,10 @@ int main(int argc, char **argv) {
         ctx.slots().getIntResult(inst, ZT_RES_STATUS, &word);
         uint64_t inUse = 0, second = 0;
         ctx.slots().getMemoryUsage(inst, &inUse, &second);
-        std::printf("  kind %2d: created; log level set (0x%x) and read back as %u (0x%x); "
-                    "status word %d; %" PRIu64 " bytes in use\n",
-                    kind, setStatus, level, getStatus, word, inUse);
+        std::printf(
+            "  kind %2d: created; log level set (0x%x) and read back as %u (0x%x); "
+            "status word %d; %" PRIu64 " bytes in use\n",
+            kind, setStatus, level, getStatus, word, inUse);
         std::printf("           destroyed with status 0x%x\n", ctx.slots().instanceDestroy(inst));
     }
 

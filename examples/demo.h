@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "zt_graph.h"
 #include "host/zt_standin.h"
+#include "zt_graph.h"
 #include "ztarbo.h"
 
 namespace demo {

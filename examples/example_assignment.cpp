@@ -56,7 +56,8 @@ void exampleAssignment(Context &ctx) {
                 int32_t worker, job;
                 double cost;
             } links[] = {{0, 3, 4}, {0, 4, 2}, {1, 3, 3}, {2, 3, 1}, {2, 4, 6}};
-            for (const auto &l : links) g.addWeightedLink(graph, l.worker, l.job, l.cost, 0.0, &status);
+            for (const auto &l : links)
+                g.addWeightedLink(graph, l.worker, l.job, l.cost, 0.0, &status);
             std::printf("  graph of 3 workers and 2 jobs: call status 0x%x\n",
                         ctx.slots().solve(inst, graph));
             printAssignment(ctx, inst, 3);

@@ -18,7 +18,8 @@ void printPairs(Context &ctx, Instance *inst, int32_t n) {
     if (status != 0 || k < 1 || k > 4 || n > 16) return;
     double values[4] = {}, vectors[64] = {};
     ctx.slots().getDoubleArray(inst, 1540, static_cast<uint64_t>(k), values);
-    ctx.slots().getDoubleArray(inst, 1541, static_cast<uint64_t>(k) * static_cast<uint64_t>(n), vectors);
+    ctx.slots().getDoubleArray(inst, 1541, static_cast<uint64_t>(k) * static_cast<uint64_t>(n),
+                               vectors);
     for (int32_t j = 0; j < k; ++j) {
         // The solver leaves the sign free; print the vector with a positive sum.
         double sum = 0.0;
@@ -47,7 +48,8 @@ void exampleCentrality(Context &ctx) {
         const double weights[] = {1.0, 1.0, 1.0, 2.0, 2.0, 2.0, 1.0};
         for (int k = 0; k < 7; ++k)
             g.addWeightedLink(graph, links[k][0], links[k][1], weights[k], 0.0, &status);
-        std::printf("  centrality of the graph: call status 0x%x\n", ctx.slots().solve(inst, graph));
+        std::printf("  centrality of the graph: call status 0x%x\n",
+                    ctx.slots().solve(inst, graph));
         printPairs(ctx, inst, 7);
 
         // The path 0-1-2-3 as a matrix with 2 on the diagonal (a shifted

@@ -18,7 +18,8 @@ void exampleClosure(Context &ctx) {
         std::printf("  call status 0x%x\n", ctx.slots().solve(inst, graph));
         int32_t word = 0;
         ctx.slots().getIntResult(inst, ZT_RES_STATUS, &word);
-        auto *closure = static_cast<Graph *>(ctx.slots().getResultHandle(inst, ZT_RES_CLOSURE_GRAPH, &status));
+        auto *closure =
+            static_cast<Graph *>(ctx.slots().getResultHandle(inst, ZT_RES_CLOSURE_GRAPH, &status));
         std::printf("  status %d, closure graph %s with %lld links\n", word,
                     closure != nullptr ? "handed out" : "missing",
                     static_cast<long long>(closure != nullptr ? closure->linkCount : 0));

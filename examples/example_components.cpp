@@ -20,7 +20,8 @@ void printComponents(Context &ctx, Instance *inst) {
     int32_t component[16] = {};
     if (nodes <= 16 && ctx.slots().getIntArray(inst, kComponents, nodes, component) == 0) {
         std::printf("   ");
-        for (uint64_t v = 0; v < nodes; ++v) std::printf(" node %llu: %d", static_cast<unsigned long long>(v), component[v]);
+        for (uint64_t v = 0; v < nodes; ++v)
+            std::printf(" node %llu: %d", static_cast<unsigned long long>(v), component[v]);
         std::printf("\n");
     }
 }
@@ -42,7 +43,8 @@ void exampleComponents(Context &ctx) {
         if (graph != nullptr) {
             const int32_t links[][2] = {{0, 1}, {1, 2}, {2, 0}, {2, 3}, {3, 4}, {4, 3}};
             for (const auto &l : links) g.addLink(graph, l[0], l[1], &status);
-            std::printf("  directed graph of 6 nodes: call status 0x%x\n", ctx.slots().solve(inst, graph));
+            std::printf("  directed graph of 6 nodes: call status 0x%x\n",
+                        ctx.slots().solve(inst, graph));
             printComponents(ctx, inst);
             printJournal(ctx);
             g.destroy(graph);

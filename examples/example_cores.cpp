@@ -19,7 +19,8 @@ void printCores(Context &ctx, Instance *inst, uint32_t id, const char *what) {
 Graph *build(Context &ctx, GraphSpec *spec, int32_t n, const int32_t (*links)[2], int count) {
     uint32_t status = 0;
     Graph *graph = ctx.graph.create(spec, n, &status);
-    for (int k = 0; graph != nullptr && k < count; ++k) ctx.graph.addLink(graph, links[k][0], links[k][1], &status);
+    for (int k = 0; graph != nullptr && k < count; ++k)
+        ctx.graph.addLink(graph, links[k][0], links[k][1], &status);
     return graph;
 }
 

@@ -22,7 +22,8 @@ void printCycles(Context &ctx, Instance *inst) {
     int32_t at = 0;
     for (int32_t k = 0; k < count; ++k) {
         std::printf("    ");
-        for (int32_t m = 0; m < lengths[k]; ++m) std::printf(m == 0 ? "%d" : " -> %d", entries[at + m]);
+        for (int32_t m = 0; m < lengths[k]; ++m)
+            std::printf(m == 0 ? "%d" : " -> %d", entries[at + m]);
         std::printf("\n");
         at += lengths[k];
     }

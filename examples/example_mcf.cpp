@@ -28,8 +28,8 @@ void printFlow(Context &ctx, Instance *inst) {
     ctx.slots().getDoubleArray(inst, 1402, kRouteCount, reduced);
     ctx.slots().getDoubleArray(inst, 1401, kNodes, dual);
     for (int32_t k = 0; k < kRouteCount; ++k)
-        std::printf("    plant %d -> store %d: %5g of %g (cost %g, reduced cost %g)\n", kRoutes[k][0],
-                    kRoutes[k][1], flow[k], kCapacity[k], kCost[k], reduced[k]);
+        std::printf("    plant %d -> store %d: %5g of %g (cost %g, reduced cost %g)\n",
+                    kRoutes[k][0], kRoutes[k][1], flow[k], kCapacity[k], kCost[k], reduced[k]);
     std::printf("    node duals:");
     for (int32_t i = 0; i < kNodes; ++i) std::printf(" %g", dual[i]);
     std::printf("\n");
@@ -58,16 +58,16 @@ void exampleMcf(Context &ctx) {
             network->heads[k] = kRoutes[k][1];
             network->cost[k] = kCost[k];
             network->upper[k] = kCapacity[k];
-            GraphLink *link = g.addWeightedLink(graph, kRoutes[k][0], kRoutes[k][1], kCost[k], 0.0,
-                                                &status);
+            GraphLink *link =
+                g.addWeightedLink(graph, kRoutes[k][0], kRoutes[k][1], kCost[k], 0.0, &status);
             if (link != nullptr)
-                *static_cast<double *>(g.attrValue(graph->linkLayout, link->record, ZT_LATTR_UPPER)) =
-                    kCapacity[k];
+                *static_cast<double *>(
+                    g.attrValue(graph->linkLayout, link->record, ZT_LATTR_UPPER)) = kCapacity[k];
         }
         for (int32_t i = 0; i < kNodes; ++i) {
             network->nodeWeight[i] = kSupply[i];
-            *static_cast<double *>(
-                g.attrValue(graph->nodeLayout, graph->nodes[i]->record, ZT_NATTR_WEIGHT)) = kSupply[i];
+            *static_cast<double *>(g.attrValue(graph->nodeLayout, graph->nodes[i]->record,
+                                               ZT_NATTR_WEIGHT)) = kSupply[i];
         }
         network->linkCount = kRouteCount;
         network->nodeCount = kNodes;

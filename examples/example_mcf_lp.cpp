@@ -43,7 +43,8 @@ void printPlan(Context &ctx, Instance *inst) {
     ctx.slots().getDoubleArray(inst, 1401, kRows, y);
     const uint32_t basis = ctx.slots().getMcfBasis(inst, colStat, rowStat);
     for (int32_t j = 0; j < kCols; ++j)
-        std::printf("    %-13s %5g (reduced cost %g, status %d)\n", kColumn[j], x[j], d[j], colStat[j]);
+        std::printf("    %-13s %5g (reduced cost %g, status %d)\n", kColumn[j], x[j], d[j],
+                    colStat[j]);
     std::printf("    row duals:");
     for (int32_t i = 0; i < kRows; ++i) std::printf(" %g", y[i]);
     std::printf("\n    basis call 0x%x, row statuses:", basis);

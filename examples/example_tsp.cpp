@@ -27,9 +27,10 @@ void printTour(Context &ctx, Instance *inst) {
     ctx.slots().getIntResult(inst, 704, &found);
     ctx.slots().getDoubleResult(inst, ZT_RES_OBJECTIVE, &length);
     ctx.slots().getDoubleResult(inst, 906, &bound);
-    std::printf("  status %d (3 = optimal, 20 = heuristic tour), %d tours found, length %g, "
-                "lower bound %g\n",
-                status, found, length, bound);
+    std::printf(
+        "  status %d (3 = optimal, 20 = heuristic tour), %d tours found, length %g, "
+        "lower bound %g\n",
+        status, found, length, bound);
     int32_t from[kTowns] = {}, to[kTowns] = {};
     double weight[kTowns] = {};
     if (ctx.slots().getIntArray(inst, 1100, kTowns, from) != 0) return;
@@ -105,8 +106,8 @@ void exampleTsp(Context &ctx) {
     }
     if (oneWay != nullptr && streets != nullptr) {
         ctx.slots().setIntOption(oneWay, ZT_OPT_LOG_LEVEL, 0);
-        std::printf("  one-way streets, solved as a symmetric tour on %d nodes: 0x%x\n",
-                    2 * kTowns, ctx.slots().solve(oneWay, streets));
+        std::printf("  one-way streets, solved as a symmetric tour on %d nodes: 0x%x\n", 2 * kTowns,
+                    ctx.slots().solve(oneWay, streets));
         printTour(ctx, oneWay);
     }
     printJournal(ctx);

@@ -38,7 +38,8 @@ inline const std::vector<ExampleEntry> kExamples = {
     {"cycles: the first cycle, then every cycle of a small digraph", exampleCycles},
     {"transitive closure: a directed path with a back link", exampleClosure},
     {"core decomposition: a clique with a tail, then a digraph both ways", exampleCores},
-    {"eigenvector centrality: a star with a heavy triangle, then a small matrix", exampleCentrality},
+    {"eigenvector centrality: a star with a heavy triangle, then a small matrix",
+     exampleCentrality},
     {"travelling salesman: eight towns, a closed road, one-way streets", exampleTsp},
 };
 

@@ -8,8 +8,8 @@
 // cost zero and basic slacks a zero dual.
 #include <cmath>
 
-#include "graph/graph_mem.h"
 #include "flow/lp.h"
+#include "graph/graph_mem.h"
 #include "graph/union_find.h"
 
 namespace zt {
@@ -115,9 +115,12 @@ struct Construction {
         const int32_t compS = find(s), compT = find(t), fixedSet = rootSet();
         bool sourceSide;
         if (side == 1) sourceSide = true;
-        else if (side == 2) sourceSide = false;
-        else if (compS == fixedSet) sourceSide = false;
-        else if (compT == fixedSet) sourceSide = true;
+        else if (side == 2)
+            sourceSide = false;
+        else if (compS == fixedSet)
+            sourceSide = false;
+        else if (compT == fixedSet)
+            sourceSide = true;
         else {
             int32_t ns = 0, nt = 0;
             for (int32_t k = 0; k < rows; ++k) {
@@ -131,8 +134,8 @@ struct Construction {
             for (int32_t k = 0; k < rows; ++k)
                 trace(2, u"S Construct basis pi[%d]=%g (before)", k, piNew[k]);
         const int32_t comp = sourceSide ? compS : compT;
-        const double shift = sourceSide ? piNew[t] - r->_cost[a] - piNew[s]
-                                        : r->_cost[a] + piNew[s] - piNew[t];
+        const double shift =
+            sourceSide ? piNew[t] - r->_cost[a] - piNew[s] : r->_cost[a] + piNew[s] - piNew[t];
         trace(2,
               sourceSide ? u"S pShift=%g cost[%d]=%g pi[s=%d]=%g pi[t=%d]=%g"
                          : u"T pShift=%g cost[%d]=%g pi[s=%d]=%g pi[t=%d]=%g",
@@ -322,8 +325,8 @@ uint32_t Construction::run() {
                 if (!candidate(a)) continue;
                 const int32_t cs = find(src(a)), ct = find(tgt(a));
                 if (cs == ct || current(a) > tolB) continue;
-                trace(2, u"basis add (redcost0) arc i=%d s=%d t=%d compS=%d compT=%d",
-                      Mcf_I32(a), src(a), tgt(a), cs, ct);
+                trace(2, u"basis add (redcost0) arc i=%d s=%d t=%d compS=%d compT=%d", Mcf_I32(a),
+                      src(a), tgt(a), cs, ct);
                 stateNew[a] = kStateTree;
                 join(src(a), tgt(a));
             }
@@ -347,8 +350,8 @@ uint32_t Construction::run() {
             const uint64_t e = m + static_cast<uint64_t>(n);
             if (stateNew[e] != kStateTree) continue;
             ++nBasics;
-            trace(3, u"nBasics=%d ART col i=%d n=%d basic src=%d tar=%d pi=%g", nBasics,
-                  Mcf_I32(e), n, src(e), tgt(e), piNew[n]);
+            trace(3, u"nBasics=%d ART col i=%d n=%d basic src=%d tar=%d pi=%g", nBasics, Mcf_I32(e),
+                  n, src(e), tgt(e), piNew[n]);
         }
     }
     // 9. the states of the nonbasic arcs
@@ -402,8 +405,14 @@ void Mcf_UfUnion(int32_t a, int32_t b, int32_t *uf) noexcept { ztg::ufUnite(uf, 
 
 uint32_t Mcf_ConstructBasis(MCF *r, const McfOptions *o) noexcept {
     if (r == nullptr || o == nullptr || r->built == 0) return ZT_E_INVALID;
-    Construction c{r, o, o->env, r->node_numNoDum, r->_arc_num, r->_all_arc_num,
-                   r->_costMax > 1e6 ? 1e-4 : o->optTol, o->feasTol};
+    Construction c{r,
+                   o,
+                   o->env,
+                   r->node_numNoDum,
+                   r->_arc_num,
+                   r->_all_arc_num,
+                   r->_costMax > 1e6 ? 1e-4 : o->optTol,
+                   o->feasTol};
     return c.run();
 }
 

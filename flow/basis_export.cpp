@@ -6,8 +6,8 @@
 // each column and row.
 #include <cmath>
 
-#include "graph/graph_mem.h"
 #include "flow/lp.h"
+#include "graph/graph_mem.h"
 
 namespace zt {
 
@@ -121,8 +121,8 @@ uint32_t Mcf_GetPrimal(const MCF *r, double *out) noexcept {
         forEachLink(r, [&](const MCF *, uint64_t, int64_t link) {
             const int32_t c = columnOf(r, link);
             if (out[c] < r->colLB[c] - tol || out[c] > r->colUB[c] + tol)
-                Mcf_Trace(o, 1, u"ERROR: o:%d primal:%12.10f colLB:%12.10f colUB:%12.10f", c, out[c],
-                          r->colLB[c], r->colUB[c]);
+                Mcf_Trace(o, 1, u"ERROR: o:%d primal:%12.10f colLB:%12.10f colUB:%12.10f", c,
+                          out[c], r->colLB[c], r->colUB[c]);
         });
     }
     return ZT_OK;
@@ -138,8 +138,8 @@ uint32_t Mcf_GetDual(const MCF *r, double *out) noexcept {
         out[row] = d;
         if (unsplit && r->rowSense != nullptr && r->flip != nullptr && Mcf_Tracing(o, 2))
             Mcf_Trace(o, 2, u"GetDual o:%5d n:%5d pi:%10g dual: %10g sense:%hc flip:%d", row, i,
-                      solvedNetwork(m) ? m->_pi[i] : 0.0, d,
-                      static_cast<int32_t>(r->rowSense[row]), r->flip[row]);
+                      solvedNetwork(m) ? m->_pi[i] : 0.0, d, static_cast<int32_t>(r->rowSense[row]),
+                      r->flip[row]);
     });
     if (r->rowSense != nullptr && Mcf_Tracing(o, 1)) {
         const double tol = o->optTol;
@@ -197,8 +197,9 @@ void basisStatusOf(const MCF *whole, const MCF *m, const McfOptions *o, const do
     const double tol = o != nullptr ? o->feasTol : 1e-6;
     const bool t2 = Mcf_Tracing(o, 2);
     if (t2)
-        Mcf_Trace(o, 2, u"Get Basis sd= (%g,%g) addedArt=%d nodeNum=%d arcNum=%d", m->_sum_supply.lb,
-                  m->_sum_supply.ub, m->addedArt, m->_node_num, Mcf_I32(m->_arc_num));
+        Mcf_Trace(o, 2, u"Get Basis sd= (%g,%g) addedArt=%d nodeNum=%d arcNum=%d",
+                  m->_sum_supply.lb, m->_sum_supply.ub, m->addedArt, m->_node_num,
+                  Mcf_I32(m->_arc_num));
     int32_t nBasics = 0;
     const bool split = whole->subMcf != nullptr;
     for (uint64_t k = 0; k < m->_arc_num; ++k) {
@@ -246,15 +247,25 @@ void basisStatusOf(const MCF *whole, const MCF *m, const McfOptions *o, const do
         const double rhs = whole->rhs[row];
         double lo = 0.0, up = 0.0;
         switch (sense) {
-        case 'L': lo = -kLpInf; up = rhs; break;
-        case 'G': lo = rhs; up = kLpInf; break;
+        case 'L':
+            lo = -kLpInf;
+            up = rhs;
+            break;
+        case 'G':
+            lo = rhs;
+            up = kLpInf;
+            break;
         case 'E': lo = up = rhs; break;
-        case 'R': lo = rhs - whole->range[row]; up = rhs; break;
+        case 'R':
+            lo = rhs - whole->range[row];
+            up = rhs;
+            break;
         default: break;
         }
         uint8_t st = classify(lo, up, activity[row], tol, dual[row] > 0);
         if (st == kBasisUpper) st = kBasisLower;
-        else if (st == kBasisLower) st = kBasisUpper;
+        else if (st == kBasisLower)
+            st = kBasisUpper;
         if (sense == 'E') st = dual[row] >= 0 ? kBasisUpper : kBasisLower;
         rowStat[row] = st;
         if (t2)
@@ -283,7 +294,8 @@ uint32_t Mcf_GetBasis(MCF *r, uint8_t *colStat, uint8_t *rowStat) noexcept {
         if (r->basisStatus == static_cast<int32_t>(ZT_E_NOBASIS)) return ZT_E_NOBASIS;
     } else {
         for (int32_t q = 0; q < r->numSubMcf; ++q)
-            if (r->subMcf[q] != nullptr && r->subMcf[q]->basisStatus == static_cast<int32_t>(ZT_E_NOBASIS))
+            if (r->subMcf[q] != nullptr &&
+                r->subMcf[q]->basisStatus == static_cast<int32_t>(ZT_E_NOBASIS))
                 return ZT_E_NOBASIS;
     }
     // 2.
@@ -327,7 +339,10 @@ uint32_t Mcf_GetBasis(MCF *r, uint8_t *colStat, uint8_t *rowStat) noexcept {
         for (int32_t i = 0; i < r->nOrigRows; ++i) {
             const bool net = netRow[i] != 0;
             if (rowStat[i] == kBasisBasic) {
-                Mcf_Trace(o, 2, net ? u"row %d is basic (network row)" : u"row %d is basic (non-network row)", i);
+                Mcf_Trace(
+                    o, 2,
+                    net ? u"row %d is basic (network row)" : u"row %d is basic (non-network row)",
+                    i);
                 ++rows;
                 ++(net ? netRows : nonNetRows);
             } else if (net) {

@@ -5,8 +5,8 @@
 // prices out is pivoted; the heuristic only shortens the main loop.
 #include <cfloat>
 
-#include "graph/graph_mem.h"
 #include "flow/simplex_run.h"
+#include "graph/graph_mem.h"
 
 namespace zt {
 
@@ -157,7 +157,8 @@ int32_t Mcf_InitialPivotsOn(SimplexRunner &run, uint32_t *status) noexcept {
             const bool wanted = intoDemand ? lb[v] < 0 : lb[v] > 0;
             // strictly cheaper than the best so far (which starts at the
             // largest double): among equal costs the first in input order stays
-            if (wanted && (bestArc[v] < 0 ? r->_cost[e] < DBL_MAX : r->_cost[e] < r->_cost[bestArc[v]]))
+            if (wanted &&
+                (bestArc[v] < 0 ? r->_cost[e] < DBL_MAX : r->_cost[e] < r->_cost[bestArc[v]]))
                 bestArc[v] = e;
         }
         for (int32_t i = 0; i < n; ++i)

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <utility>
 
-#include "graph/graph_mem.h"
-#include "frame/kind_table.h"
 #include "flow/lp.h"
+#include "frame/kind_table.h"
+#include "graph/graph_mem.h"
 #include "graph/net_arrays.h"
 
 namespace zt {
@@ -22,7 +22,8 @@ using ztg::poolFree;
 template <typename T>
 T *copyOf(Environment *env, const T *source, int32_t count) {
     T *out = allocArray<T>(env, static_cast<uint64_t>(count < 0 ? 0 : count), false);
-    if (out != nullptr && count > 0) std::memcpy(out, source, sizeof(T) * static_cast<size_t>(count));
+    if (out != nullptr && count > 0)
+        std::memcpy(out, source, sizeof(T) * static_cast<size_t>(count));
     return out;
 }
 
@@ -109,14 +110,16 @@ struct Build {
         }
         if (allLines && tracing(2))
             for (int32_t r = 0; r < lp.nOrigRows; ++r)
-                trace(2, u"row %d sense:%hc rhs:%g range:%g", r, static_cast<int32_t>(lp.rowSense[r]),
-                      lp.rhs[r], lp.range != nullptr ? lp.range[r] : 0.0);
+                trace(2, u"row %d sense:%hc rhs:%g range:%g", r,
+                      static_cast<int32_t>(lp.rowSense[r]), lp.rhs[r],
+                      lp.range != nullptr ? lp.range[r] : 0.0);
         auto negatedColumn = [&](int32_t c) { return Lp_ColumnNegated(lp.colLB[c], lp.colUB[c]); };
         bool hasInfColLB = false;
         for (int32_t c = 0; c < lp.nOrigCols; ++c) {
             if (negatedColumn(c)) {
                 hasInfColLB = true;
-                if (allLines) trace(3, u"hasInfColLB c: %d colLB= %g colUB= %g", c, lp.colLB[c], lp.colUB[c]);
+                if (allLines)
+                    trace(3, u"hasInfColLB c: %d colLB= %g colUB= %g", c, lp.colLB[c], lp.colUB[c]);
                 break;
             }
         }
@@ -235,10 +238,12 @@ struct Build {
         const auto rows = static_cast<uint64_t>(caller.nOrigRows);
         record->flip = allocArray<int32_t>(env, rows, true);
         record->rowScale = allocArray<double>(env, rows, false);
-        record->lpColToLink = allocArray<int32_t>(env, static_cast<uint64_t>(caller.nOrigCols), false);
-        record->lpColNegated = allocArray<int8_t>(env, static_cast<uint64_t>(caller.nOrigCols), false);
-        if (record->flip == nullptr || record->rowScale == nullptr || record->lpColToLink == nullptr ||
-            record->lpColNegated == nullptr)
+        record->lpColToLink =
+            allocArray<int32_t>(env, static_cast<uint64_t>(caller.nOrigCols), false);
+        record->lpColNegated =
+            allocArray<int8_t>(env, static_cast<uint64_t>(caller.nOrigCols), false);
+        if (record->flip == nullptr || record->rowScale == nullptr ||
+            record->lpColToLink == nullptr || record->lpColNegated == nullptr)
             return ZT_E_NOMEM;
         for (int32_t r = 0; r < caller.nOrigRows; ++r) record->rowScale[r] = 1.0;
         for (int32_t c = 0; c < caller.nOrigCols; ++c) {
@@ -265,7 +270,8 @@ struct Build {
     void end(bool message) {
         if (timer != nullptr && record != nullptr) {
             if (o->timeMeasure == 0) record->setupCpu = RunTimer_CpuSeconds(timer);
-            else record->setupReal = RunTimer_RealSeconds(timer);
+            else
+                record->setupReal = RunTimer_RealSeconds(timer);
             if (message && o->logLevel > 0 && o->logDetail > 0)
                 report<0x82fff26fu>(env, ZT_SEV_NOTE,
                                     o->timeMeasure == 0 ? record->setupCpu : record->setupReal);
@@ -301,7 +307,8 @@ MCF *Mcf_BuildFromLp(const LpInput &lp, McfOptions *o, uint32_t *status) noexcep
     }
     if (b.tracing(3))
         for (int32_t c = 0; c < lp.nOrigCols; ++c)
-            b.trace(3, u"Orig c:%d colLB%g colUB:%g cost:%g", c, lp.colLB[c], lp.colUB[c], lp.cost[c]);
+            b.trace(3, u"Orig c:%d colLB%g colUB:%g cost:%g", c, lp.colLB[c], lp.colUB[c],
+                    lp.cost[c]);
     // 3.
     b.nxo = NetEx_CreateOptions(b.env, &st);
     if (b.nxo == nullptr) return answer(b, st, status, true);
@@ -314,7 +321,8 @@ MCF *Mcf_BuildFromLp(const LpInput &lp, McfOptions *o, uint32_t *status) noexcep
     const LpInput &w = b.work;
     b.nxr = NetEx_Detect(w.nOrigCols, w.nOrigRows, w.nOrigNonzeros, w.matVal, w.matInd, w.matCnt,
                          w.matBeg, w.rowSense, b.nxo, &st);
-    if (st != ZT_OK || b.nxr == nullptr) return answer(b, st != ZT_OK ? st : ZT_E_NOMEM, status, true);
+    if (st != ZT_OK || b.nxr == nullptr)
+        return answer(b, st != ZT_OK ? st : ZT_E_NOMEM, status, true);
     // 8.
     if (b.tracing(3))
         for (int32_t r = 0; r < w.nOrigRows; ++r)
@@ -329,8 +337,8 @@ MCF *Mcf_BuildFromLp(const LpInput &lp, McfOptions *o, uint32_t *status) noexcep
     if (b.tracing(3))
         for (int32_t j = 0; j < net.nNetCols; ++j) {
             const int32_t c = net.netCols[j];
-            b.trace(3, u"i:%d c:%d colLBPtr:%g colUBPtr:%g costPtr:%g", j, c, w.colLB[c], w.colUB[c],
-                    w.cost[c]);
+            b.trace(3, u"i:%d c:%d colLBPtr:%g colUBPtr:%g costPtr:%g", j, c, w.colLB[c],
+                    w.colUB[c], w.cost[c]);
         }
     // 10. a free network column: no flow network
     for (int32_t j = 0; j < net.nNetCols; ++j) {
@@ -406,7 +414,8 @@ MCF *Mcf_SolveLp(const LpInput &lp, McfOptions *o, uint32_t *status) noexcept {
     // 4.
     if (st == ZT_OK) {
         if (o->timeMeasure == 0) r->setupCpu = RunTimer_CpuSeconds(timer);
-        else r->setupReal = RunTimer_RealSeconds(timer);
+        else
+            r->setupReal = RunTimer_RealSeconds(timer);
         if (!Mcf_IsRefusal(r->solverStatus)) st = Mcf_SolveBuilt(r, o);
     }
     if (st == ZT_E_NOMEM) r->solverStatus = kMcfOutOfMemory;
@@ -414,7 +423,8 @@ MCF *Mcf_SolveLp(const LpInput &lp, McfOptions *o, uint32_t *status) noexcept {
     if (o->logLevel > 1 && o->logDetail > 0) {
         const bool cpu = o->timeMeasure == 0;
         double seconds = cpu ? r->setupCpu : r->setupReal;
-        if (r->timer != nullptr) seconds += cpu ? RunTimer_CpuSeconds(r->timer) : RunTimer_RealSeconds(r->timer);
+        if (r->timer != nullptr)
+            seconds += cpu ? RunTimer_CpuSeconds(r->timer) : RunTimer_RealSeconds(r->timer);
         report<0x82fff271u>(o->env, ZT_SEV_NOTE, seconds);
     }
     // 6.
@@ -577,7 +587,8 @@ uint32_t load(MCF *r, int32_t count, const int32_t *indices, const double *value
 
 }  // namespace
 
-uint32_t Mcf_LoadCosts(MCF *r, int32_t count, const int32_t *indices, const double *values) noexcept {
+uint32_t Mcf_LoadCosts(MCF *r, int32_t count, const int32_t *indices,
+                       const double *values) noexcept {
     return load(r, count, indices, values, Load::Cost);
 }
 uint32_t Mcf_LoadLowerBounds(MCF *r, int32_t count, const int32_t *indices,

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "graph/graph_mem.h"
-#include "frame/kind_table.h"
 #include "flow/lp.h"
+#include "frame/kind_table.h"
 #include "frame/sort.h"
+#include "graph/graph_mem.h"
 
 namespace zt {
 
@@ -62,7 +62,8 @@ struct MatrixWork {
         rowMap = allocArray<int32_t>(env, nr, false);
         colMap = allocArray<int32_t>(env, nc, false);
         stamp = allocArray<int32_t>(env, nr > nc ? nr : nc, false);
-        if (!cand || !mag || !seen || !cnt || !touched || !rowMap || !colMap || !stamp) return false;
+        if (!cand || !mag || !seen || !cnt || !touched || !rowMap || !colMap || !stamp)
+            return false;
         for (int32_t r = 0; r < nRows; ++r) cand[r] = 1;
         for (int32_t k = 0; k < (nRows > nCols ? nRows : nCols); ++k) stamp[k] = -1;
         return true;
@@ -107,12 +108,14 @@ struct MatrixWork {
 
 void appendToRow(NetExRowRec *row, NetExElement *el) {
     if (row->first == nullptr) row->first = el;
-    else row->last->nextInRow = el;
+    else
+        row->last->nextInRow = el;
     row->last = el;
 }
 void appendToCol(NetExColRec *col, NetExElement *el) {
     if (col->first == nullptr) col->first = el;
-    else col->last->nextInCol = el;
+    else
+        col->last->nextInCol = el;
     col->last = el;
 }
 
@@ -351,9 +354,8 @@ NetExResult *NetEx_Detect(int32_t nCols, int32_t nRows, int32_t nNonzeros, const
                           const int32_t *matInd, const int32_t *matCnt, const int32_t *matBeg,
                           const uint8_t *rowSense, NetExOptions *o, uint32_t *status) noexcept {
     // 1.
-    if (o == nullptr || !ztg::envUsable(o->env) || rowSense == nullptr || nCols < 0 ||
-        nRows < 0 || nNonzeros < 0 ||
-        ((matVal == nullptr || matInd == nullptr) && nNonzeros > 0) ||
+    if (o == nullptr || !ztg::envUsable(o->env) || rowSense == nullptr || nCols < 0 || nRows < 0 ||
+        nNonzeros < 0 || ((matVal == nullptr || matInd == nullptr) && nNonzeros > 0) ||
         ((matCnt == nullptr || matBeg == nullptr) && (o->layout == 0 ? nCols : nRows) > 0)) {
         ztg::setStatus(status, ZT_E_INVALID);
         return nullptr;
@@ -435,7 +437,8 @@ struct Search {
         for (NetExElement *e = col->first; e != nullptr; e = e->nextInCol) {
             if (e->row->state->deleted) continue;
             if (e->value >= 0) ++pos;
-            else ++neg;
+            else
+                ++neg;
         }
         col->state->pos = pos;
         col->state->neg = neg;
@@ -548,7 +551,8 @@ struct Search {
                     s->deleted = 1;
                     for (NetExElement *e = row->first; e != nullptr; e = e->nextInRow) {
                         if (e->value > 0) --e->col->state->pos;
-                        else --e->col->state->neg;
+                        else
+                            --e->col->state->neg;
                     }
                 }
             }
@@ -673,7 +677,8 @@ uint32_t NetEx_FindNetworkRows(NetExResult *res, NetExOptions *o) noexcept {
         if (st != ZT_OK) return st;
     }
     // 5. the column heuristic
-    const bool columns = o->heuristic == 2 || (o->heuristic == 0 && res->keptRowCount < m->candRows);
+    const bool columns =
+        o->heuristic == 2 || (o->heuristic == 0 && res->keptRowCount < m->candRows);
     if (columns) {
         if (o->heuristic == 0) s.reset();
         const int32_t n = m->candCols;
@@ -704,8 +709,10 @@ uint32_t NetEx_FindNetworkRows(NetExResult *res, NetExOptions *o) noexcept {
         for (int32_t i = 0; i < m->candCols; ++i) {
             const NetExColState *c = m->cols[i].state;
             if (c->pos == 0 && c->neg == 0) ++n00;
-            else if (c->pos == 1 && c->neg == 0) ++n10;
-            else if (c->pos == 0 && c->neg == 1) ++n01;
+            else if (c->pos == 1 && c->neg == 0)
+                ++n10;
+            else if (c->pos == 0 && c->neg == 1)
+                ++n01;
         }
         if (n00 != 0) reportText(o->env, ZT_SEV_TRACE, u"NetEx. Num 00: %d", n00);
         if (n10 != 0) reportText(o->env, ZT_SEV_TRACE, u"NetEx. Num 10: %d", n10);

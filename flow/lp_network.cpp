@@ -8,10 +8,10 @@
 #include <cfloat>
 #include <cmath>
 
-#include "graph/graph_mem.h"
-#include "flow/lp.h"
-#include "graph/net_arrays.h"
 #include "base/text.h"
+#include "flow/lp.h"
+#include "graph/graph_mem.h"
+#include "graph/net_arrays.h"
 
 namespace zt {
 
@@ -76,7 +76,8 @@ NetArrays *LpNet_Build(Environment *env, int32_t traceLevel, const LpInput &lp,
         return nullptr;
     }
     // 2.
-    if (lp.cost == nullptr || lp.colLB == nullptr || lp.colUB == nullptr || linkColumns == nullptr) {
+    if (lp.cost == nullptr || lp.colLB == nullptr || lp.colUB == nullptr ||
+        linkColumns == nullptr) {
         ztg::setStatus(status, ZT_E_INVALID);
         return nullptr;
     }
@@ -177,7 +178,8 @@ NetArrays *LpNet_Build(Environment *env, int32_t traceLevel, const LpInput &lp,
             st = addLink(tail, dummy, c, lower, upper);
             dummyUsed = true;
             if (lp.colUB[c] > kLpInf) dummySD = missM;
-            else if (!IsMissing(dummySD)) dummySD -= lp.colUB[c];
+            else if (!IsMissing(dummySD))
+                dummySD -= lp.colUB[c];
             trace(3, u"Add art link orig:%d -> dummy:%d colUB=%g dummySD=%g", tail, dummy,
                   lp.colUB[c], dummySD);
         } else if (P == 0 && N == 1) {
@@ -186,7 +188,8 @@ NetArrays *LpNet_Build(Environment *env, int32_t traceLevel, const LpInput &lp,
             st = addLink(dummy, head, c, lower, upper);
             dummyUsed = true;
             if (lp.colLB[c] < -kLpInf) dummySD = missM;
-            else if (!IsMissing(dummySD)) dummySD += lp.colLB[c];
+            else if (!IsMissing(dummySD))
+                dummySD += lp.colLB[c];
             trace(3, u"Add art link dummy:%d -> dest:%d colLB=%g dummySD=%g", dummy, head,
                   lp.colLB[c], dummySD);
         } else if (P == 0 && N == 0) {
@@ -212,14 +215,32 @@ NetArrays *LpNet_Build(Environment *env, int32_t traceLevel, const LpInput &lp,
             switch (lp.rowSense[r]) {
             case 'E': lo = hi = v; break;
             case 'L':
-                if (s > 0) { lo = missM; hi = v; } else { lo = v; hi = missI; }
+                if (s > 0) {
+                    lo = missM;
+                    hi = v;
+                } else {
+                    lo = v;
+                    hi = missI;
+                }
                 break;
             case 'G':
-                if (s < 0) { lo = missM; hi = v; } else { lo = v; hi = missI; }
+                if (s < 0) {
+                    lo = missM;
+                    hi = v;
+                } else {
+                    lo = v;
+                    hi = missI;
+                }
                 break;
             case 'R': {
                 const double w = (lp.rhs[r] - lp.range[r]) / s;
-                if (s > 0) { lo = w; hi = v; } else { lo = v; hi = w; }
+                if (s > 0) {
+                    lo = w;
+                    hi = v;
+                } else {
+                    lo = v;
+                    hi = w;
+                }
                 break;
             }
             default: break;

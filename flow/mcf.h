@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "flow/mcf_options.h"
-#include "flow/mcf_state.h"
 #include "base/report.h"
 #include "base/trace.h"
+#include "flow/mcf_options.h"
+#include "flow/mcf_state.h"
 #include "zt_graph.h"
 
 namespace zt {
@@ -46,7 +46,7 @@ uint32_t Mcf_BuildNetwork(const NetArrays *arrays, MCF *record, McfOptions *opti
 // and I are refused as infinite, a missing upper bound counts minus
 // infinity for M and plus infinity otherwise.
 struct McfRefusal {
-    int32_t status;    // 0: accepted
+    int32_t status;  // 0: accepted
     uint32_t message;
 };
 struct McfValue {
@@ -127,7 +127,9 @@ uint32_t Mcf_SolveBuilt(MCF *record, McfOptions *options) noexcept;
 //      a record that was never built).
 inline bool Mcf_HasValues(const MCF *m) { return m->built != 0 && m->setUp != 0; }
 // The flow of the arc at position arc of the simplex arrays.
-inline double Mcf_ArcFlow(const MCF *m, int64_t arc) { return Mcf_HasValues(m) ? m->_flow[arc] : 0.0; }
+inline double Mcf_ArcFlow(const MCF *m, int64_t arc) {
+    return Mcf_HasValues(m) ? m->_flow[arc] : 0.0;
+}
 // The dual of a node: minus its potential; 0 for the dummy node and the root,
 // which stand for no row.
 inline double Mcf_NodeDual(const MCF *m, int32_t node) {

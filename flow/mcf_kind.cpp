@@ -2,9 +2,9 @@
 // solves on graphs and network arrays, the re-solve of a kept result and
 // the result getters, and the entries for linear programs: build, solve,
 // loads by column and the basis.
-#include "frame/kind_table.h"
 #include "flow/lp.h"
 #include "flow/mcf.h"
+#include "frame/kind_table.h"
 
 namespace zt {
 
@@ -12,10 +12,10 @@ namespace {
 
 McfOptions *asOptions(void *o) { return static_cast<McfOptions *>(o); }
 
-#define ZT_LP_INPUT                                                                           \
-    LpInput {                                                                                 \
+#define ZT_LP_INPUT                                                                            \
+    LpInput {                                                                                  \
         nOrigCols, nOrigRows, nOrigNonzeros, cost, colLB, colUB, rhs, range, rowSense, matVal, \
-            matInd, matCnt, matBeg                                                            \
+            matInd, matCnt, matBeg                                                             \
     }
 
 }  // namespace

@@ -62,9 +62,7 @@ double *doubleField(McfOptions *o, uint32_t id) {
 // finite value from 0 up to (not including) 1.  A negative, infinite or
 // not-a-number tolerance, or one so large that it decides nothing, would
 // turn a feasible network into an infeasible one.
-bool toleranceUsable(double value) {
-    return std::isfinite(value) && value >= 0.0 && value < 1.0;
-}
+bool toleranceUsable(double value) { return std::isfinite(value) && value >= 0.0 && value < 1.0; }
 
 }  // namespace
 

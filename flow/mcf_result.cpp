@@ -7,10 +7,10 @@
 #include <cmath>
 #include <type_traits>
 
-#include "graph/graph_mem.h"
-#include "frame/kind_table.h"
 #include "flow/lp.h"
 #include "flow/mcf.h"
+#include "frame/kind_table.h"
+#include "graph/graph_mem.h"
 
 namespace zt {
 
@@ -61,10 +61,12 @@ void fill(const MCF *r, int32_t id, double *out, bool unsplit) {
         }
         break;
     case kResDuals:
-        for (int32_t i = 0; i < r->_node_num; ++i) out[unsplit ? i : origNode[i]] = Mcf_NodeDual(r, i);
+        for (int32_t i = 0; i < r->_node_num; ++i)
+            out[unsplit ? i : origNode[i]] = Mcf_NodeDual(r, i);
         break;
     case kResRowActivities:
-        for (int32_t i = 0; i < r->_node_num; ++i) out[unsplit ? i : origNode[i]] = activityOf(r, i);
+        for (int32_t i = 0; i < r->_node_num; ++i)
+            out[unsplit ? i : origNode[i]] = activityOf(r, i);
         break;
     case kResReducedCosts: {
         const bool checks = unsplit && Mcf_Tracing(o, 2);
@@ -193,7 +195,7 @@ uint32_t McfResult_GetDouble(MCF *r, int32_t id, double *value) noexcept {
     case 905: *value = r->dualInf; return ZT_OK;
     case 906:
         *value = Mcf_HasSolution(r->solverStatus) ? (r->primalObj + constant) * multiplier
-                                                   : kNoObjective;
+                                                  : kNoObjective;
         return ZT_OK;
     default: return ZT_E_INVALID;
     }

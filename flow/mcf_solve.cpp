@@ -4,10 +4,10 @@
 // or whole), the solve of every network and the closing summary.
 #include <algorithm>
 
+#include "flow/mcf.h"
+#include "frame/kind_table.h"
 #include "graph/graph.h"
 #include "graph/graph_mem.h"
-#include "frame/kind_table.h"
-#include "flow/mcf.h"
 #include "graph/net_arrays.h"
 
 namespace zt {
@@ -82,7 +82,8 @@ uint32_t solveBuilt(MCF *r, McfOptions *o) {
         // 4. unsplit
         if (o->progressFreq == -1) o->progressFreq = 10000;
         if (r->built == 0) status = ZT_E_INVALID;
-        else status = Mcf_SolveOne(r, r, o);
+        else
+            status = Mcf_SolveOne(r, r, o);
     } else {
         // 5. progress settings of the components
         McfOptions *so = r->subOptions;
@@ -139,7 +140,8 @@ uint32_t solveBuilt(MCF *r, McfOptions *o) {
             const int32_t c = sub->solverStatus;
             int32_t &whole = r->solverStatus;
             if (whole == kMcfNotSolved || whole == kMcfOptimal) whole = c;
-            else if (whole == kMcfRelaxedOptimal && c != kMcfOptimal) whole = c;
+            else if (whole == kMcfRelaxedOptimal && c != kMcfOptimal)
+                whole = c;
             // An infeasible, unbounded, timed-out or interrupted component
             // ends the solve.
             if (c == kMcfInfeasible || c == kMcfUnbounded || c == kMcfTimeLimit ||
@@ -296,7 +298,8 @@ MCF *Mcf_Solve(Graph *graph, NetArrays *arrays, McfOptions *caller, uint32_t *st
         case kMcfOptimal: report<0x82fff261u>(env, ZT_SEV_NOTE, objective); break;
         case kMcfTimeLimit:
             if (timeMeasure == 0) report<0x82fff0f6u>(env, ZT_SEV_NOTE);
-            else report<0x82fff0f7u>(env, ZT_SEV_NOTE);
+            else
+                report<0x82fff0f7u>(env, ZT_SEV_NOTE);
             break;
         case kMcfRelaxedOptimal:
             report<0x82fff267u>(env, ZT_SEV_NOTE);
@@ -305,7 +308,8 @@ MCF *Mcf_Solve(Graph *graph, NetArrays *arrays, McfOptions *caller, uint32_t *st
         case kMcfVerifyFailed: report<0x82fff268u>(env, ZT_SEV_NOTE); break;
         default: break;
         }
-        report<0x82fff262u>(env, ZT_SEV_NOTE, r->setupReal + r->solveReal, r->setupCpu + r->solveCpu);
+        report<0x82fff262u>(env, ZT_SEV_NOTE, r->setupReal + r->solveReal,
+                            r->setupCpu + r->solveCpu);
         reportDashLine(env);
         if (logLevel >= 3) reportDashLine(env);
     }

@@ -14,9 +14,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "graph/containers.h"
 #include "flow/mcf_options.h"
 #include "frame/run_timer.h"
+#include "graph/containers.h"
 #include "ztarbo.h"
 
 namespace zt {
@@ -99,15 +99,15 @@ struct MCF {
     int32_t basisStatus;  // 60 when no basis could be constructed
     int32_t pctBaseRows;
     int32_t pctBaseCols;
-    int32_t nNetRows;     // -1 for a network not built from a linear program
+    int32_t nNetRows;  // -1 for a network not built from a linear program
     int32_t nNetCols;
     int32_t numEQ, numGEQ, numLEQ;
     int32_t allEQ, allLEQ, allGEQ;
-    MCF **subMcf;          // one per component; null when built whole
+    MCF **subMcf;  // one per component; null when built whole
     McfOptions *subOptions;
     int32_t numSubMcf;
-    int32_t *origNode;     // of a SubMCF: node in the whole network, per local node
-    int64_t *origArc;      // of a SubMCF: link of the whole network, per local arc
+    int32_t *origNode;  // of a SubMCF: node in the whole network, per local node
+    int64_t *origArc;   // of a SubMCF: link of the whole network, per local arc
     int32_t *netToLpColInd;
     int32_t *netToLpRowInd;
     int32_t *flip;
@@ -139,7 +139,7 @@ struct MCF {
     int32_t solverStatus;
     double primalObj, dualObj;
     double boundInf, primalInf, dualInf;
-    int64_t iterations;    // pivots
+    int64_t iterations;  // pivots
     double setupCpu, setupReal;
     double solveCpu, solveReal;
 
@@ -155,35 +155,35 @@ struct MCF {
     double _costMin, _costMax;
 
     // ---- arrays
-    uint8_t *_balance_type;   // [_node_num]
-    int32_t *arc_id;          // [_arc_num] input order -> position
-    int32_t *_source;         // [A]
-    int32_t *_target;         // [A]
+    uint8_t *_balance_type;  // [_node_num]
+    int32_t *arc_id;         // [_arc_num] input order -> position
+    int32_t *_source;        // [A]
+    int32_t *_target;        // [A]
     // [_arc_num]; null when no lower bound was given: every lower bound is
     // then 0.  Read through Mcf_LowerOf; code that stores lower bounds into
     // a record calls Mcf_EnsureLower first.
     double *_lower;
-    double *_upper;           // [_arc_num]
-    double *_cap;             // [A]
-    double *_cost;            // [A]
-    double *_flow;            // [A]
-    double *_pi;              // [_node_num + 1]
+    double *_upper;  // [_arc_num]
+    double *_cap;    // [A]
+    double *_cost;   // [A]
+    double *_flow;   // [A]
+    double *_pi;     // [_node_num + 1]
     // During a simplex run the potentials are _pi plus this offset, common
     // to every node (the potential update may walk the rest of the tree
     // instead of the moved subtree); 0 once the run settled them.
     double _pi_offset;
-    double *rowAct;           // [_node_num + 1]
+    double *rowAct;             // [_node_num + 1]
     SupplyArrays _supply_orig;  // [_node_num + 1] each
     SupplyArrays _supply;
-    double *maxFlow;          // [_node_num + 1]
-    int32_t *_parent;         // [_node_num + 1]
-    int32_t *_pred_arc;       // [_node_num + 1]
+    double *maxFlow;     // [_node_num + 1]
+    int32_t *_parent;    // [_node_num + 1]
+    int32_t *_pred_arc;  // [_node_num + 1]
     int32_t *_thread;
     int32_t *_thread_back;
     int32_t *_subtree_size;
     int32_t *_subtree_last;
-    int8_t *_pred_sign;       // +1: the node is the source of its tree arc
-    int8_t *_state;           // [A]
+    int8_t *_pred_sign;  // +1: the node is the source of its tree arc
+    int8_t *_state;      // [A]
     int32_t _root;
     IntArray *_changed_threads;
     // Scratch of the pivots, 2 * (_node_num + 1) entries: the nodes of the two

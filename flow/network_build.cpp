@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "algorithms/components.h"
-#include "graph/graph_mem.h"
-#include "frame/kind_table.h"
-#include "flow/mcf.h"
 #include "base/text.h"
+#include "flow/mcf.h"
+#include "frame/kind_table.h"
+#include "graph/graph_mem.h"
 
 namespace zt {
 
@@ -86,9 +86,8 @@ bool allocateArrays(MCF *r, Environment *env, int32_t n, uint64_t m, bool lower)
     return r->arc_id && r->_source && r->_target && (!lower || r->_lower) && r->_upper && r->_cap &&
            r->_cost && r->_flow && r->_pi && r->rowAct && r->_supply_orig.lb &&
            r->_supply_orig.ub && r->_supply.lb && r->_supply.ub && r->maxFlow && r->_parent &&
-           r->_thread && r->_thread_back && r->_subtree_size && r->_subtree_last &&
-           r->_pred_arc && r->_pred_sign && r->_balance_type && r->_state && r->_path &&
-           r->_changed_threads;
+           r->_thread && r->_thread_back && r->_subtree_size && r->_subtree_last && r->_pred_arc &&
+           r->_pred_sign && r->_balance_type && r->_state && r->_path && r->_changed_threads;
 }
 
 // The mixing step: max(3, trunc(sqrt(A * A / N))), in double precision.
@@ -130,7 +129,8 @@ SupplyRead readSupply(const NetArrays *na, int32_t node) {
         const double rawT = na->nodeWeight2[node];
         if (IsMissing(rawT)) {
             const uint8_t kt = missingKind(rawT);
-            const bool bothPlain = IsMissing(rawS) && missingKind(rawS) == kKindPlain && kt == kKindPlain;
+            const bool bothPlain =
+                IsMissing(rawS) && missingKind(rawS) == kKindPlain && kt == kKindPlain;
             t = bothPlain ? 0.0 : (kt == kKindM ? -kMcfInf : kMcfInf);
         } else {
             if (tooLarge(rawT)) {
@@ -144,7 +144,6 @@ SupplyRead readSupply(const NetArrays *na, int32_t node) {
     out.t = t;
     return out;
 }
-
 
 // Calls f(i, p) for every input arc i and its mixed position p.  Runs start
 // at 0, 1, 2, ... and step by `step`; run j holds the input arcs from
@@ -190,7 +189,8 @@ McfValue Mcf_ReadCost(double raw) noexcept {
 McfValue Mcf_ReadLower(double raw) noexcept {
     if (IsMissing(raw)) {
         const uint8_t kind = missingKind(raw);
-        if (kind == kKindM || kind == kKindI) return McfValue{0.0, {kMcfInfiniteBound, 0x82fff265u}};
+        if (kind == kKindM || kind == kKindI)
+            return McfValue{0.0, {kMcfInfiniteBound, 0x82fff265u}};
         return McfValue{0.0, {}};
     }
     if (tooLarge(raw)) return McfValue{0.0, {kMcfTooLarge, 0x82fff0ffu}};
@@ -237,7 +237,8 @@ MCF *Mcf_NewRecord(McfOptions *options) noexcept {
 bool Mcf_NetArraysUsable(const NetArrays *arrays) noexcept { return NetArrays_Sound(arrays); }
 
 uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t N, uint64_t A,
-                          int32_t k, const int32_t *componentOf, const int32_t *localIndex) noexcept {
+                          int32_t k, const int32_t *componentOf,
+                          const int32_t *localIndex) noexcept {
     if (na == nullptr || r == nullptr || o == nullptr || o->env == nullptr || N < 0)
         return ZT_E_INVALID;
     Environment *env = o->env;
@@ -276,9 +277,7 @@ uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t N,
     auto linkOf = [&](uint64_t i) -> uint64_t {
         return whole ? i : static_cast<uint64_t>(component->origArc[i]);
     };
-    auto nodeOf = [&](int32_t node) -> int32_t {
-        return whole ? node : localIndex[node];
-    };
+    auto nodeOf = [&](int32_t node) -> int32_t { return whole ? node : localIndex[node]; };
 
     // 3.-6. Arc mixing places input arc i at position arc_id[i]; costs and
     // bounds are then read in input order, the first refused value stopping
@@ -416,9 +415,9 @@ uint32_t Mcf_BuildByComponents(NetArrays *na, MCF *r, McfOptions *o) noexcept {
     na->direction = ZT_UNDIRECTED;
     ConCompResult *ccr = GraphConComp_Solve(nullptr, na, cco, &st);
     na->direction = ZT_DIRECTED_AT_TAIL;
-    int32_t *nodesOf = nullptr;   // per component
-    uint64_t *arcsOf = nullptr;   // per component
-    int32_t *localIndex = nullptr; // per node
+    int32_t *nodesOf = nullptr;     // per component
+    uint64_t *arcsOf = nullptr;     // per component
+    int32_t *localIndex = nullptr;  // per node
     auto finish = [&](uint32_t status) {
         Options_Free(cco);
         if (ccr != nullptr) ConCompResult_Destroy(ccr);
@@ -447,8 +446,7 @@ uint32_t Mcf_BuildByComponents(NetArrays *na, MCF *r, McfOptions *o) noexcept {
             else
                 report<0x82fff26eu>(env, ZT_SEV_NOTE, r->nNetRows, rows, r->nNetCols, cols, c);
         } else if (c == 1) {
-            report<0x82fff21eu>(env, ZT_SEV_NOTE, text(u"network"), int32_t{1},
-                                text(u"connected"));
+            report<0x82fff21eu>(env, ZT_SEV_NOTE, text(u"network"), int32_t{1}, text(u"connected"));
         } else {
             report<0x82fff21fu>(env, ZT_SEV_NOTE, text(u"network"), c, text(u"connected"));
         }
@@ -476,8 +474,7 @@ uint32_t Mcf_BuildByComponents(NetArrays *na, MCF *r, McfOptions *o) noexcept {
     nodesOf = allocArray<int32_t>(env, static_cast<uint64_t>(c), true);
     arcsOf = allocArray<uint64_t>(env, static_cast<uint64_t>(c), true);
     localIndex = allocArray<int32_t>(env, static_cast<uint64_t>(n), false);
-    if (nodesOf == nullptr || arcsOf == nullptr || localIndex == nullptr)
-        return finish(ZT_E_NOMEM);
+    if (nodesOf == nullptr || arcsOf == nullptr || localIndex == nullptr) return finish(ZT_E_NOMEM);
     for (int32_t v = 0; v < n; ++v) {
         localIndex[v] = nodesOf[componentOf[v]]++;
         Mcf_Trace(o, 3, u"node:%d in comp:%d", v, componentOf[v]);

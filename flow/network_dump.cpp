@@ -5,9 +5,9 @@
 // nothing else.
 #include <cstddef>
 
-#include "frame/exports.h"
-#include "flow/mcf.h"
 #include "base/text.h"
+#include "flow/mcf.h"
+#include "frame/exports.h"
 
 namespace zt {
 
@@ -17,7 +17,7 @@ namespace {
 struct DumpFileBlock {
     const char16_t *name;
     uint64_t nameLength;
-    uint32_t first;   // 1
+    uint32_t first;  // 1
     uint32_t pad0;
     uint64_t second;  // 1000
     uint32_t third;   // 0

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "graph/containers.h"
 #include "flow/mcf_state.h"
+#include "graph/containers.h"
 
 namespace zt {
 
@@ -182,7 +182,8 @@ struct PivotCore {
         const int32_t *par = parent;
         while (u != v) {
             if (size[u] < size[v]) u = par[u];
-            else v = par[v];
+            else
+                v = par[v];
         }
         join = u;
     }

@@ -114,8 +114,10 @@ namespace {
 
 double elapsedOf(const MCF *parent, const McfOptions *o) {
     if (o->timeMeasure == 0)
-        return parent->setupCpu + (parent->timer != nullptr ? RunTimer_CpuSeconds(parent->timer) : 0.0);
-    return parent->setupReal + (parent->timer != nullptr ? RunTimer_RealSeconds(parent->timer) : 0.0);
+        return parent->setupCpu +
+               (parent->timer != nullptr ? RunTimer_CpuSeconds(parent->timer) : 0.0);
+    return parent->setupReal +
+           (parent->timer != nullptr ? RunTimer_RealSeconds(parent->timer) : 0.0);
 }
 
 }  // namespace
@@ -186,7 +188,8 @@ uint32_t Mcf_SimplexRun(MCF *r, MCF *parent, McfOptions *o) noexcept {
                 const double la = r->_supply.lb[i], lo = r->_supply_orig.lb[i];
                 const double ua = r->_supply.ub[i], uo = r->_supply_orig.ub[i];
                 if (la != lo || ua != uo)
-                    Mcf_Trace(o, 2, u"node i:%d lba:%g -> lbo:%g / uba:%g -> ubo:%g", i, la, lo, ua, uo);
+                    Mcf_Trace(o, 2, u"node i:%d lba:%g -> lbo:%g / uba:%g -> ubo:%g", i, la, lo, ua,
+                              uo);
             }
         }
     }

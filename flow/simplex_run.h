@@ -17,9 +17,9 @@ struct SimplexRunner {
     MCF *record;
     const McfOptions *options;
     PivotCore core;
-    bool traced;    // trace level 3 or more with a journal: the pivots' lines are written
-    bool checked;   // the debug check of the tree after every pivot
-    bool logging;   // the progress rule can write (frequency not 0, detail 3 or more)
+    bool traced;   // trace level 3 or more with a journal: the pivots' lines are written
+    bool checked;  // the debug check of the tree after every pivot
+    bool logging;  // the progress rule can write (frequency not 0, detail 3 or more)
     int32_t frequency;
 
     SimplexRunner(MCF *r, const McfOptions *o) : record(r), options(o) {

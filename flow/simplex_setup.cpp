@@ -62,9 +62,7 @@ int32_t Mcf_Init(MCF *r, McfOptions *o) noexcept {
     const double *upper = r->_upper;
     const int32_t *src = r->_source;
     const int32_t *tgt = r->_target;
-    auto refused = [&](int32_t a) {
-        return (lower != nullptr ? lower[a] : 0.0) > upper[a] + tol;
-    };
+    auto refused = [&](int32_t a) { return (lower != nullptr ? lower[a] : 0.0) > upper[a] + tol; };
     bool shiftLines = t4;
     if (t3) {
         for (int32_t a = 0; a < m; ++a) {
@@ -91,15 +89,15 @@ int32_t Mcf_Init(MCF *r, McfOptions *o) noexcept {
                 const int32_t s = src[a], t = tgt[a];
                 c = ((L < 0 && U >= L + INF) || (L > 0 && U >= INF)) ? INF : U - L;
                 if (shiftLines)
-                    Mcf_Trace(o, 4, u"1 supply i:%d s:%d t:%d s/t lb(%g,%g) ub(%g,%g) c:%g", a, s, t,
-                              lb[s], lb[t], ub[s], ub[t], L);
+                    Mcf_Trace(o, 4, u"1 supply i:%d s:%d t:%d s/t lb(%g,%g) ub(%g,%g) c:%g", a, s,
+                              t, lb[s], lb[t], ub[s], ub[t], L);
                 lb[s] = lb[s] <= -INF ? -INF : lb[s] - L;
                 ub[s] = ub[s] >= INF ? INF : ub[s] - L;
                 lb[t] = lb[t] <= -INF ? -INF : lb[t] + L;
                 ub[t] = ub[t] >= INF ? INF : ub[t] + L;
                 if (shiftLines) {
-                    Mcf_Trace(o, 4, u"2 supply i:%d s:%d t:%d s/t lb(%g,%g) ub(%g,%g) c:%g", a, s, t,
-                              lb[s], lb[t], ub[s], ub[t], L);
+                    Mcf_Trace(o, 4, u"2 supply i:%d s:%d t:%d s/t lb(%g,%g) ub(%g,%g) c:%g", a, s,
+                              t, lb[s], lb[t], ub[s], ub[t], L);
                     Mcf_Trace(o, 4, u"i:%d src:%d tar:%d cap:%g", a, s, t, c);
                 }
             }
@@ -122,9 +120,12 @@ int32_t Mcf_Init(MCF *r, McfOptions *o) noexcept {
     for (int32_t i = 0; i < rows; ++i) {
         uint8_t type;
         if (lb[i] <= -INF && ub[i] < INF) type = 'L';
-        else if (lb[i] > -INF && ub[i] >= INF) type = 'G';
-        else if (std::fabs(lb[i] - ub[i]) <= kMcfZero) type = 'E';
-        else type = 'R';
+        else if (lb[i] > -INF && ub[i] >= INF)
+            type = 'G';
+        else if (std::fabs(lb[i] - ub[i]) <= kMcfZero)
+            type = 'E';
+        else
+            type = 'R';
         r->_balance_type[i] = type;
         numEQ += type == 'E';
         numGEQ += type == 'G';
@@ -152,8 +153,8 @@ int32_t Mcf_Init(MCF *r, McfOptions *o) noexcept {
         maxFlow[s] = maxFlow[s] >= INF ? INF : maxFlow[s] + c;
         maxFlow[t] = maxFlow[t] >= INF ? INF : maxFlow[t] + c;
         if (t3)
-            Mcf_Trace(o, 3, u"_cap[%d]=%g maxFlow[s=%d]=%g maxFlow[t=%d]=%g", a, c, s, maxFlow[s], t,
-                      maxFlow[t]);
+            Mcf_Trace(o, 3, u"_cap[%d]=%g maxFlow[s=%d]=%g maxFlow[t=%d]=%g", a, c, s, maxFlow[s],
+                      t, maxFlow[t]);
     }
     // 7. tightening; a range that it inverts cannot be met
     double extraBound = std::min(0.1, 1000.0 * tol);
@@ -197,8 +198,10 @@ int32_t Mcf_Init(MCF *r, McfOptions *o) noexcept {
     r->_sum_supply.ub = upSum;
     // 9.
     if (numEQ + numLEQ == n && std::fabs(upSum) <= tol) r->allowShift = 2;
-    else if (numEQ + numGEQ == n && std::fabs(lowSum) <= tol) r->allowShift = 1;
-    else r->allowShift = 0;
+    else if (numEQ + numGEQ == n && std::fabs(lowSum) <= tol)
+        r->allowShift = 1;
+    else
+        r->allowShift = 0;
     if (t3) {
         for (int32_t i = 0; i < rows; ++i)
             Mcf_Trace(o, 3, u"i:%d _supply lb:%g ub:%g", i, lb[i], ub[i]);
@@ -235,10 +238,10 @@ int32_t Mcf_Init(MCF *r, McfOptions *o) noexcept {
     const double artCost = (cmax + 1.0) * (static_cast<double>(n) + 1.0);
     if (t3) {
         for (int32_t a = 0; a < m; ++a)
-            Mcf_Trace(o, 3, u"_cost[arc=%d -> (%d,%d)] = %g lower=%12.10f upper=%12.10f cap=%12.10f",
-                      a, r->_source[a], r->_target[a], r->_cost[a],
-                      Mcf_LowerOf(r, static_cast<uint64_t>(a)), r->_upper[a],
-                      r->_cap[a]);
+            Mcf_Trace(o, 3,
+                      u"_cost[arc=%d -> (%d,%d)] = %g lower=%12.10f upper=%12.10f cap=%12.10f", a,
+                      r->_source[a], r->_target[a], r->_cost[a],
+                      Mcf_LowerOf(r, static_cast<uint64_t>(a)), r->_upper[a], r->_cap[a]);
         Mcf_Trace(o, 3, u"artCost = %g", artCost);
     }
     // 12. (the real arcs are at flow 0, LOWER since step 3)
@@ -264,7 +267,7 @@ int32_t Mcf_Init(MCF *r, McfOptions *o) noexcept {
     const ArtArcWriter w{r, root};
     int32_t f = m + rows;
     enum class Scheme { EQ, LEQ, GEQ, General };
-    const Scheme scheme = r->allEQ   ? Scheme::EQ
+    const Scheme scheme = r->allEQ    ? Scheme::EQ
                           : r->allLEQ ? Scheme::LEQ
                           : r->allGEQ ? Scheme::GEQ
                                       : Scheme::General;
@@ -301,9 +304,10 @@ int32_t Mcf_Init(MCF *r, McfOptions *o) noexcept {
                 hang(u, e, -1, artCost);
             }
             if (t3)
-                Mcf_Trace(o, 3,
-                          u"EQ Internal Add Art Link u=%d e=%d src=%d tar=%d cost=%g cap=%g supply=%g",
-                          u, e, r->_source[e], r->_target[e], r->_cost[e], r->_cap[e], lb[u]);
+                Mcf_Trace(
+                    o, 3,
+                    u"EQ Internal Add Art Link u=%d e=%d src=%d tar=%d cost=%g cap=%g supply=%g", u,
+                    e, r->_source[e], r->_target[e], r->_cost[e], r->_cap[e], lb[u]);
             break;
         case Scheme::LEQ:
         case Scheme::GEQ:
@@ -313,32 +317,44 @@ int32_t Mcf_Init(MCF *r, McfOptions *o) noexcept {
                 if (ub[u] >= 0) {
                     w.write(e, u, root, INF, ub[u], 0.0, kStateTree);
                     hang(u, e, 1, 0.0);
-                    traceArc(u"LEQ Internal Add Art Link (supply>=0) u=%d e=%d src=%d tar=%d cost=%g cap=%g",
-                             u, e);
+                    traceArc(
+                        u"LEQ Internal Add Art Link (supply>=0) u=%d e=%d src=%d tar=%d cost=%g "
+                        u"cap=%g",
+                        u, e);
                 } else {
                     w.write(f, root, u, INF, -ub[u], artCost, kStateTree);
                     w.write(e, u, root, INF, 0.0, 0.0, kStateLower);
                     hang(u, f, -1, artCost);
-                    traceArc(u"LEQ Internal Add Art Link 1 (supply<0) u=%d f=%d src=%d tar=%d cost=%g cap=%g",
-                             u, f);
-                    traceArc(u"LEQ Internal Add Art Link 2 (supply<0) u=%d e=%d src=%d tar=%d cost=%g cap=%g",
-                             u, e);
+                    traceArc(
+                        u"LEQ Internal Add Art Link 1 (supply<0) u=%d f=%d src=%d tar=%d cost=%g "
+                        u"cap=%g",
+                        u, f);
+                    traceArc(
+                        u"LEQ Internal Add Art Link 2 (supply<0) u=%d e=%d src=%d tar=%d cost=%g "
+                        u"cap=%g",
+                        u, e);
                     ++f;
                 }
             } else if (scheme == Scheme::GEQ) {
                 if (lb[u] <= 0) {
                     w.write(e, root, u, INF, -lb[u], 0.0, kStateTree);
                     hang(u, e, -1, 0.0);
-                    traceArc(u"GEQ Internal Add Art Link (supply<=0) u=%d e=%d src=%d tar=%d cost=%g cap=%g",
-                             u, e);
+                    traceArc(
+                        u"GEQ Internal Add Art Link (supply<=0) u=%d e=%d src=%d tar=%d cost=%g "
+                        u"cap=%g",
+                        u, e);
                 } else {
                     w.write(f, u, root, INF, lb[u], artCost, kStateTree);
                     w.write(e, root, u, INF, 0.0, 0.0, kStateLower);
                     hang(u, f, 1, -artCost);
-                    traceArc(u"GEQ Internal Add Art Link 1 (supply>0) u=%d f=%d src=%d tar=%d cost=%g cap=%g",
-                             u, f);
-                    traceArc(u"GEQ Internal Add Art Link 2 (supply>0) u=%d e=%d src=%d tar=%d cost=%g cap=%g",
-                             u, e);
+                    traceArc(
+                        u"GEQ Internal Add Art Link 1 (supply>0) u=%d f=%d src=%d tar=%d cost=%g "
+                        u"cap=%g",
+                        u, f);
+                    traceArc(
+                        u"GEQ Internal Add Art Link 2 (supply>0) u=%d e=%d src=%d tar=%d cost=%g "
+                        u"cap=%g",
+                        u, e);
                     ++f;
                 }
             } else {
@@ -350,24 +366,34 @@ int32_t Mcf_Init(MCF *r, McfOptions *o) noexcept {
                     w.write(f, u, root, INF, lb[u], artCost, kStateTree);
                     w.write(e, root, u, R, 0.0, 0.0, kStateLower);
                     hang(u, f, 1, -artCost);
-                    traceArcRange(u"Internal Add Art Link (supply lb>0) 1: u=%d f=%d src=%d tar=%d cost=%g cap=%g supply lb=%g ub=%g",
-                                  u, f);
-                    traceArcRange(u"Internal Add Art Link (supply lb>0) 2: u=%d e=%d src=%d tar=%d cost=%g cap=%g supply lb=%g ub=%g",
-                                  u, e);
+                    traceArcRange(
+                        u"Internal Add Art Link (supply lb>0) 1: u=%d f=%d src=%d tar=%d cost=%g "
+                        u"cap=%g supply lb=%g ub=%g",
+                        u, f);
+                    traceArcRange(
+                        u"Internal Add Art Link (supply lb>0) 2: u=%d e=%d src=%d tar=%d cost=%g "
+                        u"cap=%g supply lb=%g ub=%g",
+                        u, e);
                     ++f;
                 } else if (ub[u] >= 0) {
                     w.write(e, root, u, R, -lb[u], 0.0, kStateTree);
                     hang(u, e, -1, 0.0);
-                    traceArcRange(u"Internal Add Art Link (supply lb<=0 ub>=0) u=%d e=%d src=%d tar=%d cost=%g cap=%g supply lb=%g ub=%g",
-                                  u, e);
+                    traceArcRange(
+                        u"Internal Add Art Link (supply lb<=0 ub>=0) u=%d e=%d src=%d tar=%d "
+                        u"cost=%g cap=%g supply lb=%g ub=%g",
+                        u, e);
                 } else {
                     w.write(f, root, u, INF, -ub[u], artCost, kStateTree);
                     w.write(e, root, u, R, R, 0.0, kStateUpper);
                     hang(u, f, -1, artCost);
-                    traceArcRange(u"Internal Add Art Link (supply lb<=0 ub>=0) 1: u=%d f=%d src=%d tar=%d cost=%g cap=%g supply lb=%g ub=%g",
-                                  u, f);
-                    traceArcRange(u"Internal Add Art Link (supply lb<=0 ub>=0) 2: u=%d e=%d src=%d tar=%d cost=%g cap=%g supply lb=%g ub=%g",
-                                  u, e);
+                    traceArcRange(
+                        u"Internal Add Art Link (supply lb<=0 ub>=0) 1: u=%d f=%d src=%d tar=%d "
+                        u"cost=%g cap=%g supply lb=%g ub=%g",
+                        u, f);
+                    traceArcRange(
+                        u"Internal Add Art Link (supply lb<=0 ub>=0) 2: u=%d e=%d src=%d tar=%d "
+                        u"cost=%g cap=%g supply lb=%g ub=%g",
+                        u, e);
                     ++f;
                 }
             }

@@ -25,8 +25,8 @@ double nodePart(const MCF *r) {
     const bool t2 = Mcf_Tracing(o, 2);
     if (r->addedArt != 0 && Mcf_Tracing(o, 1)) {
         const int32_t d = r->node_numNoDum;
-        Mcf_Trace(o, 1, u"dummy=%d pi=%g supply_lb:%g supply_ub:%g", d, r->_pi[d],
-                  r->_supply.lb[d], r->_supply.ub[d]);
+        Mcf_Trace(o, 1, u"dummy=%d pi=%g supply_lb:%g supply_ub:%g", d, r->_pi[d], r->_supply.lb[d],
+                  r->_supply.ub[d]);
     }
     double D = 0.0;
     for (int32_t i = 0; i < r->node_numNoDum; ++i) {
@@ -65,7 +65,8 @@ double arcPart(const MCF *r, double D, bool capacityForm) {
             if (c < -optTol) B += r->_cap[e] * c;
         } else {
             if (c > optTol) B += Mcf_LowerOf(r, e) * c;
-            else if (c < -optTol) B += r->_upper[e] * c;
+            else if (c < -optTol)
+                B += r->_upper[e] * c;
         }
         F += r->_flow[e] * c;
     }
@@ -124,12 +125,13 @@ double Mcf_TraceArcs(const MCF *r) noexcept {
             if (std::fabs(c) <= o->optTol) c = 0.0;
             const bool infBasic = e >= r->_search_arc_num && r->_state[e] == kStateTree;
             Mcf_Trace(o, 3,
-                      infBasic ? std::u16string_view(
-                                     u"a:%4d obj:%10g flow(src=%4d,tar=%4d):%10g cost:%10g cap:%10g "
-                                     u"state:%d pis:%g pit:%g redCost:%g ***INF ARC BASIC***")
-                               : std::u16string_view(
-                                     u"a:%4d obj:%10g flow(src=%4d,tar=%4d):%10g cost:%10g cap:%10g "
-                                     u"state:%d pis:%g pit:%g redCost:%g"),
+                      infBasic
+                          ? std::u16string_view(
+                                u"a:%4d obj:%10g flow(src=%4d,tar=%4d):%10g cost:%10g cap:%10g "
+                                u"state:%d pis:%g pit:%g redCost:%g ***INF ARC BASIC***")
+                          : std::u16string_view(
+                                u"a:%4d obj:%10g flow(src=%4d,tar=%4d):%10g cost:%10g cap:%10g "
+                                u"state:%d pis:%g pit:%g redCost:%g"),
                       Mcf_I32(e), obj, s, t, r->_flow[e], r->_cost[e], r->_cap[e],
                       static_cast<int32_t>(r->_state[e]), potential(r, s), potential(r, t), c);
         }

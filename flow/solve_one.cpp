@@ -50,7 +50,8 @@ uint32_t Mcf_SolveOne(MCF *r, MCF *parent, McfOptions *o) noexcept {
     // 7. timing, in the measure of option 103 only
     if (r->timer != nullptr) {
         if (o->timeMeasure == 0) r->solveCpu += RunTimer_CpuSeconds(r->timer);
-        else r->solveReal += RunTimer_RealSeconds(r->timer);
+        else
+            r->solveReal += RunTimer_RealSeconds(r->timer);
     }
     // 8.
     if (Mcf_HasSolution(r->solverStatus) && Mcf_Tracing(o, 1)) {

@@ -6,8 +6,8 @@
 #include <atomic>
 #include <cmath>
 
-#include "graph/graph_mem.h"
 #include "flow/mcf.h"
+#include "graph/graph_mem.h"
 
 namespace zt {
 
@@ -89,10 +89,12 @@ int64_t Mcf_CheckTree(const MCF *r, double optTol) noexcept {
             continue;
         }
         const int32_t s = r->_source[e], t = r->_target[e];
-        if (r->_pred_sign[v] == 1 ? (s != v || t != p) : (r->_pred_sign[v] != -1 || t != v || s != p))
+        if (r->_pred_sign[v] == 1 ? (s != v || t != p)
+                                  : (r->_pred_sign[v] != -1 || t != v || s != p))
             ++bad;
         const double red = r->_cost[e] + r->_pi[s] - r->_pi[t];
-        const double scale = 1.0 + std::fabs(r->_cost[e]) + std::fabs(r->_pi[s]) + std::fabs(r->_pi[t]);
+        const double scale =
+            1.0 + std::fabs(r->_cost[e]) + std::fabs(r->_pi[s]) + std::fabs(r->_pi[t]);
         if (std::fabs(red) > 1e-9 * scale) ++bad;
     }
     for (int32_t v = 0; v < count && threadSound; ++v) {

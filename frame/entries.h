@@ -17,14 +17,16 @@ uint32_t Extension_Destroy(Extension *ext) noexcept;
 // ---- slots 0-2: extension settings, the template of later instances
 uint32_t Extension_SetJournal(Extension *ext, ZtJournal *journal) noexcept;
 uint32_t Extension_SetLineWidth(Extension *ext, int32_t width) noexcept;
-uint32_t Extension_SetInterruptCheck(Extension *ext, void *argument, ZtInterruptCheck function) noexcept;
+uint32_t Extension_SetInterruptCheck(Extension *ext, void *argument,
+                                     ZtInterruptCheck function) noexcept;
 
 // ---- slots 3-8, 41, 44: instances
 Instance *Instance_Create(Extension *ext, int32_t kind, uint32_t *status) noexcept;
 uint32_t Instance_Destroy(Instance *instance) noexcept;
 uint32_t Instance_SetJournal(Instance *instance, ZtJournal *journal) noexcept;
 uint32_t Instance_SetLineWidth(Instance *instance, int32_t width) noexcept;
-uint32_t Instance_SetInterruptCheck(Instance *instance, void *argument, ZtInterruptCheck function) noexcept;
+uint32_t Instance_SetInterruptCheck(Instance *instance, void *argument,
+                                    ZtInterruptCheck function) noexcept;
 uint32_t Instance_GetMemoryUsage(Instance *instance, uint64_t *inUse, uint64_t *second) noexcept;
 Instance *Instance_Clone(Extension *ext, Instance *source, uint32_t *status) noexcept;
 uint32_t Instance_AttachJournalLog(Instance *instance, ZtLog *log) noexcept;
@@ -36,7 +38,8 @@ uint32_t Instance_GetDoubleOption(Instance *instance, uint32_t id, double *value
 uint32_t Instance_SetIntOption(Instance *instance, uint32_t id, uint32_t value) noexcept;
 uint32_t Instance_SetDoubleOption(Instance *instance, uint32_t id, double value) noexcept;
 uint32_t Instance_SetCallbackData(Instance *instance, uint32_t id, void *pointer) noexcept;
-uint32_t Instance_SetCallbackFunction(Instance *instance, uint32_t id, void (*function)(void)) noexcept;
+uint32_t Instance_SetCallbackFunction(Instance *instance, uint32_t id,
+                                      void (*function)(void)) noexcept;
 uint32_t Instance_GetSolverIntOption(Instance *instance, uint32_t key, uint32_t *value) noexcept;
 uint32_t Instance_GetSolverDoubleOption(Instance *instance, uint32_t key, double *value) noexcept;
 uint32_t Instance_SetSolverIntOption(Instance *instance, uint32_t key, uint32_t value) noexcept;
@@ -55,7 +58,8 @@ uint32_t Instance_SolveEigenMatrix(Instance *instance, uint32_t rows, uint32_t c
                                    const double *values) noexcept;
 uint32_t Instance_SolveMcfFromLp(Instance *instance, ZT_LP_ARGS_DECL) noexcept;
 uint32_t Instance_BuildMcfFromLp(Instance *instance, ZT_LP_ARGS_DECL) noexcept;
-uint32_t Instance_BuildMcfFromLpNet(Instance *instance, ZT_LP_ARGS_DECL, ZT_LP_NET_ARGS_DECL) noexcept;
+uint32_t Instance_BuildMcfFromLpNet(Instance *instance, ZT_LP_ARGS_DECL,
+                                    ZT_LP_NET_ARGS_DECL) noexcept;
 uint32_t Instance_LoadMcfData(Instance *instance, int32_t what, uint32_t count,
                               const int32_t *columns, const double *values) noexcept;
 uint32_t Instance_ResolveMcf(Instance *instance) noexcept;

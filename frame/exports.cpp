@@ -28,10 +28,12 @@ constexpr int64_t buildTimeStamp(const char *date, const char *time) {
     constexpr const char *months = "JanFebMarAprMayJunJulAugSepOctNovDec";
     int month = 0;
     for (int m = 0; m < 12; ++m)
-        if (date[0] == months[3 * m] && date[1] == months[3 * m + 1] && date[2] == months[3 * m + 2])
+        if (date[0] == months[3 * m] && date[1] == months[3 * m + 1] &&
+            date[2] == months[3 * m + 2])
             month = m + 1;
     const int day = (date[4] == ' ' ? 0 : 10 * digit(date[4])) + digit(date[5]);
-    const int year = 1000 * digit(date[7]) + 100 * digit(date[8]) + 10 * digit(date[9]) + digit(date[10]);
+    const int year =
+        1000 * digit(date[7]) + 100 * digit(date[8]) + 10 * digit(date[9]) + digit(date[10]);
     // Days from 1970-01-01 to the civil date (proleptic Gregorian).
     const int y = month <= 2 ? year - 1 : year;
     const int era = y / 400;
@@ -88,33 +90,56 @@ uint64_t word(const char *text) { return reinterpret_cast<uintptr_t>(text); }
 // ---- the Extension's table
 
 constexpr ExtensionSlots kSlots = {
-    Extension_SetJournal,           Extension_SetLineWidth,
-    Extension_SetInterruptCheck,    Instance_Create,
-    Instance_Destroy,               Instance_SetJournal,
-    Instance_SetLineWidth,          Instance_SetInterruptCheck,
-    Instance_GetMemoryUsage,        Instance_ResetOptions,
-    Instance_GetIntOption,          Instance_GetDoubleOption,
-    Instance_SetIntOption,          Instance_SetDoubleOption,
-    Instance_SetCallbackData,       Instance_SetCallbackFunction,
-    Instance_GetSolverIntOption,    Instance_GetSolverDoubleOption,
-    Instance_SetSolverIntOption,    Instance_SetSolverDoubleOption,
-    Instance_Solve,                 Instance_SolveNetwork,
-    Instance_SolveAssignmentMatrix, Instance_SolveEigenMatrix,
-    Instance_GetIntResult,          Instance_GetDoubleResult,
-    Instance_GetLinkHandles,        Instance_GetResultCount,
-    Instance_GetIntArray,           Instance_GetDoubleArray,
-    Instance_GetResultHandle,       Instance_Reserved,
-    Instance_Reserved,              Instance_Reserved,
-    Instance_TracePath,             Instance_SolveMcfFromLp,
-    Instance_BuildMcfFromLp,        Instance_BuildMcfFromLpNet,
-    Instance_LoadMcfData,           Instance_ResolveMcf,
-    Instance_GetMcfBasis,           Instance_Clone,
-    Instance_SetTspBounds,          Instance_GetTspBounds,
+    Extension_SetJournal,
+    Extension_SetLineWidth,
+    Extension_SetInterruptCheck,
+    Instance_Create,
+    Instance_Destroy,
+    Instance_SetJournal,
+    Instance_SetLineWidth,
+    Instance_SetInterruptCheck,
+    Instance_GetMemoryUsage,
+    Instance_ResetOptions,
+    Instance_GetIntOption,
+    Instance_GetDoubleOption,
+    Instance_SetIntOption,
+    Instance_SetDoubleOption,
+    Instance_SetCallbackData,
+    Instance_SetCallbackFunction,
+    Instance_GetSolverIntOption,
+    Instance_GetSolverDoubleOption,
+    Instance_SetSolverIntOption,
+    Instance_SetSolverDoubleOption,
+    Instance_Solve,
+    Instance_SolveNetwork,
+    Instance_SolveAssignmentMatrix,
+    Instance_SolveEigenMatrix,
+    Instance_GetIntResult,
+    Instance_GetDoubleResult,
+    Instance_GetLinkHandles,
+    Instance_GetResultCount,
+    Instance_GetIntArray,
+    Instance_GetDoubleArray,
+    Instance_GetResultHandle,
+    Instance_Reserved,
+    Instance_Reserved,
+    Instance_Reserved,
+    Instance_TracePath,
+    Instance_SolveMcfFromLp,
+    Instance_BuildMcfFromLp,
+    Instance_BuildMcfFromLpNet,
+    Instance_LoadMcfData,
+    Instance_ResolveMcf,
+    Instance_GetMcfBasis,
+    Instance_Clone,
+    Instance_SetTspBounds,
+    Instance_GetTspBounds,
     Instance_AttachJournalLog,
 };
 
 Extension *failFactory(ZtSession *session, ZtPool *pool, uint32_t status) {
-    if (session != nullptr) Session_ReportStatus(session, ZT_SEV_ERROR, static_cast<int32_t>(status));
+    if (session != nullptr)
+        Session_ReportStatus(session, ZT_SEV_ERROR, static_cast<int32_t>(status));
     if (pool != nullptr) pool->Destroy(pool);
     return nullptr;
 }
@@ -200,10 +225,11 @@ ZTARBO_EXPORT Extension *ztarbo(ZtToolkit *toolkit, ZtSession *session) {
     const ZtPoolAttributes attributes{1, 0, 0, 0};
     ZtPool *pool = toolkit->CreatePool(toolkit, &attributes, session, "ZTARBO_Extension_pool");
     if (pool == nullptr) return failFactory(session, nullptr, ZT_E_NOMEM);
-    auto *ext = static_cast<Extension *>(pool->Allocate(pool, sizeof(Extension), ZT_POOL_ZERO_FILL));
+    auto *ext =
+        static_cast<Extension *>(pool->Allocate(pool, sizeof(Extension), ZT_POOL_ZERO_FILL));
     if (ext == nullptr) return failFactory(session, pool, ZT_E_NOMEM);
-    auto *priv =
-        static_cast<ModulePrivate *>(pool->Allocate(pool, sizeof(ModulePrivate), ZT_POOL_ZERO_FILL));
+    auto *priv = static_cast<ModulePrivate *>(
+        pool->Allocate(pool, sizeof(ModulePrivate), ZT_POOL_ZERO_FILL));
     if (priv == nullptr) return failFactory(session, pool, ZT_E_NOMEM);
     ext->priv = priv;
     auto *env =
@@ -225,13 +251,32 @@ ZTARBO_EXPORT Extension *ztarbo(ZtToolkit *toolkit, ZtSession *session) {
 ZTARBO_EXPORT uint32_t ztvercn1(uint64_t record[ZT_BUILD_RECORD_WORDS]) {
     if (record == nullptr) return ZT_OK;
     const uint64_t words[ZT_BUILD_RECORD_WORDS] = {
-        word(kRelease),     word(kBuildPath),   word(kEmpty),
+        word(kRelease),
+        word(kBuildPath),
+        word(kEmpty),
         static_cast<uint64_t>(kBuildTime) & 0xFFFFFFFFu,
-        word(kTickName),    word(kTickRevision), word(kMilpName),
-        word(kMilpRevision), word(kEmpty),      word(kSeparator1),
-        word(kSeparator2),  word(kEmpty),       word(kLabel1.data()),
-        word(kEmpty),       word(kLabel2.data()), word(kPlatform),
-        word(kBuildDate),   0, 0, 0, 0, 0, 0, 0, 0, 0,
+        word(kTickName),
+        word(kTickRevision),
+        word(kMilpName),
+        word(kMilpRevision),
+        word(kEmpty),
+        word(kSeparator1),
+        word(kSeparator2),
+        word(kEmpty),
+        word(kLabel1.data()),
+        word(kEmpty),
+        word(kLabel2.data()),
+        word(kPlatform),
+        word(kBuildDate),
+        0,
+        0,
+        0,
+        0,
+        0,
+        0,
+        0,
+        0,
+        0,
     };
     for (int i = 0; i < ZT_BUILD_RECORD_WORDS; ++i) record[i] = words[i];
     return ZT_OK;

@@ -21,6 +21,6 @@ inline constexpr uint64_t kExportVersionMajor = 5;
 inline constexpr uint64_t kExportVersionMinor = 1;
 inline constexpr uint64_t kInterfaceVersion[3] = {5, 1, 1};
 inline constexpr uint64_t kModuleVersion[3] = {ZTARBO_VERSION_MAJOR, ZTARBO_VERSION_MINOR,
-                                                ZTARBO_VERSION_PATCH};
+                                               ZTARBO_VERSION_PATCH};
 
 }  // namespace zt

@@ -5,12 +5,12 @@
 // the options and results allocated.
 #include "frame/instance.h"
 
+#include "base/text.h"
 #include "frame/entries.h"
 #include "frame/exports.h"
-#include "graph/graph_mem.h"
 #include "frame/journal_handler.h"
 #include "frame/kind_table.h"
-#include "base/text.h"
+#include "graph/graph_mem.h"
 
 namespace zt {
 
@@ -50,8 +50,8 @@ Instance *makeShell(Extension *ext, int32_t kind, uint32_t *status) {
                                      : static_cast<ModulePrivate *>(pool->Allocate(
                                            pool, sizeof(ModulePrivate), ZT_POOL_ZERO_FILL));
     auto *env = priv == nullptr ? nullptr
-                                : static_cast<Environment *>(pool->Allocate(
-                                      pool, sizeof(Environment), ZT_POOL_ZERO_FILL));
+                                : static_cast<Environment *>(
+                                      pool->Allocate(pool, sizeof(Environment), ZT_POOL_ZERO_FILL));
     if (env == nullptr) {
         pool->Destroy(pool);
         setStatus(status, ZT_E_NOMEM);

@@ -41,7 +41,8 @@ uint32_t JnlLogHandler_Report(ZtJournal *journal, int32_t severity, int32_t id, 
     ZtLog *log = asHandler(journal)->log;
     va_list args;
     va_start(args, id);
-    const uint32_t status = log->ReportV(log, mapSeverity(severity), static_cast<int64_t>(id), args);
+    const uint32_t status =
+        log->ReportV(log, mapSeverity(severity), static_cast<int64_t>(id), args);
     va_end(args);
     return status;
 }

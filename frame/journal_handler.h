@@ -17,9 +17,9 @@ namespace zt {
 // may still hold it as its journal, so it lives until the instance goes).
 struct JnlLogHandler {
     ZtJournal journal;
-    ZtLog *log;             // owned by the host; never released here
-    ZtPool *pool;           // "JnlLogHandler", holds this record
-    JnlLogHandler *earlier; // the instance's previous handler, or null
+    ZtLog *log;              // owned by the host; never released here
+    ZtPool *pool;            // "JnlLogHandler", holds this record
+    JnlLogHandler *earlier;  // the instance's previous handler, or null
 };
 static_assert(std::is_standard_layout_v<JnlLogHandler>);
 static_assert(offsetof(JnlLogHandler, journal) == 0 && offsetof(JnlLogHandler, log) == 40 &&

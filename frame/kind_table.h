@@ -66,8 +66,8 @@ struct KindOps {
     uint32_t (*getDoubleArray)(void *result, uint32_t id, uint64_t capacity, double *buffer);
     uint32_t (*getLinks)(void *result, uint32_t id, uint64_t capacity, GraphLink **buffer);
     void *(*getHandle)(void *result, uint32_t id, uint32_t *status);
-    uint32_t (*tracePath)(void *result, int32_t source, int32_t target,
-                          const int32_t *predecessors, int32_t *path, uint32_t *length);
+    uint32_t (*tracePath)(void *result, int32_t source, int32_t target, const int32_t *predecessors,
+                          int32_t *path, uint32_t *length);
     uint32_t (*getMcfBasis)(void *result, uint8_t *columnStatuses, uint8_t *rowStatuses);
 };
 
@@ -87,9 +87,9 @@ P rowArgument(Q q) noexcept {
         if constexpr (std::is_void_v<From>) {
             return static_cast<P>(q);
         } else {
-            static_assert(std::is_integral_v<From> && std::is_integral_v<To> &&
-                              sizeof(From) == sizeof(To),
-                          "a row slot hands on an object pointer or a 32-bit word");
+            static_assert(
+                std::is_integral_v<From> && std::is_integral_v<To> && sizeof(From) == sizeof(To),
+                "a row slot hands on an object pointer or a 32-bit word");
             return reinterpret_cast<P>(q);
         }
     } else {
@@ -105,7 +105,8 @@ struct RowThunk<FR (*)(P...) noexcept, F, R, Q...> {
     static_assert(sizeof...(P) == sizeof...(Q), "the operation takes the slot's arguments");
     static R call(Q... q) noexcept {
         if constexpr (std::is_void_v<R>) F(rowArgument<P>(q)...);
-        else return static_cast<R>(F(rowArgument<P>(q)...));
+        else
+            return static_cast<R>(F(rowArgument<P>(q)...));
     }
 };
 
@@ -114,7 +115,8 @@ struct RowThunk<FR (*)(P...), F, R, Q...> {
     static_assert(sizeof...(P) == sizeof...(Q), "the operation takes the slot's arguments");
     static R call(Q... q) noexcept {
         if constexpr (std::is_void_v<R>) F(rowArgument<P>(q)...);
-        else return static_cast<R>(F(rowArgument<P>(q)...));
+        else
+            return static_cast<R>(F(rowArgument<P>(q)...));
     }
 };
 

@@ -15,10 +15,10 @@
 namespace zt {
 
 // Declares the row where it is named and answers it.
-#define ZT_KIND_ROW(row)              \
-    {                                 \
-        extern const KindOps row;     \
-        return &row;                  \
+#define ZT_KIND_ROW(row)          \
+    {                             \
+        extern const KindOps row; \
+        return &row;              \
     }
 
 // Outside any unnamed namespace, so that a row declared in it is zt's own.

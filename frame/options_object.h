@@ -11,8 +11,8 @@
 #include <cstring>
 #include <type_traits>
 
-#include "graph/graph_mem.h"
 #include "base/report.h"
+#include "graph/graph_mem.h"
 #include "ztarbo.h"
 
 namespace zt {

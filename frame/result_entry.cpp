@@ -2,8 +2,8 @@
 // operations of its kind.  Without a result only id 700 (the status word)
 // answers, with -1; every other read answers 0x803fc003.
 #include "frame/entries.h"
-#include "graph/graph_mem.h"
 #include "frame/kind_table.h"
+#include "graph/graph_mem.h"
 
 namespace zt {
 

@@ -10,9 +10,9 @@
 namespace zt {
 
 struct RunTimer {
-    Environment *env;         // owner; its timing handle is the CPU clock
-    double microsPerSecond;   // 1e6
-    double lastCpuSeconds;    // value of the latest reading
+    Environment *env;        // owner; its timing handle is the CPU clock
+    double microsPerSecond;  // 1e6
+    double lastCpuSeconds;   // value of the latest reading
     uint8_t startSample[ZT_TIMER_SAMPLE_SIZE];
     uint8_t latestSample[ZT_TIMER_SAMPLE_SIZE];
     double startWallSeconds;

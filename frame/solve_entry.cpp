@@ -56,9 +56,8 @@ uint32_t Instance_SolveNetwork(Instance *instance, NetArrays *network) noexcept 
     const KindOps *row = rowWithOptions(instance);
     if (row == nullptr || row->solveNetwork == nullptr || network == nullptr) return ZT_E_INVALID;
     void *options = instance->options;
-    return solveAnew(instance, *row, [&](uint32_t *status) {
-        return row->solveNetwork(network, options, status);
-    });
+    return solveAnew(instance, *row,
+                     [&](uint32_t *status) { return row->solveNetwork(network, options, status); });
 }
 
 uint32_t Instance_SolveAssignmentMatrix(Instance *instance, int32_t rows, int32_t columns,
@@ -84,9 +83,9 @@ uint32_t Instance_SolveEigenMatrix(Instance *instance, uint32_t rows, uint32_t c
     });
 }
 
-#define ZT_LP_ARGS                                                                            \
-    nOrigCols, nOrigRows, nOrigNonzeros, cost, colLB, colUB, rhs, range, rowSense, matVal,    \
-        matInd, matCnt, matBeg
+#define ZT_LP_ARGS                                                                                 \
+    nOrigCols, nOrigRows, nOrigNonzeros, cost, colLB, colUB, rhs, range, rowSense, matVal, matInd, \
+        matCnt, matBeg
 #define ZT_LP_NET_ARGS nNetRows, netRows, nNetCols, netCols, reflect, scale
 
 uint32_t Instance_SolveMcfFromLp(Instance *instance, ZT_LP_ARGS_DECL) noexcept {

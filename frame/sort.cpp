@@ -82,12 +82,17 @@ SortExchange Sort_ExchangeFor(const void *base, uint64_t itemSize) noexcept {
     return itemSize == 4 ? SortExchange::Word : SortExchange::Words;
 }
 
-void Sort_QuickSort(void *base, uint64_t count, uint64_t itemSize, SortComparator compare) noexcept {
+void Sort_QuickSort(void *base, uint64_t count, uint64_t itemSize,
+                    SortComparator compare) noexcept {
     if (base == nullptr || count < 2 || itemSize == 0 || compare == nullptr) return;
     switch (Sort_ExchangeFor(base, itemSize)) {
     case SortExchange::Word: sortRecords<SortExchange::Word>(base, count, itemSize, compare); break;
-    case SortExchange::Words: sortRecords<SortExchange::Words>(base, count, itemSize, compare); break;
-    case SortExchange::Bytes: sortRecords<SortExchange::Bytes>(base, count, itemSize, compare); break;
+    case SortExchange::Words:
+        sortRecords<SortExchange::Words>(base, count, itemSize, compare);
+        break;
+    case SortExchange::Bytes:
+        sortRecords<SortExchange::Bytes>(base, count, itemSize, compare);
+        break;
     }
 }
 

@@ -29,7 +29,6 @@ constexpr int32_t kPollSliceMs = 20;
 // allocating from the same pool on the worker thread.
 constexpr int32_t kStackEvents = 16;
 
-
 bool started(const Worker *w) { return w != nullptr && w->thread != nullptr; }
 
 bool signaled(ZtEvent *event) {
@@ -97,7 +96,8 @@ ThreadGroup *ThreadGroup_Create(Environment *env, int32_t count, uint32_t *statu
     group->count = count;
     static const uint8_t kAttributes[24] = {};
     ZtToolkit *toolkit = storedToolkit();
-    group->lock = toolkit != nullptr ? toolkit->CreateLock(toolkit, kAttributes, 0, kLockName) : nullptr;
+    group->lock =
+        toolkit != nullptr ? toolkit->CreateLock(toolkit, kAttributes, 0, kLockName) : nullptr;
     if (group->lock == nullptr) setStatus(status, ZT_E_NOMEM);
     return group;
 }
@@ -171,9 +171,9 @@ Worker *Worker_Create(Environment *env, uint32_t index, ZtJobFunction job, void 
 uint32_t Worker_Start(Worker *worker) noexcept {
     if (worker == nullptr) return ZT_E_INVALID;
     ZtToolkit *toolkit = storedToolkit();
-    worker->thread =
-        toolkit != nullptr ? toolkit->CreateThread(toolkit, &worker->start, worker->log, kThreadName)
-                           : nullptr;
+    worker->thread = toolkit != nullptr
+                         ? toolkit->CreateThread(toolkit, &worker->start, worker->log, kThreadName)
+                         : nullptr;
     if (worker->thread != nullptr) return ZT_OK;
     ZtJournal *journal = worker->env != nullptr ? worker->env->journal : nullptr;
     if (journal != nullptr && worker->log != nullptr) journal->Merge(journal, worker->log);

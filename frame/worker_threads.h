@@ -44,10 +44,10 @@ struct Worker {
     uint32_t reserved;
     ZtThreadStart start;  // job, 0, 0, context, 0, exit event, stack size
     Environment *env;
-    ZtThread *thread;     // null until started
-    ZtLog *log;           // "thread_journal", handed to the thread
-    ZtLock *lock;         // the group's lock
-    ZtEvent *exitEvent;   // "event_exit", signaled by the host once the job has returned
+    ZtThread *thread;           // null until started
+    ZtLog *log;                 // "thread_journal", handed to the thread
+    ZtLock *lock;               // the group's lock
+    ZtEvent *exitEvent;         // "event_exit", signaled by the host once the job has returned
     ZtEvent *jobCompleteEvent;  // "event_job_complete"
     ZtEvent *jobEvent;          // "event_job"
     WorkerContext context;
@@ -55,10 +55,10 @@ struct Worker {
 
 struct ThreadGroup {
     Environment *env;
-    Worker **workers;     // count entries, null when the group has none
+    Worker **workers;  // count entries, null when the group has none
     int32_t count;
-    uint32_t held;        // 1 while the waiting caller holds the lock to copy logs
-    ZtLock *lock;         // "lock"
+    uint32_t held;  // 1 while the waiting caller holds the lock to copy logs
+    ZtLock *lock;   // "lock"
 };
 
 // Answers the group (also after a failed array or lock, which writes

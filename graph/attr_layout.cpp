@@ -56,7 +56,8 @@ uint32_t AttrLayout_Add(AttrLayout *layout, int32_t id, int32_t type) {
         type < ZT_ATTR_INT32 || type > ZT_ATTR_VALUE8)
         return ZT_E_INVALID;
     if (findOpen(layout, id) != nullptr) return ZT_OK;  // the first type stays
-    const auto *last = static_cast<const AttrDesc *>(ListNode_Value(ListNode_Prev(layout->descriptors)));
+    const auto *last =
+        static_cast<const AttrDesc *>(ListNode_Value(ListNode_Prev(layout->descriptors)));
     const uint64_t base = last != nullptr ? last->offset + last->size : 0;
     auto *d = static_cast<AttrDesc *>(poolAlloc(layout->env, sizeof(AttrDesc), true));
     if (d == nullptr) return ZT_E_NOMEM;
@@ -92,7 +93,8 @@ uint32_t AttrLayout_Finalize(AttrLayout *layout, uint64_t recordsPerBlock) {
         return ZT_E_INVALID;
     }
     // Records are zero when new; their number is a hint, so blocks grow past it.
-    MemPool *records = MemPool_CreateGrowing(env, static_cast<uint32_t>(recordSize), recordsPerBlock, true);
+    MemPool *records =
+        MemPool_CreateGrowing(env, static_cast<uint32_t>(recordSize), recordsPerBlock, true);
     if (records == nullptr) {
         poolFree(env, table);
         return ZT_E_NOMEM;

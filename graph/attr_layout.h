@@ -9,7 +9,7 @@
 // One registered attribute; also the form of an id-table entry.
 struct AttrDesc {
     int32_t id;
-    uint64_t offset;       // kAttrUnregistered in the table for an id not registered
+    uint64_t offset;  // kAttrUnregistered in the table for an id not registered
     uint8_t type;
     uint16_t size;
 };
@@ -18,11 +18,11 @@ inline constexpr uint64_t kAttrUnregistered = 123456789;
 
 struct AttrLayout {
     Environment *env;
-    int64_t highestId;     // -1 while no id is registered
+    int64_t highestId;  // -1 while no id is registered
     uint64_t recordSize;
-    List *descriptors;     // registration order; null once finalised
-    AttrDesc *table;       // highestId + 1 entries, made by finalisation
-    MemPool *recordPool;   // made by finalisation
+    List *descriptors;    // registration order; null once finalised
+    AttrDesc *table;      // highestId + 1 entries, made by finalisation
+    MemPool *recordPool;  // made by finalisation
 };
 
 AttrLayout *AttrLayout_Create(Environment *env, uint32_t *status);

@@ -196,7 +196,9 @@ IntArray *IntArray_Create(Environment *env, uint64_t capacity, uint32_t *status)
 uint32_t IntArray_Reserve(IntArray *a, Environment *env, uint64_t capacity) {
     return reserveArray(a, env, capacity);
 }
-uint32_t IntArray_Push(IntArray *a, Environment *env, int32_t value) { return pushArray(a, env, value); }
+uint32_t IntArray_Push(IntArray *a, Environment *env, int32_t value) {
+    return pushArray(a, env, value);
+}
 uint32_t IntArray_Append(IntArray *dst, const IntArray *src, Environment *env) {
     return appendArray(dst, src, env);
 }
@@ -206,7 +208,9 @@ PtrArray *PtrArray_Create(Environment *env, uint64_t capacity, uint32_t *status)
 uint32_t PtrArray_Reserve(PtrArray *a, Environment *env, uint64_t capacity) {
     return reserveArray(a, env, capacity);
 }
-uint32_t PtrArray_Push(PtrArray *a, Environment *env, void *value) { return pushArray(a, env, value); }
+uint32_t PtrArray_Push(PtrArray *a, Environment *env, void *value) {
+    return pushArray(a, env, value);
+}
 uint32_t PtrArray_Append(PtrArray *dst, const PtrArray *src, Environment *env) {
     return appendArray(dst, src, env);
 }
@@ -233,7 +237,8 @@ uint32_t PtrVec_Reserve(PtrVec *v, Environment *env, int32_t capacity) {
 }
 
 PairArray *PairArray_Create(Environment *env, uint64_t count, uint32_t *status) {
-    PairArray *a = createWithItems<PairArray, PairItem>(env, count, false, &PairArray::data, status);
+    PairArray *a =
+        createWithItems<PairArray, PairItem>(env, count, false, &PairArray::data, status);
     if (a == nullptr) return nullptr;
     a->capacity = count;
     setStatus(status, ZT_OK);

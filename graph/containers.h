@@ -13,7 +13,7 @@
 
 struct IntStack {
     Environment *env;
-    int32_t top;           // -1 when empty
+    int32_t top;  // -1 when empty
     int32_t *items;
     int32_t capacity;
 };
@@ -28,7 +28,7 @@ struct Stack {
 struct Queue {
     Environment *env;
     int32_t head;
-    int32_t tail;          // -1 when nothing was queued since the last reset
+    int32_t tail;  // -1 when nothing was queued since the last reset
     void **items;
     int32_t size;
     int32_t capacity;
@@ -47,7 +47,7 @@ struct PtrArray {
 };
 
 struct PtrVec {
-    void **data;           // zero-filled at creation
+    void **data;  // zero-filled at creation
     int32_t capacity;
     int32_t size;
 };
@@ -60,9 +60,9 @@ struct PairItem {
 };
 
 struct PairArray {
-    PairItem *data;        // capacity items, not cleared
-    uint64_t count;        // items in use
-    uint64_t capacity;     // fixed at creation
+    PairItem *data;     // capacity items, not cleared
+    uint64_t count;     // items in use
+    uint64_t capacity;  // fixed at creation
 };
 
 // Creators answer null with the status on any failure.

@@ -36,8 +36,8 @@ uint32_t Graph_CopyNodeAttrs(Graph *dst, const Graph *src, GraphNode *dstNode,
                              const GraphNode *srcNode, const GraphSpec *spec);
 GraphLink *Graph_FindLink(const Graph *graph, int32_t i, int32_t j, uint32_t *status);
 int32_t Graph_Direction(const Graph *graph);
-uint32_t Graph_AddAlgoAttrs(AttrLayout *graphLayout, AttrLayout *nodeLayout,
-                            AttrLayout *linkLayout, const GraphSpec *spec);
+uint32_t Graph_AddAlgoAttrs(AttrLayout *graphLayout, AttrLayout *nodeLayout, AttrLayout *linkLayout,
+                            const GraphSpec *spec);
 
 // Adds count links at once (graph/link_batch.cpp), with the graph
 // Graph_AddLink one link after the other would leave: the same link order,
@@ -60,15 +60,23 @@ inline uint64_t Graph_PackEnds(int32_t tail, int32_t head) {
 int32_t Graph_HasMarker(const Graph *graph, int32_t id);
 int32_t Graph_HasNodeAttr(const Graph *graph, int32_t id);
 int32_t Graph_HasLinkAttr(const Graph *graph, int32_t id);
-inline int32_t Graph_NodeCount(const Graph *graph) { return graph != nullptr ? graph->nodeCount : 0; }
-inline int64_t Graph_LinkCount(const Graph *graph) { return graph != nullptr ? graph->linkCount : 0; }
-inline Environment *Graph_GetEnv(const Graph *graph) { return graph != nullptr ? graph->env : nullptr; }
+inline int32_t Graph_NodeCount(const Graph *graph) {
+    return graph != nullptr ? graph->nodeCount : 0;
+}
+inline int64_t Graph_LinkCount(const Graph *graph) {
+    return graph != nullptr ? graph->linkCount : 0;
+}
+inline Environment *Graph_GetEnv(const Graph *graph) {
+    return graph != nullptr ? graph->env : nullptr;
+}
 inline GraphNode *Graph_GetNode(const Graph *graph, int32_t index) {
     if (graph == nullptr || graph->nodes == nullptr || index < 0 || index >= graph->nodeCount)
         return nullptr;
     return graph->nodes[index];
 }
-inline int32_t GraphNode_Degree(const GraphNode *node) { return node != nullptr ? node->degree : 0; }
+inline int32_t GraphNode_Degree(const GraphNode *node) {
+    return node != nullptr ? node->degree : 0;
+}
 inline GraphLink *GraphNode_GetLink(const GraphNode *node, int32_t position) {
     if (node == nullptr || position < 0 || position >= node->degree) return nullptr;
     return node->adjacency[position];
@@ -76,7 +84,9 @@ inline GraphLink *GraphNode_GetLink(const GraphNode *node, int32_t position) {
 inline GraphNode *GraphLink_OtherEnd(const GraphLink *link, const GraphNode *node) {
     return link->tail == node ? link->head : link->tail;
 }
-inline GraphNode *GraphLink_To(const GraphLink *link) { return link != nullptr ? link->head : nullptr; }
+inline GraphNode *GraphLink_To(const GraphLink *link) {
+    return link != nullptr ? link->head : nullptr;
+}
 inline void GraphLink_Ends(const GraphLink *link, GraphNode **tail, GraphNode **head) {
     if (tail != nullptr) *tail = link != nullptr ? link->tail : nullptr;
     if (head != nullptr) *head = link != nullptr ? link->head : nullptr;

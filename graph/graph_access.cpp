@@ -5,9 +5,9 @@
 // links use a cursor of their own, so they nest inside a caller's walk.
 #include <cstring>
 
+#include "base/report.h"
 #include "graph/graph.h"
 #include "graph/graph_mem.h"
-#include "base/report.h"
 #include "graph/sparse_matrix.h"
 
 using namespace ztg;
@@ -279,7 +279,8 @@ void Graph_InDegrees(const Graph *g, int32_t *counts, int32_t subsetSize, const 
             counts[i] = node->degree;
         } else {
             int32_t c = 0;
-            for (int32_t k = 0; k < node->degree; ++k) c += node->adjacency[k]->head == node ? 1 : 0;
+            for (int32_t k = 0; k < node->degree; ++k)
+                c += node->adjacency[k]->head == node ? 1 : 0;
             counts[i] = c;
         }
     };
@@ -339,8 +340,8 @@ SparseMatrix *Graph_AdjacencyMatrix(const Graph *g, int32_t useWeights, double m
     }
     for (int32_t i = 0; i < n; ++i) degrees[i] = g->nodes[i] != nullptr ? g->nodes[i]->degree : 0;
     // The rows are written straight into the matrix's slots.
-    SparseMatrix *m = SparseMatrix_CreateRows(env, 1, n, n, static_cast<int32_t>(entries), degrees,
-                                              status);
+    SparseMatrix *m =
+        SparseMatrix_CreateRows(env, 1, n, n, static_cast<int32_t>(entries), degrees, status);
     poolFree(env, degrees);
     if (m == nullptr) return nullptr;
     for (int32_t i = 0; i < n; ++i) {
@@ -411,7 +412,8 @@ extern "C" uint32_t Graph_PrintAdjList(Graph *g, const char16_t *const *labels) 
         // The header takes at most 100 characters, whatever the label.
         line.put(u"VERT: ");
         if (labels != nullptr && labels[i] != nullptr) line.put(labels[i], 100 - 19);
-        else line.putInt(node->index, 4);
+        else
+            line.putInt(node->index, 4);
         line.put(u" LEN: ");
         line.putInt(node->degree);
         line.put(u" ->");

@@ -8,9 +8,9 @@
 #include <climits>
 #include <cstring>
 
+#include "base/report.h"
 #include "graph/graph.h"
 #include "graph/graph_mem.h"
-#include "base/report.h"
 #include "graph/store_rules.h"
 
 using namespace ztg;
@@ -63,8 +63,8 @@ bool specValid(const GraphSpec *spec) {
 // addresses: within that block an index and its node map onto each other by
 // arithmetic, sparing the loads of the node array and of the node itself.
 inline int32_t indexOf(const Graph *g, const GraphNode *n) {
-    const uint64_t offset =
-        static_cast<uint64_t>(reinterpret_cast<uintptr_t>(n) - reinterpret_cast<uintptr_t>(g->nodeBlock));
+    const uint64_t offset = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(n) -
+                                                  reinterpret_cast<uintptr_t>(g->nodeBlock));
     if (offset < static_cast<uint64_t>(g->nodeBlockCount) * sizeof(GraphNode))
         return static_cast<int32_t>(offset / sizeof(GraphNode));
     return n->index;
@@ -100,7 +100,8 @@ int32_t lowerBound(const Graph *g, const GraphNode *node, int32_t key) {
     while (lo < hi) {
         const int32_t mid = lo + (hi - lo) / 2;
         if (otherIndex(g, adj[mid], node) < key) lo = mid + 1;
-        else hi = mid;
+        else
+            hi = mid;
     }
     return lo;
 }
@@ -140,13 +141,14 @@ void insertAt(GraphNode *node, int32_t pos, GraphLink *link) {
 
 uint32_t ensurePools(Graph *g) {
     if (g->nodePool == nullptr) {
-        g->nodePool = MemPool_CreateGrowing(g->env, sizeof(GraphNode),
-                                            static_cast<uint64_t>(std::max(g->nodeCapacity, 10)), false);
+        g->nodePool = MemPool_CreateGrowing(
+            g->env, sizeof(GraphNode), static_cast<uint64_t>(std::max(g->nodeCapacity, 10)), false);
         if (g->nodePool == nullptr) return ZT_E_NOMEM;
     }
     if (g->linkPool == nullptr && g->bulk == 0) {
         g->linkPool = MemPool_CreateGrowing(
-            g->env, sizeof(GraphLink), static_cast<uint64_t>(std::max<int64_t>(g->linkCapacity, 10)), false);
+            g->env, sizeof(GraphLink),
+            static_cast<uint64_t>(std::max<int64_t>(g->linkCapacity, 10)), false);
         if (g->linkPool == nullptr) return ZT_E_NOMEM;
     }
     return ZT_OK;
@@ -167,7 +169,8 @@ GraphNode *makeNode(Graph *g, int32_t index) {
     if (g->nodeBlock == nullptr && index == 0 && g->nodeBlockCount == 0) {
         g->nodeBlock = node;
         g->nodeBlockCount = 1;
-    } else if (g->nodeBlock != nullptr && index == g->nodeBlockCount && node == g->nodeBlock + index) {
+    } else if (g->nodeBlock != nullptr && index == g->nodeBlockCount &&
+               node == g->nodeBlock + index) {
         ++g->nodeBlockCount;
     }
     return node;
@@ -308,8 +311,8 @@ GraphSpec *GraphSpec_CopyTo(const GraphSpec *spec, Environment *env, uint32_t *s
     copy->env = env;
     copy->descriptors = nullptr;
     if (spec->descriptorCapacity > 0) {
-        copy->descriptors = allocArray<GraphSpecAttr>(
-            env, static_cast<uint64_t>(spec->descriptorCapacity), true);
+        copy->descriptors =
+            allocArray<GraphSpecAttr>(env, static_cast<uint64_t>(spec->descriptorCapacity), true);
         if (copy->descriptors == nullptr) {
             poolFree(env, copy);
             setStatus(status, ZT_E_NOMEM);
@@ -426,13 +429,16 @@ extern "C" Graph *Graph_Create(GraphSpec *spec, int32_t nodeCount, uint32_t *sta
         g->linkPool = MemPool_CreateGrowing(env, sizeof(GraphLink),
                                             static_cast<uint64_t>(g->linkCapacity), false);
         g->links = allocArray<GraphLink *>(env, static_cast<uint64_t>(g->linkCapacity), false);
-        if (g->nodePool == nullptr || g->linkPool == nullptr || g->links == nullptr) st = ZT_E_NOMEM;
+        if (g->nodePool == nullptr || g->linkPool == nullptr || g->links == nullptr)
+            st = ZT_E_NOMEM;
     }
     if (st == ZT_OK) g->spec = GraphSpec_Copy(spec, &st);
     if (st == ZT_OK) st = registerFlags(g, spec);
     if (st == ZT_OK) st = AttrLayout_Finalize(g->graphLayout, 100);
-    if (st == ZT_OK) st = AttrLayout_Finalize(g->nodeLayout, static_cast<uint64_t>(g->nodeCapacity));
-    if (st == ZT_OK) st = AttrLayout_Finalize(g->linkLayout, static_cast<uint64_t>(g->linkCapacity));
+    if (st == ZT_OK)
+        st = AttrLayout_Finalize(g->nodeLayout, static_cast<uint64_t>(g->nodeCapacity));
+    if (st == ZT_OK)
+        st = AttrLayout_Finalize(g->linkLayout, static_cast<uint64_t>(g->linkCapacity));
     if (st == ZT_OK) {
         g->nodes = allocArray<GraphNode *>(env, static_cast<uint64_t>(g->nodeCapacity), true);
         if (g->nodes == nullptr) st = ZT_E_NOMEM;
@@ -440,7 +446,8 @@ extern "C" Graph *Graph_Create(GraphSpec *spec, int32_t nodeCount, uint32_t *sta
     while (st == ZT_OK && g->nodeCount < nodeCount) {
         GraphNode *node = makeNode(g, g->nodeCount);
         if (node == nullptr) st = ZT_E_NOMEM;
-        else g->nodes[g->nodeCount++] = node;
+        else
+            g->nodes[g->nodeCount++] = node;
     }
     if (st == ZT_OK) {
         g->graphRecord = AttrLayout_NewRecord(g->graphLayout);
@@ -602,7 +609,8 @@ T *slotOf(const AttrLayout *layout, void *record, int32_t id, int32_t type) {
 // Reads a source value (or its fallback) and writes it into the
 // destination's slot; a destination without the slot is refused.
 template <typename T>
-uint32_t copyValue(const AttrLayout *dstLayout, void *dstRecord, int32_t id, int32_t type, T value) {
+uint32_t copyValue(const AttrLayout *dstLayout, void *dstRecord, int32_t id, int32_t type,
+                   T value) {
     T *slot = slotOf<T>(dstLayout, dstRecord, id, type);
     if (slot == nullptr) return ZT_E_INVALID;
     *slot = value;
@@ -631,7 +639,9 @@ uint32_t Graph_CopyLinkAttrs(Graph *dst, const Graph *src, GraphLink *dl, const 
         const double *w2 = sdouble(ZT_LATTR_WEIGHT2);
         const double *w = sdouble(ZT_LATTR_WEIGHT);
         st = copyValue(D, dr, ZT_LATTR_WEIGHT2, ZT_ATTR_DOUBLE,
-                       w2 ? *w2 : w ? *w : src->defaultLinkWeight);
+                       w2  ? *w2
+                       : w ? *w
+                           : src->defaultLinkWeight);
         if (st != ZT_OK) return st;
     }
     const struct {
@@ -688,7 +698,9 @@ uint32_t Graph_CopyNodeAttrs(Graph *dst, const Graph *src, GraphNode *dn, const 
     if (spec->nodeWeight2 != 0) {
         const double *w2 = slotOf<double>(S, sr, ZT_NATTR_WEIGHT2, ZT_ATTR_DOUBLE);
         st = copyValue(D, dr, ZT_NATTR_WEIGHT2, ZT_ATTR_DOUBLE,
-                       w2 ? *w2 : w ? *w : src->defaultNodeWeight);
+                       w2  ? *w2
+                       : w ? *w
+                           : src->defaultNodeWeight);
         if (st != ZT_OK) return st;
     }
     if (spec->nodeValue8 != 0) {
@@ -732,7 +744,8 @@ Graph *cloneWith(Graph *g, bool reversed, uint32_t *status) {
         uint32_t added = ZT_OK;
         GraphLink *made = Graph_AddLink(copy, from, to, &added);
         if (added != ZT_OK || made == nullptr) st = added == ZT_E_NOMEM ? ZT_E_NOMEM : ZT_E_INVALID;
-        else st = Graph_CopyLinkAttrs(copy, g, made, link, g->spec);
+        else
+            st = Graph_CopyLinkAttrs(copy, g, made, link, g->spec);
     }
     for (int32_t i = 0; st == ZT_OK && i < g->nodeCount && g->nodes != nullptr; ++i) {
         if (g->nodes[i] == nullptr) continue;

@@ -113,6 +113,6 @@ uint32_t Heap_Destroy(Heap *h) {
 
 void Heap_Nop(void) {}
 
-const HeapOps kHeapOps = {Heap_DeleteMin, Heap_Insert, Heap_DecreaseKey, Heap_DecreaseBy,
-                          Heap_Size,      Heap_Comparisons, Heap_Create, Heap_Clear,
+const HeapOps kHeapOps = {Heap_DeleteMin, Heap_Insert,      Heap_DecreaseKey, Heap_DecreaseBy,
+                          Heap_Size,      Heap_Comparisons, Heap_Create,      Heap_Clear,
                           Heap_Destroy,   Heap_Nop};

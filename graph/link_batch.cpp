@@ -97,7 +97,8 @@ struct Buckets {
 // ZT_E_INVALID when a node gets two entries under the same end: a link of
 // the batch that exists by its turn (listed at both ends, a link's reverse
 // counts).  ZT_E_NOMEM without room to look.
-uint32_t findRepeats(Buckets &buckets, const uint64_t *ends, int64_t count, int32_t n, bool atHeads) {
+uint32_t findRepeats(Buckets &buckets, const uint64_t *ends, int64_t count, int32_t n,
+                     bool atHeads) {
     const Environment *env = buckets.env;
     int32_t *items = allocArray<int32_t>(env, static_cast<uint64_t>(buckets.total), false);
     int32_t *last = allocArray<int32_t>(env, static_cast<uint64_t>(n), false);
@@ -136,7 +137,8 @@ uint32_t Graph_AppendLinks(Graph *g, const uint64_t *ends, int64_t count) {
         const int32_t tail = tailOf(ends[k]), head = headOf(ends[k]);
         if (tail < 0 || head < 0 || tail >= n || head >= n) return ZT_E_INVALID;
         if (tail == head && rejectSelf) return ZT_E_INVALID;
-        if (Graph_GetNode(g, tail) == nullptr || Graph_GetNode(g, head) == nullptr) return ZT_E_INVALID;
+        if (Graph_GetNode(g, tail) == nullptr || Graph_GetNode(g, head) == nullptr)
+            return ZT_E_INVALID;
         if (!allowParallel) {
             uint32_t found = ZT_OK;
             if (Graph_FindLink(g, tail, head, &found) != nullptr) return ZT_E_INVALID;
@@ -151,7 +153,8 @@ uint32_t Graph_AppendLinks(Graph *g, const uint64_t *ends, int64_t count) {
     // other end (one sorted by its ends) needs no bucketing.
     Pending *pending = allocArray<Pending>(g->env, static_cast<uint64_t>(n), false);
     if (pending == nullptr) return refuse();
-    for (int32_t i = 0; i < n; ++i) pending[i] = Pending{0, Graph_GetNode(g, i)->degree, -1, INT32_MAX};
+    for (int32_t i = 0; i < n; ++i)
+        pending[i] = Pending{0, Graph_GetNode(g, i)->degree, -1, INT32_MAX};
     bool ascending = true;
     const auto countEntry = [&](int32_t node, int32_t end) {
         Pending &p = pending[node];
@@ -274,7 +277,8 @@ uint32_t Graph_AppendLinks(Graph *g, const uint64_t *ends, int64_t count) {
         const int32_t moved = old - keep;
         p.old = p.end - moved;
         if (moved > 0) {
-            std::memmove(x->adjacency + p.old, x->adjacency + keep, sizeof(GraphLink *) * static_cast<uint64_t>(moved));
+            std::memmove(x->adjacency + p.old, x->adjacency + keep,
+                         sizeof(GraphLink *) * static_cast<uint64_t>(moved));
             p.nextKey = keyAt(x, p.old);
         }
         x->degree = keep;
@@ -297,8 +301,9 @@ uint32_t Graph_AppendLinks(Graph *g, const uint64_t *ends, int64_t count) {
             if (atHeads && tail != head) put(head, tail, madeLinks[k]);
         }
     } else {
-        buckets.put(items, ends, made, n, atHeads,
-                    [&](int64_t k, int32_t node) { return Entry{madeLinks[k], node, 0}; });
+        buckets.put(items, ends, made, n, atHeads, [&](int64_t k, int32_t node) {
+            return Entry{madeLinks[k], node, 0};
+        });
         buckets.walk(items, n, [&](const Entry &e, int32_t end) { put(e.node, end, e.link); });
     }
     for (int32_t i = 0; i < n; ++i) put(i, INT32_MAX, nullptr);

@@ -57,8 +57,10 @@ MemBlock *owningBlock(const MemPool *pool, const void *address) {
     const auto a = reinterpret_cast<uintptr_t>(address);
     for (MemBlock *b = pool->tree; b != nullptr;) {
         if (a < addressOf(b)) b = b->left;
-        else if (MemPool_BlockHas(b, address)) return b;
-        else b = b->right;
+        else if (MemPool_BlockHas(b, address))
+            return b;
+        else
+            b = b->right;
     }
     return nullptr;
 }
@@ -69,7 +71,8 @@ MemBlock *newBlock(MemPool *pool) {
     if (items > UINT64_MAX / pool->itemSize) return nullptr;
     auto *block = static_cast<MemBlock *>(poolAlloc(env, sizeof(MemBlock), true));
     if (block == nullptr) return nullptr;
-    block->items = static_cast<uint8_t *>(poolAlloc(env, items * pool->itemSize, pool->zeroItems != 0));
+    block->items =
+        static_cast<uint8_t *>(poolAlloc(env, items * pool->itemSize, pool->zeroItems != 0));
     block->used = static_cast<uint8_t *>(poolAlloc(env, items, true));
     block->itemSize = pool->itemSize;
     block->itemsPerBlock = items;
@@ -78,7 +81,8 @@ MemBlock *newBlock(MemPool *pool) {
         if (inBlocks != nullptr) {
             if (List_PushBack(pool->room, block) != nullptr) {
                 pool->tree = treeInsert(pool->tree, block);
-                pool->nextItems = std::min(items <= UINT64_MAX / 2 ? 2 * items : items, pool->itemsLimit);
+                pool->nextItems =
+                    std::min(items <= UINT64_MAX / 2 ? 2 * items : items, pool->itemsLimit);
                 return block;
             }
             List_Remove(pool->blocks, inBlocks);
@@ -92,8 +96,8 @@ MemBlock *newBlock(MemPool *pool) {
 
 namespace {
 
-MemPool *createPool(Environment *env, uint32_t itemSize, uint64_t itemsPerBlock, uint64_t itemsLimit,
-                    bool zeroItems) {
+MemPool *createPool(Environment *env, uint32_t itemSize, uint64_t itemsPerBlock,
+                    uint64_t itemsLimit, bool zeroItems) {
     if (!envUsable(env)) return nullptr;
     auto *pool = static_cast<MemPool *>(poolAlloc(env, sizeof(MemPool), true));
     if (pool == nullptr) return nullptr;
@@ -158,7 +162,7 @@ uint32_t MemPool_Free(MemPool *pool, void *item) {
     const uint64_t offset = static_cast<uint64_t>(static_cast<uint8_t *>(item) - block->items);
     if (offset % block->itemSize != 0) return ZT_OK;  // not an item this pool handed out
     const uint64_t index = offset / block->itemSize;
-    if (block->used[index] == 0) return ZT_OK;        // freed twice: nothing to do
+    if (block->used[index] == 0) return ZT_OK;  // freed twice: nothing to do
     if (block->usedCount == block->itemsPerBlock && List_PushBack(pool->room, block) == nullptr)
         return ZT_E_NOMEM;
     block->used[index] = 0;
@@ -207,7 +211,8 @@ List *newList(Environment *env, bool withPool, uint32_t *status) {
 
 void releaseNode(List *list, ListNode *node) {
     if (list->nodePool != nullptr) MemPool_Free(list->nodePool, node);
-    else poolFree(list->env, node);
+    else
+        poolFree(list->env, node);
 }
 
 }  // namespace
@@ -246,7 +251,8 @@ ListNode *List_PushBack(List *list, void *value, uint32_t *status) {
     node->next = nullptr;
     node->prev = list->tail;
     if (list->tail != nullptr) list->tail->next = node;
-    else list->head = node;
+    else
+        list->head = node;
     list->tail = node;
     ++list->count;
     setStatus(status, ZT_OK);
@@ -258,9 +264,11 @@ ListNode *List_PushBack(List *list, void *value) { return List_PushBack(list, va
 void *List_Remove(List *list, ListNode *node) {
     if (list == nullptr || node == nullptr) return nullptr;
     if (node->prev != nullptr) node->prev->next = node->next;
-    else list->head = node->next;
+    else
+        list->head = node->next;
     if (node->next != nullptr) node->next->prev = node->prev;
-    else list->tail = node->prev;
+    else
+        list->tail = node->prev;
     --list->count;
     void *value = node->value;
     releaseNode(list, node);

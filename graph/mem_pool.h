@@ -8,11 +8,11 @@
 // A block of a MemPool: one items area with a used flag per item.
 struct MemBlock {
     uint8_t *items;
-    uint8_t *used;          // 1 in use, 0 free
+    uint8_t *used;  // 1 in use, 0 free
     uint64_t itemSize;
     uint64_t itemsPerBlock;
     uint64_t usedCount;
-    uint64_t firstFree;     // every item below it is in use
+    uint64_t firstFree;  // every item below it is in use
     // The pool's search tree of its blocks by the address of their items.
     MemBlock *left;
     MemBlock *right;
@@ -20,14 +20,14 @@ struct MemBlock {
 
 struct MemPool {
     Environment *env;
-    List *blocks;           // bare list of every block ever made
-    List *room;             // bare list of the blocks with a free item, first in first out
-    uint64_t itemsPerBlock; // of the first block
-    uint64_t itemSize;      // the requested size rounded up to 8
-    uint32_t zeroItems;     // fresh blocks hand out zero items (else uncleared)
+    List *blocks;            // bare list of every block ever made
+    List *room;              // bare list of the blocks with a free item, first in first out
+    uint64_t itemsPerBlock;  // of the first block
+    uint64_t itemSize;       // the requested size rounded up to 8
+    uint32_t zeroItems;      // fresh blocks hand out zero items (else uncleared)
     uint32_t reserved;
-    uint64_t nextItems;     // items of the next block made
-    uint64_t itemsLimit;    // blocks grow up to it; itemsPerBlock for fixed blocks
+    uint64_t nextItems;   // items of the next block made
+    uint64_t itemsLimit;  // blocks grow up to it; itemsPerBlock for fixed blocks
     // Root of a treap of the blocks keyed by the address of their items, the
     // priorities hashed from the addresses: a free finds its block in
     // logarithmic time, in whatever order the host placed the blocks.

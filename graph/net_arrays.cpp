@@ -12,9 +12,8 @@ using namespace ztg;
 
 namespace {
 
-double *NetArrays::*const kLinkDoubles[] = {&NetArrays::cost, &NetArrays::weight2,
-                                            &NetArrays::lower, &NetArrays::upper,
-                                            &NetArrays::value};
+double *NetArrays::*const kLinkDoubles[] = {
+    &NetArrays::cost, &NetArrays::weight2, &NetArrays::lower, &NetArrays::upper, &NetArrays::value};
 double *NetArrays::*const kNodeDoubles[] = {&NetArrays::nodeWeight, &NetArrays::nodeWeight2};
 
 void fillMissing(double *a, uint64_t from, uint64_t to) {
@@ -24,11 +23,12 @@ void fillMissing(double *a, uint64_t from, uint64_t to) {
 
 }  // namespace
 
-extern "C" NetArrays *NetArrays_Create(Environment *env, int32_t nodeCapacity, uint64_t linkCapacity,
-                                       int32_t wantCost, int32_t wantWeight2, int32_t wantLower,
-                                       int32_t wantUpper, int32_t wantValue, int32_t, int32_t,
-                                       int32_t wantNodeWeight, int32_t wantNodeWeight2, int32_t,
-                                       int32_t direction, uint32_t *status) {
+extern "C" NetArrays *NetArrays_Create(Environment *env, int32_t nodeCapacity,
+                                       uint64_t linkCapacity, int32_t wantCost, int32_t wantWeight2,
+                                       int32_t wantLower, int32_t wantUpper, int32_t wantValue,
+                                       int32_t, int32_t, int32_t wantNodeWeight,
+                                       int32_t wantNodeWeight2, int32_t, int32_t direction,
+                                       uint32_t *status) {
     if (!envUsable(env) || nodeCapacity < 0) {
         setStatus(status, ZT_E_INVALID);
         return nullptr;
@@ -111,9 +111,8 @@ uint32_t NetArrays_AppendLink(NetArrays *na, int32_t tail, int32_t head) {
     const int64_t needed = static_cast<int64_t>(std::max(tail, head)) + 1;
     if (needed > INT32_MAX) return ZT_E_INVALID;
     if (na->nodeCount >= na->nodeCapacity || needed > na->nodeCapacity) {
-        const int64_t cap =
-            std::min<int64_t>(std::max<int64_t>(needed, 2 * static_cast<int64_t>(na->nodeCapacity)),
-                              INT32_MAX);
+        const int64_t cap = std::min<int64_t>(
+            std::max<int64_t>(needed, 2 * static_cast<int64_t>(na->nodeCapacity)), INT32_MAX);
         for (auto f : kNodeDoubles) {
             if (na->*f == nullptr) continue;
             double *a = reallocArray(env, na->*f, static_cast<uint64_t>(na->nodeCapacity),

@@ -49,8 +49,8 @@ SparseMatrix *SparseMatrix_Create(Environment *env, int32_t rowMajored, int32_t 
         return nullptr;
     }
 
-    SparseMatrix *m = SparseMatrix_CreateRows(env, rowMajored, majorDim, minorDim, nonzeros, lengths,
-                                              status);
+    SparseMatrix *m =
+        SparseMatrix_CreateRows(env, rowMajored, majorDim, minorDim, nonzeros, lengths, status);
     if (m == nullptr) return nullptr;
     for (int32_t k = 0; k < majorDim; ++k) {
         if (lengths[k] > 0) {
@@ -65,7 +65,8 @@ SparseMatrix *SparseMatrix_Create(Environment *env, int32_t rowMajored, int32_t 
 SparseMatrix *SparseMatrix_CreateRows(Environment *env, int32_t rowMajored, int32_t majorDim,
                                       int32_t minorDim, int32_t nonzeros, const int32_t *lengths,
                                       uint32_t *status) {
-    const int64_t capacity = static_cast<int64_t>(majorDim) + nonzeros + (rowMajored ? 0 : minorDim);
+    const int64_t capacity =
+        static_cast<int64_t>(majorDim) + nonzeros + (rowMajored ? 0 : minorDim);
     if (!envUsable(env) || (rowMajored != 0 && rowMajored != 1) || majorDim < 0 || minorDim < 0 ||
         nonzeros < 0 || capacity > INT32_MAX || (majorDim > 0 && lengths == nullptr)) {
         fail(status, ZT_E_INVALID);
@@ -191,7 +192,8 @@ const double *firstInRowSorted(const int32_t *starts, const int32_t *lengths,
     while (lo < hi) {
         const int32_t mid = lo + (hi - lo) / 2;
         if (indices[mid] < c) lo = mid + 1;
-        else hi = mid;
+        else
+            hi = mid;
     }
     return lo < starts[r] + lengths[r] && indices[lo] == c ? values + lo : nullptr;
 }
@@ -212,7 +214,8 @@ int32_t symmetricByTranspose(Environment *env, int32_t n, const int32_t *starts,
         first != nullptr) {
         *done = true;
         for (int32_t i = 0; i < n; ++i)
-            for (int32_t p = starts[i], e = starts[i] + lengths[i]; p < e; ++p) ++tStart[indices[p] + 1];
+            for (int32_t p = starts[i], e = starts[i] + lengths[i]; p < e; ++p)
+                ++tStart[indices[p] + 1];
         for (int32_t j = 0; j < n; ++j) tStart[j + 1] += tStart[j];
         for (int32_t i = 0; i < n; ++i)
             for (int32_t p = starts[i], e = starts[i] + lengths[i]; p < e; ++p) {
@@ -306,13 +309,15 @@ int32_t SparseMatrix_IsSymmetric(int32_t rows, int32_t columns, const int32_t *s
             if (indices[p] < 0 || indices[p] >= rows) return 0;
             if (p > starts[i] && indices[p] <= indices[p - 1]) {
                 if (indices[p] < indices[p - 1]) sorted = false;
-                else repeats = true;
+                else
+                    repeats = true;
             }
         }
     }
     if (sorted && !repeats && envUsable(env)) {
         bool done = false;
-        const int32_t answer = symmetricByCursors(env, rows, starts, lengths, indices, values, &done);
+        const int32_t answer =
+            symmetricByCursors(env, rows, starts, lengths, indices, values, &done);
         if (done) return answer;
     }
     if (!sorted && envUsable(env)) {

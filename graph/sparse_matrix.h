@@ -6,21 +6,21 @@
 #include "ztarbo.h"
 
 struct SparseMatrix {
-    int32_t rowMajored;     // 1 row-majored, 0 column-majored
+    int32_t rowMajored;  // 1 row-majored, 0 column-majored
     int32_t majorDim;
     int32_t minorDim;
     int32_t nonzeros;
-    int32_t majorPlusOne;   // kept for growth
-    int32_t startLength;    // major + 1, or major + minor + 1 when column-majored
+    int32_t majorPlusOne;  // kept for growth
+    int32_t startLength;   // major + 1, or major + minor + 1 when column-majored
     int32_t majorPlusNonzeros;
     int32_t elementCapacity;
-    double growth1;         // kept for growth
+    double growth1;  // kept for growth
     double growth2;
     int32_t *starts;
     int32_t *lengths;
     int32_t *indices;
     double *elements;
-    Environment *env;       // last, unlike other objects
+    Environment *env;  // last, unlike other objects
 };
 
 // Copies the caller's vectors, one free slot after each; starts and lengths

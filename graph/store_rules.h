@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "graph/graph.h"
 #include "base/report.h"
+#include "graph/graph.h"
 
 namespace ztg {
 

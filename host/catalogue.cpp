@@ -40,9 +40,7 @@ void appendArg(std::u16string &out, const Arg &a) {
         std::snprintf(buffer, sizeof buffer, "%g", a.real);
         appendAscii(out, buffer);
         break;
-    default:
-        out += a.text;
-        break;
+    default: out += a.text; break;
     }
 }
 
@@ -87,7 +85,8 @@ std::string toUtf8(const std::u16string &s) {
     out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
         uint32_t c = s[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
+            s[i + 1] < 0xE000) {
             c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
             ++i;
         } else if (c >= 0xD800 && c < 0xE000) {

@@ -20,8 +20,7 @@ struct BoundedSink {
     int64_t count = 0;
     bool overflow = false;
     void put(char16_t c) {
-        if (destination != nullptr && count < capacity - 1)
-            destination[count++] = c;
+        if (destination != nullptr && count < capacity - 1) destination[count++] = c;
         else
             overflow = true;
     }
@@ -155,10 +154,12 @@ void formatInto(Sink &sink, const char16_t *format, int64_t length, va_list args
         } else if (i < length && format[i] == u'l') {
             d.size = Size::Long;
             ++i;
-        } else if (i + 2 < length && format[i] == u'I' && format[i + 1] == u'6' && format[i + 2] == u'4') {
+        } else if (i + 2 < length && format[i] == u'I' && format[i + 1] == u'6' &&
+                   format[i + 2] == u'4') {
             d.size = Size::LongLong;
             i += 3;
-        } else if (i + 2 < length && format[i] == u'I' && format[i + 1] == u'3' && format[i + 2] == u'2') {
+        } else if (i + 2 < length && format[i] == u'I' && format[i + 1] == u'3' &&
+                   format[i + 2] == u'2') {
             d.size = Size::Long;
             i += 3;
         } else if (i < length && (format[i] == u'z' || format[i] == u'j' || format[i] == u't' ||
@@ -179,9 +180,12 @@ void formatInto(Sink &sink, const char16_t *format, int64_t length, va_list args
         case u'i': {
             int64_t v;
             if (d.size == Size::LongLong) v = va_arg(ap, long long);
-            else if (d.size == Size::Short) v = static_cast<short>(va_arg(ap, int));
-            else if (d.size == Size::Char) v = static_cast<signed char>(va_arg(ap, int));
-            else v = va_arg(ap, int);
+            else if (d.size == Size::Short)
+                v = static_cast<short>(va_arg(ap, int));
+            else if (d.size == Size::Char)
+                v = static_cast<signed char>(va_arg(ap, int));
+            else
+                v = va_arg(ap, int);
             putAscii(sink, printNarrow(d.narrow("lld"), static_cast<long long>(v)));
             break;
         }
@@ -191,9 +195,12 @@ void formatInto(Sink &sink, const char16_t *format, int64_t length, va_list args
         case u'o': {
             uint64_t v;
             if (d.size == Size::LongLong) v = va_arg(ap, unsigned long long);
-            else if (d.size == Size::Short) v = static_cast<unsigned short>(va_arg(ap, unsigned));
-            else if (d.size == Size::Char) v = static_cast<unsigned char>(va_arg(ap, unsigned));
-            else v = va_arg(ap, unsigned);
+            else if (d.size == Size::Short)
+                v = static_cast<unsigned short>(va_arg(ap, unsigned));
+            else if (d.size == Size::Char)
+                v = static_cast<unsigned char>(va_arg(ap, unsigned));
+            else
+                v = va_arg(ap, unsigned);
             const char tail[] = {'l', 'l', static_cast<char>(d.conversion), '\0'};
             putAscii(sink, printNarrow(d.narrow(tail), static_cast<unsigned long long>(v)));
             break;
@@ -276,8 +283,8 @@ uint32_t formatText(const char16_t *format, int64_t length, char16_t *destinatio
     return sink.overflow ? kInvalid : 0;
 }
 
-uint32_t formatTextf(const char16_t *format, int64_t length, char16_t *destination, int64_t capacity,
-                     int64_t *written, ...) {
+uint32_t formatTextf(const char16_t *format, int64_t length, char16_t *destination,
+                     int64_t capacity, int64_t *written, ...) {
     va_list args;
     va_start(args, written);
     uint32_t status = formatText(format, length, destination, capacity, written, args);

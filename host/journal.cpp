@@ -16,15 +16,9 @@ std::vector<Arg> readArguments(const char *signature, va_list args) {
         Arg a;
         a.kind = *sig;
         switch (*sig) {
-        case 'i':
-            a.integer = va_arg(args, int32_t);
-            break;
-        case 'l':
-            a.integer = va_arg(args, int64_t);
-            break;
-        case 'd':
-            a.real = va_arg(args, double);
-            break;
+        case 'i': a.integer = va_arg(args, int32_t); break;
+        case 'l': a.integer = va_arg(args, int64_t); break;
+        case 'd': a.real = va_arg(args, double); break;
         case 't': {
             int64_t length = va_arg(args, int64_t);
             const char16_t *chars = va_arg(args, const char16_t *);
@@ -32,8 +26,7 @@ std::vector<Arg> readArguments(const char *signature, va_list args) {
             break;
         }
         case 'z':
-            if (const char16_t *line = va_arg(args, const char16_t *))
-                a.text = line;
+            if (const char16_t *line = va_arg(args, const char16_t *)) a.text = line;
             break;
         default:  // a letter the host does not know: read no further
             return out;
@@ -51,7 +44,8 @@ struct Store {
     mutable std::mutex mutex;
     std::vector<Entry> entries;
     uint64_t cleared = 0;  // entries dropped by clearing, over the store's life
-    std::unordered_map<uint64_t, uint64_t> merged;  // source serial -> its written count when merged
+    std::unordered_map<uint64_t, uint64_t>
+        merged;  // source serial -> its written count when merged
     uint64_t serial;
     // Entries ever written, those cleared away included.
     uint64_t written() const { return cleared + entries.size(); }
@@ -82,7 +76,8 @@ uint32_t recordCatalogue(Store *store, int32_t severity, uint32_t id, va_list ar
     return kOk;
 }
 
-uint32_t recordText(Store *store, int32_t severity, const char16_t *format, int64_t length, va_list args) {
+uint32_t recordText(Store *store, int32_t severity, const char16_t *format, int64_t length,
+                    va_list args) {
     if (format == nullptr && length != 0) return kInvalid;
     Entry e;
     e.severity = severity;
@@ -111,8 +106,8 @@ uint32_t mergeInto(Store *destination, ZtLog *source) {
     const std::vector<Entry> &from = src->store->entries;
     // Written since the last merge; a clear in between may have dropped some.
     const uint64_t fresh = std::min<uint64_t>(src->store->written() - taken, from.size());
-    destination->entries.insert(destination->entries.end(), from.end() - static_cast<ptrdiff_t>(fresh),
-                                from.end());
+    destination->entries.insert(destination->entries.end(),
+                                from.end() - static_cast<ptrdiff_t>(fresh), from.end());
     taken = src->store->written();
     return kOk;
 }
@@ -154,7 +149,8 @@ uint32_t logRelease(ZtLog *log) {
     return kOk;
 }
 
-uint32_t logReportTextV(ZtLog *log, int64_t severity, const char16_t *format, int64_t length, va_list args) {
+uint32_t logReportTextV(ZtLog *log, int64_t severity, const char16_t *format, int64_t length,
+                        va_list args) {
     LogObject *l = logOf(log);
     if (l == nullptr) return kInvalid;
     return recordText(l->store, static_cast<int32_t>(severity), format, length, args);
@@ -163,7 +159,8 @@ uint32_t logReportTextV(ZtLog *log, int64_t severity, const char16_t *format, in
 uint32_t logReportV(ZtLog *log, int64_t severity, int64_t id, va_list args) {
     LogObject *l = logOf(log);
     if (l == nullptr) return kInvalid;
-    return recordCatalogue(l->store, static_cast<int32_t>(severity), static_cast<uint32_t>(id), args);
+    return recordCatalogue(l->store, static_cast<int32_t>(severity), static_cast<uint32_t>(id),
+                           args);
 }
 
 uint32_t logMerge(ZtLog *log, ZtLog *source, int32_t) {
@@ -191,7 +188,8 @@ uint32_t journalReport(ZtJournal *journal, int32_t severity, int32_t id, ...) {
     return status;
 }
 
-uint32_t journalReportText(ZtJournal *journal, int32_t severity, const char16_t *format, int64_t length, ...) {
+uint32_t journalReportText(ZtJournal *journal, int32_t severity, const char16_t *format,
+                           int64_t length, ...) {
     JournalObject *j = journalOf(journal);
     if (j == nullptr) return kInvalid;
     va_list args;
@@ -213,12 +211,15 @@ ZtLog *journalHostLog(ZtJournal *journal) {
 }
 
 // The test or demo that made the journal owns it; Destroy leaves it usable.
-uint32_t journalDestroy(ZtJournal *journal) { return journalOf(journal) != nullptr ? kOk : kInvalid; }
+uint32_t journalDestroy(ZtJournal *journal) {
+    return journalOf(journal) != nullptr ? kOk : kInvalid;
+}
 
 class JournalImpl final : public Journal {
 public:
     JournalImpl() : store_(newStore()) {
-        object_.ops = ZtJournal{journalReport, journalReportText, journalMerge, journalHostLog, journalDestroy};
+        object_.ops = ZtJournal{journalReport, journalReportText, journalMerge, journalHostLog,
+                                journalDestroy};
         object_.magic = kJournalMagic;
         object_.store = store_;
         initLog(&object_.view, store_, kJournalView, nullptr);
@@ -240,7 +241,9 @@ private:
 
 class LogImpl final : public Log {
 public:
-    explicit LogImpl(HostState *host) : store_(newStore()) { initLog(&object_, store_, kOwnedByHost, host); }
+    explicit LogImpl(HostState *host) : store_(newStore()) {
+        initLog(&object_, store_, kOwnedByHost, host);
+    }
     ~LogImpl() override {
         object_.magic = 0;
         delete store_;

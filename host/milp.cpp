@@ -72,8 +72,10 @@ bool normaliseRow(int32_t columns, int64_t count, const int32_t *index, const do
         scratch[static_cast<size_t>(j)] += v;
     }
     for (int32_t j : outIndex) {
-        if (ok && scratch[static_cast<size_t>(j)] != 0.0) outValue.push_back(scratch[static_cast<size_t>(j)]);
-        else outValue.push_back(0.0);
+        if (ok && scratch[static_cast<size_t>(j)] != 0.0)
+            outValue.push_back(scratch[static_cast<size_t>(j)]);
+        else
+            outValue.push_back(0.0);
         scratch[static_cast<size_t>(j)] = 0.0;
         seen[static_cast<size_t>(j)] = 0;
     }
@@ -287,7 +289,8 @@ uint32_t milpGetDoubleAttribute(ZtMilp *milp, int32_t key, double *value) {
     }
 }
 
-uint32_t milpGetDoubleArray(ZtMilp *milp, int32_t key, int64_t count, double *buffer, int64_t first) {
+uint32_t milpGetDoubleArray(ZtMilp *milp, int32_t key, int64_t count, double *buffer,
+                            int64_t first) {
     MilpObject *m = instanceOf(milp);
     if (m == nullptr) return ZT_MILP_INVALID;
     if (key != ZT_MILP_ARRAY_SOLUTION) return ZT_MILP_UNKNOWN_KEY;
@@ -295,7 +298,9 @@ uint32_t milpGetDoubleArray(ZtMilp *milp, int32_t key, int64_t count, double *bu
     const int64_t n = static_cast<int64_t>(m->results.x.size());
     if (count < 0 || first < 0 || first > n || count > n - first) return ZT_MILP_INVALID;
     if (count > 0 && buffer == nullptr) return ZT_MILP_INVALID;
-    if (count > 0) std::memcpy(buffer, m->results.x.data() + first, static_cast<size_t>(count) * sizeof(double));
+    if (count > 0)
+        std::memcpy(buffer, m->results.x.data() + first,
+                    static_cast<size_t>(count) * sizeof(double));
     return ZT_MILP_OK;
 }
 
@@ -310,9 +315,10 @@ uint32_t modelSetJournal(ZtMilp *milp, ZtJournal *journal) {
 
 uint32_t loadModel(MilpObject *m, int64_t columns, int64_t rows, int64_t nonzeros, int64_t sense,
                    const double *objective, const uint8_t *types, const double *lower,
-                   const double *upper, const uint8_t *senses, const double *rhs, const double *ranges,
-                   const int32_t *starts, const int32_t *counts, const int32_t *rowIndices,
-                   const double *values, int64_t rowReserve, int64_t flags) {
+                   const double *upper, const uint8_t *senses, const double *rhs,
+                   const double *ranges, const int32_t *starts, const int32_t *counts,
+                   const int32_t *rowIndices, const double *values, int64_t rowReserve,
+                   int64_t flags) {
     // GLPK's own limits on rows, columns and coefficients.
     if (columns < 0 || rows < 0 || nonzeros < 0 || columns > 100000000 || rows > 100000000 ||
         nonzeros > 500000000)
@@ -320,7 +326,8 @@ uint32_t loadModel(MilpObject *m, int64_t columns, int64_t rows, int64_t nonzero
     if (sense != ZT_MILP_MINIMIZE && sense != ZT_MILP_MAXIMIZE) return ZT_MILP_INVALID;
     if (rowReserve < 0 || flags != 0) return ZT_MILP_INVALID;
     if (rows > 0 && (senses == nullptr || rhs == nullptr)) return ZT_MILP_INVALID;
-    if (columns > 0 && nonzeros > 0 && (starts == nullptr || rowIndices == nullptr || values == nullptr))
+    if (columns > 0 && nonzeros > 0 &&
+        (starts == nullptr || rowIndices == nullptr || values == nullptr))
         return ZT_MILP_INVALID;
     const int32_t n = static_cast<int32_t>(columns);
     const int32_t mRows = static_cast<int32_t>(rows);
@@ -371,7 +378,8 @@ uint32_t loadModel(MilpObject *m, int64_t columns, int64_t rows, int64_t nonzero
         if (!isFiniteValue(r)) return ZT_MILP_INVALID;
         if ((s == 'E' || s == 'R') && !(std::fabs(b) < ZT_MILP_INFINITY)) return ZT_MILP_INVALID;
         // a row no point can meet makes the model infeasible, not bad
-        if ((s == 'L' && b <= -ZT_MILP_INFINITY) || (s == 'G' && b >= ZT_MILP_INFINITY)) model.contradictory = true;
+        if ((s == 'L' && b <= -ZT_MILP_INFINITY) || (s == 'G' && b >= ZT_MILP_INFINITY))
+            model.contradictory = true;
         model.senses[i] = s;
         model.rhs[i] = b;
         model.ranges[i] = r;
@@ -412,7 +420,8 @@ uint32_t loadModel(MilpObject *m, int64_t columns, int64_t rows, int64_t nonzero
     model.rowReserve = rowReserve;
     buildRowMajor(model);
 
-    if (m->host != nullptr && m->host->failCreate(m->host->milpLoadFault, m->host->faults.failMilpLoadAt))
+    if (m->host != nullptr &&
+        m->host->failCreate(m->host->milpLoadFault, m->host->faults.failMilpLoadAt))
         return ZT_MILP_NO_MEMORY;
     m->model = std::move(model);
     m->loaded = true;
@@ -422,18 +431,19 @@ uint32_t loadModel(MilpObject *m, int64_t columns, int64_t rows, int64_t nonzero
     return ZT_MILP_OK;
 }
 
-uint32_t modelLoadProblem(ZtMilp *milp, int64_t columns, int64_t rows, int64_t nonzeros, int64_t sense,
-                          const double *objective, const uint8_t *types, const double *lower,
-                          const double *upper, const uint8_t *senses, const double *rhs,
-                          const double *ranges, const int32_t *starts, const int32_t *counts,
-                          const int32_t *rowIndices, const double *values, const char *const *,
-                          const char *const *, int64_t rowReserve, int64_t flags) {
+uint32_t modelLoadProblem(ZtMilp *milp, int64_t columns, int64_t rows, int64_t nonzeros,
+                          int64_t sense, const double *objective, const uint8_t *types,
+                          const double *lower, const double *upper, const uint8_t *senses,
+                          const double *rhs, const double *ranges, const int32_t *starts,
+                          const int32_t *counts, const int32_t *rowIndices, const double *values,
+                          const char *const *, const char *const *, int64_t rowReserve,
+                          int64_t flags) {
     MilpObject *m = instanceOf(milp);
     if (m == nullptr) return ZT_MILP_INVALID;
     if (m->solving) return ZT_MILP_NOT_AVAILABLE;
     try {
-        return loadModel(m, columns, rows, nonzeros, sense, objective, types, lower, upper, senses, rhs,
-                         ranges, starts, counts, rowIndices, values, rowReserve, flags);
+        return loadModel(m, columns, rows, nonzeros, sense, objective, types, lower, upper, senses,
+                         rhs, ranges, starts, counts, rowIndices, values, rowReserve, flags);
     } catch (const std::bad_alloc &) {
         return ZT_MILP_NO_MEMORY;
     }
@@ -582,7 +592,8 @@ uint32_t ctxGetProgressCount(ZtMilpCallbackCtx *ctx, int32_t *count) {
     return ZT_MILP_OK;
 }
 
-uint32_t ctxSetAbortCallback(ZtMilpCallbackCtx *ctx, const int32_t *mode, ZtMilpAbortFunction function) {
+uint32_t ctxSetAbortCallback(ZtMilpCallbackCtx *ctx, const int32_t *mode,
+                             ZtMilpAbortFunction function) {
     MilpObject *m = liveContext(ctx);
     if (m == nullptr) return contextOf(ctx) == nullptr ? ZT_MILP_INVALID : ZT_MILP_NOT_AVAILABLE;
     if (mode == nullptr || *mode != 0) return ZT_MILP_INVALID;
@@ -596,14 +607,16 @@ uint32_t modelGetSeed(ZtMilp *milp, int32_t *seed) {
     MilpObject *m = instanceOf(milp);
     if (m == nullptr || seed == nullptr) return ZT_MILP_INVALID;
     // Park-Miller minimal standard generator
-    m->seedState = static_cast<uint32_t>((static_cast<uint64_t>(m->seedState) * 48271u) % 2147483647u);
+    m->seedState =
+        static_cast<uint32_t>((static_cast<uint64_t>(m->seedState) * 48271u) % 2147483647u);
     if (m->seedState == 0) m->seedState = 1;
     *seed = static_cast<int32_t>(m->seedState);
     return ZT_MILP_OK;
 }
 
 uint32_t modelAddCut(ZtMilp *milp, uint8_t sense, double rhs, int64_t count, const int32_t *columns,
-                     const double *values, int32_t flags, const void *reserved, int32_t *cutStatus) {
+                     const double *values, int32_t flags, const void *reserved,
+                     int32_t *cutStatus) {
     MilpObject *m = instanceOf(milp);
     if (m == nullptr || cutStatus == nullptr) return ZT_MILP_INVALID;
     try {
@@ -614,31 +627,24 @@ uint32_t modelAddCut(ZtMilp *milp, uint8_t sense, double rhs, int64_t count, con
     return ZT_MILP_OK;
 }
 
-const ZtMilpOps kMilpOps = {milpDestroy,          milpSetIntOption,      milpSetDoubleOption,
-                            milpGetDoubleOption,  milpSetDoubleAttribute, milpSetPointerOption,
-                            milpSetFunctionOption, milpSolve,            milpGetIntAttribute,
-                            milpGetDoubleAttribute, milpGetDoubleArray};
+const ZtMilpOps kMilpOps = {milpDestroy,
+                            milpSetIntOption,
+                            milpSetDoubleOption,
+                            milpGetDoubleOption,
+                            milpSetDoubleAttribute,
+                            milpSetPointerOption,
+                            milpSetFunctionOption,
+                            milpSolve,
+                            milpGetIntAttribute,
+                            milpGetDoubleAttribute,
+                            milpGetDoubleArray};
 
-const ZtMilpModel kModelOps = {modelSetJournal,
-                               modelLoadProblem,
-                               modelSetMipStart,
-                               modelSetFeasibilityCallback,
-                               modelSetCutCallback,
-                               modelSetHeuristicCallback,
-                               ctxGetRowCount,
-                               ctxGetColumnCount,
-                               ctxGetNonzeroCount,
-                               ctxGetObjective,
-                               ctxGetLpSolution,
-                               ctxGetIncumbent,
-                               ctxGetColumnLower,
-                               ctxGetColumnUpper,
-                               ctxHasIncumbent,
-                               ctxGetIncumbentValue,
-                               ctxGetProgressCount,
-                               ctxSetAbortCallback,
-                               modelGetSeed,
-                               modelAddCut};
+const ZtMilpModel kModelOps = {
+    modelSetJournal,     modelLoadProblem,          modelSetMipStart, modelSetFeasibilityCallback,
+    modelSetCutCallback, modelSetHeuristicCallback, ctxGetRowCount,   ctxGetColumnCount,
+    ctxGetNonzeroCount,  ctxGetObjective,           ctxGetLpSolution, ctxGetIncumbent,
+    ctxGetColumnLower,   ctxGetColumnUpper,         ctxHasIncumbent,  ctxGetIncumbentValue,
+    ctxGetProgressCount, ctxSetAbortCallback,       modelGetSeed,     modelAddCut};
 
 // ---- module operations --------------------------------------------------------------
 
@@ -650,14 +656,14 @@ uint32_t moduleRelease(ZtModule *module) {
     return ZT_MILP_OK;
 }
 
-void *moduleCreateInstance(ZtModule *module, int32_t *status, const char *, int32_t first, int32_t second,
-                           int64_t third, int64_t fourth) {
+void *moduleCreateInstance(ZtModule *module, int32_t *status, const char *, int32_t first,
+                           int32_t second, int64_t third, int64_t fourth) {
     ModuleObject *mod = moduleOf(module);
     auto answer = [&](uint32_t s) {
         if (status != nullptr) *status = static_cast<int32_t>(s);
     };
-    if (mod == nullptr || first != ZT_MILP_INTERFACE_VERSION || second != ZT_MILP_KIND_MIXED_INTEGER ||
-        third != 0 || fourth != 0) {
+    if (mod == nullptr || first != ZT_MILP_INTERFACE_VERSION ||
+        second != ZT_MILP_KIND_MIXED_INTEGER || third != 0 || fourth != 0) {
         answer(ZT_MILP_INVALID);
         return nullptr;
     }
@@ -696,8 +702,8 @@ void buildRowMajor(Model &model) {
     model.rowValue.assign(model.rowIndex.size(), 0.0);
     std::vector<int64_t> fill(model.rowStart.begin(), model.rowStart.end() - 1);
     for (int32_t j = 0; j < model.columns; ++j) {
-        for (int64_t k = model.columnStart[static_cast<size_t>(j)]; k < model.columnStart[static_cast<size_t>(j) + 1];
-             ++k) {
+        for (int64_t k = model.columnStart[static_cast<size_t>(j)];
+             k < model.columnStart[static_cast<size_t>(j) + 1]; ++k) {
             const size_t i = static_cast<size_t>(model.rowIndex[static_cast<size_t>(k)]);
             const size_t at = static_cast<size_t>(fill[i]++);
             model.rowColumn[at] = j;

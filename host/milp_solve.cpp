@@ -88,37 +88,42 @@ int termHook(void *info, const char *text) {
     return 1;
 }
 
-[[noreturn]] void errorHook(void *) {
-    std::longjmp(*tlErrorJump, 1);
-}
+[[noreturn]] void errorHook(void *) { std::longjmp(*tlErrorJump, 1); }
 
 // ---- the glp_prob --------------------------------------------------------------
 
 void setColumnBounds(glp_prob *p, int j, double lb, double ub) {
     const bool hasLb = std::isfinite(lb), hasUb = std::isfinite(ub);
     if (!hasLb && !hasUb) glp_set_col_bnds(p, j, GLP_FR, 0.0, 0.0);
-    else if (!hasUb) glp_set_col_bnds(p, j, GLP_LO, lb, 0.0);
-    else if (!hasLb) glp_set_col_bnds(p, j, GLP_UP, 0.0, ub);
-    else if (lb == ub) glp_set_col_bnds(p, j, GLP_FX, lb, ub);
-    else glp_set_col_bnds(p, j, GLP_DB, lb, ub);
+    else if (!hasUb)
+        glp_set_col_bnds(p, j, GLP_LO, lb, 0.0);
+    else if (!hasLb)
+        glp_set_col_bnds(p, j, GLP_UP, 0.0, ub);
+    else if (lb == ub)
+        glp_set_col_bnds(p, j, GLP_FX, lb, ub);
+    else
+        glp_set_col_bnds(p, j, GLP_DB, lb, ub);
 }
 
 void setRowBounds(glp_prob *p, int i, uint8_t sense, double rhs, double range) {
     switch (sense) {
     case 'L':
         if (rhs >= ZT_MILP_INFINITY) glp_set_row_bnds(p, i, GLP_FR, 0.0, 0.0);
-        else glp_set_row_bnds(p, i, GLP_UP, 0.0, rhs);
+        else
+            glp_set_row_bnds(p, i, GLP_UP, 0.0, rhs);
         break;
     case 'G':
         if (rhs <= -ZT_MILP_INFINITY) glp_set_row_bnds(p, i, GLP_FR, 0.0, 0.0);
-        else glp_set_row_bnds(p, i, GLP_LO, rhs, 0.0);
+        else
+            glp_set_row_bnds(p, i, GLP_LO, rhs, 0.0);
         break;
     case 'E': glp_set_row_bnds(p, i, GLP_FX, rhs, rhs); break;
     default: {
         const double lo = range < 0 ? rhs + range : rhs;
         const double hi = range < 0 ? rhs : rhs + range;
         if (lo == hi) glp_set_row_bnds(p, i, GLP_FX, lo, hi);
-        else glp_set_row_bnds(p, i, GLP_DB, lo, hi);
+        else
+            glp_set_row_bnds(p, i, GLP_DB, lo, hi);
     }
     }
 }
@@ -134,7 +139,8 @@ glp_prob *buildProblem(MilpObject *m, SolveState &s) {
     if (md.columns > 0) glp_add_cols(p, md.columns);
     for (int i = 0; i < md.rows; ++i) setRowBounds(p, i + 1, md.senses[i], md.rhs[i], md.ranges[i]);
     for (size_t e = 0; e < md.extraRows.size(); ++e)
-        setRowBounds(p, md.rows + static_cast<int>(e) + 1, md.extraRows[e].sense, md.extraRows[e].rhs, 0.0);
+        setRowBounds(p, md.rows + static_cast<int>(e) + 1, md.extraRows[e].sense,
+                     md.extraRows[e].rhs, 0.0);
     for (int j = 0; j < md.columns; ++j) {
         if (md.types[j] != 'C') glp_set_col_kind(p, j + 1, GLP_IV);
         setColumnBounds(p, j + 1, md.lower[j], md.upper[j]);
@@ -174,7 +180,8 @@ void addProblemRow(SolveState &s, const CutRow &row) {
         s.rowIndex1[k + 1] = row.index[k] + 1;
         s.rowValue1[k + 1] = row.value[k];
     }
-    if (len > 0) glp_set_mat_row(s.prob, i, static_cast<int>(len), s.rowIndex1.data(), s.rowValue1.data());
+    if (len > 0)
+        glp_set_mat_row(s.prob, i, static_cast<int>(len), s.rowIndex1.data(), s.rowValue1.data());
     setRowBounds(s.prob, i, row.sense, row.rhs, 0.0);
 }
 
@@ -197,7 +204,8 @@ bool failed(SolveState &s, int32_t answer) {
 
 bool aborted(SolveState &s) {
     if (s.stopRequested) return true;
-    if (s.abortFunction != nullptr && s.abortFunction() != 0) requestStop(s, ZT_MILP_STATUS_ABORTED);
+    if (s.abortFunction != nullptr && s.abortFunction() != 0)
+        requestStop(s, ZT_MILP_STATUS_ABORTED);
     return s.stopRequested;
 }
 
@@ -272,7 +280,8 @@ bool offerSolution(MilpObject *m, SolveState &s, const double *x) {
     }
     for (int i = 0; i < md.rows; ++i) {
         double a = 0.0;
-        for (int64_t k = md.rowStart[i]; k < md.rowStart[i + 1]; ++k) a += md.rowValue[k] * v[md.rowColumn[k]];
+        for (int64_t k = md.rowStart[i]; k < md.rowStart[i + 1]; ++k)
+            a += md.rowValue[k] * v[md.rowColumn[k]];
         if (!rowHolds(md.senses[i], md.rhs[i], md.ranges[i], a)) return false;
     }
     for (const CutRow &row : md.extraRows)
@@ -286,7 +295,8 @@ bool offerSolution(MilpObject *m, SolveState &s, const double *x) {
     if (m->feasibility != nullptr) {
         int32_t feasible = 1;
         s.inCallback = true;
-        const int32_t answer = m->feasibility(&m->context.head, m->feasibilityUser, objective, v.data(), &feasible);
+        const int32_t answer =
+            m->feasibility(&m->context.head, m->feasibilityUser, objective, v.data(), &feasible);
         s.inCallback = false;
         if (failed(s, answer) || aborted(s) || feasible == 0) return false;
     }
@@ -306,7 +316,8 @@ bool lpIntegral(MilpObject *m, SolveState &s) {
     const double tol = m->options.intTolerance;
     for (int j = 1; j <= m->model.columns; ++j) {
         // (glp_get_col_kind answers GLP_BV for an integer column on [0, 1])
-        if (glp_get_col_kind(s.prob, j) == GLP_CV || glp_get_col_stat(s.prob, j) != GLP_BS) continue;
+        if (glp_get_col_kind(s.prob, j) == GLP_CV || glp_get_col_stat(s.prob, j) != GLP_BS)
+            continue;
         const int type = glp_get_col_type(s.prob, j);
         const double lb = glp_get_col_lb(s.prob, j), ub = glp_get_col_ub(s.prob, j);
         const double x = glp_get_col_prim(s.prob, j);
@@ -417,8 +428,8 @@ void rowGeneration(MilpObject *m, SolveState &s) {
         int32_t feasible = 1;
         s.inCallback = true;
         s.inRowGeneration = true;
-        const int32_t answer =
-            m->feasibility(&m->context.head, m->feasibilityUser, value, s.candidate.data(), &feasible);
+        const int32_t answer = m->feasibility(&m->context.head, m->feasibilityUser, value,
+                                              s.candidate.data(), &feasible);
         s.inRowGeneration = false;
         s.inCallback = false;
         if (failed(s, answer) || aborted(s)) return;
@@ -434,7 +445,8 @@ void rowGeneration(MilpObject *m, SolveState &s) {
     // Tailing off: rounds that no longer move the bound end separation of
     // fractional points at this node (integral ones are always checked).
     if (node->hasLast != 0) {
-        const double moved = minimising(m) ? lpValue - node->lastObjective : node->lastObjective - lpValue;
+        const double moved =
+            minimising(m) ? lpValue - node->lastObjective : node->lastObjective - lpValue;
         node->stall = moved <= 1e-7 * (1.0 + std::fabs(lpValue)) ? node->stall + 1 : 0;
     }
     node->hasLast = 1;
@@ -455,8 +467,8 @@ void heuristicPoint(MilpObject *m, SolveState &s) {
     int32_t found = 0, again = 1;
     double value = 0.0;
     s.inCallback = true;
-    const int32_t answer =
-        m->heuristic(&m->context.head, m->heuristicUser, &found, &value, s.heuristicX.data(), &again);
+    const int32_t answer = m->heuristic(&m->context.head, m->heuristicUser, &found, &value,
+                                        s.heuristicX.data(), &again);
     s.inCallback = false;
     if (again == 0) s.heuristicCallAgain = false;
     if (failed(s, answer) || aborted(s)) return;
@@ -481,8 +493,9 @@ void syncIncumbent(MilpObject *m, SolveState &s) {
 bool poll(MilpObject *m, SolveState &s) {
     if (aborted(s)) return true;
     const Options &o = m->options;
-    if (o.interruptEvery > 0 && m->interruptFunction != nullptr && m->interruptArgument != nullptr &&
-        s.callbackPoints % o.interruptEvery == 0 && m->interruptFunction(m->interruptArgument) != 0) {
+    if (o.interruptEvery > 0 && m->interruptFunction != nullptr &&
+        m->interruptArgument != nullptr && s.callbackPoints % o.interruptEvery == 0 &&
+        m->interruptFunction(m->interruptArgument) != 0) {
         requestStop(s, ZT_MILP_STATUS_INTERRUPTED);
         return true;
     }
@@ -496,7 +509,8 @@ bool poll(MilpObject *m, SolveState &s) {
         return true;
     }
     if (r.hasSolution && !s.presolving) {
-        const double gap = minimising(m) ? r.objective - s.trackedBound : s.trackedBound - r.objective;
+        const double gap =
+            minimising(m) ? r.objective - s.trackedBound : s.trackedBound - r.objective;
         if (gap <= o.absGap) {
             requestStop(s, ZT_MILP_STATUS_OPTIMAL);
             return true;
@@ -641,8 +655,9 @@ uint32_t runGlpk(MilpObject *m, SolveState &s) {
     ip.sr_heur = ownHeuristics && o.heuristics != 0 ? GLP_ON : GLP_OFF;
     ip.fp_heur = ownHeuristics && o.feasibilityPump != 0 ? GLP_ON : GLP_OFF;
     ip.ps_heur = ownHeuristics && o.proximitySearch != 0 ? GLP_ON : GLP_OFF;
-    ip.ps_tm_lim = o.proximitySeconds * 1000.0 >= 2147483647.0 ? INT32_MAX
-                                                                : static_cast<int>(o.proximitySeconds * 1000.0);
+    ip.ps_tm_lim = o.proximitySeconds * 1000.0 >= 2147483647.0
+                       ? INT32_MAX
+                       : static_cast<int>(o.proximitySeconds * 1000.0);
     ip.presolve = s.presolving ? GLP_ON : GLP_OFF;
     const int ret = glp_intopt(s.prob, &ip);
     s.tree = nullptr;
@@ -667,21 +682,30 @@ uint32_t runGlpk(MilpObject *m, SolveState &s) {
     case GLP_EMIPGAP: status = ZT_MILP_STATUS_OPTIMAL; break;
     case GLP_ETMLIM: status = ZT_MILP_STATUS_TIME_LIMIT; break;
     case GLP_ESTOP: status = s.stopStatus != 0 ? s.stopStatus : ZT_MILP_STATUS_NUMERIC; break;
-    case GLP_ENOPFS: status = ZT_MILP_STATUS_INFEASIBLE; complete = true; break;
-    case GLP_ENODFS: status = ZT_MILP_STATUS_INF_OR_UNBOUNDED; complete = true; break;
+    case GLP_ENOPFS:
+        status = ZT_MILP_STATUS_INFEASIBLE;
+        complete = true;
+        break;
+    case GLP_ENODFS:
+        status = ZT_MILP_STATUS_INF_OR_UNBOUNDED;
+        complete = true;
+        break;
     default: status = ZT_MILP_STATUS_NUMERIC; break;
     }
     r.status = withSolutionPartner(status, r.hasSolution);
     if (complete && r.status == ZT_MILP_STATUS_OPTIMAL) s.trackedBound = r.objective;
-    if (complete && r.status == ZT_MILP_STATUS_INFEASIBLE) s.trackedBound = minimising(m) ? DBL_MAX : -DBL_MAX;
-    if (complete && r.status == ZT_MILP_STATUS_INF_OR_UNBOUNDED) s.trackedBound = minimising(m) ? -DBL_MAX : DBL_MAX;
+    if (complete && r.status == ZT_MILP_STATUS_INFEASIBLE)
+        s.trackedBound = minimising(m) ? DBL_MAX : -DBL_MAX;
+    if (complete && r.status == ZT_MILP_STATUS_INF_OR_UNBOUNDED)
+        s.trackedBound = minimising(m) ? -DBL_MAX : DBL_MAX;
     return answerOf(r.status);
 }
 
 void finishResults(MilpObject *m, SolveState &s) {
     Results &r = m->results;
     double bound = s.trackedBound;
-    if (r.hasSolution && better(m, r.objective, bound)) bound = r.objective;  // never past the incumbent
+    if (r.hasSolution && better(m, r.objective, bound))
+        bound = r.objective;  // never past the incumbent
     if (r.status == ZT_MILP_STATUS_INFEASIBLE) bound = minimising(m) ? DBL_MAX : -DBL_MAX;
     r.bestBound = bound;
     if (r.hasSolution && std::fabs(bound) < DBL_MAX) {
@@ -701,7 +725,8 @@ uint32_t solve(MilpObject *m) {
     if (!m->loaded) return ZT_MILP_NOT_AVAILABLE;
     resetResults(m);
     resetSeed(m);
-    if (m->host != nullptr && m->host->failCreate(m->host->milpSolveFault, m->host->faults.failMilpSolveAt))
+    if (m->host != nullptr &&
+        m->host->failCreate(m->host->milpSolveFault, m->host->faults.failMilpSolveAt))
         return ZT_MILP_FAILED;
 
     SolveState state;
@@ -773,17 +798,20 @@ int32_t addCut(MilpObject *m, uint8_t sense, double rhs, int64_t count, const in
     if (!m->solving) {
         std::vector<double> scratch;
         std::vector<int32_t> seen;
-        if (!normaliseRow(m->model.columns, count, columns, values, row.index, row.value, scratch, seen))
+        if (!normaliseRow(m->model.columns, count, columns, values, row.index, row.value, scratch,
+                          seen))
             return ZT_MILP_CUT_BAD_ROW;
         m->model.extraRows.push_back(std::move(row));
         return ZT_MILP_CUT_ADDED;
     }
     SolveState &s = *m->active;
     if (!s.inRowGeneration) return ZT_MILP_CUT_NOT_NOW;
-    if (!normaliseRow(m->model.columns, count, columns, values, row.index, row.value, s.scratch, s.seen))
+    if (!normaliseRow(m->model.columns, count, columns, values, row.index, row.value, s.scratch,
+                      s.seen))
         return ZT_MILP_CUT_BAD_ROW;
     const double violation = rowViolation(sense, rhs, rowActivity(row, s.lpX.data()));
-    if ((flags & ZT_MILP_CUT_FORCE) == 0 && !(violation > rowTolerance(rhs))) return ZT_MILP_CUT_NOT_VIOLATED;
+    if ((flags & ZT_MILP_CUT_FORCE) == 0 && !(violation > rowTolerance(rhs)))
+        return ZT_MILP_CUT_NOT_VIOLATED;
     addProblemRow(s, row);
     ++s.rowsThisRound;
     ++m->results.cutCount;

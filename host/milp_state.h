@@ -67,12 +67,12 @@ struct Model {
     std::vector<int64_t> columnStart;  // columns + 1
     std::vector<int32_t> rowIndex;
     std::vector<double> value;
-    std::vector<int64_t> rowStart;     // the same matrix by rows, for checking solutions
+    std::vector<int64_t> rowStart;  // the same matrix by rows, for checking solutions
     std::vector<int32_t> rowColumn;
     std::vector<double> rowValue;
-    std::vector<CutRow> extraRows;     // added by AddCut outside a solve
+    std::vector<CutRow> extraRows;  // added by AddCut outside a solve
     int64_t rowReserve = 0;
-    bool contradictory = false;        // some column has lower > upper
+    bool contradictory = false;  // some column has lower > upper
 };
 
 struct Results {
@@ -102,13 +102,13 @@ struct ContextObject {
 
 // Per-node data GLPK keeps for us (zeroed when the node is made).
 struct NodeData {
-    int32_t visited;      // the node has been counted
-    int32_t stall;        // cut rounds in a row that did not move the bound
-    int32_t noMoreCuts;   // separation of fractional points given up here
-    int32_t hasLast;      // lastObjective is set
-    int32_t poolRounds;   // rounds that re-applied pooled rows here
-    int32_t rounds;       // row-generation rounds here
-    double lastObjective; // relaxation value at the previous cut round
+    int32_t visited;       // the node has been counted
+    int32_t stall;         // cut rounds in a row that did not move the bound
+    int32_t noMoreCuts;    // separation of fractional points given up here
+    int32_t hasLast;       // lastObjective is set
+    int32_t poolRounds;    // rounds that re-applied pooled rows here
+    int32_t rounds;        // row-generation rounds here
+    double lastObjective;  // relaxation value at the previous cut round
 };
 
 // Working state of one running solve (milp_solve.cpp).
@@ -116,10 +116,10 @@ struct SolveState {
     glp_tree *tree = nullptr;
     glp_prob *prob = nullptr;
     bool presolving = false;
-    bool inCallback = false;   // a user callback is running
-    bool inRowGeneration = false; // AddCut may add rows now
-    bool lpValid = false;      // lpX holds the current relaxation
-    bool boundsValid = false;  // lower / upper hold the current node's bounds
+    bool inCallback = false;       // a user callback is running
+    bool inRowGeneration = false;  // AddCut may add rows now
+    bool lpValid = false;          // lpX holds the current relaxation
+    bool boundsValid = false;      // lower / upper hold the current node's bounds
     std::vector<double> lpX, lower, upper, candidate, heuristicX, oneBased;
     std::vector<int32_t> rowIndex1;
     std::vector<double> rowValue1;

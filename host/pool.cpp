@@ -24,7 +24,9 @@ struct BlockHeader {
 };
 static_assert(sizeof(BlockHeader) == 32);
 
-uint64_t tagOf(const PoolObject *pool) { return reinterpret_cast<uint64_t>(pool) ^ 0x9e3779b97f4a7c15ull; }
+uint64_t tagOf(const PoolObject *pool) {
+    return reinterpret_cast<uint64_t>(pool) ^ 0x9e3779b97f4a7c15ull;
+}
 
 }  // namespace
 
@@ -60,8 +62,7 @@ void unlink(BlockHeader *h) {
 
 void fill(void *memory, uint64_t size, uint32_t flags, const HostState *host) {
     if (size == 0) return;
-    if (flags & ZT_POOL_ZERO_FILL)
-        std::memset(memory, 0, size);
+    if (flags & ZT_POOL_ZERO_FILL) std::memset(memory, 0, size);
     else if (host->config.poisonUnzeroed)
         std::memset(memory, kPoison, size);
 }

@@ -148,9 +148,9 @@ ScriptedToolkit::ScriptedToolkit(ZtToolkit *forwardTo) : impl_(std::make_unique<
     i.task.ops = ZtTask{taskWait, taskEnd};
     i.task.impl = &i;
     i.wrapper.impl = &i;
-    i.wrapper.ops = ZtToolkit{createEvent, createLock, openStream,  createLog, createPool,
+    i.wrapper.ops = ZtToolkit{createEvent, createLock,   openStream,  createLog, createPool,
                               loadModule,  createThread, currentTask, hasOption, getOption,
-                              readClock,   formatText,  &i.task.ops};
+                              readClock,   formatText,   &i.task.ops};
 }
 
 ScriptedToolkit::~ScriptedToolkit() = default;

@@ -104,7 +104,8 @@ ZtStream *openStream(HostState *host, const void *descriptor, uint32_t flags, co
     if (host == nullptr || descriptor == nullptr) return nullptr;
     Descriptor d;
     std::memcpy(&d, descriptor, sizeof d);
-    if (textOf(d.moduleName, d.moduleNameLength) != u"ztwriter" || d.file == nullptr) return nullptr;
+    if (textOf(d.moduleName, d.moduleNameLength) != u"ztwriter" || d.file == nullptr)
+        return nullptr;
     StreamFile file;
     file.objectName = name != nullptr ? name : "";
     file.module = u"ztwriter";

@@ -103,8 +103,7 @@ uint32_t lockRelease(ZtLock *lock) {
 uint32_t lockAcquire(ZtLock *lock, int32_t wait, int32_t) {
     LockObject *l = lockOf(lock);
     if (l == nullptr) return kInvalid;
-    if (wait != 0)
-        l->mutex->lock();
+    if (wait != 0) l->mutex->lock();
     else if (!l->mutex->try_lock())
         return 1;
     l->held->store(true);
@@ -132,8 +131,8 @@ TaskObject *taskOf(ZtTask *task) {
     return t != nullptr && t->magic == kTaskMagic ? t : nullptr;
 }
 
-uint32_t taskWaitEvents(ZtTask *task, int32_t count, ZtEvent **events, int64_t *signaled, uint8_t waitAll,
-                        int32_t timeoutMs) {
+uint32_t taskWaitEvents(ZtTask *task, int32_t count, ZtEvent **events, int64_t *signaled,
+                        uint8_t waitAll, int32_t timeoutMs) {
     if (taskOf(task) == nullptr) return kInvalid;
     if (count > 0 && events == nullptr) return kInvalid;
     std::unique_lock<std::mutex> guard(hubMutex());
@@ -146,8 +145,7 @@ uint32_t taskWaitEvents(ZtTask *task, int32_t count, ZtEvent **events, int64_t *
             if (reinterpret_cast<EventObject *>(events[k])->signaled) ++n;
         return waitAll ? n >= count : (n >= 1 || count <= 0);
     };
-    if (timeoutMs < 0)
-        hubSignal().wait(guard, ready);
+    if (timeoutMs < 0) hubSignal().wait(guard, ready);
     else
         hubSignal().wait_for(guard, std::chrono::milliseconds(timeoutMs), ready);
     if (signaled != nullptr) *signaled = n;
@@ -215,8 +213,7 @@ uint32_t threadRelease(ZtThread *thread) {
     if (t == nullptr) return kInvalid;
     if (ThreadState *s = t->state) {
         // a finished job's thread is about to end: join it; a running one is let go
-        if (s->finished.load())
-            pthread_join(s->thread, nullptr);
+        if (s->finished.load()) pthread_join(s->thread, nullptr);
         else
             pthread_detach(s->thread);
         dropReference(s);
@@ -236,8 +233,8 @@ ZtEvent *createEvent(HostState *host) {
 }
 
 ZtLock *createLock(HostState *host) {
-    auto *l = new LockObject{ZtLock{lockRelease, lockAcquire, lockUnlock}, kLockMagic, host, new std::mutex,
-                             new std::atomic<bool>(false)};
+    auto *l = new LockObject{ZtLock{lockRelease, lockAcquire, lockUnlock}, kLockMagic, host,
+                             new std::mutex, new std::atomic<bool>(false)};
     host->liveHandles.fetch_add(1);
     return &l->ops;
 }

@@ -70,12 +70,14 @@ uint32_t timerSample(ZtTimer *timer, void *sample120) {
 }
 
 uint32_t timerElapsed(ZtTimer *timer, const void *later, const void *earlier, ZtElapsed *out) {
-    if (timerOf(timer) == nullptr || later == nullptr || earlier == nullptr || out == nullptr) return kInvalid;
+    if (timerOf(timer) == nullptr || later == nullptr || earlier == nullptr || out == nullptr)
+        return kInvalid;
     timespec a{}, b{};
     std::memcpy(&a, later, sizeof a);
     std::memcpy(&b, earlier, sizeof b);
-    const int64_t ns = (static_cast<int64_t>(a.tv_sec) - static_cast<int64_t>(b.tv_sec)) * 1000000000LL +
-                       (static_cast<int64_t>(a.tv_nsec) - static_cast<int64_t>(b.tv_nsec));
+    const int64_t ns =
+        (static_cast<int64_t>(a.tv_sec) - static_cast<int64_t>(b.tv_sec)) * 1000000000LL +
+        (static_cast<int64_t>(a.tv_nsec) - static_cast<int64_t>(b.tv_nsec));
     // floor division, so that the microseconds stay in 0..999999 when later < earlier
     int64_t seconds = ns / 1000000000LL;
     int64_t rest = ns % 1000000000LL;

@@ -53,7 +53,8 @@ ZtLock *tkCreateLock(ZtToolkit *toolkit, const void *, uint32_t, const char *) {
 }
 
 // File streams of the module ztwriter (host/stream.cpp).
-ZtStream *tkOpenStream(ZtToolkit *toolkit, const void *descriptor, uint32_t flags, const char *name) {
+ZtStream *tkOpenStream(ZtToolkit *toolkit, const void *descriptor, uint32_t flags,
+                       const char *name) {
     HostState *h = hostOf(toolkit);
     h->syncDefaultTask();
     return openStream(h, descriptor, flags, name);
@@ -116,8 +117,8 @@ int32_t tkHasOption(ZtToolkit *toolkit, const char16_t *key, int64_t length) {
     return isCoreCountKey(key, length) && h->config.cpuCoreCount >= 0 ? 1 : 0;
 }
 
-uint32_t tkGetOption(ZtToolkit *toolkit, const char16_t *key, int64_t length, int32_t type, void *value,
-                     uint64_t *size) {
+uint32_t tkGetOption(ZtToolkit *toolkit, const char16_t *key, int64_t length, int32_t type,
+                     void *value, uint64_t *size) {
     HostState *h = hostOf(toolkit);
     h->syncDefaultTask();
     if (!isCoreCountKey(key, length) || h->config.cpuCoreCount < 0) return kInvalid;
@@ -139,8 +140,9 @@ uint32_t tkReadClock(uint32_t size, void *result, uint32_t, ZtToolkit *toolkit) 
     return kOk;
 }
 
-uint32_t tkFormatText(ZtToolkit *toolkit, const ZtFormatOwner *, const char16_t *format, int64_t length,
-                      char16_t *destination, int64_t capacity, int64_t *written, uint32_t, va_list args) {
+uint32_t tkFormatText(ZtToolkit *toolkit, const ZtFormatOwner *, const char16_t *format,
+                      int64_t length, char16_t *destination, int64_t capacity, int64_t *written,
+                      uint32_t, va_list args) {
     hostOf(toolkit)->syncDefaultTask();
     return formatText(format, length, destination, capacity, written, args);
 }
@@ -164,10 +166,10 @@ Host::Host(Config config) : impl_(std::make_unique<Impl>()) {
     s.config = config;
     s.defaultTask = detail::createTask();
     s.toolkit.host = &s;
-    s.toolkit.ops = ZtToolkit{detail::tkCreateEvent, detail::tkCreateLock,   detail::tkOpenStream,
-                              detail::tkCreateLog,   detail::tkCreatePool,   detail::tkLoadModule,
+    s.toolkit.ops = ZtToolkit{detail::tkCreateEvent,  detail::tkCreateLock,  detail::tkOpenStream,
+                              detail::tkCreateLog,    detail::tkCreatePool,  detail::tkLoadModule,
                               detail::tkCreateThread, detail::tkCurrentTask, detail::tkHasOption,
-                              detail::tkGetOption,   detail::tkReadClock,    detail::tkFormatText,
+                              detail::tkGetOption,    detail::tkReadClock,   detail::tkFormatText,
                               s.defaultTask};
     s.session.host = &s;
     s.session.ops = ZtSession{detail::sessionReportStatus};
@@ -190,8 +192,8 @@ Faults &Host::faults() {
     detail::HostState &s = impl_->state;
     std::lock_guard<std::mutex> guard(s.mutex);
     for (detail::FaultCounter *c :
-         {&s.allocationFault, &s.poolFault, &s.eventFault, &s.lockFault, &s.logFault, &s.threadFault,
-          &s.milpCreateFault, &s.milpLoadFault, &s.milpSolveFault})
+         {&s.allocationFault, &s.poolFault, &s.eventFault, &s.lockFault, &s.logFault,
+          &s.threadFault, &s.milpCreateFault, &s.milpLoadFault, &s.milpSolveFault})
         c->restart();
     return s.faults;
 }

@@ -18,26 +18,26 @@ namespace zthost {
 
 // One argument of a recorded catalogue message, as the host read it.
 struct Arg {
-    char kind;             // signature letter: i, l, d, t, z
-    int64_t integer = 0;   // i, l
-    double real = 0.0;     // d
-    std::u16string text;   // t, z
+    char kind;            // signature letter: i, l, d, t, z
+    int64_t integer = 0;  // i, l
+    double real = 0.0;    // d
+    std::u16string text;  // t, z
 };
 
 // One message recorded by a journal or log.
 struct Entry {
     int32_t severity = 0;
-    uint32_t id = 0;       // catalogue id; 0 for a formatted text
-    std::vector<Arg> args; // catalogue messages only
-    std::u16string text;   // the rendered text (catalogue text or formatted text)
+    uint32_t id = 0;        // catalogue id; 0 for a formatted text
+    std::vector<Arg> args;  // catalogue messages only
+    std::u16string text;    // the rendered text (catalogue text or formatted text)
 };
 
 struct Config {
-    bool poisonUnzeroed = true;      // fill memory not asked zero-filled with 0xA5 bytes
-    bool deterministicClock = false; // wall clock and CPU time advance by a fixed step per reading
-    double clockStep = 0.01;         // deterministic readings: 0.01, then clockStep more per reading
-    int64_t cpuCoreCount = -1;       // host option "host.cpucorecount"; -1 = absent
-    bool inlineThreads = false;      // CreateThread runs the job inline on the calling thread
+    bool poisonUnzeroed = true;       // fill memory not asked zero-filled with 0xA5 bytes
+    bool deterministicClock = false;  // wall clock and CPU time advance by a fixed step per reading
+    double clockStep = 0.01;     // deterministic readings: 0.01, then clockStep more per reading
+    int64_t cpuCoreCount = -1;   // host option "host.cpucorecount"; -1 = absent
+    bool inlineThreads = false;  // CreateThread runs the job inline on the calling thread
 };
 
 class Host;
@@ -71,24 +71,27 @@ public:
 // Injected faults; every counter counts calls from the moment it is set (a
 // changed value, or any call of Host::faults(), starts the count again).
 struct Faults {
-    int64_t failAllocationAt = -1;   // fail the Nth Allocate/Reallocate over all pools (1-based); -1 none
-    bool failAllAllocationsAfter = false; // with failAllocationAt: fail every one from the Nth on
-    int64_t failPoolCreateAt = -1;   // fail the Nth CreatePool
-    std::vector<std::u16string> missingModules; // LoadModule answers null for these names
+    int64_t failAllocationAt =
+        -1;  // fail the Nth Allocate/Reallocate over all pools (1-based); -1 none
+    bool failAllAllocationsAfter = false;  // with failAllocationAt: fail every one from the Nth on
+    int64_t failPoolCreateAt = -1;         // fail the Nth CreatePool
+    std::vector<std::u16string> missingModules;  // LoadModule answers null for these names
     int64_t failEventCreateAt = -1;
     int64_t failLockCreateAt = -1;
     int64_t failLogCreateAt = -1;
     int64_t failThreadCreateAt = -1;
-    bool noCurrentTask = false;      // CurrentTask answers null
-    bool noDefaultTask = false;      // the toolkit's DefaultTask is null
+    bool noCurrentTask = false;  // CurrentTask answers null
+    bool noDefaultTask = false;  // the toolkit's DefaultTask is null
     // ztmipsv (host/milp.cpp), each counted over all solver instances of the host:
-    int64_t failMilpCreateAt = -1;   // the Nth ZtModule CreateInstance answers null, status 1 (no memory)
-    int64_t failMilpLoadAt = -1;     // the Nth LoadProblem answers 1 (no memory) and keeps the old model
-    int64_t failMilpSolveAt = -1;    // the Nth Solve answers 5 (solver failure) without solving
+    int64_t failMilpCreateAt =
+        -1;  // the Nth ZtModule CreateInstance answers null, status 1 (no memory)
+    int64_t failMilpLoadAt =
+        -1;  // the Nth LoadProblem answers 1 (no memory) and keeps the old model
+    int64_t failMilpSolveAt = -1;  // the Nth Solve answers 5 (solver failure) without solving
     // ztpavo (host/team.cpp):
-    bool refuseTeam = false;         // ZtModule CreateTeam answers null
-    uint32_t teamStatus = 0;         // when not 0, every worker team's GetStatus answers it
-    bool refuseTeamStarts = false;   // every ZtTeam Start answers 0x803fc003 and runs nothing
+    bool refuseTeam = false;        // ZtModule CreateTeam answers null
+    uint32_t teamStatus = 0;        // when not 0, every worker team's GetStatus answers it
+    bool refuseTeamStarts = false;  // every ZtTeam Start answers 0x803fc003 and runs nothing
 };
 
 class Host {
@@ -160,8 +163,8 @@ std::vector<Arg> readArguments(const char *signature, va_list args);
 // The output is NUL-terminated within its capacity; written counts the
 // characters without the NUL; output that does not fit is cut and answers
 // 0x803fc003, as do a null destination and a capacity below 1.
-uint32_t formatText(const char16_t *format, int64_t length, char16_t *destination,
-                    int64_t capacity, int64_t *written, va_list args);
+uint32_t formatText(const char16_t *format, int64_t length, char16_t *destination, int64_t capacity,
+                    int64_t *written, va_list args);
 uint32_t formatTextf(const char16_t *format, int64_t length, char16_t *destination,
                      int64_t capacity, int64_t *written, ...);
 
@@ -189,9 +192,9 @@ public:
     void script(std::vector<Wait> waits);
     // CurrentTask and DefaultTask answer null while set.
     void setNoTask(bool none);
-    int64_t waitCount() const;            // WaitEvents calls seen
-    std::vector<int32_t> timeouts() const; // their timeouts, in order
-    uint64_t lastStackSize() const;       // of the last CreateThread
+    int64_t waitCount() const;              // WaitEvents calls seen
+    std::vector<int32_t> timeouts() const;  // their timeouts, in order
+    uint64_t lastStackSize() const;         // of the last CreateThread
     std::string lastThreadName() const;
     int64_t threadRequests() const;
 
@@ -206,21 +209,21 @@ private:
 // module "ztwriter": what the descriptor held and every record written, in
 // order.
 struct StreamFile {
-    std::string objectName;        // the 8-bit name OpenStream was given
-    std::u16string module;         // "ztwriter"
+    std::string objectName;  // the 8-bit name OpenStream was given
+    std::u16string module;   // "ztwriter"
     std::u16string fileName;
-    uint32_t number1 = 0;          // the file block's three numbers
+    uint32_t number1 = 0;  // the file block's three numbers
     uint64_t number2 = 0;
     uint32_t number3 = 0;
-    uint32_t flags = 0;            // OpenStream's flags
+    uint32_t flags = 0;                   // OpenStream's flags
     std::vector<std::u16string> records;  // one per successful Write
     std::vector<int32_t> writeFlags;
     bool closed = false;
     bool released = false;
 };
 struct StreamFaults {
-    bool refuseOpen = false;       // OpenStream answers null
-    int64_t failWriteAt = -1;      // the Nth Write from now on (1-based) answers 0x803fc003
+    bool refuseOpen = false;   // OpenStream answers null
+    int64_t failWriteAt = -1;  // the Nth Write from now on (1-based) answers 0x803fc003
 };
 // The streams opened on a host so far, in order.
 std::vector<StreamFile> openedStreams(Host &host);

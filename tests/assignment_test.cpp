@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "algorithms/assignment.h"
-#include "graph/graph.h"
 #include "base/text.h"
-#include "zt_graph.h"
+#include "graph/graph.h"
 #include "host/zt_standin.h"
+#include "zt_graph.h"
 #include "ztarbo.h"
 
 namespace {
@@ -79,7 +79,8 @@ Optimum bruteForce(int32_t rows, int32_t columns, const std::vector<Pair> &pairs
         for (int32_t i = 0; i < nr; ++i) {
             const double v = c[i][perm[i]];
             if (std::isnan(v)) ++here.bigMRows;
-            else here.cost += v;
+            else
+                here.cost += v;
         }
         if (here.bigMRows < best.bigMRows ||
             (here.bigMRows == best.bigMRows && here.cost < best.cost - 1e-9))

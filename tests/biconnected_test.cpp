@@ -22,9 +22,9 @@ struct Peer {
 };
 
 Peer boostBlocks(int32_t n, const std::vector<Link> &links) {
-    using BGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS,
-                                         boost::no_property,
-                                         boost::property<boost::edge_index_t, size_t>>;
+    using BGraph =
+        boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS, boost::no_property,
+                              boost::property<boost::edge_index_t, size_t>>;
     BGraph g(static_cast<size_t>(n));
     for (size_t k = 0; k < links.size(); ++k) boost::add_edge(links[k].tail, links[k].head, k, g);
     std::vector<size_t> component(links.size());
@@ -58,7 +58,8 @@ protected:
                       int32_t direction = ZT_UNDIRECTED) {
         GraphOptions o;
         o.direction = direction;
-        return make(o, n, links, [prepared](GraphSpec *s) { s->reqBiconnected = prepared ? 1 : 0; });
+        return make(o, n, links,
+                    [prepared](GraphSpec *s) { s->reqBiconnected = prepared ? 1 : 0; });
     }
     Instance *bicon(int32_t logLevel = 0) {
         Instance *i = create(ZT_KIND_BICONCOMP);
@@ -88,7 +89,7 @@ TEST_F(BiconTest, MatchesBoostOnRandomGraphs) {
         int32_t n;
         int32_t m;
     };
-    const Case cases[] = {{1, 12, 14},   {2, 40, 45},    {3, 100, 130},  {4, 300, 320},
+    const Case cases[] = {{1, 12, 14},    {2, 40, 45},     {3, 100, 130},  {4, 300, 320},
                           {5, 500, 1500}, {6, 2000, 2400}, {7, 1000, 999}, {8, 60, 400}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.seed);
@@ -123,11 +124,14 @@ TEST_F(BiconTest, SmallCases) {
         {"star, centre 0", 4, {{0, 1}, {0, 2}, {0, 3}}, {0, 1, 2}, {1, 0, 0, 0}, 0x82fff222u},
         {"star, centre 3", 4, {{3, 0}, {3, 1}, {3, 2}}, {2, 0, 1}, {0, 0, 0, 1}, 0x82fff222u},
         {"isolated node", 1, {}, {}, {0}, 0x82fff223u},
-        {"self-loops", 3, {{0, 0}, {0, 1}, {1, 1}, {1, 2}, {2, 2}}, {-1, 1, -1, 0, -1}, {0, 1, 0},
+        {"self-loops",
+         3,
+         {{0, 0}, {0, 1}, {1, 1}, {1, 2}, {2, 2}},
+         {-1, 1, -1, 0, -1},
+         {0, 1, 0},
          0x82fff222u},
         // A link parallel to a tree link lies on a cycle with it.
-        {"parallel to a tree link", 3, {{0, 1}, {1, 2}, {1, 0}}, {1, 0, 1}, {0, 1, 0},
-         0x82fff222u},
+        {"parallel to a tree link", 3, {{0, 1}, {1, 2}, {1, 0}}, {1, 0, 1}, {0, 1, 0}, 0x82fff222u},
         {"triple link and a triangle",
          4,
          {{0, 1}, {1, 0}, {0, 1}, {1, 2}, {2, 3}, {3, 1}},
@@ -167,7 +171,8 @@ TEST_F(BiconTest, ParallelLinksOnRandomGraphsJoinTheirPairsComponent) {
         for (size_t k = simple; k < links.size(); ++k) {
             // The copy shares the component of the link it doubles.
             size_t original = 0;
-            while (!((links[original].tail == links[k].head && links[original].head == links[k].tail)))
+            while (
+                !((links[original].tail == links[k].head && links[original].head == links[k].tail)))
                 ++original;
             EXPECT_EQ(ours.component[k], ours.component[original]) << k;
         }
@@ -232,8 +237,8 @@ TEST_F(BiconTest, OptionsAndMessages) {
     static_cast<zt::BiConCompOptions *>(i->options)->quiet = 1;
     journal->clear();
     ASSERT_EQ(slots().solve(i, blockGraph(3, triangle)), 0u);
-    EXPECT_EQ(messageIds(), (std::vector<uint32_t>{0x82fff224u, 0x82fff228u, 0x82fff221u,
-                                                   0x82fff227u}));
+    EXPECT_EQ(messageIds(),
+              (std::vector<uint32_t>{0x82fff224u, 0x82fff228u, 0x82fff221u, 0x82fff227u}));
 
     setInt(i, 100, 0);
     journal->clear();

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "eigen/centrality.h"
-#include "tests/support/eigen_fixture.h"
 #include "graph/graph_mem.h"
+#include "tests/support/eigen_fixture.h"
 #include "tests/support/solve_fixture.h"
 
 namespace {
@@ -84,11 +84,11 @@ protected:
     void set(uint32_t id, uint32_t v) { EXPECT_EQ(slots().setIntOption(inst, id, v), 0u) << id; }
     // The matrix's rows, with columns (its order unless given).
     uint32_t solveMatrix(const Csr &m, uint32_t columns = 0xFFFFFFFFu) {
-        return slots().solveEigenMatrix(inst, static_cast<uint32_t>(m.n),
-                                        columns == 0xFFFFFFFFu ? static_cast<uint32_t>(m.n) : columns,
-                                        static_cast<uint32_t>(m.nnz()),
-                                        m.starts.data(), m.lengths.data(), m.cols.data(),
-                                        m.vals.data());
+        return slots().solveEigenMatrix(
+            inst, static_cast<uint32_t>(m.n),
+            columns == 0xFFFFFFFFu ? static_cast<uint32_t>(m.n) : columns,
+            static_cast<uint32_t>(m.nnz()), m.starts.data(), m.lengths.data(), m.cols.data(),
+            m.vals.data());
     }
     std::vector<double> array(uint32_t id) {
         uint64_t count = 0;
@@ -186,8 +186,9 @@ TEST_F(CentralityTest, LargestPairMatchesIgraph) {
     igraph_vector_t centrality;
     igraph_vector_init(&centrality, 0);
     igraph_real_t value = 0;
-    ASSERT_EQ(igraph_eigenvector_centrality(&ig, &centrality, &value, false, true, &weights, nullptr),
-              IGRAPH_SUCCESS);
+    ASSERT_EQ(
+        igraph_eigenvector_centrality(&ig, &centrality, &value, false, true, &weights, nullptr),
+        IGRAPH_SUCCESS);
     EXPECT_NEAR(values[0], value, 1e-8 * value);
     // igraph scales the largest entry to 1; the solver's vector has unit norm
     // and either sign.
@@ -281,7 +282,8 @@ TEST_F(CentralityTest, RefusedGraphsWithTheirMessages) {
 
     check({"missing weight", -9, 0x82fff102u},
           weighted(4, {{0, 1, 1.0}, {1, 2, zt::kMissing}, {2, 3, 1e30}}));
-    check({"large weight", -8, 0x82fff0fau}, weighted(4, {{0, 1, 1.0}, {1, 2, -2e20}, {2, 3, zt::kMissing}}));
+    check({"large weight", -8, 0x82fff0fau},
+          weighted(4, {{0, 1, 1.0}, {1, 2, -2e20}, {2, 3, zt::kMissing}}));
     e = message(0x82fff0fau);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->args[0].real, 1e20);
@@ -322,7 +324,8 @@ TEST_F(CentralityTest, LogLevelsDecideTheSummary) {
     set(100, 2);
     ASSERT_EQ(slots().setLineWidth(inst, 40), 0u);
     ASSERT_EQ(solve(g), 0u);
-    EXPECT_EQ(messageIds(), (std::vector<uint32_t>{0x82fff284u, 0x82fff287u, 0x82fff002u, 0x82fff002u}));
+    EXPECT_EQ(messageIds(),
+              (std::vector<uint32_t>{0x82fff284u, 0x82fff287u, 0x82fff002u, 0x82fff002u}));
     double real = 0, cpu = 0;
     EXPECT_EQ(slots().getDoubleResult(inst, 901, &real), 0u);
     EXPECT_EQ(slots().getDoubleResult(inst, 900, &cpu), 0u);
@@ -463,15 +466,18 @@ TEST_F(CentralityTest, IdenticalComponentsKeepTheirMultiplicity) {
     const auto pa = eigtest::preferentialLinks(7, 10, 2);
     const auto pa16 = eigtest::preferentialLinks(8, 16, 2);
     const std::vector<Case> cases = {
-        {"preferential pair", pa, 10, 2, 2, 0},  {"cycle-chord pair", cycleChord, 10, 2, 2, 0},
+        {"preferential pair", pa, 10, 2, 2, 0},
+        {"cycle-chord pair", cycleChord, 10, 2, 2, 0},
         {"preferential pair, smallest", pa, 10, 2, 2, 1},
-        {"three preferential", pa16, 16, 3, 6, 0}, {"three preferential, smallest", pa16, 16, 3, 6, 1},
+        {"three preferential", pa16, 16, 3, 6, 0},
+        {"three preferential, smallest", pa16, 16, 3, 6, 1},
         {"three cycle-chord", cycleChord, 10, 3, 4, 0},
     };
     for (const Case &c : cases) {
         Edges edges;
         for (int32_t b = 0; b < c.copies; ++b)
-            for (const auto &[u, v] : c.component) edges.emplace_back(u + b * c.size, v + b * c.size);
+            for (const auto &[u, v] : c.component)
+                edges.emplace_back(u + b * c.size, v + b * c.size);
         const int32_t n = c.size * c.copies;
         set(106, static_cast<uint32_t>(c.k));
         set(260, c.smallest);
@@ -539,9 +545,8 @@ TEST_F(CentralityTest, WithoutTimingModuleTimesStayZero) {
     zt::CentralityOptions *o = zt::CentralityOptions_Create(&env, &st);
     ASSERT_EQ(st, 0u);
     const Csr m = eigtest::randomSymmetric(2, 40, 4);
-    zt::CentralityResult *r =
-        zt::GraphEigen_SolveMatrix(40, 40, 0, m.starts.data(), m.lengths.data(), m.cols.data(),
-                                   m.vals.data(), o, &st);
+    zt::CentralityResult *r = zt::GraphEigen_SolveMatrix(
+        40, 40, 0, m.starts.data(), m.lengths.data(), m.cols.data(), m.vals.data(), o, &st);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(st, 0u);
     EXPECT_EQ(r->status, 0);

@@ -17,8 +17,8 @@
 
 #include "algorithms/cliques.h"
 #include "graph/graph.h"
-#include "zt_graph.h"
 #include "host/zt_standin.h"
+#include "zt_graph.h"
 #include "ztarbo.h"
 
 namespace {
@@ -473,7 +473,8 @@ TEST_F(CliqueTest, MemoryFailureKeepsCliquesFound) {
         const auto found = cliques();
         if (!found.empty()) sawPartial = true;
         for (size_t c = 0; c < found.size(); ++c)
-            EXPECT_EQ(found[c], (Clique{static_cast<int32_t>(2 * c), static_cast<int32_t>(2 * c + 1)}));
+            EXPECT_EQ(found[c],
+                      (Clique{static_cast<int32_t>(2 * c), static_cast<int32_t>(2 * c + 1)}));
     }
     EXPECT_TRUE(sawPartial);
     EXPECT_EQ(intResult(ZT_RES_STATUS), 0);

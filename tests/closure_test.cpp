@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "algorithms/closure.h"
+#include "frame/sort.h"
 #include "tests/support/fault_sweep.h"
 #include "tests/support/solve_fixture.h"
-#include "frame/sort.h"
 
 namespace {
 
@@ -118,10 +118,12 @@ struct LiteralClosure {
         };
         std::vector<Item> order;
         for (int32_t i = 0; i < n; ++i) order.push_back({static_cast<int32_t>(adj[i].size()), i});
-        zt::Sort_QuickSort(order.data(), order.size(), sizeof(Item), [](const void *a, const void *b) {
-            const int32_t x = static_cast<const Item *>(a)->degree, y = static_cast<const Item *>(b)->degree;
-            return x < y ? -1 : (x > y ? 1 : 0);
-        });
+        zt::Sort_QuickSort(order.data(), order.size(), sizeof(Item),
+                           [](const void *a, const void *b) {
+                               const int32_t x = static_cast<const Item *>(a)->degree,
+                                             y = static_cast<const Item *>(b)->degree;
+                               return x < y ? -1 : (x > y ? 1 : 0);
+                           });
         double count = static_cast<double>(original);
         if (count >= limit) {
             status = 30;
@@ -188,7 +190,8 @@ std::set<Pair> boostClosure(int32_t n, const Edges &edges, bool undirected) {
     boost::transitive_closure(g, tc);
     std::set<Pair> out;
     for (auto [it, end] = boost::edges(tc); it != end; ++it)
-        out.emplace(static_cast<int32_t>(boost::source(*it, tc)), static_cast<int32_t>(boost::target(*it, tc)));
+        out.emplace(static_cast<int32_t>(boost::source(*it, tc)),
+                    static_cast<int32_t>(boost::target(*it, tc)));
     return out;
 }
 
@@ -205,8 +208,16 @@ TEST_F(ClosureTest, SmallCases) {
         std::vector<Pair> expected;
     } cases[] = {
         {"directed path", 3, {{0, 1}, {1, 2}}, ZT_DIRECTED_AT_TAIL, {{0, 1}, {1, 2}, {0, 2}}},
-        {"directed two-cycle", 2, {{0, 1}, {1, 0}}, ZT_DIRECTED_AT_TAIL, {{0, 1}, {1, 0}, {1, 1}, {0, 0}}},
-        {"undirected path", 3, {{0, 1}, {1, 2}}, ZT_UNDIRECTED, {{0, 1}, {1, 2}, {0, 0}, {0, 2}, {2, 0}, {2, 2}, {1, 1}}},
+        {"directed two-cycle",
+         2,
+         {{0, 1}, {1, 0}},
+         ZT_DIRECTED_AT_TAIL,
+         {{0, 1}, {1, 0}, {1, 1}, {0, 0}}},
+        {"undirected path",
+         3,
+         {{0, 1}, {1, 2}},
+         ZT_UNDIRECTED,
+         {{0, 1}, {1, 2}, {0, 0}, {0, 2}, {2, 0}, {2, 2}, {1, 1}}},
         {"no links", 3, {}, ZT_UNDIRECTED, {}},
         // Listed at both ends, directed all the same: nothing reaches 0.
         {"direction 2 path", 3, {{0, 1}, {1, 2}}, ZT_DIRECTED_AT_BOTH, {{0, 1}, {1, 2}, {0, 2}}},
@@ -365,8 +376,7 @@ TEST_F(ClosureTest, AllocationFailuresAnywhere) {
                 int32_t status = 0;
                 EXPECT_EQ(slots().getIntResult(inst, 700, &status), 0u);
                 uint32_t handleStatus = 1;
-                if (slots().getResultHandle(inst, ZT_RES_CLOSURE_GRAPH, &handleStatus) ==
-                        nullptr &&
+                if (slots().getResultHandle(inst, ZT_RES_CLOSURE_GRAPH, &handleStatus) == nullptr &&
                     status == -2) {
                     sawNoGraph = true;
                     int32_t buf[64];
@@ -399,7 +409,8 @@ TEST_F(ClosureTest, SameLinksAsTheLiteralMethod) {
         Graph *g = graph(n, edges, {direction, true, parallel});
         // The caller's links as the graph holds them (refused repeats dropped).
         Edges held;
-        Graph_ForEachLink(g, [&](const GraphLink *l) { held.emplace_back(l->tail->index, l->head->index); });
+        Graph_ForEachLink(
+            g, [&](const GraphLink *l) { held.emplace_back(l->tail->index, l->head->index); });
         LiteralClosure ref;
         ref.direction = direction;
         ref.parallel = parallel;
@@ -439,7 +450,8 @@ TEST_F(ClosureTest, MatchesBoostTransitiveClosure) {
         // Nothing twice beyond the caller's own repeats.
         std::set<Pair> added;
         for (size_t k = edges.size(); k < got.size(); ++k)
-            EXPECT_TRUE(added.insert(undirected ? ordered(got[k].first, got[k].second) : got[k]).second);
+            EXPECT_TRUE(
+                added.insert(undirected ? ordered(got[k].first, got[k].second) : got[k]).second);
     }
 }
 
@@ -472,7 +484,8 @@ TEST_F(ClosureTest, ClosureGraphIsTheOneAddingItsLinksOneByOneMakes) {
             const GraphNode *node = Graph_GetNode(g, i);
             std::vector<int64_t> entries;
             for (int32_t k = 0; k < node->degree; ++k)
-                entries.push_back(std::find(order.begin(), order.end(), node->adjacency[k]) - order.begin());
+                entries.push_back(std::find(order.begin(), order.end(), node->adjacency[k]) -
+                                  order.begin());
             out.push_back(entries);
         }
         return out;
@@ -482,13 +495,16 @@ TEST_F(ClosureTest, ClosureGraphIsTheOneAddingItsLinksOneByOneMakes) {
         const int32_t direction = static_cast<int32_t>(seed % 3);
         const bool parallel = seed % 4 == 0;
         const int32_t n = 8 + static_cast<int32_t>(seed % 23);
-        const Edges edges = solvetest::randomEdges(seed, n, n + static_cast<int32_t>(seed % 7), true);
+        const Edges edges =
+            solvetest::randomEdges(seed, n, n + static_cast<int32_t>(seed % 7), true);
         Graph *g = make(n, direction, parallel, seed % 2 == 0);
         uint32_t st = 0;
         for (const auto &e : edges) Graph_AddLink(g, e.first, e.second, &st);
-        setDouble(kLimit, seed % 5 == 0 ? static_cast<double>(Graph_LinkCount(g)) + 4 + seed : 1e300);
+        setDouble(kLimit,
+                  seed % 5 == 0 ? static_cast<double>(Graph_LinkCount(g)) + 4 + seed : 1e300);
         ASSERT_EQ(solve(g), 0u);
-        auto *closure = static_cast<Graph *>(slots().getResultHandle(inst, ZT_RES_CLOSURE_GRAPH, &st));
+        auto *closure =
+            static_cast<Graph *>(slots().getResultHandle(inst, ZT_RES_CLOSURE_GRAPH, &st));
         ASSERT_NE(closure, nullptr);
         // Listed at both ends, one by one would refuse a link whose reverse
         // the graph holds.

@@ -18,9 +18,9 @@
 
 #include <vector>
 
-#include "tests/algo_fixture.h"
 #include "algorithms/components.h"
 #include "graph/net_arrays.h"
+#include "tests/algo_fixture.h"
 
 using algotest::AlgoTest;
 using algotest::GraphOptions;

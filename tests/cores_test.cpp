@@ -40,7 +40,8 @@ protected:
     }
 };
 
-std::vector<int32_t> igraphCores(int32_t n, const Edges &edges, bool directed, igraph_neimode_t mode) {
+std::vector<int32_t> igraphCores(int32_t n, const Edges &edges, bool directed,
+                                 igraph_neimode_t mode) {
     igraph_vector_int_t ev;
     igraph_vector_int_init(&ev, static_cast<igraph_integer_t>(2 * edges.size()));
     for (size_t k = 0; k < edges.size(); ++k) {
@@ -66,7 +67,8 @@ std::vector<int32_t> boostCores(int32_t n, const Edges &edges) {
     G g(static_cast<size_t>(n));
     for (const auto &e : edges) boost::add_edge(e.first, e.second, g);
     std::vector<int32_t> cores(static_cast<size_t>(n));
-    boost::core_numbers(g, boost::make_iterator_property_map(cores.begin(), boost::get(boost::vertex_index, g)));
+    boost::core_numbers(
+        g, boost::make_iterator_property_map(cores.begin(), boost::get(boost::vertex_index, g)));
     return cores;
 }
 
@@ -121,7 +123,7 @@ TEST_F(CoreTest, RefusedModes) {
     struct Case {
         int32_t direction;
         int32_t mode;
-    } cases[] = {{ZT_UNDIRECTED, 1}, {ZT_UNDIRECTED, 3}, {ZT_UNDIRECTED, 0},
+    } cases[] = {{ZT_UNDIRECTED, 1},       {ZT_UNDIRECTED, 3},       {ZT_UNDIRECTED, 0},
                  {ZT_DIRECTED_AT_TAIL, 0}, {ZT_DIRECTED_AT_TAIL, 4}, {ZT_DIRECTED_AT_BOTH, -1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mode);
@@ -175,7 +177,8 @@ TEST_F(CoreTest, TimeLimitAndInterrupt) {
         setInt(ZT_OPT_TIME_MEASURE, measure);
         ASSERT_EQ(solve(g), 0u);
         EXPECT_EQ(intResult(700), 5);
-        EXPECT_EQ(countMessages(measure == 0 ? 0x82fff0f6u : 0x82fff0f7u), 1);  // only the first pass ran
+        EXPECT_EQ(countMessages(measure == 0 ? 0x82fff0f6u : 0x82fff0f7u),
+                  1);  // only the first pass ran
         EXPECT_TRUE(absent(kIn));
         EXPECT_TRUE(absent(kOut));
     }
@@ -189,7 +192,8 @@ TEST_F(CoreTest, TimeLimitAndInterrupt) {
 }
 
 TEST_F(CoreTest, AllocationFailuresAnywhere) {
-    Graph *g = graph(6, {{0, 1}, {1, 2}, {2, 0}, {2, 3}, {3, 4}, {4, 5}, {5, 3}}, {ZT_DIRECTED_AT_TAIL});
+    Graph *g =
+        graph(6, {{0, 1}, {1, 2}, {2, 0}, {2, 3}, {3, 4}, {4, 5}, {5, 3}}, {ZT_DIRECTED_AT_TAIL});
     setInt(kMode, 3);
     ASSERT_EQ(solve(g), 0u);
     const std::vector<int32_t> in = intArray(kIn), out = intArray(kOut);
@@ -232,7 +236,9 @@ TEST_F(CoreTest, MatchesIgraphAndBoost) {
         for (int32_t direction : {ZT_DIRECTED_AT_TAIL, ZT_DIRECTED_AT_BOTH}) {
             setInt(kMode, 3);
             // Listed at both ends, a link and its reverse count as parallel.
-            ASSERT_EQ(solve(graph(n, directed, {direction, false, direction == ZT_DIRECTED_AT_BOTH})), 0u);
+            ASSERT_EQ(
+                solve(graph(n, directed, {direction, false, direction == ZT_DIRECTED_AT_BOTH})),
+                0u);
             EXPECT_EQ(intArray(kIn), igraphCores(n, directed, true, IGRAPH_IN));
             EXPECT_EQ(intArray(kOut), igraphCores(n, directed, true, IGRAPH_OUT));
         }

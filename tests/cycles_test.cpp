@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "algorithms/cycles.h"
+#include "base/text.h"
 #include "tests/support/fault_sweep.h"
 #include "tests/support/solve_fixture.h"
-#include "base/text.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ struct LiteralSearch {
     uint64_t count = 0;
     bool stopped = false;
     std::vector<Cycle> kept;
-    std::set<Cycle> keptSet;  // without the repeated first node
+    std::set<Cycle> keptSet;                    // without the repeated first node
     std::function<bool(const Cycle &)> accept;  // the callback, when set
     std::vector<char> blocked;
     std::vector<std::vector<int32_t>> b;
@@ -141,7 +141,8 @@ struct LiteralSearch {
             unblock(v);
         } else {
             for (int32_t w : adj[v])
-                if (w >= s && std::find(b[w].begin(), b[w].end(), v) == b[w].end()) b[w].push_back(v);
+                if (w >= s && std::find(b[w].begin(), b[w].end(), v) == b[w].end())
+                    b[w].push_back(v);
         }
         path.pop_back();
         return f;
@@ -256,9 +257,10 @@ int32_t interruptLater(void *) { return interruptAfter.fetch_sub(1) <= 0 ? 1 : 0
 TEST_F(CycleTest, OptionDefaultsResetAndClone) {
     uint32_t v = 0;
     const std::pair<uint32_t, uint32_t> defaults[] = {
-        {ZT_OPT_LOG_LEVEL, 0}, {zt::kCycleOptStore, 1}, {zt::kCycleOptMode, 1},
-        {zt::kCycleOptMaxLength, kIntMax}, {zt::kCycleOptMinLength, 1},
-        {ZT_OPT_COUNT_LIMIT, kIntMax}, {ZT_OPT_TIME_MEASURE, 0}};
+        {ZT_OPT_LOG_LEVEL, 0},       {zt::kCycleOptStore, 1},
+        {zt::kCycleOptMode, 1},      {zt::kCycleOptMaxLength, kIntMax},
+        {zt::kCycleOptMinLength, 1}, {ZT_OPT_COUNT_LIMIT, kIntMax},
+        {ZT_OPT_TIME_MEASURE, 0}};
     for (const auto &[id, value] : defaults) {
         EXPECT_EQ(slots().getIntOption(inst, id, &v), 0u) << id;
         EXPECT_EQ(v, value) << id;
@@ -334,7 +336,11 @@ TEST_F(CycleTest, AllCyclesSmallCases) {
         std::vector<Cycle> expected;
     } cases[] = {
         {"directed two-cycle", 2, {{0, 1}, {1, 0}}, ZT_DIRECTED_AT_TAIL, {{0, 1, 0}}},
-        {"undirected square", 4, {{0, 1}, {1, 2}, {2, 3}, {3, 0}}, ZT_UNDIRECTED, {{0, 1, 2, 3, 0}}},
+        {"undirected square",
+         4,
+         {{0, 1}, {1, 2}, {2, 3}, {3, 0}},
+         ZT_UNDIRECTED,
+         {{0, 1, 2, 3, 0}}},
         {"undirected triangle", 3, {{0, 1}, {1, 2}, {2, 0}}, ZT_UNDIRECTED, {{0, 1, 2, 0}}},
         {"undirected tree", 4, {{0, 1}, {1, 2}, {1, 3}}, ZT_UNDIRECTED, {}},
         // Listed at both ends, still directed: 0 -> 1 alone is no cycle.
@@ -418,8 +424,10 @@ TEST_F(CycleTest, OneCycleIsACycleOfTheGraph) {
     for (uint32_t seed = 1; seed <= 40; ++seed) {
         const bool undirected = seed % 2 == 0;
         const int32_t n = 8 + static_cast<int32_t>(seed % 5);
-        const Edges edges = simpleEdges(seed, n, n - 1 + static_cast<int32_t>(seed % 3), undirected);
-        Graph *g = graph(n, edges, {undirected ? ZT_UNDIRECTED : ZT_DIRECTED_AT_TAIL, false, false, true});
+        const Edges edges =
+            simpleEdges(seed, n, n - 1 + static_cast<int32_t>(seed % 3), undirected);
+        Graph *g =
+            graph(n, edges, {undirected ? ZT_UNDIRECTED : ZT_DIRECTED_AT_TAIL, false, false, true});
         setInt(zt::kCycleOptMode, 1);
         setInt(zt::kCycleOptStore, 1);
         ASSERT_EQ(solve(g), 0u);
@@ -488,10 +496,13 @@ TEST_F(CycleTest, CallbackAndReversalsAsTheLiteralSearch) {
     for (uint32_t seed = 100; seed < 130; ++seed) {
         SCOPED_TRACE(seed);
         const int32_t n = 5 + static_cast<int32_t>(seed % 5);
-        Graph *g = graph(n, solvetest::randomEdges(seed, n, n + 4 + static_cast<int32_t>(seed % 5), true),
-                         {ZT_UNDIRECTED, true, true});
+        Graph *g =
+            graph(n, solvetest::randomEdges(seed, n, n + 4 + static_cast<int32_t>(seed % 5), true),
+                  {ZT_UNDIRECTED, true, true});
         LiteralSearch ref = literalOf(g);
-        ref.accept = [](const Cycle &c) { return acceptedBySum(c.data(), static_cast<int32_t>(c.size())); };
+        ref.accept = [](const Cycle &c) {
+            return acceptedBySum(c.data(), static_cast<int32_t>(c.size()));
+        };
         ref.run();
         allCycles();
         ASSERT_EQ(solve(g), 0u);
@@ -551,7 +562,8 @@ TEST_F(CycleTest, EmptyWindowsSkipTheSearch) {
         {zt::kCycleOptMinNodeSum, zt::kCycleOptMaxNodeSum, 5.0, 4.0, 0x82fff239u},
         {zt::kCycleOptMinLinkSum, zt::kCycleOptMaxLinkSum, 5.0, 4.0, 0x82fff23au},
     };
-    Graph *g = graph(3, {{0, 1}, {1, 2}, {2, 0}}, {ZT_DIRECTED_AT_TAIL, false, false, false, true, true});
+    Graph *g =
+        graph(3, {{0, 1}, {1, 2}, {2, 0}}, {ZT_DIRECTED_AT_TAIL, false, false, false, true, true});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);
         EXPECT_EQ(slots().resetOptions(inst), 0u);
@@ -582,7 +594,8 @@ TEST_F(CycleTest, WeightSumWindowsFilterCycles) {
     Graph_AddWeightedLink(g, 1, 0, 1.0, 0.0, &st);
     Graph_AddWeightedLink(g, 0, 2, 5.0, 0.0, &st);
     Graph_AddWeightedLink(g, 2, 0, 5.0, 0.0, &st);
-    *static_cast<double *>(AttrLayout_Value(g->nodeLayout, g->nodes[1]->record, ZT_NATTR_WEIGHT)) = 7.0;
+    *static_cast<double *>(AttrLayout_Value(g->nodeLayout, g->nodes[1]->record, ZT_NATTR_WEIGHT)) =
+        7.0;
     allCycles();
     setDouble(zt::kCycleOptMaxLinkSum, 3.0);
     ASSERT_EQ(solve(g), 0u);
@@ -602,7 +615,8 @@ TEST_F(CycleTest, BadWeightsRefuseTheSearch) {
         for (bool missing : {true, false}) {
             SCOPED_TRACE(std::string(nodes ? "node" : "link") + (missing ? " missing" : " huge"));
             journal->clear();
-            Graph *g = graph(2, {{0, 1}, {1, 0}}, {ZT_DIRECTED_AT_TAIL, false, false, false, true, true});
+            Graph *g =
+                graph(2, {{0, 1}, {1, 0}}, {ZT_DIRECTED_AT_TAIL, false, false, false, true, true});
             const double bad = missing ? zt::kMissing : 1e300;
             double *slot = nodes ? static_cast<double *>(AttrLayout_Value(
                                        g->nodeLayout, g->nodes[0]->record, ZT_NATTR_WEIGHT))

@@ -88,7 +88,8 @@ TEST_F(EigOrtho, LostColumnsAreReplacedAndAccepted) {
     ASSERT_EQ(zt::Eig_OrthoGramSchmidt(3, 3, V.data(), seed, n, work.data()), 0);
     for (int32_t a = 0; a < 4; ++a)
         for (int32_t b = 0; b <= a; ++b)
-            EXPECT_NEAR(eigtest::dot(n, V.data() + a * n, V.data() + b * n), a == b ? 1.0 : 0.0, 1e-12)
+            EXPECT_NEAR(eigtest::dot(n, V.data() + a * n, V.data() + b * n), a == b ? 1.0 : 0.0,
+                        1e-12)
                 << a << "," << b;
     EXPECT_EQ(zt::Eig_OrthoGramSchmidt(3, 2, V.data(), seed, n, work.data()), 0);
 }
@@ -124,7 +125,8 @@ TEST_F(EigOrtho, GramTriangleMatchesTheFullProduct) {
             std::vector<double> A(static_cast<size_t>(k) * m), B(static_cast<size_t>(k) * m);
             for (double &x : A) x = u(rng);
             for (double &x : B) x = u(rng);
-            std::vector<double> full(static_cast<size_t>(m) * m), G(static_cast<size_t>(m) * m, 9.0);
+            std::vector<double> full(static_cast<size_t>(m) * m),
+                G(static_cast<size_t>(m) * m, 9.0);
             zt::blas::gemm('T', 'N', m, m, k, 1.0, A.data(), k, B.data(), k, 0.0, full.data(), m);
             std::vector<double> gram(9216);
             const char ta = 'T', tb = 'N';

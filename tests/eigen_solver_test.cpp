@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "eigen/eig_solver.h"
+#include "host/zt_standin.h"
 #include "tests/support/eigen_fixture.h"
 #include "ztarbo.h"
-#include "host/zt_standin.h"
 
 namespace {
 
@@ -77,9 +77,9 @@ TEST_F(EigSolverTest, OptionCodesAndRanges) {
         int32_t value;
         int32_t answer;
     };
-    const Case cases[] = {{29, 0, 9}, {27, 5, 0},  {24, 0, 9},  {24, -5, 0}, {26, 0, 9},
-                          {7, -2, 9}, {7, 5, 9},   {7, -1, 0},  {7, 4, 0},   {1, 8, 9},
-                          {1, 7, 0},  {6, 0, 9},   {19, 3, 9},  {0, -1, 9},  {25, 77, 0}};
+    const Case cases[] = {{29, 0, 9}, {27, 5, 0}, {24, 0, 9}, {24, -5, 0}, {26, 0, 9},
+                          {7, -2, 9}, {7, 5, 9},  {7, -1, 0}, {7, 4, 0},   {1, 8, 9},
+                          {1, 7, 0},  {6, 0, 9},  {19, 3, 9}, {0, -1, 9},  {25, 77, 0}};
     for (const Case &c : cases)
         EXPECT_EQ(zt::Eig_SetIntOption(h, c.code, c.value), c.answer) << c.code << " " << c.value;
     EXPECT_EQ(h->workLimit, -5);
@@ -105,10 +105,14 @@ TEST(EigSizes, WorkedExamples) {
         int32_t mb, m, b;
     };
     const Case cases[] = {
-        {1000, 1, 50.0, 4000, 15, 6, 6},     {1000, 1, 5000.0, 4000, 15, 6, 11},
-        {10000, 25, 100.0, 40000, 75, 30, 30}, {10000, 25, 2000.0, 40000, 75, 30, 56},
-        {10, 1, 5.0, 30, 10, 4, 4},          {100, 4, 2e10, 500, 23, 9, 9},
-        {10000, 25, 100.0, 60000, 125, 50, 50}, {100, 10, 5.0, 400, 50, 20, 20},
+        {1000, 1, 50.0, 4000, 15, 6, 6},
+        {1000, 1, 5000.0, 4000, 15, 6, 11},
+        {10000, 25, 100.0, 40000, 75, 30, 30},
+        {10000, 25, 2000.0, 40000, 75, 30, 56},
+        {10, 1, 5.0, 30, 10, 4, 4},
+        {100, 4, 2e10, 500, 23, 9, 9},
+        {10000, 25, 100.0, 60000, 125, 50, 50},
+        {100, 10, 5.0, 400, 50, 20, 20},
     };
     for (const Case &c : cases) {
         const zt::EigSizes s = zt::Eig_ChooseSizes(c.n, c.nev, c.norm, c.nnz);
@@ -167,15 +171,13 @@ TEST_P(EigAgainstDense, PairsMatchTheDenseOracle) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EigAgainstDense,
-    ::testing::Values(SolveCase{10, 4, 1, 'L', false, true},    // dense path
-                      SolveCase{12, 4, 3, 'S', false, true},    // dense path, smallest
-                      SolveCase{200, 6, 1, 'L', true, false},   // adjacency, largest
-                      SolveCase{200, 6, 1, 'S', true, false},
-                      SolveCase{300, 8, 3, 'L', false, true},
-                      SolveCase{300, 8, 4, 'S', false, true},
-                      SolveCase{400, 5, 6, 'L', false, false},
-                      SolveCase{500, 6, 12, 'S', false, true},
-                      SolveCase{600, 6, 22, 'L', false, true}));
+    ::testing::Values(
+        SolveCase{10, 4, 1, 'L', false, true},   // dense path
+        SolveCase{12, 4, 3, 'S', false, true},   // dense path, smallest
+        SolveCase{200, 6, 1, 'L', true, false},  // adjacency, largest
+        SolveCase{200, 6, 1, 'S', true, false}, SolveCase{300, 8, 3, 'L', false, true},
+        SolveCase{300, 8, 4, 'S', false, true}, SolveCase{400, 5, 6, 'L', false, false},
+        SolveCase{500, 6, 12, 'S', false, true}, SolveCase{600, 6, 22, 'L', false, true}));
 
 TEST_F(EigSolverTest, DensePathStoresTheWantedEndFirst) {
     const Csr m = eigtest::randomSymmetric(5, 10, 4, false, true);
@@ -209,7 +211,8 @@ TEST_F(EigSolverTest, EqualInputGivesEqualOutput) {
     const Output b = solve(m, 3, 'L');
     ASSERT_EQ(a.code, 0);
     EXPECT_EQ(0, std::memcmp(a.values.data(), b.values.data(), sizeof(double) * 3));
-    EXPECT_EQ(0, std::memcmp(a.vectors.data(), b.vectors.data(), sizeof(double) * a.vectors.size()));
+    EXPECT_EQ(0,
+              std::memcmp(a.vectors.data(), b.vectors.data(), sizeof(double) * a.vectors.size()));
 }
 
 TEST_F(EigSolverTest, ProductLimitWithinTheInitialBlock) {
@@ -259,8 +262,7 @@ class EigRepeated : public EigSolverTest, public ::testing::WithParamInterface<R
 TEST_P(EigRepeated, EveryCopyOfAWantedEigenvalueIsFound) {
     const RepeatedCase c = GetParam();
     Csr m = eigtest::blockCopies(
-        eigtest::randomSymmetric(40u + static_cast<uint32_t>(c.size), c.size, 4, true),
-        c.copies);
+        eigtest::randomSymmetric(40u + static_cast<uint32_t>(c.size), c.size, 4, true), c.copies);
     for (double &v : m.vals) v *= c.scale;
     // The iterative path: the dense path sees every copy anyway.
     ASSERT_LT(zt::Eig_ChooseSizes(m.n, c.nev, zt::Csr_InfNorm(m.n, m.starts.data(), m.vals.data()),
@@ -357,7 +359,8 @@ TEST_F(EigSolverTest, CorrectionWithZeroResidualTakesNoStep) {
     std::vector<double> u(50, 0.0), r(50, 0.0), work(250, 0.0);
     u[0] = 1.0;
     int32_t steps = -1;
-    EXPECT_EQ(zt::Eig_SolveCorrection(&pb, u.data(), r.data(), 0.5, 0.0, 3000, work.data(), &steps), 0);
+    EXPECT_EQ(zt::Eig_SolveCorrection(&pb, u.data(), r.data(), 0.5, 0.0, 3000, work.data(), &steps),
+              0);
     EXPECT_EQ(steps, 0);
     EXPECT_EQ(pb.products, 1);
 }
@@ -379,8 +382,8 @@ TEST_F(EigTeamTest, TeamProductsMatchTheSerialSolveToRounding) {
     ASSERT_EQ(team.code, 0);
     for (int32_t i = 0; i < 3; ++i) {
         EXPECT_NEAR(team.values[i], serial.values[i], 1e-9 * std::fabs(serial.values[i]));
-        const double overlap = eigtest::dot(m.n, team.vectors.data() + i * m.n,
-                                            serial.vectors.data() + i * m.n);
+        const double overlap =
+            eigtest::dot(m.n, team.vectors.data() + i * m.n, serial.vectors.data() + i * m.n);
         EXPECT_NEAR(std::fabs(overlap), 1.0, 1e-6);
     }
     EXPECT_EQ(host.liveHandles(), handles);  // team and module released
@@ -461,8 +464,9 @@ TEST_F(EigTeamTest, FailingTeamEndsTheProductAndTheSolve) {
     const Csr big = eigtest::randomSymmetric(23, 6000, 10);
     zt::EigHandle *h = handle(1, 'L', 0, 4);
     zt::EigTeam *team = nullptr;
-    ASSERT_EQ(zt::Eig_CreateTeam(big.n, big.starts.data(), big.cols.data(), big.vals.data(), h, &team),
-              0);
+    ASSERT_EQ(
+        zt::Eig_CreateTeam(big.n, big.starts.data(), big.cols.data(), big.vals.data(), h, &team),
+        0);
     ASSERT_GE(team->parts, 2);
     std::vector<double> x(6000, 1.0), y(6000, 0.0);
     EXPECT_EQ(zt::Eig_TeamMatvec(x.data(), y.data(), team), static_cast<int32_t>(0x80000000u));

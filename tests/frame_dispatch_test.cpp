@@ -37,7 +37,9 @@ protected:
         EXPECT_EQ(state.optionsAlive, 0);
         fake::FrameTest::TearDown();
     }
-    fake::Result *result(Instance *instance) { return static_cast<fake::Result *>(instance->result); }
+    fake::Result *result(Instance *instance) {
+        return static_cast<fake::Result *>(instance->result);
+    }
 
     std::vector<std::unique_ptr<ScopedRow>> rows_;
     std::vector<Instance *> instances_;
@@ -298,8 +300,8 @@ TEST_F(FrameDispatch, OtherSolveEntriesPassTheirArguments) {
               0u);
     EXPECT_EQ(state.number, 7008009);
     EXPECT_EQ(state.pointer, beg);
-    ASSERT_EQ(slots().buildMcfFromLp(instance, 3, 1, 1, cost, cost, cost, cost, cost, nullptr,
-                                     cost, beg, beg, beg),
+    ASSERT_EQ(slots().buildMcfFromLp(instance, 3, 1, 1, cost, cost, cost, cost, cost, nullptr, cost,
+                                     beg, beg, beg),
               0u);
     EXPECT_EQ(state.number, 3);
     EXPECT_EQ(state.pointer, cost);
@@ -321,7 +323,8 @@ TEST_F(FrameDispatch, UnservedSolveEntriesKeepTheResult) {
     int network = 0;
     const int32_t beg[1] = {0};
     const double cost[1] = {1};
-    EXPECT_EQ(slots().solveNetwork(instance, reinterpret_cast<NetArrays *>(&network)), ZT_E_INVALID);
+    EXPECT_EQ(slots().solveNetwork(instance, reinterpret_cast<NetArrays *>(&network)),
+              ZT_E_INVALID);
     EXPECT_EQ(slots().solveAssignmentMatrix(instance, 1, 1, nullptr), ZT_E_INVALID);
     EXPECT_EQ(slots().solveEigenMatrix(instance, 1, 1, 1, beg, beg, beg, cost), ZT_E_INVALID);
     EXPECT_EQ(slots().solveMcfFromLp(instance, 1, 1, 1, cost, cost, cost, cost, cost, nullptr, cost,
@@ -551,7 +554,8 @@ TEST(FrameOptionFrees, FreeThroughTheFirstField) {
         };
         uint64_t before = 0, spare = 0;
         ASSERT_EQ(pool->GetStats(pool, &before, &spare), 0u);
-        auto *record = static_cast<Record *>(pool->Allocate(pool, sizeof(Record), ZT_POOL_ZERO_FILL));
+        auto *record =
+            static_cast<Record *>(pool->Allocate(pool, sizeof(Record), ZT_POOL_ZERO_FILL));
         ASSERT_NE(record, nullptr);
         record->env = &env;
         EXPECT_EQ(freeFn(record), 0u);

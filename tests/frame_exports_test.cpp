@@ -10,8 +10,8 @@
 
 #include "frame/entries.h"
 #include "frame/exports.h"
-#include "tests/support/frame_fake_kind.h"
 #include "host/zt_standin.h"
+#include "tests/support/frame_fake_kind.h"
 #include "ztarbo.h"
 
 namespace {
@@ -115,28 +115,50 @@ TEST_F(FrameExtension, WordsAndPrivateBlock) {
 TEST_F(FrameExtension, EntrySlotsSitAtTheirPositions) {
     using namespace zt;
     const uint64_t expected[ZT_EXTENSION_SLOT_COUNT] = {
-        fnWord(&Extension_SetJournal),          fnWord(&Extension_SetLineWidth),
-        fnWord(&Extension_SetInterruptCheck),   fnWord(&Instance_Create),
-        fnWord(&Instance_Destroy),              fnWord(&Instance_SetJournal),
-        fnWord(&Instance_SetLineWidth),         fnWord(&Instance_SetInterruptCheck),
-        fnWord(&Instance_GetMemoryUsage),       fnWord(&Instance_ResetOptions),
-        fnWord(&Instance_GetIntOption),         fnWord(&Instance_GetDoubleOption),
-        fnWord(&Instance_SetIntOption),         fnWord(&Instance_SetDoubleOption),
-        fnWord(&Instance_SetCallbackData),      fnWord(&Instance_SetCallbackFunction),
-        fnWord(&Instance_GetSolverIntOption),   fnWord(&Instance_GetSolverDoubleOption),
-        fnWord(&Instance_SetSolverIntOption),   fnWord(&Instance_SetSolverDoubleOption),
-        fnWord(&Instance_Solve),                fnWord(&Instance_SolveNetwork),
-        fnWord(&Instance_SolveAssignmentMatrix), fnWord(&Instance_SolveEigenMatrix),
-        fnWord(&Instance_GetIntResult),         fnWord(&Instance_GetDoubleResult),
-        fnWord(&Instance_GetLinkHandles),       fnWord(&Instance_GetResultCount),
-        fnWord(&Instance_GetIntArray),          fnWord(&Instance_GetDoubleArray),
-        fnWord(&Instance_GetResultHandle),      fnWord(&Instance_Reserved),
-        fnWord(&Instance_Reserved),             fnWord(&Instance_Reserved),
-        fnWord(&Instance_TracePath),            fnWord(&Instance_SolveMcfFromLp),
-        fnWord(&Instance_BuildMcfFromLp),       fnWord(&Instance_BuildMcfFromLpNet),
-        fnWord(&Instance_LoadMcfData),          fnWord(&Instance_ResolveMcf),
-        fnWord(&Instance_GetMcfBasis),          fnWord(&Instance_Clone),
-        fnWord(&Instance_SetTspBounds),         fnWord(&Instance_GetTspBounds),
+        fnWord(&Extension_SetJournal),
+        fnWord(&Extension_SetLineWidth),
+        fnWord(&Extension_SetInterruptCheck),
+        fnWord(&Instance_Create),
+        fnWord(&Instance_Destroy),
+        fnWord(&Instance_SetJournal),
+        fnWord(&Instance_SetLineWidth),
+        fnWord(&Instance_SetInterruptCheck),
+        fnWord(&Instance_GetMemoryUsage),
+        fnWord(&Instance_ResetOptions),
+        fnWord(&Instance_GetIntOption),
+        fnWord(&Instance_GetDoubleOption),
+        fnWord(&Instance_SetIntOption),
+        fnWord(&Instance_SetDoubleOption),
+        fnWord(&Instance_SetCallbackData),
+        fnWord(&Instance_SetCallbackFunction),
+        fnWord(&Instance_GetSolverIntOption),
+        fnWord(&Instance_GetSolverDoubleOption),
+        fnWord(&Instance_SetSolverIntOption),
+        fnWord(&Instance_SetSolverDoubleOption),
+        fnWord(&Instance_Solve),
+        fnWord(&Instance_SolveNetwork),
+        fnWord(&Instance_SolveAssignmentMatrix),
+        fnWord(&Instance_SolveEigenMatrix),
+        fnWord(&Instance_GetIntResult),
+        fnWord(&Instance_GetDoubleResult),
+        fnWord(&Instance_GetLinkHandles),
+        fnWord(&Instance_GetResultCount),
+        fnWord(&Instance_GetIntArray),
+        fnWord(&Instance_GetDoubleArray),
+        fnWord(&Instance_GetResultHandle),
+        fnWord(&Instance_Reserved),
+        fnWord(&Instance_Reserved),
+        fnWord(&Instance_Reserved),
+        fnWord(&Instance_TracePath),
+        fnWord(&Instance_SolveMcfFromLp),
+        fnWord(&Instance_BuildMcfFromLp),
+        fnWord(&Instance_BuildMcfFromLpNet),
+        fnWord(&Instance_LoadMcfData),
+        fnWord(&Instance_ResolveMcf),
+        fnWord(&Instance_GetMcfBasis),
+        fnWord(&Instance_Clone),
+        fnWord(&Instance_SetTspBounds),
+        fnWord(&Instance_GetTspBounds),
         fnWord(&Instance_AttachJournalLog),
     };
     const uint64_t *w = words(ext);
@@ -219,15 +241,14 @@ TEST(FrameFactory, FailuresReportToTheSession) {
         uint32_t status;
     };
     const Case cases[] = {
-        {"pool", -1, 1, false, ZT_E_NOMEM},
-        {"extension", 1, -1, false, ZT_E_NOMEM},
-        {"private block", 2, -1, false, ZT_E_NOMEM},
-        {"environment", 3, -1, false, ZT_E_NOMEM},
+        {"pool", -1, 1, false, ZT_E_NOMEM},          {"extension", 1, -1, false, ZT_E_NOMEM},
+        {"private block", 2, -1, false, ZT_E_NOMEM}, {"environment", 3, -1, false, ZT_E_NOMEM},
         {"zttick", -1, -1, true, ZT_E_INVALID},
     };
     for (const Case &c : cases) {
         for (bool withSession : {true, false}) {
-            SCOPED_TRACE(std::string(c.what) + (withSession ? " with session" : " without session"));
+            SCOPED_TRACE(std::string(c.what) +
+                         (withSession ? " with session" : " without session"));
             zthost::Host host;
             const int64_t pools = host.livePools();
             zthost::Faults &faults = host.faults();
@@ -292,7 +313,8 @@ TEST(FrameSharedLibrary, LoadsAndExportsNoInternals) {
     EXPECT_EQ(ext->destroy(ext), 0u);
     dlclose(library);
 
-    const std::string command = std::string("nm -D --defined-only ") + ZTARBO_LIBRARY + " 2>/dev/null";
+    const std::string command =
+        std::string("nm -D --defined-only ") + ZTARBO_LIBRARY + " 2>/dev/null";
     FILE *pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::set<std::string> names;
@@ -311,10 +333,11 @@ TEST(FrameSharedLibrary, LoadsAndExportsNoInternals) {
     if (rc != 0 && names.empty()) GTEST_SKIP() << "nm is not available";
     // The four exports; graph-building functions callers need may join them,
     // but no C++ internals and none of the frame's own operations.
-    for (const char *n : {"ztarbo", "ztextent", "ztextver", "ztvercn1"}) EXPECT_EQ(names.count(n), 1u) << n;
-    const char *internal[] = {"Instance_", "Extension_", "Options_", "Sort_", "WStr_", "Str_",
-                              "Rand_", "RunTimer_", "Clock_", "JnlLogHandler_", "Session_",
-                              "Missing_", "_Z"};
+    for (const char *n : {"ztarbo", "ztextent", "ztextver", "ztvercn1"})
+        EXPECT_EQ(names.count(n), 1u) << n;
+    const char *internal[] = {"Instance_", "Extension_", "Options_",  "Sort_",  "WStr_",
+                              "Str_",      "Rand_",      "RunTimer_", "Clock_", "JnlLogHandler_",
+                              "Session_",  "Missing_",   "_Z"};
     std::string unexpected;
     for (const std::string &n : names)
         for (const char *prefix : internal)

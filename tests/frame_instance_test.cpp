@@ -4,12 +4,12 @@
 
 #include <string>
 
+#include "base/report.h"
 #include "frame/entries.h"
-#include "tests/support/frame_fake_kind.h"
 #include "frame/instance.h"
 #include "frame/journal_handler.h"
-#include "base/report.h"
 #include "host/zt_standin.h"
+#include "tests/support/frame_fake_kind.h"
 
 namespace {
 
@@ -243,8 +243,8 @@ TEST_F(FrameInstance, DashLineWidths) {
     const struct {
         int32_t width;
         int dashes;
-    } cases[] = {{80, 74}, {1, 0}, {6, 0}, {7, 1}, {1021, 1015}, {1022, 1016}, {1023, 1016},
-                 {1 << 30, 1016}};
+    } cases[] = {{80, 74},     {1, 0},       {6, 0},       {7, 1},
+                 {1021, 1015}, {1022, 1016}, {1023, 1016}, {1 << 30, 1016}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.width);
         for (int where = 0; where < 2; ++where) {

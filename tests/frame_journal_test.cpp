@@ -1,8 +1,8 @@
 // JnlLogHandler: a host log serving as the module's journal.
 #include <gtest/gtest.h>
 
-#include "frame/journal_handler.h"
 #include "base/report.h"
+#include "frame/journal_handler.h"
 #include "host/zt_standin.h"
 
 namespace {

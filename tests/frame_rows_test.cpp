@@ -46,19 +46,19 @@ TEST_F(KindRowsTest, EntriesWithoutAnOperationAnswerInvalid) {
     // kind: clone, double options, integer array, double array, link handles.
     const NoneEntries none[14] = {
         {},
-        {false, false, false, true, false},  // 1 linear assignment
-        {false, false, false, false, false}, // 2 spanning tree
-        {false, false, false, false, false}, // 3 travelling salesman
-        {false, false, true, false, true},   // 4 flow
-        {true, true, false, true, true},     // 5 components
-        {true, true, false, true, true},     // 6 biconnected components
-        {false, false, false, true, true},   // 7 cycles
-        {false, false, false, true, true},   // 8 cliques
-        {true, false, false, true, true},    // 9 closure
-        {false, false, false, false, false}, // 10 minimum cut
-        {false, false, false, false, true},  // 11 shortest paths
-        {true, false, false, true, true},    // 12 cores
-        {true, true, true, false, true},     // 13 centrality
+        {false, false, false, true, false},   // 1 linear assignment
+        {false, false, false, false, false},  // 2 spanning tree
+        {false, false, false, false, false},  // 3 travelling salesman
+        {false, false, true, false, true},    // 4 flow
+        {true, true, false, true, true},      // 5 components
+        {true, true, false, true, true},      // 6 biconnected components
+        {false, false, false, true, true},    // 7 cycles
+        {false, false, false, true, true},    // 8 cliques
+        {true, false, false, true, true},     // 9 closure
+        {false, false, false, false, false},  // 10 minimum cut
+        {false, false, false, false, true},   // 11 shortest paths
+        {true, false, false, true, true},     // 12 cores
+        {true, true, true, false, true},      // 13 centrality
     };
     const uint32_t ids[] = {0, 100, 300, 458, 700, 900, 1100, 1101, 1102, 1240, 1300, 1400, 1404};
     for (int32_t kind = 1; kind <= 13; ++kind) {

@@ -75,15 +75,19 @@ struct Records {
         for (std::size_t i = 0; i < keys.size(); ++i) {
             unsigned char *r = at(i, offset);
             std::memcpy(r, &keys[i], 4);
-            for (std::size_t k = 4; k < itemSize; ++k) r[k] = static_cast<unsigned char>(i * 31 + k);
+            for (std::size_t k = 4; k < itemSize; ++k)
+                r[k] = static_cast<unsigned char>(i * 31 + k);
         }
     }
-    unsigned char *at(std::size_t i, std::size_t offset) { return bytes.data() + offset + i * size; }
+    unsigned char *at(std::size_t i, std::size_t offset) {
+        return bytes.data() + offset + i * size;
+    }
 };
 
 std::vector<std::vector<unsigned char>> asItems(Records &r, std::size_t n, std::size_t offset) {
     std::vector<std::vector<unsigned char>> items;
-    for (std::size_t i = 0; i < n; ++i) items.emplace_back(r.at(i, offset), r.at(i, offset) + r.size);
+    for (std::size_t i = 0; i < n; ++i)
+        items.emplace_back(r.at(i, offset), r.at(i, offset) + r.size);
     return items;
 }
 
@@ -93,13 +97,13 @@ std::vector<int32_t> pattern(int kind, std::size_t n, std::mt19937 &rng) {
     for (std::size_t i = 0; i < n; ++i) {
         const int32_t k = static_cast<int32_t>(i);
         switch (kind) {
-        case 0: v[i] = wide(rng); break;                                       // random
-        case 1: v[i] = narrow(rng); break;                                     // many equal
-        case 2: v[i] = k; break;                                               // sorted
-        case 3: v[i] = -k; break;                                              // descending
-        case 4: v[i] = std::min<int32_t>(k, static_cast<int32_t>(n) - k); break; // organ pipe
-        case 5: v[i] = k % 17; break;                                          // sawtooth
-        default: v[i] = k + (i % 50 == 0 ? 3 : 0); break;                     // nearly sorted
+        case 0: v[i] = wide(rng); break;                                          // random
+        case 1: v[i] = narrow(rng); break;                                        // many equal
+        case 2: v[i] = k; break;                                                  // sorted
+        case 3: v[i] = -k; break;                                                 // descending
+        case 4: v[i] = std::min<int32_t>(k, static_cast<int32_t>(n) - k); break;  // organ pipe
+        case 5: v[i] = k % 17; break;                                             // sawtooth
+        default: v[i] = k + (i % 50 == 0 ? 3 : 0); break;                         // nearly sorted
         }
     }
     return v;
@@ -202,7 +206,9 @@ struct Item {
 
 struct LiteralQuickSort {
     std::vector<Item> &a;
-    int32_t cmp(int64_t i, int64_t j) const { return a[i].key < a[j].key ? -1 : (a[i].key > a[j].key ? 1 : 0); }
+    int32_t cmp(int64_t i, int64_t j) const {
+        return a[i].key < a[j].key ? -1 : (a[i].key > a[j].key ? 1 : 0);
+    }
     void swap(int64_t i, int64_t j) { std::swap(a[i], a[j]); }
 
     // Insertion sort of [f, f + n) with a budget of exchanges; false when it ran out.
@@ -232,7 +238,8 @@ struct LiteralQuickSort {
             pivot = median(f, m, l);
         } else {
             const int64_t s = n / 8;
-            pivot = median(median(f, f + s, f + 2 * s), median(m - s, m, m + s), median(l - 2 * s, l - s, l));
+            pivot = median(median(f, f + s, f + 2 * s), median(m - s, m, m + s),
+                           median(l - 2 * s, l - s, l));
         }
         swap(f, pivot);
         int64_t pa = f + 1, pb = f + 1, pc = l, pd = l;
@@ -282,14 +289,16 @@ int32_t compareItems(const void *x, const void *y) {
 TEST(FrameSort, ExactPermutationTiesIncluded) {
     std::mt19937 rng(4242);
     for (int kind = 0; kind < 7; ++kind) {
-        for (std::size_t n : {std::size_t{5}, std::size_t{8}, std::size_t{13}, std::size_t{40},
-                              std::size_t{41}, std::size_t{97}, std::size_t{1000}, std::size_t{6000}}) {
+        for (std::size_t n :
+             {std::size_t{5}, std::size_t{8}, std::size_t{13}, std::size_t{40}, std::size_t{41},
+              std::size_t{97}, std::size_t{1000}, std::size_t{6000}}) {
             SCOPED_TRACE(::testing::Message() << "pattern " << kind << " n " << n);
             std::vector<int32_t> keys = pattern(kind, n, rng);
             if (kind == 0)
                 for (int32_t &k : keys) k %= 23;  // ties in the random pattern too
             std::vector<Item> literal(n), items(n);
-            for (std::size_t i = 0; i < n; ++i) literal[i] = items[i] = Item{keys[i], static_cast<int32_t>(i)};
+            for (std::size_t i = 0; i < n; ++i)
+                literal[i] = items[i] = Item{keys[i], static_cast<int32_t>(i)};
             LiteralQuickSort{literal}.run();
             zt::Sort_QuickSort(items.data(), n, sizeof(Item), compareItems);
             std::vector<int32_t> want, got;
@@ -308,7 +317,9 @@ TEST(FrameSort, ExactPermutationTiesIncluded) {
     }
 }
 
-uint32_t nextOf(uint64_t x) { return static_cast<uint32_t>((x % 2147483647u) * 397204094u % 2147483647u); }
+uint32_t nextOf(uint64_t x) {
+    return static_cast<uint32_t>((x % 2147483647u) * 397204094u % 2147483647u);
+}
 
 TEST(FrameRandom, Sequence) {
     uint64_t state = 1;

@@ -46,11 +46,13 @@ TEST(FrameText, JoinCases) {
             std::fill(std::begin(buffer), std::end(buffer), u'#');
             uint64_t written = 0;
             if (form == 0) {
-                written = zt::WStr_JoinPieces(buffer, c.width, c.separator, pieces.data(), pieces.size());
+                written =
+                    zt::WStr_JoinPieces(buffer, c.width, c.separator, pieces.data(), pieces.size());
             } else if (pieces.size() == 0) {
                 written = zt::WStr_Join(buffer, c.width, c.separator, 0);
             } else if (pieces.size() == 1) {
-                written = zt::WStr_Join(buffer, c.width, c.separator, 1, pieces[0].chars, pieces[0].length);
+                written = zt::WStr_Join(buffer, c.width, c.separator, 1, pieces[0].chars,
+                                        pieces[0].length);
             } else if (pieces.size() == 2) {
                 written = zt::WStr_Join(buffer, c.width, c.separator, 2, pieces[0].chars,
                                         pieces[0].length, pieces[1].chars, pieces[1].length);
@@ -123,7 +125,8 @@ TEST(FrameText, FormatGoesThroughTheHost) {
               0u);
     EXPECT_EQ(std::u16string(out), u"3 o");
     ztextent(nullptr);
-    EXPECT_EQ(zt::WStr_Format(nullptr, format.data(), 2, out, 32, &written, int32_t{3}), ZT_E_INVALID);
+    EXPECT_EQ(zt::WStr_Format(nullptr, format.data(), 2, out, 32, &written, int32_t{3}),
+              ZT_E_INVALID);
 }
 
 }  // namespace

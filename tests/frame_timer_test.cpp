@@ -4,8 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#include "tests/support/frame_fake_kind.h"
 #include "frame/run_timer.h"
+#include "tests/support/frame_fake_kind.h"
 
 namespace {
 
@@ -91,7 +91,8 @@ struct BackwardsTimer {
 };
 
 TEST_F(FrameRunTimer, CpuSecondsNeverNegative) {
-    BackwardsTimer backwards{{BackwardsTimer::release, BackwardsTimer::sample, BackwardsTimer::elapsed}};
+    BackwardsTimer backwards{
+        {BackwardsTimer::release, BackwardsTimer::sample, BackwardsTimer::elapsed}};
     ZtTimer *own = envOf(instance)->timer;
     envOf(instance)->timer = &backwards.ops;
     uint32_t status = 0;

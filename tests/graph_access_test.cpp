@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "tests/support/graph_test_env.h"
 #include "graph/net_arrays.h"
 #include "graph/sparse_matrix.h"
+#include "tests/support/graph_test_env.h"
 
 using graphtest::LinkForm;
 using graphtest::TestEnv;

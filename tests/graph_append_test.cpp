@@ -34,14 +34,16 @@ Shape shapeOf(Graph *g) {
     std::map<const GraphLink *, int64_t> position;
     for (GraphLink *l : graphtest::linksOf(g)) {
         const auto *index = static_cast<const int64_t *>(
-            l->record != nullptr ? AttrLayout_Value(g->linkLayout, l->record, ZT_LATTR_INDEX) : nullptr);
+            l->record != nullptr ? AttrLayout_Value(g->linkLayout, l->record, ZT_LATTR_INDEX)
+                                 : nullptr);
         position[l] = static_cast<int64_t>(s.links.size());
         s.links.push_back({l->tail->index, l->head->index, index != nullptr ? *index : -1});
     }
     for (int32_t i = 0; i < Graph_NodeCount(g); ++i) {
         const GraphNode *node = Graph_GetNode(g, i);
         std::vector<int64_t> entries;
-        for (int32_t k = 0; k < node->degree; ++k) entries.push_back(position.at(node->adjacency[k]));
+        for (int32_t k = 0; k < node->degree; ++k)
+            entries.push_back(position.at(node->adjacency[k]));
         entries.push_back(node->adjCapacity);
         s.adjacency.push_back(entries);
     }
@@ -119,7 +121,9 @@ Case randomCase(uint32_t seed) {
     std::set<Pair> taken;
     // The pair that Graph_AddLink compares: both orientations where links
     // are listed at both ends.
-    auto key = [&](int32_t a, int32_t b) { return direction != 1 ? Pair{std::min(a, b), std::max(a, b)} : Pair{a, b}; };
+    auto key = [&](int32_t a, int32_t b) {
+        return direction != 1 ? Pair{std::min(a, b), std::max(a, b)} : Pair{a, b};
+    };
     for (int32_t k = 0; k < 3 * n; ++k) {
         const int32_t a = static_cast<int32_t>(rng() % n), b = static_cast<int32_t>(rng() % n);
         c.given.emplace_back(a, b);
@@ -136,24 +140,94 @@ Case randomCase(uint32_t seed) {
 std::vector<Case> cases() {
     std::vector<Case> out{
         // Heads below and above the ones given, into the middle of arrays.
-        {"directed", 1, false, false, false, 6, {{0, 4}, {0, 1}, {2, 0}, {3, 5}}, {{0, 2}, {0, 3}, {0, 5}, {1, 0}, {2, 1}, {3, 4}}},
+        {"directed",
+         1,
+         false,
+         false,
+         false,
+         6,
+         {{0, 4}, {0, 1}, {2, 0}, {3, 5}},
+         {{0, 2}, {0, 3}, {0, 5}, {1, 0}, {2, 1}, {3, 4}}},
         // Parallel to given links: new ones stand first among equal ends.
-        {"directed parallel", 1, true, true, true, 4, {{0, 1}, {0, 1}, {1, 2}, {2, 2}}, {{0, 1}, {0, 3}, {1, 2}, {2, 2}, {3, 0}}},
+        {"directed parallel",
+         1,
+         true,
+         true,
+         true,
+         4,
+         {{0, 1}, {0, 1}, {1, 2}, {2, 2}},
+         {{0, 1}, {0, 3}, {1, 2}, {2, 2}, {3, 0}}},
         // Undirected: both ends of every link, given links in both orientations.
-        {"undirected", 0, false, true, true, 6, {{4, 1}, {0, 5}, {3, 2}}, {{0, 1}, {0, 2}, {1, 1}, {1, 3}, {2, 4}, {2, 5}, {4, 5}}},
-        {"undirected parallel", 0, true, false, true, 5, {{1, 0}, {3, 1}, {2, 4}}, {{0, 1}, {0, 2}, {1, 3}, {2, 4}, {3, 4}}},
+        {"undirected",
+         0,
+         false,
+         true,
+         true,
+         6,
+         {{4, 1}, {0, 5}, {3, 2}},
+         {{0, 1}, {0, 2}, {1, 1}, {1, 3}, {2, 4}, {2, 5}, {4, 5}}},
+        {"undirected parallel",
+         0,
+         true,
+         false,
+         true,
+         5,
+         {{1, 0}, {3, 1}, {2, 4}},
+         {{0, 1}, {0, 2}, {1, 3}, {2, 4}, {3, 4}}},
         // Refused links before the batch use no creation index.
-        {"indices after refusals", 1, false, false, true, 4, {{0, 1}, {0, 1}, {2, 2}, {1, 2}}, {{0, 2}, {1, 3}, {3, 0}}},
+        {"indices after refusals",
+         1,
+         false,
+         false,
+         true,
+         4,
+         {{0, 1}, {0, 1}, {2, 2}, {1, 2}},
+         {{0, 2}, {1, 3}, {3, 0}}},
         {"into an empty graph", 0, false, false, false, 3, {}, {{0, 1}, {0, 2}, {1, 2}}},
         // Any order: descending, tails above heads, repeats where allowed
         // (the newest first among equal ends).
-        {"descending", 1, false, true, true, 5, {{2, 2}, {4, 0}}, {{4, 3}, {3, 1}, {2, 4}, {2, 0}, {1, 1}, {0, 4}, {0, 2}}},
-        {"undirected, either end first", 0, false, true, true, 5, {{1, 3}}, {{4, 0}, {3, 2}, {0, 1}, {2, 2}, {4, 1}, {2, 0}}},
+        {"descending",
+         1,
+         false,
+         true,
+         true,
+         5,
+         {{2, 2}, {4, 0}},
+         {{4, 3}, {3, 1}, {2, 4}, {2, 0}, {1, 1}, {0, 4}, {0, 2}}},
+        {"undirected, either end first",
+         0,
+         false,
+         true,
+         true,
+         5,
+         {{1, 3}},
+         {{4, 0}, {3, 2}, {0, 1}, {2, 2}, {4, 1}, {2, 0}}},
         {"repeats", 1, true, true, true, 3, {{0, 1}}, {{0, 1}, {1, 2}, {0, 1}, {0, 2}, {0, 1}}},
-        {"undirected repeats", 0, true, true, true, 3, {{1, 0}}, {{0, 1}, {1, 0}, {2, 1}, {1, 2}, {0, 1}}},
+        {"undirected repeats",
+         0,
+         true,
+         true,
+         true,
+         3,
+         {{1, 0}},
+         {{0, 1}, {1, 0}, {2, 1}, {1, 2}, {0, 1}}},
         // Listed at both ends: a link and its reverse share their ends.
-        {"both ends", 2, false, true, true, 5, {{0, 1}, {3, 4}}, {{1, 2}, {2, 0}, {4, 2}, {0, 3}, {2, 2}}},
-        {"both ends, reverses", 2, true, false, true, 4, {{0, 1}, {2, 3}}, {{1, 0}, {1, 2}, {2, 1}, {3, 2}, {0, 1}, {3, 0}}},
+        {"both ends",
+         2,
+         false,
+         true,
+         true,
+         5,
+         {{0, 1}, {3, 4}},
+         {{1, 2}, {2, 0}, {4, 2}, {0, 3}, {2, 2}}},
+        {"both ends, reverses",
+         2,
+         true,
+         false,
+         true,
+         4,
+         {{0, 1}, {2, 3}},
+         {{1, 0}, {1, 2}, {2, 1}, {3, 2}, {0, 1}, {3, 0}}},
         wideCase(ZT_DIRECTED_AT_TAIL),
         wideCase(ZT_UNDIRECTED),
         wideCase(ZT_DIRECTED_AT_BOTH),
@@ -216,7 +290,8 @@ TEST(GraphAppendLinks, RefusesABatchNotAddedWholeAndLeavesTheGraph) {
         Built b = build(t, c);
         const Shape before = shapeOf(b.graph);
         const std::vector<uint64_t> ends = packed(r.batch);
-        EXPECT_EQ(Graph_AppendLinks(b.graph, ends.data(), static_cast<int64_t>(ends.size())), ZT_E_INVALID);
+        EXPECT_EQ(Graph_AppendLinks(b.graph, ends.data(), static_cast<int64_t>(ends.size())),
+                  ZT_E_INVALID);
         EXPECT_EQ(shapeOf(b.graph), before);
         Graph_Destroy(b.graph);
         GraphSpec_Free(b.spec);
@@ -252,7 +327,8 @@ TEST(GraphAppendLinks, AMemoryFailureKeepsAWholePrefix) {
             Built b = build(t, c);
             const size_t held = static_cast<size_t>(Graph_LinkCount(b.graph));
             t.host.faults().failAllocationAt = at;
-            const uint32_t st = Graph_AppendLinks(b.graph, ends.data(), static_cast<int64_t>(ends.size()));
+            const uint32_t st =
+                Graph_AppendLinks(b.graph, ends.data(), static_cast<int64_t>(ends.size()));
             t.host.faults().failAllocationAt = -1;
             const Shape got = shapeOf(b.graph);
             const size_t kept = got.links.size() - held;

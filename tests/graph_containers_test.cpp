@@ -10,8 +10,8 @@
 #include <random>
 
 #include "graph/containers.h"
-#include "tests/support/graph_test_env.h"
 #include "graph/heap.h"
+#include "tests/support/graph_test_env.h"
 
 using graphtest::TestEnv;
 
@@ -274,7 +274,7 @@ TEST(Heap, StalePositionsAndBadItemsAreRefused) {
     EXPECT_EQ(Heap_DecreaseBy(h, 0, 100.0), ZT_E_INVALID);
     EXPECT_EQ(Heap_DecreaseKey(h, 3, 0.0), ZT_E_INVALID);  // never inserted
     EXPECT_EQ(Heap_DecreaseKey(h, 9, 0.0), ZT_E_INVALID);
-    EXPECT_EQ(Heap_Insert(h, 1, 0.0), ZT_E_INVALID);        // already in
+    EXPECT_EQ(Heap_Insert(h, 1, 0.0), ZT_E_INVALID);  // already in
     EXPECT_EQ(Heap_Insert(h, -1, 0.0), ZT_E_INVALID);
     EXPECT_EQ(Heap_Insert(h, 4, 0.0), ZT_E_INVALID);
     EXPECT_EQ(Heap_Size(h), 2);

@@ -1,8 +1,8 @@
 // The graph layout as a host reaches it: the exported operations of the
 // shared library, found by name, build a small graph with weights, bounds
 // and supplies and print its adjacency lists.
-#include <gtest/gtest.h>
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include "tests/support/graph_test_env.h"
 
@@ -24,11 +24,11 @@ struct Library {
 TEST(GraphExports, AHostBuildsAndPrintsAGraphThroughTheSharedLibrary) {
     Library lib;
     ASSERT_NE(lib.handle, nullptr) << dlerror();
-    const char *names[] = {"GraphSpec_Create", "GraphSpec_Free", "Graph_Create", "Graph_Destroy",
-                           "Graph_AddLink", "Graph_AddWeightedLink", "GraphLink_SetWeight",
-                           "GraphLink_SetAttr70", "GraphNode_SetInt", "GraphLink_SetInt",
-                           "AttrLayout_Value", "Graph_PrintAdjList", "NetArrays_Create",
-                           "NetArrays_Destroy"};
+    const char *names[] = {"GraphSpec_Create",    "GraphSpec_Free",      "Graph_Create",
+                           "Graph_Destroy",       "Graph_AddLink",       "Graph_AddWeightedLink",
+                           "GraphLink_SetWeight", "GraphLink_SetAttr70", "GraphNode_SetInt",
+                           "GraphLink_SetInt",    "AttrLayout_Value",    "Graph_PrintAdjList",
+                           "NetArrays_Create",    "NetArrays_Destroy"};
     for (const char *n : names) EXPECT_NE(dlsym(lib.handle, n), nullptr) << n;
     // Internal operations stay hidden.
     EXPECT_EQ(dlsym(lib.handle, "MemPool_Alloc"), nullptr);
@@ -61,9 +61,9 @@ TEST(GraphExports, AHostBuildsAndPrintsAGraphThroughTheSharedLibrary) {
     *static_cast<double *>(value(g->nodeLayout, g->nodes[3]->record, ZT_NATTR_WEIGHT)) = -5.0;
     EXPECT_EQ(value(g->linkLayout, g->links[0]->record, ZT_LATTR_LOWER), nullptr);
     EXPECT_EQ(print(g, nullptr), 0u);
-    EXPECT_EQ(t.traceLines(), (std::vector<std::u16string>{u"VERT:    0 LEN: 2 -> 1 2",
-                                                           u"VERT:    1 LEN: 1 -> 3",
-                                                           u"VERT:    2 LEN: 1 -> 3"}));
+    EXPECT_EQ(t.traceLines(),
+              (std::vector<std::u16string>{u"VERT:    0 LEN: 2 -> 1 2", u"VERT:    1 LEN: 1 -> 3",
+                                           u"VERT:    2 LEN: 1 -> 3"}));
     // The library's graph reads back through this side's accessors.
     EXPECT_EQ(GraphLink_Weight(g->links[3], g), 4.0);
     EXPECT_EQ(GraphLink_Upper(g->links[3], g), 10.0);

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <random>
 
-#include "tests/support/graph_test_env.h"
 #include "graph/sparse_matrix.h"
+#include "tests/support/graph_test_env.h"
 
 using graphtest::TestEnv;
 
@@ -46,7 +46,8 @@ TEST(SparseMatrix, ShapesWithoutEntries) {
     const int32_t starts[] = {0, 0, 0, 0, 0, 0, 0};
     const int32_t lengths[] = {0, 0, 0, 0, 0, 0, 0};
     uint32_t st = 1;
-    SparseMatrix *m = SparseMatrix_Create(&t.env, 0, 7, 4, 0, starts, lengths, nullptr, nullptr, &st);
+    SparseMatrix *m =
+        SparseMatrix_Create(&t.env, 0, 7, 4, 0, starts, lengths, nullptr, nullptr, &st);
     ASSERT_EQ(st, 0u);
     EXPECT_EQ(m->indices, nullptr);
     EXPECT_EQ(m->elements, nullptr);
@@ -86,10 +87,11 @@ TEST(SparseMatrix, RefusesArraysThatWouldBeReadOrWrittenOutOfBounds) {
     };
     for (const Case &c : cases) {
         uint32_t st = 0;
-        SparseMatrix *m = SparseMatrix_Create(
-            &t.env, c.majored, c.major, c.minor, c.nnz, c.starts.empty() ? nullptr : c.starts.data(),
-            c.lengths.empty() ? nullptr : c.lengths.data(), c.withEntries ? cols : nullptr,
-            c.withEntries ? vals : nullptr, &st);
+        SparseMatrix *m = SparseMatrix_Create(&t.env, c.majored, c.major, c.minor, c.nnz,
+                                              c.starts.empty() ? nullptr : c.starts.data(),
+                                              c.lengths.empty() ? nullptr : c.lengths.data(),
+                                              c.withEntries ? cols : nullptr,
+                                              c.withEntries ? vals : nullptr, &st);
         EXPECT_EQ(m, nullptr) << c.what;
         EXPECT_EQ(st, ZT_E_INVALID) << c.what;
     }
@@ -99,7 +101,8 @@ TEST(SparseMatrix, RefusesArraysThatWouldBeReadOrWrittenOutOfBounds) {
     const int32_t starts[] = {0, 2}, lengths[] = {2, 2};
     for (int64_t at = 1; at <= 5; ++at) {
         t.host.faults().failAllocationAt = at;
-        EXPECT_EQ(SparseMatrix_Create(&t.env, 1, 2, 2, 4, starts, lengths, cols, vals, &st), nullptr);
+        EXPECT_EQ(SparseMatrix_Create(&t.env, 1, 2, 2, 4, starts, lengths, cols, vals, &st),
+                  nullptr);
         EXPECT_EQ(st, ZT_E_NOMEM);
     }
     t.host.faults().failAllocationAt = -1;
@@ -163,8 +166,11 @@ TEST(SparseMatrix, SymmetryAgreesWithTheRuleOnRandomMatrices) {
                 }
         const bool sort = rng() % 2 == 0;
         for (auto &r : rows) {
-            if (sort) std::stable_sort(r.begin(), r.end(), [](auto &a, auto &b) { return a.first < b.first; });
-            else std::shuffle(r.begin(), r.end(), rng);
+            if (sort)
+                std::stable_sort(r.begin(), r.end(),
+                                 [](auto &a, auto &b) { return a.first < b.first; });
+            else
+                std::shuffle(r.begin(), r.end(), rng);
         }
         const int disturb = static_cast<int>(rng() % 4);
         if (disturb == 1 && !rows[0].empty()) rows[0][0].second += 1e-5;
@@ -180,9 +186,9 @@ TEST(SparseMatrix, SymmetryAgreesWithTheRuleOnRandomMatrices) {
         }
         const int32_t expect = bruteSymmetric(n, starts, lengths, cols, vals);
         symmetric += expect;
-        EXPECT_EQ(SparseMatrix_IsSymmetric(n, n, starts.data(), lengths.data(), cols.data(),
-                                           vals.data()),
-                  expect)
+        EXPECT_EQ(
+            SparseMatrix_IsSymmetric(n, n, starts.data(), lengths.data(), cols.data(), vals.data()),
+            expect)
             << trial;
         EXPECT_EQ(SparseMatrix_IsSymmetric(n, n, starts.data(), lengths.data(), cols.data(),
                                            vals.data(), &t.env),

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "tests/support/graph_test_env.h"
 #include "graph/net_arrays.h"
+#include "tests/support/graph_test_env.h"
 
 using graphtest::LinkForm;
 using graphtest::TestEnv;
@@ -155,7 +155,8 @@ TEST_P(NetArraysFromGraph, EveryLinkInCreationOrderWithItsValues) {
     ASSERT_EQ(st, 0u);
     EXPECT_EQ(na->linkCount, 0u);
     EXPECT_EQ(na->nodeCount, 3);
-    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(graphtest::bitsOf(na->nodeWeight[i]), zt::kMissingBits);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(graphtest::bitsOf(na->nodeWeight[i]), zt::kMissingBits);
     NetArrays_Destroy(na);
     Graph_AddLink(h, 0, 1, &st);
     na = NetArrays_FromGraph(h, bare, &st);

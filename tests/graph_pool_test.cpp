@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <random>
 
-#include "tests/support/graph_test_env.h"
 #include "graph/mem_pool.h"
+#include "tests/support/graph_test_env.h"
 
 using graphtest::TestEnv;
 
@@ -151,8 +151,8 @@ TEST(MemPool, GrowingBlocksDoubleUpToTheLimitAndFreesFindTheirBlock) {
         if (k % 997 == 0) {
             others.push_back(ztg::poolAlloc(&t.env, 64 + rng() % 100000, false));
             if (others.size() > 1)
-                others[others.size() / 2] =
-                    ztg::poolRealloc(&t.env, others[others.size() / 2], 0, 200000 + rng() % 300000, false);
+                others[others.size() / 2] = ztg::poolRealloc(&t.env, others[others.size() / 2], 0,
+                                                             200000 + rng() % 300000, false);
         }
     }
     std::vector<uint64_t> sizes;
@@ -175,7 +175,8 @@ TEST(MemPool, GrowingBlocksDoubleUpToTheLimitAndFreesFindTheirBlock) {
 
     // A first block above the limit sets the size of every block.
     pool = MemPool_CreateGrowing(&t.env, 8, kMemPoolGrowthLimit + 5, true);
-    for (uint64_t k = 0; k < 2 * (kMemPoolGrowthLimit + 5) + 1; ++k) ASSERT_NE(MemPool_Alloc(pool), nullptr);
+    for (uint64_t k = 0; k < 2 * (kMemPoolGrowthLimit + 5) + 1; ++k)
+        ASSERT_NE(MemPool_Alloc(pool), nullptr);
     for (ListNode *n = ListNode_Next(pool->blocks); n != nullptr; n = ListNode_Next(n))
         EXPECT_EQ(static_cast<MemBlock *>(n->value)->itemsPerBlock, kMemPoolGrowthLimit + 5);
     EXPECT_EQ(pool->blocks->count, 3u);

@@ -82,44 +82,68 @@ TEST(GraphCreate, RefusesBadSpecsAndNodeCounts) {
         {"direction -1", [](GraphSpec *x) { x->direction = -1; }, 2},
         {"count above capacity", [](GraphSpec *x) { x->descriptorCount = 101; }, 2},
         {"negative count", [](GraphSpec *x) { x->descriptorCount = -1; }, 2},
-        {"null table", [](GraphSpec *x) { x->descriptorCount = 1; x->descriptors = nullptr; }, 2},
-        {"unknown table", [](GraphSpec *x) {
+        {"null table",
+         [](GraphSpec *x) {
+             x->descriptorCount = 1;
+             x->descriptors = nullptr;
+         },
+         2},
+        {"unknown table",
+         [](GraphSpec *x) {
              x->descriptorCount = 1;
              x->descriptors[0] = GraphSpecAttr{300, ZT_ATTR_INT32, 3};
-         }, 2},
-        {"unknown type", [](GraphSpec *x) {
+         },
+         2},
+        {"unknown type",
+         [](GraphSpec *x) {
              x->descriptorCount = 1;
              x->descriptors[0] = GraphSpecAttr{300, 7, ZT_ATTR_TABLE_LINK};
-         }, 2},
-        {"link weight as an int", [](GraphSpec *x) {
+         },
+         2},
+        {"link weight as an int",
+         [](GraphSpec *x) {
              x->descriptorCount = 1;
              x->descriptors[0] = GraphSpecAttr{60, ZT_ATTR_INT32, ZT_ATTR_TABLE_LINK};
-         }, 2},
-        {"link colour as a byte", [](GraphSpec *x) {
+         },
+         2},
+        {"link colour as a byte",
+         [](GraphSpec *x) {
              x->descriptorCount = 1;
              x->descriptors[0] = GraphSpecAttr{121, ZT_ATTR_BYTE, ZT_ATTR_TABLE_LINK};
-         }, 2},
-        {"node colour as a double", [](GraphSpec *x) {
+         },
+         2},
+        {"node colour as a double",
+         [](GraphSpec *x) {
              x->descriptorCount = 1;
              x->descriptors[0] = GraphSpecAttr{101, ZT_ATTR_DOUBLE, ZT_ATTR_TABLE_NODE};
-         }, 2},
-        {"marker as a double", [](GraphSpec *x) {
+         },
+         2},
+        {"marker as a double",
+         [](GraphSpec *x) {
              x->descriptorCount = 1;
              x->descriptors[0] = GraphSpecAttr{207, ZT_ATTR_DOUBLE, ZT_ATTR_TABLE_GRAPH};
-         }, 2},
-        {"link id above the limit", [](GraphSpec *x) {
+         },
+         2},
+        {"link id above the limit",
+         [](GraphSpec *x) {
              x->descriptorCount = 1;
-             x->descriptors[0] = GraphSpecAttr{ZT_ATTR_MAX_ID + 1, ZT_ATTR_BYTE, ZT_ATTR_TABLE_LINK};
-         }, 2},
-        {"node id of fifty million", [](GraphSpec *x) {
+             x->descriptors[0] =
+                 GraphSpecAttr{ZT_ATTR_MAX_ID + 1, ZT_ATTR_BYTE, ZT_ATTR_TABLE_LINK};
+         },
+         2},
+        {"node id of fifty million",
+         [](GraphSpec *x) {
              x->descriptorCount = 1;
              x->descriptors[0] = GraphSpecAttr{50000000, ZT_ATTR_DOUBLE, ZT_ATTR_TABLE_NODE};
-         }, 1},
-        {"graph id INT32_MAX after a good one", [](GraphSpec *x) {
+         },
+         1},
+        {"graph id INT32_MAX after a good one",
+         [](GraphSpec *x) {
              x->descriptorCount = 2;
              x->descriptors[0] = GraphSpecAttr{300, ZT_ATTR_INT32, ZT_ATTR_TABLE_GRAPH};
              x->descriptors[1] = GraphSpecAttr{INT32_MAX, ZT_ATTR_INT32, ZT_ATTR_TABLE_GRAPH};
-         }, 2},
+         },
+         2},
     };
     GraphSpecAttr *table = s->descriptors;
     for (const Case &c : cases) {
@@ -221,16 +245,17 @@ TEST(GraphCreate, RecordFormatOfAFullSetOfFlags) {
         return static_cast<uint8_t *>(AttrLayout_Value(g->nodeLayout, r, id)) -
                static_cast<uint8_t *>(r);
     };
-    const std::pair<int32_t, ptrdiff_t> linkSlots[] = {{60, 0},  {61, 8},  {62, 16}, {63, 24},
+    const std::pair<int32_t, ptrdiff_t> linkSlots[] = {{60, 0},  {61, 8},  {62, 16},  {63, 24},
                                                        {70, 32}, {64, 40}, {120, 48}, {121, 56}};
     for (auto [id, off] : linkSlots) EXPECT_EQ(linkOffset(id), off) << id;
     EXPECT_EQ(g->linkLayout->recordSize, 60u);
     EXPECT_EQ(g->linkLayout->recordPool->itemSize, 64u);
-    const std::pair<int32_t, ptrdiff_t> nodeSlots[] = {{52, 0}, {53, 8}, {54, 16}, {100, 24}, {101, 28}};
+    const std::pair<int32_t, ptrdiff_t> nodeSlots[] = {
+        {52, 0}, {53, 8}, {54, 16}, {100, 24}, {101, 28}};
     for (auto [id, off] : nodeSlots) EXPECT_EQ(nodeOffset(id), off) << id;
     EXPECT_EQ(g->nodeLayout->recordSize, 32u);
     // Types as the module reads them.
-    const std::pair<int32_t, int32_t> linkTypes[] = {{60, 3}, {61, 3}, {62, 3}, {63, 3},
+    const std::pair<int32_t, int32_t> linkTypes[] = {{60, 3}, {61, 3}, {62, 3},  {63, 3},
                                                      {64, 4}, {70, 3}, {120, 1}, {121, 0}};
     for (auto [id, type] : linkTypes) EXPECT_EQ(AttrLayout_Type(g->linkLayout, id), type) << id;
     // Registered and unset: zero.
@@ -261,27 +286,80 @@ struct MarkerCase {
 TEST(GraphCreate, AlgorithmRequestsRegisterTheirMarkersAndWorkAttributes) {
     const MarkerCase cases[] = {
         {"nothing", 0, [](GraphSpec *) {}, {207}, {}, {}},
-        {"components, undirected", 0, [](GraphSpec *s) { s->reqComponents = 1; },
-         {201, 206, 207}, {101}, {121}},
-        {"components, directed", 1, [](GraphSpec *s) { s->reqComponents = 1; },
-         {202, 205, 207}, {101}, {}},
-        {"biconnected", 0, [](GraphSpec *s) { s->reqBiconnected = 1; }, {203, 205, 207}, {101}, {120}},
-        {"first path mode weighted", 1, [](GraphSpec *s) { s->reqPathMode1 = 1; }, {207, 208}, {}, {}},
-        {"first path mode unweighted", 1, [](GraphSpec *s) { s->reqPathMode1 = 2; }, {204, 207}, {101}, {}},
-        {"third path mode both", 1, [](GraphSpec *s) { s->reqPathMode3 = 3; },
-         {204, 207, 208}, {101}, {120}},
-        {"shortest paths", 1, [](GraphSpec *s) { s->reqShortPaths = 1; }, {204, 207, 208}, {101}, {}},
+        {"components, undirected",
+         0,
+         [](GraphSpec *s) { s->reqComponents = 1; },
+         {201, 206, 207},
+         {101},
+         {121}},
+        {"components, directed",
+         1,
+         [](GraphSpec *s) { s->reqComponents = 1; },
+         {202, 205, 207},
+         {101},
+         {}},
+        {"biconnected",
+         0,
+         [](GraphSpec *s) { s->reqBiconnected = 1; },
+         {203, 205, 207},
+         {101},
+         {120}},
+        {"first path mode weighted",
+         1,
+         [](GraphSpec *s) { s->reqPathMode1 = 1; },
+         {207, 208},
+         {},
+         {}},
+        {"first path mode unweighted",
+         1,
+         [](GraphSpec *s) { s->reqPathMode1 = 2; },
+         {204, 207},
+         {101},
+         {}},
+        {"third path mode both",
+         1,
+         [](GraphSpec *s) { s->reqPathMode3 = 3; },
+         {204, 207, 208},
+         {101},
+         {120}},
+        {"shortest paths",
+         1,
+         [](GraphSpec *s) { s->reqShortPaths = 1; },
+         {204, 207, 208},
+         {101},
+         {}},
         {"breadth-first", 0, [](GraphSpec *s) { s->reqBfs = 1; }, {204, 207, 209}, {101}, {}},
-        {"all, undirected", 0, [](GraphSpec *s) { s->reqAll = 1; },
-         {201, 203, 204, 205, 206, 207, 208, 210}, {101}, {121, 120}},
-        {"all, directed", 2, [](GraphSpec *s) { s->reqAll = 1; },
-         {202, 204, 205, 207, 208, 210}, {101}, {}},
-        {"depth-first, directed", 1, [](GraphSpec *s) { s->reqDfs = 1; }, {205, 207, 211}, {101}, {}},
-        {"depth-first, undirected", 0, [](GraphSpec *s) { s->reqDfs = 1; },
-         {206, 207, 211}, {101}, {121}},
+        {"all, undirected",
+         0,
+         [](GraphSpec *s) { s->reqAll = 1; },
+         {201, 203, 204, 205, 206, 207, 208, 210},
+         {101},
+         {121, 120}},
+        {"all, directed",
+         2,
+         [](GraphSpec *s) { s->reqAll = 1; },
+         {202, 204, 205, 207, 208, 210},
+         {101},
+         {}},
+        {"depth-first, directed",
+         1,
+         [](GraphSpec *s) { s->reqDfs = 1; },
+         {205, 207, 211},
+         {101},
+         {}},
+        {"depth-first, undirected",
+         0,
+         [](GraphSpec *s) { s->reqDfs = 1; },
+         {206, 207, 211},
+         {101},
+         {121}},
         {"link index", 1, [](GraphSpec *s) { s->reqLinkIndex = 1; }, {207}, {}, {120}},
-        {"undirected components on a directed graph", 1,
-         [](GraphSpec *s) { s->reqUndirectedComponents = 1; }, {201, 206, 207}, {101}, {120, 121}},
+        {"undirected components on a directed graph",
+         1,
+         [](GraphSpec *s) { s->reqUndirectedComponents = 1; },
+         {201, 206, 207},
+         {101},
+         {120, 121}},
     };
     for (const MarkerCase &c : cases) {
         TestEnv t;
@@ -588,7 +666,8 @@ TEST(GraphCreate, ABuildWithoutHintsCostsFewAllocationsMoreThanAHintedOne) {
     constexpr int32_t kLinks = 10 * kNodes;
     std::mt19937 rng(5);
     std::vector<std::pair<int32_t, int32_t>> ends;
-    for (int32_t k = 0; k < kLinks; ++k) ends.push_back({k / 10, static_cast<int32_t>(rng() % kNodes)});
+    for (int32_t k = 0; k < kLinks; ++k)
+        ends.push_back({k / 10, static_cast<int32_t>(rng() % kNodes)});
     std::sort(ends.begin(), ends.end());
     TestEnv t;
     const auto build = [&](bool hinted, int64_t *allocations) {
@@ -634,10 +713,11 @@ TEST(GraphCreate, ABuildWithoutHintsCostsFewAllocationsMoreThanAHintedOne) {
 TEST(GraphBulk, LinksComeFromTheBlockAndGrownAdjacencyIsFreedWithTheGraph) {
     struct Case {
         int32_t direction;
-        int32_t links;  // all between nodes 0 and 1, parallel links allowed
-        int32_t onBeyond; // links from node 2 (made on demand, no block entry)
+        int32_t links;     // all between nodes 0 and 1, parallel links allowed
+        int32_t onBeyond;  // links from node 2 (made on demand, no block entry)
     };
-    for (const Case c : {Case{1, 6, 0}, Case{1, 10, 0}, Case{0, 9, 0}, Case{2, 4, 0}, Case{1, 3, 5}}) {
+    for (const Case c :
+         {Case{1, 6, 0}, Case{1, 10, 0}, Case{0, 9, 0}, Case{2, 4, 0}, Case{1, 3, 5}}) {
         SCOPED_TRACE(testing::Message() << "direction " << c.direction << ", " << c.links
                                         << " links, " << c.onBeyond << " from a new node");
         TestEnv t;
@@ -649,7 +729,8 @@ TEST(GraphBulk, LinksComeFromTheBlockAndGrownAdjacencyIsFreedWithTheGraph) {
         Graph *g = Graph_Create(s, 2, &st);
         ASSERT_EQ(st, 0u);
         constexpr int32_t kCap = 4;
-        auto *linkBlock = ztg::allocArray<GraphLink>(g->env, static_cast<uint64_t>(g->linkCapacity), true);
+        auto *linkBlock =
+            ztg::allocArray<GraphLink>(g->env, static_cast<uint64_t>(g->linkCapacity), true);
         auto *adjBlock = ztg::allocArray<GraphLink *>(g->env, 2 * kCap, true);
         ASSERT_NE(linkBlock, nullptr);
         ASSERT_NE(adjBlock, nullptr);
@@ -680,7 +761,8 @@ TEST(GraphBulk, LinksComeFromTheBlockAndGrownAdjacencyIsFreedWithTheGraph) {
         EXPECT_EQ(Graph_FindLink(g, 0, 1, &st), made[c.links - 1]);
         // Arrays within capacity stay in the caller's block.
         if (c.links <= kCap) EXPECT_EQ(zero->adjacency, adjBlock);
-        else EXPECT_TRUE(zero->adjacency < adjBlock || zero->adjacency >= adjBlock + 2 * kCap);
+        else
+            EXPECT_TRUE(zero->adjacency < adjBlock || zero->adjacency >= adjBlock + 2 * kCap);
         Graph_Destroy(g);
         EXPECT_EQ(t.bytesHeld(), withSpec);
         GraphSpec_Free(s);
@@ -778,8 +860,8 @@ Built buildFull(TestEnv &t, GraphSpec *s, LinkForm form) {
     b.g = graphtest::makeGraph(s, 6, form);
     if (b.g == nullptr) return b;
     Graph *g = b.g;
-    const std::pair<int32_t, int32_t> ends[] = {{0, 1}, {1, 2}, {2, 0}, {3, 4}, {4, 5}, {5, 3},
-                                                {0, 3}, {2, 5}, {1, 4}, {4, 0}};
+    const std::pair<int32_t, int32_t> ends[] = {{0, 1}, {1, 2}, {2, 0}, {3, 4}, {4, 5},
+                                                {5, 3}, {0, 3}, {2, 5}, {1, 4}, {4, 0}};
     int32_t k = 0;
     for (auto [tail, head] : ends) {
         uint32_t st = 1;

@@ -19,8 +19,8 @@ template <typename... Args>
 Formatted run(std::u16string_view format, Args... args) {
     char16_t buffer[256];
     int64_t written = -1;
-    uint32_t status = zthost::formatTextf(format.data(), static_cast<int64_t>(format.size()), buffer, 256,
-                                          &written, args...);
+    uint32_t status = zthost::formatTextf(format.data(), static_cast<int64_t>(format.size()),
+                                          buffer, 256, &written, args...);
     return {buffer, written, status};
 }
 
@@ -88,8 +88,8 @@ uint32_t viaToolkit(ZtToolkit *tk, char16_t *out, int64_t capacity, int64_t *wri
     va_list args;
     va_start(args, format);
     ZtFormatOwner owner{nullptr, 0};
-    uint32_t status = tk->FormatText(tk, &owner, format.data(), static_cast<int64_t>(format.size()), out,
-                                     capacity, written, 0, args);
+    uint32_t status = tk->FormatText(tk, &owner, format.data(), static_cast<int64_t>(format.size()),
+                                     out, capacity, written, 0, args);
     va_end(args);
     return status;
 }

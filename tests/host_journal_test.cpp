@@ -38,7 +38,8 @@ uint32_t reportTextV(ZtLog *log, int64_t severity, std::u16string_view format, .
 
 TEST(HostJournal, ReadsTypedArgumentsBySignature) {
     const char16_t text[] = u"abcdef";
-    std::vector<Arg> a = read("ildtz", int32_t{-5}, int64_t{1} << 40, 2.25, int64_t{3}, text, u"line");
+    std::vector<Arg> a =
+        read("ildtz", int32_t{-5}, int64_t{1} << 40, 2.25, int64_t{3}, text, u"line");
     ASSERT_EQ(a.size(), 5u);
     EXPECT_EQ(a[0].kind, 'i');
     EXPECT_EQ(a[0].integer, -5);
@@ -54,9 +55,10 @@ TEST(HostJournal, RendersCatalogueArguments) {
     EXPECT_EQ(render(Arg{'l', int64_t{5000000000}, 0.0, {}}), u"5000000000");
     EXPECT_EQ(render(Arg{'d', 0, 0.125, {}}), u"0.125");
     EXPECT_EQ(render(Arg{'t', 0, 0.0, u"txt"}), u"txt");
-    EXPECT_EQ(zthost::renderCatalogue(0x82fff0ccu, {Arg{'t', 0, 0.0, u"GraphDFS_Init"},
-                                                    Arg{'t', 0, 0.0, u"GraphDFS_Traverse"}}),
-              u"The graph was not prepared for GraphDFS_Traverse: GraphDFS_Init was not requested.");
+    EXPECT_EQ(
+        zthost::renderCatalogue(0x82fff0ccu, {Arg{'t', 0, 0.0, u"GraphDFS_Init"},
+                                              Arg{'t', 0, 0.0, u"GraphDFS_Traverse"}}),
+        u"The graph was not prepared for GraphDFS_Traverse: GraphDFS_Init was not requested.");
     EXPECT_EQ(zthost::renderCatalogue(0x82fff123u, {}), u"message 0x82fff123");
     EXPECT_STREQ(zthost::catalogueSignature(0x82fff0ccu), "tt");
     EXPECT_EQ(zthost::catalogueSignature(0x82fff123u), nullptr);
@@ -68,11 +70,16 @@ TEST(HostJournal, RecordsCatalogueMessagesAndTexts) {
     ZtJournal *j = journal->journal();
     const char16_t init[] = u"GraphDFS_Init";
     const char16_t traverse[] = u"GraphDFS_Traverse";
-    EXPECT_EQ(j->Report(j, 4, static_cast<int32_t>(0x82fff0ccu), int64_t{13}, init, int64_t{17}, traverse), 0u);
+    EXPECT_EQ(j->Report(j, 4, static_cast<int32_t>(0x82fff0ccu), int64_t{13}, init, int64_t{17},
+                        traverse),
+              0u);
     EXPECT_EQ(j->Report(j, 2, static_cast<int32_t>(0x82fff002u), u"-----"), 0u);
-    EXPECT_EQ(j->Report(j, 3, static_cast<int32_t>(0x82fff123u), 1, 2, 3), 0u);  // unknown: no arguments read
+    EXPECT_EQ(j->Report(j, 3, static_cast<int32_t>(0x82fff123u), 1, 2, 3),
+              0u);  // unknown: no arguments read
     const std::u16string format = u"it %4d obj %12.10f %s";
-    EXPECT_EQ(j->ReportText(j, 101, format.data(), static_cast<int64_t>(format.size()), 7, 0.5, u"ok"), 0u);
+    EXPECT_EQ(
+        j->ReportText(j, 101, format.data(), static_cast<int64_t>(format.size()), 7, 0.5, u"ok"),
+        0u);
 
     std::vector<Entry> e = journal->entries();
     ASSERT_EQ(e.size(), 4u);
@@ -80,7 +87,9 @@ TEST(HostJournal, RecordsCatalogueMessagesAndTexts) {
     EXPECT_EQ(e[0].id, 0x82fff0ccu);
     ASSERT_EQ(e[0].args.size(), 2u);
     EXPECT_EQ(e[0].args[1].text, u"GraphDFS_Traverse");
-    EXPECT_EQ(e[0].text, u"The graph was not prepared for GraphDFS_Traverse: GraphDFS_Init was not requested.");
+    EXPECT_EQ(
+        e[0].text,
+        u"The graph was not prepared for GraphDFS_Traverse: GraphDFS_Init was not requested.");
     EXPECT_EQ(e[1].text, u"-----");
     EXPECT_EQ(e[2].id, 0x82fff123u);
     EXPECT_TRUE(e[2].args.empty());
@@ -152,7 +161,8 @@ TEST(HostJournal, MergeAfterTheSourceWasClearedTakesEverythingWrittenSince) {
         std::vector<Entry> e = journal->entries();
         ASSERT_EQ(e.size(), 3u + later) << later;
         EXPECT_EQ(e[3].text, u"after 0") << later;
-        EXPECT_EQ(e.back().text, u"after " + std::u16string(1, static_cast<char16_t>(u'0' + later - 1)));
+        EXPECT_EQ(e.back().text,
+                  u"after " + std::u16string(1, static_cast<char16_t>(u'0' + later - 1)));
         ASSERT_EQ(j->Merge(j, src), 0u);  // nothing new
         EXPECT_EQ(journal->entries().size(), 3u + later) << later;
     }

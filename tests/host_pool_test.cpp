@@ -36,7 +36,8 @@ TEST(HostPool, ZeroFillPoisonAndReallocateGrowth) {
     EXPECT_TRUE(allBytes(plain, 100, 0xA5));
 
     std::memset(zeroed, 7, 100);
-    auto *grown = static_cast<unsigned char *>(pool->Reallocate(pool, zeroed, 300, ZT_POOL_ZERO_FILL));
+    auto *grown =
+        static_cast<unsigned char *>(pool->Reallocate(pool, zeroed, 300, ZT_POOL_ZERO_FILL));
     ASSERT_NE(grown, nullptr);
     EXPECT_TRUE(allBytes(grown, 100, 7));  // kept
     EXPECT_TRUE(allBytes(grown + 100, 200, 0));

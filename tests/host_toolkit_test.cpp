@@ -26,7 +26,9 @@ ZtTimer *loadTick(zthost::Host &host) {
 
 ZtElapsed elapsed(ZtTimer *timer, const unsigned char *later, const unsigned char *earlier) {
     ZtElapsed out{-99, 99, 99};
-    EXPECT_EQ(timer->Elapsed(timer, later + ZT_TIMER_SAMPLE_OFFSET, earlier + ZT_TIMER_SAMPLE_OFFSET, &out), 0u);
+    EXPECT_EQ(timer->Elapsed(timer, later + ZT_TIMER_SAMPLE_OFFSET,
+                             earlier + ZT_TIMER_SAMPLE_OFFSET, &out),
+              0u);
     return out;
 }
 
@@ -111,14 +113,16 @@ TEST(HostToolkit, CoreCountOptionAndSession) {
     EXPECT_NE(tk->HasOption(tk, u"host.cpucorecount", 17), 0);
     int64_t value = 1;
     uint64_t size = 8;
-    EXPECT_EQ(tk->GetOption(tk, u"host.cpucorecount", 17, ZT_OPTION_TYPE_INTEGER, &value, &size), 0u);
+    EXPECT_EQ(tk->GetOption(tk, u"host.cpucorecount", 17, ZT_OPTION_TYPE_INTEGER, &value, &size),
+              0u);
     EXPECT_EQ(value, 4);
     EXPECT_EQ(size, 8u);
     EXPECT_EQ(tk->HasOption(tk, u"host.cpucore", 12), 0);
 
     zthost::Host bare;
     EXPECT_EQ(bare.toolkit()->HasOption(bare.toolkit(), u"host.cpucorecount", 17), 0);
-    EXPECT_NE(bare.toolkit()->GetOption(bare.toolkit(), u"host.cpucorecount", 17, 3, &value, &size), 0u);
+    EXPECT_NE(bare.toolkit()->GetOption(bare.toolkit(), u"host.cpucorecount", 17, 3, &value, &size),
+              0u);
 
     ZtSession *session = host.session();
     auto report = [&](int32_t severity, int32_t status, ...) {

@@ -95,10 +95,12 @@ TEST_F(McfBuildTest, RefusedValuesStayRefused) {
         {"huge supply", [](NetArrays *a) { a->nodeWeight[1] = 2e15; }, -8, 0x82fff0fcu},
         {"NaN supply", [&](NetArrays *a) { a->nodeWeight[1] = nan; }, -8, 0x82fff0fcu},
         {"huge supply bound", [](NetArrays *a) { a->nodeWeight2[2] = 2e15; }, -8, 0x82fff0feu},
-        {"free node", [&](NetArrays *a) {
+        {"free node",
+         [&](NetArrays *a) {
              a->nodeWeight[2] = M;
              a->nodeWeight2[2] = I;
-         }, -2, 0x82fff266u},
+         },
+         -2, 0x82fff266u},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,8 +136,8 @@ TEST_F(McfBuildTest, MissingLowerPlainCountsZero) {
 // bounds, and links from the refused one on keep cost 1.0.
 TEST_F(McfBuildTest, RefusalStopsTheLoadingInInputOrder) {
     NetArrays *na = toArrays(chain(5, 5));
-    na->lower[1] = 1e16;           // refused too, but read later
-    na->cost[3] = zt::kMissing;    // the first refusal
+    na->lower[1] = 1e16;         // refused too, but read later
+    na->cost[3] = zt::kMissing;  // the first refusal
     ASSERT_EQ(slots().solveNetwork(inst, na), 0u);
     int32_t status = 0;
     slots().getIntResult(inst, 700, &status);

@@ -41,7 +41,8 @@ TEST_F(McfDumpTest, TraceLevelFiveWritesTheNetworkRecords) {
     EXPECT_EQ(f.number2, 1000u);
     EXPECT_EQ(f.number3, 0u);
     EXPECT_EQ(f.flags, 0u);
-    EXPECT_EQ(f.records, (std::vector<std::u16string>{u"2 1", u"0 3 3", u"1 -3 -3", u"0 0 1 0 5 2"}));
+    EXPECT_EQ(f.records,
+              (std::vector<std::u16string>{u"2 1", u"0 3 3", u"1 -3 -3", u"0 0 1 0 5 2"}));
     EXPECT_EQ(f.writeFlags, std::vector<int32_t>(4, 1));
     EXPECT_TRUE(f.closed);
     EXPECT_TRUE(f.released);

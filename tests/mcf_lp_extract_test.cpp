@@ -28,18 +28,18 @@ protected:
     }
     zt::NetExMatrix *byCols(const Lp &lp) {
         uint32_t st = 1;
-        zt::NetExMatrix *m = zt::NetEx_BuildMatrixByCols(env(), 0, lp.cols(), lp.rows(), lp.nonzeros(),
-                                                         lp.val.data(), lp.ind.data(), lp.cnt.data(),
-                                                         lp.beg.data(), lp.sense.data(), &st);
+        zt::NetExMatrix *m = zt::NetEx_BuildMatrixByCols(
+            env(), 0, lp.cols(), lp.rows(), lp.nonzeros(), lp.val.data(), lp.ind.data(),
+            lp.cnt.data(), lp.beg.data(), lp.sense.data(), &st);
         EXPECT_EQ(st, 0u);
         return m;
     }
     // Kept rows (LP indices) and their reflections.
     std::pair<std::vector<int32_t>, std::vector<int32_t>> extract(const Lp &lp) {
         uint32_t st = 1;
-        zt::NetExResult *res = zt::NetEx_Detect(lp.cols(), lp.rows(), lp.nonzeros(), lp.val.data(),
-                                                lp.ind.data(), lp.cnt.data(), lp.beg.data(),
-                                                lp.sense.data(), opts, &st);
+        zt::NetExResult *res =
+            zt::NetEx_Detect(lp.cols(), lp.rows(), lp.nonzeros(), lp.val.data(), lp.ind.data(),
+                             lp.cnt.data(), lp.beg.data(), lp.sense.data(), opts, &st);
         EXPECT_EQ(st, 0u);
         if (res == nullptr) return {};
         EXPECT_EQ(zt::NetEx_FindNetworkRows(res, opts), 0u);
@@ -104,9 +104,10 @@ TEST_F(McfLpExtractTest, NaNEntryMakesItsRowNoCandidate) {
         const bool byCols = layout == 0;
         zt::NetEx_SetOption(opts, 3, layout);
         uint32_t st = 1;
-        zt::NetExResult *res = zt::NetEx_Detect(
-            3, 2, 6, (byCols ? colVal : rowVal).data(), (byCols ? colInd : rowInd).data(),
-            (byCols ? colCnt : rowCnt).data(), (byCols ? colBeg : rowBeg).data(), senses, opts, &st);
+        zt::NetExResult *res =
+            zt::NetEx_Detect(3, 2, 6, (byCols ? colVal : rowVal).data(),
+                             (byCols ? colInd : rowInd).data(), (byCols ? colCnt : rowCnt).data(),
+                             (byCols ? colBeg : rowBeg).data(), senses, opts, &st);
         ASSERT_EQ(st, 0u);
         ASSERT_NE(res, nullptr);
         ASSERT_NE(res->matrix, nullptr);
@@ -129,7 +130,8 @@ TEST_F(McfLpExtractTest, BothLayoutsFindTheSameMatrix) {
     for (int32_t i = 0; i < lp.rows(); ++i) {
         beg.push_back(static_cast<int32_t>(val.size()));
         for (int32_t j = 0; j < lp.cols(); ++j)
-            for (int32_t e = lp.beg[static_cast<size_t>(j)]; e < lp.beg[static_cast<size_t>(j)] + lp.cnt[static_cast<size_t>(j)]; ++e)
+            for (int32_t e = lp.beg[static_cast<size_t>(j)];
+                 e < lp.beg[static_cast<size_t>(j)] + lp.cnt[static_cast<size_t>(j)]; ++e)
                 if (lp.ind[static_cast<size_t>(e)] == i) {
                     val.push_back(lp.val[static_cast<size_t>(e)]);
                     ind.push_back(j);
@@ -138,9 +140,9 @@ TEST_F(McfLpExtractTest, BothLayoutsFindTheSameMatrix) {
     }
     uint32_t st = 1;
     zt::NetExMatrix *a = byCols(lp);
-    zt::NetExMatrix *b = zt::NetEx_BuildMatrixByRows(env(), 0, lp.cols(), lp.rows(), lp.nonzeros(),
-                                                     val.data(), ind.data(), cnt.data(), beg.data(),
-                                                     lp.sense.data(), &st);
+    zt::NetExMatrix *b =
+        zt::NetEx_BuildMatrixByRows(env(), 0, lp.cols(), lp.rows(), lp.nonzeros(), val.data(),
+                                    ind.data(), cnt.data(), beg.data(), lp.sense.data(), &st);
     ASSERT_EQ(st, 0u);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
@@ -196,9 +198,9 @@ TEST_F(McfLpExtractTest, PureNetworkTakesEveryRowWithoutAMatrix) {
     lp.addCol(1, 0, 5, {{0, 1}, {1, -1}});
     lp.addCol(1, 0, 5, {{0, -1}, {1, 1}});
     uint32_t st = 1;
-    zt::NetExResult *res = zt::NetEx_Detect(lp.cols(), lp.rows(), lp.nonzeros(), lp.val.data(),
-                                            lp.ind.data(), lp.cnt.data(), lp.beg.data(),
-                                            lp.sense.data(), opts, &st);
+    zt::NetExResult *res =
+        zt::NetEx_Detect(lp.cols(), lp.rows(), lp.nonzeros(), lp.val.data(), lp.ind.data(),
+                         lp.cnt.data(), lp.beg.data(), lp.sense.data(), opts, &st);
     ASSERT_NE(res, nullptr);
     EXPECT_EQ(res->allRows, 1);
     EXPECT_EQ(res->matrix, nullptr);
@@ -215,7 +217,8 @@ TEST_F(McfLpExtractTest, PureNetworkTakesEveryRowWithoutAMatrix) {
     EXPECT_EQ(res->allRows, 0);
     EXPECT_EQ(zt::NetEx_DestroyResult(res), 0u);
     // negative counts are refused
-    for (const auto &[cols, rows, nz] : {std::tuple{-1, 2, 4}, std::tuple{2, -1, 4}, std::tuple{2, 2, -1}}) {
+    for (const auto &[cols, rows, nz] :
+         {std::tuple{-1, 2, 4}, std::tuple{2, -1, 4}, std::tuple{2, 2, -1}}) {
         st = 0;
         EXPECT_EQ(zt::NetEx_Detect(cols, rows, nz, lp.val.data(), lp.ind.data(), lp.cnt.data(),
                                    lp.beg.data(), lp.sense.data(), opts, &st),
@@ -241,7 +244,8 @@ TEST_F(McfLpExtractTest, PrintLevelsWriteTheirLines) {
     std::vector<Line> all = counts;
     all.push_back({0, u"NetEx. Num 10: 1"});
     all.push_back({0, u"NetEx. Num 01: 2"});
-    const std::pair<int32_t, std::vector<Line>> levels[] = {{0, {}}, {1, counts}, {2, all}, {7, all}};
+    const std::pair<int32_t, std::vector<Line>> levels[] = {
+        {0, {}}, {1, counts}, {2, all}, {7, all}};
     for (const auto &[level, want] : levels) {
         SCOPED_TRACE(level);
         zt::NetEx_SetOption(opts, 2, level);
@@ -322,9 +326,9 @@ TEST_F(McfLpExtractTest, FailedCollectKeepsTheLastRowSet) {
     int32_t failures = 0, keptFirst = 0;
     for (int64_t k = 1;; ++k) {
         uint32_t st = 1;
-        zt::NetExResult *res = zt::NetEx_Detect(lp.cols(), lp.rows(), lp.nonzeros(), lp.val.data(),
-                                                lp.ind.data(), lp.cnt.data(), lp.beg.data(),
-                                                lp.sense.data(), opts, &st);
+        zt::NetExResult *res =
+            zt::NetEx_Detect(lp.cols(), lp.rows(), lp.nonzeros(), lp.val.data(), lp.ind.data(),
+                             lp.cnt.data(), lp.beg.data(), lp.sense.data(), opts, &st);
         ASSERT_NE(res, nullptr);
         host.faults().failAllocationAt = k;  // counted from the next allocation
         st = zt::NetEx_FindNetworkRows(res, opts);

@@ -7,8 +7,8 @@
 // Where the extraction keeps only part of the rows, the flow solves the
 // kept rows with the columns that touch them, as GLPK does.
 #include <cmath>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "tests/support/mcf_lp_fixture.h"
 
@@ -117,14 +117,18 @@ protected:
         EXPECT_NEAR(objective, g.objective, tol);
         std::vector<double> act(static_cast<size_t>(lp.rows()), 0.0);
         for (int32_t j = 0; j < lp.cols(); ++j)
-            for (int32_t e = lp.beg[static_cast<size_t>(j)]; e < lp.beg[static_cast<size_t>(j)] + lp.cnt[static_cast<size_t>(j)]; ++e)
-                act[static_cast<size_t>(lp.ind[static_cast<size_t>(e)])] += lp.val[static_cast<size_t>(e)] * o.x[static_cast<size_t>(j)];
+            for (int32_t e = lp.beg[static_cast<size_t>(j)];
+                 e < lp.beg[static_cast<size_t>(j)] + lp.cnt[static_cast<size_t>(j)]; ++e)
+                act[static_cast<size_t>(lp.ind[static_cast<size_t>(e)])] +=
+                    lp.val[static_cast<size_t>(e)] * o.x[static_cast<size_t>(j)];
         for (int32_t i = 0; i < lp.rows(); ++i)
-            EXPECT_NEAR(o.act[static_cast<size_t>(i)], act[static_cast<size_t>(i)], 1e-9) << "row " << i;
+            EXPECT_NEAR(o.act[static_cast<size_t>(i)], act[static_cast<size_t>(i)], 1e-9)
+                << "row " << i;
         // the duals price every column at its reduced cost
         const std::vector<double> d = reducedCostsOf(lp, o.y);
         for (int32_t j = 0; j < lp.cols(); ++j)
-            EXPECT_NEAR(o.d[static_cast<size_t>(j)], d[static_cast<size_t>(j)], 1e-6) << "column " << j;
+            EXPECT_NEAR(o.d[static_cast<size_t>(j)], d[static_cast<size_t>(j)], 1e-6)
+                << "column " << j;
         // the basis warm-starts GLPK; a construction that finds no basis
         // without moving the potentials it must keep says so (60)
         if (o.basisCall == ZT_E_NOBASIS) {
@@ -141,10 +145,13 @@ protected:
         EXPECT_EQ(w.warmUp, 0);
         if (w.warmUp != 0) return true;
         for (int32_t i = 0; i < lp.rows(); ++i)
-            EXPECT_NEAR(w.y[static_cast<size_t>(i)], o.y[static_cast<size_t>(i)], 1e-6) << "dual of row " << i;
+            EXPECT_NEAR(w.y[static_cast<size_t>(i)], o.y[static_cast<size_t>(i)], 1e-6)
+                << "dual of row " << i;
         for (int32_t j = 0; j < lp.cols(); ++j) {
-            EXPECT_NEAR(w.d[static_cast<size_t>(j)], o.d[static_cast<size_t>(j)], 1e-6) << "reduced cost of column " << j;
-            EXPECT_NEAR(w.x[static_cast<size_t>(j)], o.x[static_cast<size_t>(j)], 1e-6) << "value of column " << j;
+            EXPECT_NEAR(w.d[static_cast<size_t>(j)], o.d[static_cast<size_t>(j)], 1e-6)
+                << "reduced cost of column " << j;
+            EXPECT_NEAR(w.x[static_cast<size_t>(j)], o.x[static_cast<size_t>(j)], 1e-6)
+                << "value of column " << j;
         }
         EXPECT_EQ(w.iterations, 0);
         EXPECT_EQ(w.status, GLP_OPT);
@@ -167,13 +174,55 @@ struct Family {
 
 TEST_F(McfLpGlpkTest, RandomNetworkProgramsAgreeWithGlpk) {
     const Family families[] = {
-        {"pure network", {6, 14, false, false, false, false, false, false, false}, 30, false, 30, 0, 0},
-        {"scaled and reflected rows", {7, 16, true, true, false, false, false, false, false}, 30, false, 23, 7, 0},
-        {"inequality and ranged rows", {7, 16, true, true, false, false, true, true, false}, 30, false, 26, 4, 0},
-        {"negated columns", {6, 14, true, true, true, false, true, true, false}, 30, false, 23, 7, 0},
-        {"one-ended columns", {6, 14, true, true, true, true, true, true, false}, 30, false, 29, 1, 0},
-        {"fractional, exact", {5, 10, true, true, true, false, true, true, true}, 20, true, 18, 2, 1},
-        {"larger, equality rows", {40, 160, false, false, true, true, false, false, false}, 10, false, 10, 0, 0},
+        {"pure network",
+         {6, 14, false, false, false, false, false, false, false},
+         30,
+         false,
+         30,
+         0,
+         0},
+        {"scaled and reflected rows",
+         {7, 16, true, true, false, false, false, false, false},
+         30,
+         false,
+         23,
+         7,
+         0},
+        {"inequality and ranged rows",
+         {7, 16, true, true, false, false, true, true, false},
+         30,
+         false,
+         26,
+         4,
+         0},
+        {"negated columns",
+         {6, 14, true, true, true, false, true, true, false},
+         30,
+         false,
+         23,
+         7,
+         0},
+        {"one-ended columns",
+         {6, 14, true, true, true, true, true, true, false},
+         30,
+         false,
+         29,
+         1,
+         0},
+        {"fractional, exact",
+         {5, 10, true, true, true, false, true, true, true},
+         20,
+         true,
+         18,
+         2,
+         1},
+        {"larger, equality rows",
+         {40, 160, false, false, true, true, false, false, false},
+         10,
+         false,
+         10,
+         0,
+         0},
     };
     for (const Family &f : families) {
         int32_t optimal = 0;
@@ -199,7 +248,6 @@ TEST_F(McfLpGlpkTest, BasisJoinNeverMovesTheRootComponent) {
     const Lp lp = randomLp(rng, LpSpec{6, 14, false, false, false, false, false, false, false});
     EXPECT_TRUE(check(lp, false, "pure network seed 142"));
 }
-
 
 // Columns whose bounds lie closer than the pricing tolerance (optTol / 10)
 // end through the solve (slot 35) and through a build and re-solve (slots

@@ -16,8 +16,10 @@ TEST_F(McfOptionsTest, DefaultsAndIds) {
     const struct {
         uint32_t id;
         uint32_t value;
-    } ints[] = {{100, 2}, {102, static_cast<uint32_t>(-1)}, {160, 2}, {103, 0},
-                {104, 2147483647}, {101, 0}, {1611, 0}, {162, 0}};
+    } ints[] = {{100, 2},          {102, static_cast<uint32_t>(-1)},
+                {160, 2},          {103, 0},
+                {104, 2147483647}, {101, 0},
+                {1611, 0},         {162, 0}};
     for (const auto &c : ints) {
         uint32_t v = 12345;
         ASSERT_EQ(slots().getIntOption(inst, c.id, &v), 0u) << c.id;
@@ -100,7 +102,8 @@ TEST_F(McfOptionsTest, TolerancesThatDecideNothingAreRefused) {
             slots().getDoubleOption(inst, id, &v);
             EXPECT_EQ(v, good);
             if (good > 0) {
-                EXPECT_TRUE(zt::Mcf_HasSolution(solve(net).status)) << "option " << id << " = " << good;
+                EXPECT_TRUE(zt::Mcf_HasSolution(solve(net).status))
+                    << "option " << id << " = " << good;
             }
         }
         setDouble(id, 1e-6);

@@ -77,7 +77,8 @@ TEST_F(McfPeerTest, BalancedIntegerNetworksMatchLemonAndOutOfKilter) {
 TEST_F(McfPeerTest, OneSidedSuppliesMatchLemonsGeqAndLeq) {
     for (uint32_t seed = 1; seed <= 200; ++seed) {
         const Net net = oneSidedNet(seed);
-        const PeerAnswer lemon = lemonSolve(net, oneSidedIsGeq(seed) ? SupplyRule::GEQ : SupplyRule::LEQ);
+        const PeerAnswer lemon =
+            lemonSolve(net, oneSidedIsGeq(seed) ? SupplyRule::GEQ : SupplyRule::LEQ);
         expectAgrees(net, lemon, solveEither(net, seed), seed);
     }
 }
@@ -103,7 +104,6 @@ TEST_F(McfPeerTest, FractionalRangedNetworksMatchGlpkSimplex) {
     }
     EXPECT_GT(optimal, 40);
 }
-
 
 // Links whose capacity (upper less lower bound) is at most the pricing
 // tolerance, optTol / 10: an arc that leaves the tree at its upper bound

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <random>
 
-#include "tests/support/mcf_fixture.h"
 #include "flow/simplex_core.h"
+#include "tests/support/mcf_fixture.h"
 
 namespace mcftest {
 namespace {
@@ -61,8 +61,8 @@ struct Arcs {
     std::vector<double> cost, pi;
     std::vector<int32_t> source, target;
     zt::PriceInput input(double tol, int64_t block) const {
-        return zt::PriceInput{state.data(), cost.data(), source.data(), target.data(), pi.data(),
-                              tol, block};
+        return zt::PriceInput{state.data(), cost.data(), source.data(), target.data(),
+                              pi.data(),    tol,         block};
     }
 };
 
@@ -73,7 +73,8 @@ Arcs randomArcs(std::mt19937 &rng, int32_t m, int32_t n, double attractive) {
     for (int32_t e = 0; e < m; ++e) {
         a.source.push_back(static_cast<int32_t>(u(rng) * n));
         a.target.push_back(static_cast<int32_t>(u(rng) * n));
-        const double rc = u(rng) < attractive ? -std::floor(1 + u(rng) * 5) : std::floor(u(rng) * 5);
+        const double rc =
+            u(rng) < attractive ? -std::floor(1 + u(rng) * 5) : std::floor(u(rng) * 5);
         const int8_t s = u(rng) < 0.2 ? 0 : (u(rng) < 0.5 ? 1 : -1);
         a.state.push_back(s);
         // cost such that the arc's pricing value is s * (cost + pi[s] - pi[t])

@@ -113,7 +113,7 @@ TEST_F(McfSetupTest, TighteningThatInvertsARangeIsInfeasible) {
     net.n = 3;
     net.add(0, 1, 1, 0, 2);
     net.add(2, 1, 1, 0, 10);
-    net.supply(0, 5, 8);     // must send 5 over arcs carrying 2
+    net.supply(0, 5, 8);  // must send 5 over arcs carrying 2
     net.supply(1, -9, 0);
     net.supply(2, 0, 5);
     setInt(101, 1);
@@ -169,12 +169,12 @@ TEST_F(McfSetupTest, GeneralSchemeTreeIsDualAndSound) {
     Net net;
     net.n = 6;
     for (int32_t i = 0; i < 5; ++i) net.add(i, i + 1, i + 1, 0, 10);
-    net.supply(0, 2, 4);        // lb > 0
-    net.supply(1, -1e20, 3);    // L, ub >= 0
-    net.supply(2, -1e20, -1);   // L, ub < 0
-    net.supply(3, -2, 1);       // R, lb <= 0 <= ub
-    net.supply(4, -3, -1);      // R, ub < 0
-    net.supply(5, 0, 1e20);     // G
+    net.supply(0, 2, 4);       // lb > 0
+    net.supply(1, -1e20, 3);   // L, ub >= 0
+    net.supply(2, -1e20, -1);  // L, ub < 0
+    net.supply(3, -2, 1);      // R, lb <= 0 <= ub
+    net.supply(4, -3, -1);     // R, ub < 0
+    net.supply(5, 0, 1e20);    // G
     zt::MCF *r = build(net);
     ASSERT_EQ(init(r), 1);
     EXPECT_EQ(r->allEQ + r->allGEQ + r->allLEQ, 0);

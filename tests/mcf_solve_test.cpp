@@ -411,9 +411,9 @@ TEST_F(McfInitialPivotTest, CheapestArcIntoTheDemandNodeFirstInInputOrder) {
 TEST_F(McfInitialPivotTest, PathSearchStopsAtNarrowArcs) {
     Net net;
     net.n = 4;
-    net.add(0, 1, 1.0);          // wide
-    net.add(0, 3, 1.0, 0, 2);    // direct, but narrower than the supply of 5
-    net.add(1, 3, 1.0);          // wide
+    net.add(0, 1, 1.0);        // wide
+    net.add(0, 3, 1.0, 0, 2);  // direct, but narrower than the supply of 5
+    net.add(1, 3, 1.0);        // wide
     net.supply(0, 5);
     net.supply(3, -5);
     // the search goes 0 -> 1 -> 3; both arcs price out and pivot, the last

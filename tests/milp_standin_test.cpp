@@ -13,8 +13,8 @@
 #include <random>
 #include <vector>
 
-#include "zt_milp.h"
 #include "host/zt_standin.h"
+#include "zt_milp.h"
 
 namespace {
 
@@ -51,13 +51,15 @@ protected:
             if (module == nullptr) return nullptr;
         }
         int32_t status = -1;
-        auto *m = static_cast<ZtMilp *>(module->CreateInstance(module, &status, "TSPMilpInst", 1, 3, 0, 0));
+        auto *m = static_cast<ZtMilp *>(
+            module->CreateInstance(module, &status, "TSPMilpInst", 1, 3, 0, 0));
         if (m != nullptr) made.push_back(m);
         EXPECT_EQ(status, m != nullptr ? 0 : status);
         return m;
     }
     uint32_t load(ZtMilp *m, const Dense &d) {
-        const int64_t n = static_cast<int64_t>(d.obj.size()), rows = static_cast<int64_t>(d.rows.size());
+        const int64_t n = static_cast<int64_t>(d.obj.size()),
+                      rows = static_cast<int64_t>(d.rows.size());
         std::vector<int32_t> starts(n + 1, 0), counts(n, 0), index;
         std::vector<double> values;
         for (int64_t j = 0; j < n; ++j) {
@@ -70,10 +72,11 @@ protected:
             starts[j + 1] = static_cast<int32_t>(index.size());
         }
         std::vector<double> zeros(rows, 0.0);
-        return m->model->LoadProblem(m, n, rows, static_cast<int64_t>(index.size()), d.sense, d.obj.data(),
-                                     d.types.data(), d.lb.data(), d.ub.data(), d.senses.data(), d.rhs.data(),
-                                     d.ranges.empty() ? zeros.data() : d.ranges.data(), starts.data(),
-                                     counts.data(), index.data(), values.data(), nullptr, nullptr, 100, 0);
+        return m->model->LoadProblem(
+            m, n, rows, static_cast<int64_t>(index.size()), d.sense, d.obj.data(), d.types.data(),
+            d.lb.data(), d.ub.data(), d.senses.data(), d.rhs.data(),
+            d.ranges.empty() ? zeros.data() : d.ranges.data(), starts.data(), counts.data(),
+            index.data(), values.data(), nullptr, nullptr, 100, 0);
     }
     int32_t intAttr(ZtMilp *m, int32_t key) {
         int32_t v = -12345;
@@ -162,12 +165,15 @@ TEST_F(MilpTest, KnapsacksMatchBruteForce) {
         ASSERT_EQ(load(milp, d), ZT_MILP_OK);
         // the same answer whatever the search settings
         ASSERT_EQ(milp->ops->SetIntOption(milp, ZT_MILP_INT_PRESOLVE, round % 2), ZT_MILP_OK);
-        ASSERT_EQ(milp->ops->SetIntOption(milp, ZT_MILP_INT_SCALING, round % 3 == 0 ? 0 : 1), ZT_MILP_OK);
+        ASSERT_EQ(milp->ops->SetIntOption(milp, ZT_MILP_INT_SCALING, round % 3 == 0 ? 0 : 1),
+                  ZT_MILP_OK);
         ASSERT_EQ(milp->ops->SetIntOption(milp, ZT_MILP_INT_BRANCHING, round % 5), ZT_MILP_OK);
         ASSERT_EQ(milp->ops->SetIntOption(milp, ZT_MILP_INT_BACKTRACKING, round % 4), ZT_MILP_OK);
         ASSERT_EQ(milp->ops->SetIntOption(milp, ZT_MILP_INT_PREPROCESSING, round % 3), ZT_MILP_OK);
-        ASSERT_EQ(milp->ops->SetIntOption(milp, ZT_MILP_INT_GOMORY_CUTS, round == 4 ? 1 : 0), ZT_MILP_OK);
-        ASSERT_EQ(milp->ops->SetIntOption(milp, ZT_MILP_INT_MIR_CUTS, round == 5 ? 1 : 0), ZT_MILP_OK);
+        ASSERT_EQ(milp->ops->SetIntOption(milp, ZT_MILP_INT_GOMORY_CUTS, round == 4 ? 1 : 0),
+                  ZT_MILP_OK);
+        ASSERT_EQ(milp->ops->SetIntOption(milp, ZT_MILP_INT_MIR_CUTS, round == 5 ? 1 : 0),
+                  ZT_MILP_OK);
         ASSERT_EQ(milp->ops->SetIntOption(milp, ZT_MILP_INT_TIME_MEASURE, round % 2), ZT_MILP_OK);
         ASSERT_EQ(milp->ops->SetDoubleOption(milp, ZT_MILP_DBL_TIME_LIMIT, 100.0), ZT_MILP_OK);
         ASSERT_EQ(milp->ops->Solve(milp), ZT_MILP_OK) << round;
@@ -213,7 +219,8 @@ TEST_F(MilpTest, GeneralIntegerRowsOfEverySense) {
         d.rhs = {4, -6, 1, 5};
         d.ranges = {0, 0, 0, -7};
         ASSERT_EQ(load(milp, d), ZT_MILP_OK);
-        ASSERT_EQ(milp->ops->SetDoubleAttribute(milp, ZT_MILP_ATTR_OBJ_CONSTANT, 100.0), ZT_MILP_OK);
+        ASSERT_EQ(milp->ops->SetDoubleAttribute(milp, ZT_MILP_ATTR_OBJ_CONSTANT, 100.0),
+                  ZT_MILP_OK);
         ASSERT_EQ(milp->ops->SetDoubleOption(milp, ZT_MILP_DBL_REL_GAP, 0.0), ZT_MILP_OK);
         ASSERT_EQ(milp->ops->Solve(milp), ZT_MILP_OK);
         const double best = bruteForce(d);
@@ -221,7 +228,8 @@ TEST_F(MilpTest, GeneralIntegerRowsOfEverySense) {
             EXPECT_EQ(intAttr(milp, ZT_MILP_ATTR_STATUS), ZT_MILP_STATUS_INFEASIBLE) << round;
             EXPECT_EQ(intAttr(milp, ZT_MILP_ATTR_SOLUTION_COUNT), 0);
             double buffer[5];
-            EXPECT_EQ(milp->ops->GetDoubleArray(milp, ZT_MILP_ARRAY_SOLUTION, 5, buffer, 0), ZT_MILP_NOT_AVAILABLE);
+            EXPECT_EQ(milp->ops->GetDoubleArray(milp, ZT_MILP_ARRAY_SOLUTION, 5, buffer, 0),
+                      ZT_MILP_NOT_AVAILABLE);
             continue;
         }
         EXPECT_EQ(intAttr(milp, ZT_MILP_ATTR_STATUS), ZT_MILP_STATUS_OPTIMAL) << round;
@@ -233,7 +241,8 @@ TEST_F(MilpTest, GeneralIntegerRowsOfEverySense) {
         EXPECT_EQ(milp->ops->GetDoubleArray(milp, ZT_MILP_ARRAY_SOLUTION, 2, two, 3), ZT_MILP_OK);
         EXPECT_EQ(two[0], x[3]);
         EXPECT_EQ(two[1], x[4]);
-        EXPECT_EQ(milp->ops->GetDoubleArray(milp, ZT_MILP_ARRAY_SOLUTION, 3, two, 3), ZT_MILP_INVALID);
+        EXPECT_EQ(milp->ops->GetDoubleArray(milp, ZT_MILP_ARRAY_SOLUTION, 3, two, 3),
+                  ZT_MILP_INVALID);
     }
 }
 
@@ -294,7 +303,9 @@ struct Tsp {
                 stack.pop_back();
                 for (size_t j = 0; j < links.size(); ++j) {
                     if (x[j] <= 1e-6) continue;
-                    int v = links[j].first == u ? links[j].second : links[j].second == u ? links[j].first : -1;
+                    int v = links[j].first == u    ? links[j].second
+                            : links[j].second == u ? links[j].first
+                                                   : -1;
                     if (v >= 0 && comp[v] < 0) comp[v] = count, stack.push_back(v);
                 }
             }
@@ -315,12 +326,14 @@ struct Tsp {
     }
 };
 
-int32_t tspFeasible(ZtMilpCallbackCtx *ctx, void *user, double, const double *x, int32_t *feasible) {
+int32_t tspFeasible(ZtMilpCallbackCtx *ctx, void *user, double, const double *x,
+                    int32_t *feasible) {
     auto *t = static_cast<Tsp *>(user);
     ++t->feasibilityCalls;
     int32_t columns = 0;
     const double *c = nullptr;
-    if (ctx->model->GetColumnCount(ctx, &columns) != 0 || ctx->model->GetObjective(ctx, &c) != 0) return 2;
+    if (ctx->model->GetColumnCount(ctx, &columns) != 0 || ctx->model->GetObjective(ctx, &c) != 0)
+        return 2;
     if (columns != static_cast<int32_t>(t->links.size()) || c == nullptr) return 2;
     int count = 0;
     t->components(x, count);
@@ -345,18 +358,20 @@ int32_t tspCuts(ZtMilpCallbackCtx *ctx, void *user) {
     for (int k = 0; k < count; ++k) {
         std::vector<int32_t> cols;
         for (size_t j = 0; j < t->links.size(); ++j)
-            if ((comp[t->links[j].first] == k) != (comp[t->links[j].second] == k)) cols.push_back(static_cast<int32_t>(j));
+            if ((comp[t->links[j].first] == k) != (comp[t->links[j].second] == k))
+                cols.push_back(static_cast<int32_t>(j));
         std::vector<double> ones(cols.size(), 1.0);
         int32_t status = 99;
-        if (t->milp->model->AddCut(t->milp, 'G', 2.0, static_cast<int64_t>(cols.size()), cols.data(), ones.data(), 0,
-                                   nullptr, &status) != 0)
+        if (t->milp->model->AddCut(t->milp, 'G', 2.0, static_cast<int64_t>(cols.size()),
+                                   cols.data(), ones.data(), 0, nullptr, &status) != 0)
             return 2;
         if (status != ZT_MILP_CUT_ADDED && status != ZT_MILP_CUT_NOT_VIOLATED) return 2;
     }
     return 0;
 }
 
-int32_t tspHeuristic(ZtMilpCallbackCtx *ctx, void *user, int32_t *found, double *value, double *x, int32_t *again) {
+int32_t tspHeuristic(ZtMilpCallbackCtx *ctx, void *user, int32_t *found, double *value, double *x,
+                     int32_t *again) {
     auto *t = static_cast<Tsp *>(user);
     ++t->heuristicCalls;
     return t->heuristic ? t->heuristic(ctx, found, value, x, again) : 0;
@@ -373,7 +388,8 @@ Tsp completeGraph(int n, std::mt19937 &rng) {
     for (int u = 0; u < n; ++u)
         for (int v = u + 1; v < n; ++v) {
             t.links.push_back({u, v});
-            t.weight.push_back(std::round(std::hypot(p[u].first - p[v].first, p[u].second - p[v].second)));
+            t.weight.push_back(
+                std::round(std::hypot(p[u].first - p[v].first, p[u].second - p[v].second)));
         }
     return t;
 }
@@ -381,16 +397,18 @@ Tsp completeGraph(int n, std::mt19937 &rng) {
 uint32_t loadTsp(ZtMilp *m, const Tsp &t) {
     const int64_t cols = static_cast<int64_t>(t.links.size());
     std::vector<uint8_t> types(cols, 'B'), senses(t.n, 'E');
-    std::vector<double> lb(cols, 0.0), ub(cols, 1.0), rhs(t.n, 2.0), zeros(t.n, 0.0), ones(2 * cols, 1.0);
+    std::vector<double> lb(cols, 0.0), ub(cols, 1.0), rhs(t.n, 2.0), zeros(t.n, 0.0),
+        ones(2 * cols, 1.0);
     std::vector<int32_t> starts(cols + 1), counts(cols, 2), index(2 * cols);
     for (int64_t j = 0; j < cols; ++j) {
         starts[j + 1] = static_cast<int32_t>(2 * (j + 1));
         index[2 * j] = t.links[j].first;
         index[2 * j + 1] = t.links[j].second;
     }
-    return m->model->LoadProblem(m, cols, t.n, 2 * cols, 1, t.weight.data(), types.data(), lb.data(), ub.data(),
-                                 senses.data(), rhs.data(), zeros.data(), starts.data(), counts.data(), index.data(),
-                                 ones.data(), nullptr, nullptr, 100, 0);
+    return m->model->LoadProblem(m, cols, t.n, 2 * cols, 1, t.weight.data(), types.data(),
+                                 lb.data(), ub.data(), senses.data(), rhs.data(), zeros.data(),
+                                 starts.data(), counts.data(), index.data(), ones.data(), nullptr,
+                                 nullptr, 100, 0);
 }
 
 void setTspCallbacks(ZtMilp *m, Tsp &t) {
@@ -407,7 +425,8 @@ double bestTour(const Tsp &t, std::vector<double> *vector = nullptr) {
     std::iota(p.begin(), p.end(), 0);
     auto w = [&](int u, int v) {
         for (size_t j = 0; j < t.links.size(); ++j)
-            if ((t.links[j].first == u && t.links[j].second == v) || (t.links[j].first == v && t.links[j].second == u))
+            if ((t.links[j].first == u && t.links[j].second == v) ||
+                (t.links[j].first == v && t.links[j].second == u))
                 return std::make_pair(t.weight[j], static_cast<int>(j));
         return std::make_pair(1e18, -1);
     };
@@ -473,7 +492,8 @@ TEST_F(MilpTest, RejectedPointsAreCutOffWithoutCallbackRows) {
         t.useCuts = variant == 2;
         ASSERT_EQ(loadTsp(milp, t), ZT_MILP_OK);
         setTspCallbacks(milp, t);
-        ASSERT_EQ(milp->ops->SetIntOption(milp, ZT_MILP_INT_CUT_POOL, variant == 2 ? 1 : 0), ZT_MILP_OK);
+        ASSERT_EQ(milp->ops->SetIntOption(milp, ZT_MILP_INT_CUT_POOL, variant == 2 ? 1 : 0),
+                  ZT_MILP_OK);
         ASSERT_EQ(milp->ops->Solve(milp), ZT_MILP_OK);
         EXPECT_NEAR(dblAttr(milp, ZT_MILP_ATTR_OBJECTIVE), bestTour(t), 1e-6) << variant;
         std::vector<double> x = solution(milp, static_cast<int64_t>(t.links.size()));
@@ -514,7 +534,8 @@ struct KnapsackHooks {
     const Dense *model = nullptr;
 };
 
-int32_t knapsackFeasible(ZtMilpCallbackCtx *, void *user, double, const double *x, int32_t *feasible) {
+int32_t knapsackFeasible(ZtMilpCallbackCtx *, void *user, double, const double *x,
+                         int32_t *feasible) {
     auto *k = static_cast<KnapsackHooks *>(user);
     ++k->feasibilityCalls;
     const size_t n = k->model->obj.size();
@@ -533,8 +554,8 @@ int32_t knapsackFeasible(ZtMilpCallbackCtx *, void *user, double, const double *
     return 0;
 }
 
-int32_t knapsackHeuristic(ZtMilpCallbackCtx *ctx, void *user, int32_t *found, double *value, double *x,
-                          int32_t *again) {
+int32_t knapsackHeuristic(ZtMilpCallbackCtx *ctx, void *user, int32_t *found, double *value,
+                          double *x, int32_t *again) {
     auto *k = static_cast<KnapsackHooks *>(user);
     ++k->heuristicCalls;
     return k->heuristic ? k->heuristic(ctx, found, value, x, again) : 0;
@@ -552,9 +573,11 @@ TEST_F(MilpTest, HeuristicSolutionsAreCheckedBeforeTheyCount) {
         if (variant == 0) {
             // fractional, over the rows, out of the bounds: all turned away
             // before the feasibility callback sees them
-            hooks.heuristic = [&](ZtMilpCallbackCtx *, int32_t *found, double *, double *x, int32_t *) -> int32_t {
+            hooks.heuristic = [&](ZtMilpCallbackCtx *, int32_t *found, double *, double *x,
+                                  int32_t *) -> int32_t {
                 const int kind = hooks.heuristicCalls % 3;
-                for (int j = 0; j < n; ++j) x[j] = kind == 0 ? 0.5 : kind == 1 ? 1.0 : optimum[j] * 2.0 - 1.0;
+                for (int j = 0; j < n; ++j)
+                    x[j] = kind == 0 ? 0.5 : kind == 1 ? 1.0 : optimum[j] * 2.0 - 1.0;
                 *found = 1;
                 return 0;
             };
@@ -566,7 +589,9 @@ TEST_F(MilpTest, HeuristicSolutionsAreCheckedBeforeTheyCount) {
                 EXPECT_EQ(*again, 1);
                 EXPECT_EQ(ctx->model->HasIncumbent(ctx, &incumbentAtFirst), 0u);
                 int32_t stat = 0;
-                EXPECT_EQ(milp->model->AddCut(milp, 'L', 1.0, 0, nullptr, nullptr, 0, nullptr, &stat), 0u);
+                EXPECT_EQ(
+                    milp->model->AddCut(milp, 'L', 1.0, 0, nullptr, nullptr, 0, nullptr, &stat),
+                    0u);
                 EXPECT_EQ(stat, ZT_MILP_CUT_NOT_NOW);
                 std::copy(optimum.begin(), optimum.end(), x);
                 *value = 0;  // only a hint
@@ -611,12 +636,14 @@ TEST_F(MilpTest, MipStartIsOfferedFirstAndChecked) {
     const double best = bestTour(t, &optimal);
     ASSERT_EQ(loadTsp(milp, t), ZT_MILP_OK);
     setTspCallbacks(milp, t);
-    ASSERT_EQ(milp->model->SetMipStart(milp, static_cast<int64_t>(optimal.size()), optimal.data()), ZT_MILP_OK);
+    ASSERT_EQ(milp->model->SetMipStart(milp, static_cast<int64_t>(optimal.size()), optimal.data()),
+              ZT_MILP_OK);
     bool sawStartFirst = false;
     int cuts = 0;
     t.onCut = [&](ZtMilpCallbackCtx *ctx) {
         double v = 0;
-        if (cuts++ == 0 && ctx->model->GetIncumbentValue(ctx, &v) == 0 && v == best) sawStartFirst = true;
+        if (cuts++ == 0 && ctx->model->GetIncumbentValue(ctx, &v) == 0 && v == best)
+            sawStartFirst = true;
     };
     ASSERT_EQ(milp->ops->Solve(milp), ZT_MILP_OK);
     EXPECT_TRUE(sawStartFirst);
@@ -636,13 +663,15 @@ TEST_F(MilpTest, MipStartIsOfferedFirstAndChecked) {
         if ((tri.links[j].first < 3) == (tri.links[j].second < 3)) pair[j] = 1.0;
     ASSERT_EQ(loadTsp(milp, tri), ZT_MILP_OK);
     setTspCallbacks(milp, tri);
-    ASSERT_EQ(milp->model->SetMipStart(milp, static_cast<int64_t>(pair.size()), pair.data()), ZT_MILP_OK);
+    ASSERT_EQ(milp->model->SetMipStart(milp, static_cast<int64_t>(pair.size()), pair.data()),
+              ZT_MILP_OK);
     ASSERT_EQ(milp->ops->Solve(milp), ZT_MILP_LIMIT);
     EXPECT_EQ(intAttr(milp, ZT_MILP_ATTR_STATUS), ZT_MILP_STATUS_TIME_LIMIT_NO_SOL);
     EXPECT_EQ(intAttr(milp, ZT_MILP_ATTR_SOLUTION_COUNT), 0);
     EXPECT_GT(tri.rejected, 0);
     double buffer[15];
-    EXPECT_EQ(milp->ops->GetDoubleArray(milp, ZT_MILP_ARRAY_SOLUTION, 15, buffer, 0), ZT_MILP_NOT_AVAILABLE);
+    EXPECT_EQ(milp->ops->GetDoubleArray(milp, ZT_MILP_ARRAY_SOLUTION, 15, buffer, 0),
+              ZT_MILP_NOT_AVAILABLE);
     // a start of the wrong length is refused outright
     EXPECT_EQ(milp->model->SetMipStart(milp, 3, pair.data()), ZT_MILP_INVALID);
 }
@@ -717,7 +746,8 @@ TEST_F(MilpTest, InterruptCheckLimitsAndFailingCallbacks) {
     // a callback out of memory stops the solve early; another failure fails it
     for (int32_t answer : {1, 2}) {
         Tsp failing = t;
-        failing.heuristic = [answer](ZtMilpCallbackCtx *, int32_t *, double *, double *, int32_t *) { return answer; };
+        failing.heuristic = [answer](ZtMilpCallbackCtx *, int32_t *, double *, double *,
+                                     int32_t *) { return answer; };
         setTspCallbacks(milp, failing);
         const uint32_t solved = milp->ops->Solve(milp);
         if (failing.heuristicCalls == 0) continue;  // solved at the root
@@ -732,11 +762,15 @@ TEST_F(MilpTest, InfeasibleUnboundedAndContradictoryModels) {
         Dense model;
         int32_t status;
     };
-    Dense infeasible{{1, 1}, {'I', 'I'}, {0, 0}, {5, 5}, {{2, 2}}, {'E'}, {3}, {}, ZT_MILP_MINIMIZE};
-    Dense unbounded{{-1, 0}, {'C', 'I'}, {0, 0}, {INFINITY, 3}, {{1, -1}}, {'G'}, {0}, {}, ZT_MILP_MINIMIZE};
-    Dense contradictory{{1, 1}, {'I', 'C'}, {0.2, 0}, {0.8, 1}, {{1, 1}}, {'L'}, {5}, {}, ZT_MILP_MINIMIZE};
+    Dense infeasible{{1, 1}, {'I', 'I'}, {0, 0}, {5, 5},          {{2, 2}},
+                     {'E'},  {3},        {},     ZT_MILP_MINIMIZE};
+    Dense unbounded{{-1, 0}, {'C', 'I'}, {0, 0}, {INFINITY, 3},   {{1, -1}},
+                    {'G'},   {0},        {},     ZT_MILP_MINIMIZE};
+    Dense contradictory{{1, 1}, {'I', 'C'}, {0.2, 0}, {0.8, 1},        {{1, 1}},
+                        {'L'},  {5},        {},       ZT_MILP_MINIMIZE};
     Dense impossibleRow{{1}, {'C'}, {0}, {1}, {{1}}, {'L'}, {-1e30}, {}, ZT_MILP_MINIMIZE};
-    for (const Case &c : {Case{infeasible, ZT_MILP_STATUS_INFEASIBLE}, Case{unbounded, ZT_MILP_STATUS_INF_OR_UNBOUNDED},
+    for (const Case &c : {Case{infeasible, ZT_MILP_STATUS_INFEASIBLE},
+                          Case{unbounded, ZT_MILP_STATUS_INF_OR_UNBOUNDED},
                           Case{contradictory, ZT_MILP_STATUS_INFEASIBLE},
                           Case{impossibleRow, ZT_MILP_STATUS_INFEASIBLE}}) {
         ASSERT_EQ(load(milp, c.model), ZT_MILP_OK);
@@ -766,37 +800,49 @@ TEST_F(MilpTest, LoadProblemRefusesBadData) {
     const int32_t starts[3] = {0, 1, 2}, counts[2] = {1, 1}, rows[2] = {0, 0};
     const double values[2] = {1, 1};
     auto loadWith = [&](auto change) {
-        double o[2] = {obj[0], obj[1]}, l[2] = {lb[0], lb[1]}, u[2] = {ub[0], ub[1]}, r[1] = {rhs[0]};
+        double o[2] = {obj[0], obj[1]}, l[2] = {lb[0], lb[1]}, u[2] = {ub[0], ub[1]},
+               r[1] = {rhs[0]};
         uint8_t t[2] = {types[0], types[1]}, s[1] = {senses[0]};
-        int32_t st[3] = {starts[0], starts[1], starts[2]}, ct[2] = {counts[0], counts[1]}, ri[2] = {rows[0], rows[1]};
+        int32_t st[3] = {starts[0], starts[1], starts[2]}, ct[2] = {counts[0], counts[1]},
+                ri[2] = {rows[0], rows[1]};
         double v[2] = {values[0], values[1]};
         int64_t sense = 1, flags = 0;
         change(o, l, u, r, t, s, st, ct, ri, v, sense, flags);
-        return milp->model->LoadProblem(milp, 2, 1, 2, sense, o, t, l, u, s, r, zero, st, ct, ri, v, nullptr, nullptr,
-                                        100, flags);
+        return milp->model->LoadProblem(milp, 2, 1, 2, sense, o, t, l, u, s, r, zero, st, ct, ri, v,
+                                        nullptr, nullptr, 100, flags);
     };
     using A = double *;
     using B = uint8_t *;
     using I = int32_t *;
     EXPECT_EQ(loadWith([](A, A, A, A, B, B, I, I, I, A, int64_t &, int64_t &) {}), ZT_MILP_OK);
-    EXPECT_EQ(loadWith([](A, A, A, A, B t, B, I, I, I, A, int64_t &, int64_t &) { t[1] = 'X'; }), ZT_MILP_INVALID);
-    EXPECT_EQ(loadWith([](A, A, A, A, B, B s, I, I, I, A, int64_t &, int64_t &) { s[0] = 'Q'; }), ZT_MILP_INVALID);
-    EXPECT_EQ(loadWith([](A, A, A, A, B, B, I, I, I r, A, int64_t &, int64_t &) { r[1] = 1; }), ZT_MILP_INVALID);
-    EXPECT_EQ(loadWith([](A, A, A, A, B, B, I, I c, I, A, int64_t &, int64_t &) { c[1] = 5; }), ZT_MILP_INVALID);
-    EXPECT_EQ(loadWith([](A o, A, A, A, B, B, I, I, I, A, int64_t &, int64_t &) { o[0] = NAN; }), ZT_MILP_INVALID);
-    EXPECT_EQ(loadWith([](A, A, A, A, B, B, I, I, I, A v, int64_t &, int64_t &) { v[0] = INFINITY; }), ZT_MILP_INVALID);
-    EXPECT_EQ(loadWith([](A, A, A, A, B, B, I, I, I, A, int64_t &s, int64_t &) { s = 0; }), ZT_MILP_INVALID);
-    EXPECT_EQ(loadWith([](A, A, A, A, B, B, I, I, I, A, int64_t &, int64_t &f) { f = 1; }), ZT_MILP_INVALID);
-    EXPECT_EQ(milp->model->LoadProblem(milp, -1, 1, 2, 1, obj, types, lb, ub, senses, rhs, zero, starts, counts, rows,
-                                       values, nullptr, nullptr, 100, 0),
+    EXPECT_EQ(loadWith([](A, A, A, A, B t, B, I, I, I, A, int64_t &, int64_t &) { t[1] = 'X'; }),
+              ZT_MILP_INVALID);
+    EXPECT_EQ(loadWith([](A, A, A, A, B, B s, I, I, I, A, int64_t &, int64_t &) { s[0] = 'Q'; }),
+              ZT_MILP_INVALID);
+    EXPECT_EQ(loadWith([](A, A, A, A, B, B, I, I, I r, A, int64_t &, int64_t &) { r[1] = 1; }),
+              ZT_MILP_INVALID);
+    EXPECT_EQ(loadWith([](A, A, A, A, B, B, I, I c, I, A, int64_t &, int64_t &) { c[1] = 5; }),
+              ZT_MILP_INVALID);
+    EXPECT_EQ(loadWith([](A o, A, A, A, B, B, I, I, I, A, int64_t &, int64_t &) { o[0] = NAN; }),
+              ZT_MILP_INVALID);
+    EXPECT_EQ(
+        loadWith([](A, A, A, A, B, B, I, I, I, A v, int64_t &, int64_t &) { v[0] = INFINITY; }),
+        ZT_MILP_INVALID);
+    EXPECT_EQ(loadWith([](A, A, A, A, B, B, I, I, I, A, int64_t &s, int64_t &) { s = 0; }),
+              ZT_MILP_INVALID);
+    EXPECT_EQ(loadWith([](A, A, A, A, B, B, I, I, I, A, int64_t &, int64_t &f) { f = 1; }),
+              ZT_MILP_INVALID);
+    EXPECT_EQ(milp->model->LoadProblem(milp, -1, 1, 2, 1, obj, types, lb, ub, senses, rhs, zero,
+                                       starts, counts, rows, values, nullptr, nullptr, 100, 0),
               ZT_MILP_INVALID);
     // duplicate entries of a column add up: 0.5 + 0.5 in one row
     const int32_t dupRows[2] = {0, 0}, dupStarts[2] = {0, 2}, dupCounts[1] = {2};
     const double halves[2] = {0.5, 0.5}, three[1] = {3}, o1[1] = {1}, l1[1] = {0}, u1[1] = {10};
     const uint8_t ti[1] = {'I'}, ge[1] = {'G'};
-    ASSERT_EQ(milp->model->LoadProblem(milp, 1, 1, 2, 1, o1, ti, l1, u1, ge, three, nullptr, dupStarts, dupCounts,
-                                       dupRows, halves, nullptr, nullptr, 0, 0),
-              ZT_MILP_OK);
+    ASSERT_EQ(
+        milp->model->LoadProblem(milp, 1, 1, 2, 1, o1, ti, l1, u1, ge, three, nullptr, dupStarts,
+                                 dupCounts, dupRows, halves, nullptr, nullptr, 0, 0),
+        ZT_MILP_OK);
     ASSERT_EQ(milp->ops->Solve(milp), ZT_MILP_OK);
     EXPECT_EQ(dblAttr(milp, ZT_MILP_ATTR_OBJECTIVE), 3.0);
 }
@@ -813,12 +859,15 @@ TEST_F(MilpTest, AddCutOutsideASolveBecomesAModelRow) {
     EXPECT_EQ(milp->model->AddCut(milp, 'L', 4.0, 3, cols, vals, 0, nullptr, &status), ZT_MILP_OK);
     EXPECT_EQ(status, ZT_MILP_CUT_ADDED);
     EXPECT_EQ(intAttr(milp, ZT_MILP_ATTR_ROW_COUNT), 2);
-    for (auto bad : {std::make_pair<uint8_t, int32_t>('R', 0), std::make_pair<uint8_t, int32_t>('L', 7)}) {
+    for (auto bad :
+         {std::make_pair<uint8_t, int32_t>('R', 0), std::make_pair<uint8_t, int32_t>('L', 7)}) {
         const int32_t badCols[1] = {bad.second};
-        EXPECT_EQ(milp->model->AddCut(milp, bad.first, 1.0, 1, badCols, vals, 0, nullptr, &status), ZT_MILP_OK);
+        EXPECT_EQ(milp->model->AddCut(milp, bad.first, 1.0, 1, badCols, vals, 0, nullptr, &status),
+                  ZT_MILP_OK);
         EXPECT_EQ(status, ZT_MILP_CUT_BAD_ROW);
     }
-    EXPECT_EQ(milp->model->AddCut(milp, 'L', 1.0, 1, cols, vals, 0, nullptr, nullptr), ZT_MILP_INVALID);
+    EXPECT_EQ(milp->model->AddCut(milp, 'L', 1.0, 1, cols, vals, 0, nullptr, nullptr),
+              ZT_MILP_INVALID);
     ASSERT_EQ(milp->ops->Solve(milp), ZT_MILP_OK);
     EXPECT_EQ(dblAttr(milp, ZT_MILP_ATTR_OBJECTIVE), 3.0);  // x + 2y <= 4 leaves x + y = 3 at best
     std::vector<double> x = solution(milp, 2);
@@ -827,8 +876,10 @@ TEST_F(MilpTest, AddCutOutsideASolveBecomesAModelRow) {
 
 TEST_F(MilpTest, OptionsAttributesAndContextOutsideCallbacks) {
     double v = 0;
-    const std::pair<int32_t, double> defaults[] = {{ZT_MILP_DBL_INT_TOLERANCE, 1e-5}, {ZT_MILP_DBL_ABS_GAP, 1e-6},
-                                                   {ZT_MILP_DBL_REL_GAP, 1e-4}, {ZT_MILP_DBL_TIME_LIMIT, DBL_MAX}};
+    const std::pair<int32_t, double> defaults[] = {{ZT_MILP_DBL_INT_TOLERANCE, 1e-5},
+                                                   {ZT_MILP_DBL_ABS_GAP, 1e-6},
+                                                   {ZT_MILP_DBL_REL_GAP, 1e-4},
+                                                   {ZT_MILP_DBL_TIME_LIMIT, DBL_MAX}};
     for (auto [key, value] : defaults) {
         ASSERT_EQ(milp->ops->GetDoubleOption(milp, key, &v), ZT_MILP_OK);
         EXPECT_EQ(v, value) << key;
@@ -844,13 +895,18 @@ TEST_F(MilpTest, OptionsAttributesAndContextOutsideCallbacks) {
     EXPECT_EQ(milp->ops->SetIntOption(milp, ZT_MILP_INT_BRANCHING, 7), ZT_MILP_INVALID);
     EXPECT_EQ(milp->ops->SetIntOption(milp, ZT_MILP_INT_LOG_LEVEL, 4), ZT_MILP_INVALID);
     // the keys the travelling salesman passes on are all known
-    for (int32_t key : {100, 3330, 190, 3170, 140, 3031, 250, 150, 3190, 3200, 3150, 3220, 3300, 3250, 3270, 3280,
-                        3301, 3320, 130})
-        EXPECT_EQ(milp->ops->SetIntOption(milp, key, key == 150 ? 3 : key == 3150 ? 2 : key == 3220 ? 2 : 0),
+    for (int32_t key : {100, 3330, 190, 3170, 140, 3031, 250, 150, 3190, 3200, 3150, 3220, 3300,
+                        3250, 3270, 3280, 3301, 3320, 130})
+        EXPECT_EQ(milp->ops->SetIntOption(milp, key,
+                                          key == 150    ? 3
+                                          : key == 3150 ? 2
+                                          : key == 3220 ? 2
+                                                        : 0),
                   ZT_MILP_OK)
             << key;
     for (int32_t key : {3125, 3020, 3260, 3180, 3290, 120})
-        EXPECT_EQ(milp->ops->SetDoubleOption(milp, key, key == 120 ? 10.0 : 1e-6), ZT_MILP_OK) << key;
+        EXPECT_EQ(milp->ops->SetDoubleOption(milp, key, key == 120 ? 10.0 : 1e-6), ZT_MILP_OK)
+            << key;
     EXPECT_EQ(milp->ops->SetDoubleAttribute(milp, 121, 1.0), ZT_MILP_UNKNOWN_KEY);
     EXPECT_EQ(milp->ops->SetPointerOption(milp, 241, nullptr), ZT_MILP_UNKNOWN_KEY);
     EXPECT_EQ(milp->ops->SetFunctionOption(milp, 251, nullptr), ZT_MILP_UNKNOWN_KEY);

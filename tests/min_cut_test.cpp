@@ -22,9 +22,9 @@ using treecut::GraphOptions;
 constexpr double kHuge = 1.3407807929943e154;
 
 double boostMinCut(int32_t n, const std::vector<Link> &links) {
-    using BGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS,
-                                         boost::no_property,
-                                         boost::property<boost::edge_weight_t, double>>;
+    using BGraph =
+        boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS, boost::no_property,
+                              boost::property<boost::edge_weight_t, double>>;
     BGraph g(static_cast<size_t>(n));
     for (const Link &l : links)
         if (l.tail != l.head) boost::add_edge(l.tail, l.head, l.weight, g);
@@ -142,8 +142,11 @@ TEST_F(MinCutTest, MatchesBoostOnRandomGraphs) {
         int32_t m;
         bool parallel;  // several links per pair
     };
-    const Case cases[] = {{1, 30, 120, false}, {2, 80, 900, true}, {3, 150, 2000, false},
-                          {4, 60, 1800, true}, {5, 200, 600, false}};
+    const Case cases[] = {{1, 30, 120, false},
+                          {2, 80, 900, true},
+                          {3, 150, 2000, false},
+                          {4, 60, 1800, true},
+                          {5, 200, 600, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.seed);
         std::vector<Link> links = treecut::realLinks(c.seed, c.n, c.m, true);
@@ -331,9 +334,9 @@ TEST_F(MinCutTest, OptionsAndMessages) {
     slots().setLineWidth(i, 30);
     Graph *g = cutGraph(3, {{0, 1, 1.0}, {1, 2, 2.0}, {2, 0, 4.0}});
     ASSERT_EQ(slots().solve(i, g), 0u);
-    EXPECT_EQ(messageIds(), (std::vector<uint32_t>{0x82fff298u, 0x82fff296u, 0x82fff297u,
-                                                   0x82fff297u, 0x82fff299u, 0x82fff002u,
-                                                   0x82fff002u}));
+    EXPECT_EQ(messageIds(),
+              (std::vector<uint32_t>{0x82fff298u, 0x82fff296u, 0x82fff297u, 0x82fff297u,
+                                     0x82fff299u, 0x82fff002u, 0x82fff002u}));
     EXPECT_EQ(checkCuts(i, g, 3), (std::vector<double>{3.0, 5.0}));
     const auto perCut = messages(0x82fff297u);
     EXPECT_EQ(perCut[1].args.at(0).integer, 2);

@@ -4,17 +4,17 @@
 // allocation failures.
 #include <gtest/gtest.h>
 
+#include <lemon/kruskal.h>
+#include <lemon/list_graph.h>
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/kruskal_min_spanning_tree.hpp>
 #include <cmath>
-#include <lemon/kruskal.h>
-#include <lemon/list_graph.h>
 #include <limits>
 
 #include "algorithms/link_sort.h"
 #include "algorithms/mst.h"
-#include "frame/sort.h"
 #include "base/text.h"
+#include "frame/sort.h"
 #include "tests/support/tree_cut_fixture.h"
 
 namespace {
@@ -25,9 +25,9 @@ using treecut::GraphOptions;
 constexpr double kLimit = zt::kMstLimit;
 
 double boostTotal(int32_t n, const std::vector<Link> &links, size_t *count) {
-    using BGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS,
-                                         boost::no_property,
-                                         boost::property<boost::edge_weight_t, double>>;
+    using BGraph =
+        boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS, boost::no_property,
+                              boost::property<boost::edge_weight_t, double>>;
     BGraph g(static_cast<size_t>(n));
     for (const Link &l : links) boost::add_edge(l.tail, l.head, l.weight, g);
     std::vector<boost::graph_traits<BGraph>::edge_descriptor> tree;
@@ -105,10 +105,10 @@ TEST_F(MstTest, MatchesBoostAndLemonOnRandomGraphs) {
         uint32_t seed;
         int32_t n;
         int32_t m;
-        bool ties;       // small integer weights, many equal
+        bool ties;  // small integer weights, many equal
         bool connected;
     };
-    const Case cases[] = {{1, 10, 30, true, false},   {2, 50, 200, true, false},
+    const Case cases[] = {{1, 10, 30, true, false},    {2, 50, 200, true, false},
                           {3, 200, 1500, false, true}, {4, 300, 250, false, false},
                           {5, 500, 5000, true, true},  {6, 1000, 3000, false, true}};
     for (const Case &c : cases) {
@@ -133,7 +133,8 @@ TEST_F(MstTest, MatchesBoostAndLemonOnRandomGraphs) {
         const std::vector<int32_t> index = intArray(i, 1102);
         const std::vector<GraphLink *> all = treecut::linksOf(g);
         ASSERT_EQ(h.size(), index.size());
-        for (size_t k = 0; k < h.size(); ++k) EXPECT_EQ(h[k], all.at(static_cast<size_t>(index[k])));
+        for (size_t k = 0; k < h.size(); ++k)
+            EXPECT_EQ(h[k], all.at(static_cast<size_t>(index[k])));
 
         NetArrays *na = arrays(c.n, links);
         Instance *j = mst();
@@ -191,8 +192,9 @@ TEST_F(MstTest, RefusesMissingTooLargeAndNotANumberWeights) {
             journal->clear();
             Instance *i = mst();
             setInt(i, 100, 0);  // refusals are reported whatever the log level
-            ASSERT_EQ(slot == 20 ? solveGraph(i, make(o, 3, links)) : solveArrays(i, arrays(3, links)),
-                      0u);
+            ASSERT_EQ(
+                slot == 20 ? solveGraph(i, make(o, 3, links)) : solveArrays(i, arrays(3, links)),
+                0u);
             EXPECT_EQ(intResult(i, 700), c.status);
             EXPECT_EQ(intResult(i, 704), 0);
             ASSERT_EQ(messages(c.message).size(), 1u);
@@ -280,8 +282,8 @@ TEST_F(MstTest, ForestsSelfLoopsAndUnweightedGraphs) {
     GraphOptions o;
     o.weights = true;
     // Two components, a self-loop lighter than everything.
-    const std::vector<Link> links = {{0, 1, 3.0}, {1, 2, 1.0}, {0, 2, 2.0},
-                                     {3, 4, 5.0}, {4, 4, -9.0}};
+    const std::vector<Link> links = {
+        {0, 1, 3.0}, {1, 2, 1.0}, {0, 2, 2.0}, {3, 4, 5.0}, {4, 4, -9.0}};
     Instance *i = mst();
     ASSERT_EQ(solveGraph(i, make(o, 5, links)), 0u);
     checkTree(i, 5, links);
@@ -437,11 +439,11 @@ TEST(MstLinkSort, SamePermutationAsTheModuleSort) {
             for (size_t k = 0; k < n; ++k) {
                 double w = 0.0;
                 switch (pattern) {
-                case 0: w = static_cast<double>(rng() % 4); break;       // heavy ties
+                case 0: w = static_cast<double>(rng() % 4); break;  // heavy ties
                 case 1: w = static_cast<double>(rng() % 1000); break;
-                case 2: w = static_cast<double>(k); break;              // sorted
-                case 3: w = static_cast<double>(n - k); break;          // descending
-                case 4: w = 1.0; break;                                  // all equal
+                case 2: w = static_cast<double>(k); break;      // sorted
+                case 3: w = static_cast<double>(n - k); break;  // descending
+                case 4: w = 1.0; break;                         // all equal
                 default: w = static_cast<double>(k % 7) - (k % 3 == 0 ? 0.5 : 0.0); break;
                 }
                 a[k] = Record{static_cast<int64_t>(k), w};

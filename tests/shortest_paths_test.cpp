@@ -28,9 +28,9 @@
 #include <limits>
 #include <vector>
 
-#include "tests/algo_fixture.h"
-#include "frame/kind_table.h"
 #include "algorithms/shortest_paths.h"
+#include "frame/kind_table.h"
+#include "tests/algo_fixture.h"
 
 using algotest::AlgoTest;
 using algotest::GraphOptions;
@@ -59,7 +59,9 @@ protected:
         setInt(i, ZT_SP_OPT_USE_WEIGHTS, weights ? 1 : 0);
         return i;
     }
-    static ShortPathResult *result(Instance *i) { return static_cast<ShortPathResult *>(i->result); }
+    static ShortPathResult *result(Instance *i) {
+        return static_cast<ShortPathResult *>(i->result);
+    }
     static ShortPathOptions *options(Instance *i) {
         return static_cast<ShortPathOptions *>(i->options);
     }
@@ -167,7 +169,8 @@ TEST_F(ShortPaths, ResultIdsAndCapacities) {
     Doubles dfour(4, -5);
     EXPECT_EQ(slots().getIntArray(i, ZT_SP_RES_PREDECESSORS, 4, four.data()), ZT_E_INVALID);
     EXPECT_EQ(four, Ints(4, -5));
-    for (uint32_t id : {ZT_SP_RES_DISTANCES, ZT_SP_RES_SECOND_LENGTHS, ZT_SP_RES_SINKLESS_DISTANCES}) {
+    for (uint32_t id :
+         {ZT_SP_RES_DISTANCES, ZT_SP_RES_SECOND_LENGTHS, ZT_SP_RES_SINKLESS_DISTANCES}) {
         EXPECT_EQ(slots().getDoubleArray(i, id, 4, dfour.data()), ZT_E_INVALID) << id;
     }
     EXPECT_EQ(dfour, Doubles(4, -5));
@@ -201,7 +204,8 @@ TEST_F(ShortPaths, HopCountsAndTheSinkStop) {
     EXPECT_EQ(distances(i), (Doubles{0, 1, 2, 3, kInf, 2}));
     EXPECT_EQ(doubleResult(i, ZT_RES_OBJECTIVE), 2.0);
     Doubles buffer(6);
-    EXPECT_EQ(slots().getDoubleArray(i, ZT_SP_RES_SINKLESS_DISTANCES, 6, buffer.data()), ZT_E_INVALID);
+    EXPECT_EQ(slots().getDoubleArray(i, ZT_SP_RES_SINKLESS_DISTANCES, 6, buffer.data()),
+              ZT_E_INVALID);
 
     // Hop counts need the breadth-first preparation.
     GraphOptions plain;
@@ -278,9 +282,12 @@ TEST_F(ShortPaths, SourceOrSinkOutsideTheGraphIsRefused) {
         bool weights;
         Graph *graph;
     };
-    const Case cases[] = {{5, kShortPathUnset, true, g},  {-1, kShortPathUnset, false, g},
-                          {0, 5, true, g},                {0, -7, false, g},
-                          {0, kShortPathUnset, true, empty}, {0, kShortPathUnset, false, empty}};
+    const Case cases[] = {{5, kShortPathUnset, true, g},
+                          {-1, kShortPathUnset, false, g},
+                          {0, 5, true, g},
+                          {0, -7, false, g},
+                          {0, kShortPathUnset, true, empty},
+                          {0, kShortPathUnset, false, empty}};
     for (const Case &c : cases) {
         Instance *i = instance(c.source, c.sink, c.weights);
         ASSERT_EQ(slots().solve(i, c.graph), 0u);
@@ -306,20 +313,42 @@ TEST_F(ShortPaths, RefusalsAndTheirStatusWords) {
     };
     const Case cases[] = {
         {"weight above the limit", 1, {{0, 1, 2e154, 1}}, 0, kShortPathTooLarge, 0x82fff0fau},
-        {"negative weight above the limit", 1, {{0, 1, -2e154, 1}}, 0, kShortPathTooLarge, 0x82fff0fau},
+        {"negative weight above the limit",
+         1,
+         {{0, 1, -2e154, 1}},
+         0,
+         kShortPathTooLarge,
+         0x82fff0fau},
         {"missing weight", 1, {{0, 1, missing, 1}}, 0, kShortPathMissing, 0x82fff102u},
         {"second weight above the limit", 1, {{0, 1, 1, 2e154}}, 1, kShortPathFailed, 0x82fff0fbu},
         {"missing second weight", 1, {{0, 1, 1, missing}}, 1, kShortPathFailed, 0x82fff103u},
         {"unchecked missing second weight", 1, {{0, 1, 1, missing}}, 0, kShortPathSolved, 0},
-        {"negative cycle", 1, {{0, 1, 1, 1}, {1, 2, -3, 1}, {2, 0, 1, 1}}, 0, kShortPathNegCycle,
+        {"negative cycle",
+         1,
+         {{0, 1, 1, 1}, {1, 2, -3, 1}, {2, 0, 1, 1}},
+         0,
+         kShortPathNegCycle,
          0x82fff105u},
-        {"negative self-loop", 1, {{0, 1, 1, 1}, {1, 1, -1, 1}}, 0, kShortPathNegCycle, 0x82fff105u},
+        {"negative self-loop",
+         1,
+         {{0, 1, 1, 1}, {1, 1, -1, 1}},
+         0,
+         kShortPathNegCycle,
+         0x82fff105u},
         {"negative undirected link", 0, {{0, 1, -1, 1}}, 0, kShortPathNegCycle, 0x82fff105u},
         // Listed at both ends, a negative link is still one-way: no cycle.
-        {"negative link listed at both ends", 2, {{0, 1, -1, 1}, {1, 2, 2, 1}}, 0,
-         kShortPathSolved, 0},
-        {"cycle of length just below zero", 1, {{0, 1, 1, 1}, {1, 0, -1 - 1e-15, 1}}, 0,
-         kShortPathSolved, 0},
+        {"negative link listed at both ends",
+         2,
+         {{0, 1, -1, 1}, {1, 2, 2, 1}},
+         0,
+         kShortPathSolved,
+         0},
+        {"cycle of length just below zero",
+         1,
+         {{0, 1, 1, 1}, {1, 0, -1 - 1e-15, 1}},
+         0,
+         kShortPathSolved,
+         0},
     };
     for (const Case &c : cases) {
         journal->clear();
@@ -369,7 +398,8 @@ TEST_F(ShortPaths, PreparationIsNeededByDijkstraOnly) {
     EXPECT_EQ(status(i), 0);
     EXPECT_EQ(doubleResult(i, ZT_RES_OBJECTIVE), 1.0);
     Doubles buffer(3);
-    EXPECT_EQ(slots().getDoubleArray(i, ZT_SP_RES_SINKLESS_DISTANCES, 3, buffer.data()), ZT_E_INVALID);
+    EXPECT_EQ(slots().getDoubleArray(i, ZT_SP_RES_SINKLESS_DISTANCES, 3, buffer.data()),
+              ZT_E_INVALID);
 }
 
 TEST_F(ShortPaths, DirectedSearchesFollowLinksFromTheirTail) {
@@ -443,8 +473,8 @@ TEST_F(ShortPaths, KeptResultIsResizedAcrossSolves) {
     // Option 202 set after the first solve: weighted runs check the second
     // weights but the result never grows second lengths.
     setInt(i, ZT_SP_OPT_SECOND_LENGTHS, 1);
-    auto *w2 = static_cast<double *>(AttrLayout_Value(small->linkLayout, small->links[0]->record,
-                                                      ZT_LATTR_WEIGHT2));
+    auto *w2 = static_cast<double *>(
+        AttrLayout_Value(small->linkLayout, small->links[0]->record, ZT_LATTR_WEIGHT2));
     *w2 = ztg::missingValue();
     ASSERT_EQ(slots().solve(i, small), 0u);
     EXPECT_EQ(status(i), kShortPathFailed);
@@ -536,17 +566,16 @@ TEST_F(ShortPaths, PathsTracedFromPredecessors) {
         Ints pred;
     };
     const Case cases[] = {
-        {"target beyond n", 0, 5, pred},
-        {"negative source", -1, 3, pred},
-        {"cycle", 0, 3, {0, 2, 1, 2, 4}},
-        {"predecessor beyond n", 0, 3, {0, 0, 7, 2, 4}},
+        {"target beyond n", 0, 5, pred},        {"negative source", -1, 3, pred},
+        {"cycle", 0, 3, {0, 2, 1, 2, 4}},       {"predecessor beyond n", 0, 3, {0, 0, 7, 2, 4}},
         {"another source's array", 4, 3, pred},
     };
     for (const Case &c : cases) {
         Ints guarded(6, -99);
         count = 77;
-        EXPECT_EQ(row->tracePath(i->result, c.source, c.target, c.pred.data(), guarded.data(), &count),
-                  ZT_E_INVALID)
+        EXPECT_EQ(
+            row->tracePath(i->result, c.source, c.target, c.pred.data(), guarded.data(), &count),
+            ZT_E_INVALID)
             << c.what;
         EXPECT_EQ(count, 0u) << c.what;
         EXPECT_EQ(guarded[5], -99) << c.what;
@@ -560,11 +589,12 @@ TEST_F(ShortPaths, PathsTracedFromPredecessors) {
 
 // ---- against the peers -------------------------------------------------------------
 
-using BoostGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS,
-                                         boost::no_property, boost::property<boost::edge_weight_t, double>>;
-using BoostUGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS,
-                                          boost::no_property,
-                                          boost::property<boost::edge_weight_t, double>>;
+using BoostGraph =
+    boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS, boost::no_property,
+                          boost::property<boost::edge_weight_t, double>>;
+using BoostUGraph =
+    boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS, boost::no_property,
+                          boost::property<boost::edge_weight_t, double>>;
 
 template <typename G>
 Doubles boostDijkstra(int32_t n, const std::vector<Link> &links, int32_t source) {
@@ -582,14 +612,15 @@ Doubles boostHops(int32_t n, const std::vector<Link> &links, int32_t source, boo
     BoostGraph dg(n);
     for (const Link &l : links) {
         if (undirected) boost::add_edge(l.tail, l.head, 1.0, ug);
-        else boost::add_edge(l.tail, l.head, 1.0, dg);
+        else
+            boost::add_edge(l.tail, l.head, 1.0, dg);
     }
     std::vector<int32_t> hops(n, -1);
     hops[source] = 0;
-    auto vis = boost::make_bfs_visitor(
-        boost::record_distances(hops.data(), boost::on_tree_edge()));
+    auto vis = boost::make_bfs_visitor(boost::record_distances(hops.data(), boost::on_tree_edge()));
     if (undirected) boost::breadth_first_search(ug, source, boost::visitor(vis));
-    else boost::breadth_first_search(dg, source, boost::visitor(vis));
+    else
+        boost::breadth_first_search(dg, source, boost::visitor(vis));
     Doubles d(n, kInf);
     for (int32_t v = 0; v < n; ++v)
         if (v == source || hops[v] > 0) d[v] = hops[v];
@@ -622,8 +653,8 @@ struct LemonResult {
 
 // Dijkstra (binary heap) or Bellman-Ford on a LEMON digraph; undirected
 // links become two arcs.
-LemonResult lemonSearch(int32_t n, const std::vector<Link> &links, int32_t source,
-                        bool undirected, bool bellmanFord) {
+LemonResult lemonSearch(int32_t n, const std::vector<Link> &links, int32_t source, bool undirected,
+                        bool bellmanFord) {
     lemon::SmartDigraph g;
     std::vector<lemon::SmartDigraph::Node> nodes;
     for (int32_t i = 0; i < n; ++i) nodes.push_back(g.addNode());
@@ -674,9 +705,9 @@ Doubles lemonHops(int32_t n, const std::vector<Link> &links, int32_t source) {
 // Every reached node but the source has a predecessor joined to it by a
 // link (taken the right way on a directed graph) whose length makes up the
 // distance exactly; ties may be broken differently from the peers.
-void expectConsistentPredecessors(const std::vector<Link> &links, bool undirected,
-                                  int32_t source, const Doubles &dist, const Ints &pred,
-                                  bool hops, const char *what) {
+void expectConsistentPredecessors(const std::vector<Link> &links, bool undirected, int32_t source,
+                                  const Doubles &dist, const Ints &pred, bool hops,
+                                  const char *what) {
     const int32_t n = static_cast<int32_t>(dist.size());
     for (int32_t v = 0; v < n; ++v) {
         if (v == source || dist[v] >= kInf) {
@@ -687,7 +718,8 @@ void expectConsistentPredecessors(const std::vector<Link> &links, bool undirecte
         ASSERT_TRUE(u >= 0 && u < n) << what;
         bool found = false;
         for (const Link &l : links) {
-            const bool joins = (l.tail == u && l.head == v) || (undirected && l.tail == v && l.head == u);
+            const bool joins =
+                (l.tail == u && l.head == v) || (undirected && l.tail == v && l.head == u);
             if (joins && dist[u] + (hops ? 1.0 : l.weight) == dist[v]) found = true;
         }
         EXPECT_TRUE(found) << what << " node " << v << " from " << u;

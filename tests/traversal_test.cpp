@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/algo_fixture.h"
 #include "algorithms/components.h"
 #include "algorithms/shortest_paths.h"
 #include "algorithms/traversal.h"
+#include "tests/algo_fixture.h"
 
 using algotest::AlgoTest;
 using algotest::GraphOptions;
@@ -19,7 +19,7 @@ namespace {
 // Records every event as text, e.g. "start 0", "tree 0-1", "back 2-0".
 struct Recorder {
     std::vector<std::string> events;
-    std::string stopOn;      // an event that answers stopAnswer
+    std::string stopOn;  // an event that answers stopAnswer
     int32_t stopAnswer = kVisitStop;
 
     int32_t note(std::string e) {
@@ -44,10 +44,18 @@ std::string vertex(const char *what, GraphNode *v) {
 #define ZT_REC(u) (*static_cast<Recorder *>(u))
 DfsVisitor recordingDfs() {
     DfsVisitor v{};
-    v.InitializeVertex = [](Graph *, GraphNode *n, void *u) { return ZT_REC(u).note(vertex("init", n)); };
-    v.StartVertex = [](Graph *, GraphNode *n, void *u) { return ZT_REC(u).note(vertex("start", n)); };
-    v.DiscoverVertex = [](Graph *, GraphNode *n, void *u) { return ZT_REC(u).note(vertex("discover", n)); };
-    v.FinishVertex = [](Graph *, GraphNode *n, void *u) { return ZT_REC(u).note(vertex("finish", n)); };
+    v.InitializeVertex = [](Graph *, GraphNode *n, void *u) {
+        return ZT_REC(u).note(vertex("init", n));
+    };
+    v.StartVertex = [](Graph *, GraphNode *n, void *u) {
+        return ZT_REC(u).note(vertex("start", n));
+    };
+    v.DiscoverVertex = [](Graph *, GraphNode *n, void *u) {
+        return ZT_REC(u).note(vertex("discover", n));
+    };
+    v.FinishVertex = [](Graph *, GraphNode *n, void *u) {
+        return ZT_REC(u).note(vertex("finish", n));
+    };
     v.ExamineEdge = [](Graph *, GraphLink *, GraphNode *a, GraphNode *b, void *u) {
         return ZT_REC(u).note(edge("examine", a, b));
     };
@@ -61,10 +69,18 @@ DfsVisitor recordingDfs() {
 }
 BfsVisitor recordingBfs() {
     BfsVisitor v{};
-    v.InitializeVertex = [](Graph *, GraphNode *n, void *u) { return ZT_REC(u).note(vertex("init", n)); };
-    v.DiscoverVertex = [](Graph *, GraphNode *n, void *u) { return ZT_REC(u).note(vertex("discover", n)); };
-    v.ExamineVertex = [](Graph *, GraphNode *n, void *u) { return ZT_REC(u).note(vertex("examine", n)); };
-    v.FinishVertex = [](Graph *, GraphNode *n, void *u) { return ZT_REC(u).note(vertex("finish", n)); };
+    v.InitializeVertex = [](Graph *, GraphNode *n, void *u) {
+        return ZT_REC(u).note(vertex("init", n));
+    };
+    v.DiscoverVertex = [](Graph *, GraphNode *n, void *u) {
+        return ZT_REC(u).note(vertex("discover", n));
+    };
+    v.ExamineVertex = [](Graph *, GraphNode *n, void *u) {
+        return ZT_REC(u).note(vertex("examine", n));
+    };
+    v.FinishVertex = [](Graph *, GraphNode *n, void *u) {
+        return ZT_REC(u).note(vertex("finish", n));
+    };
     v.TreeEdge = [](Graph *, GraphLink *, GraphNode *a, GraphNode *b, void *u) {
         return ZT_REC(u).note(edge("tree", a, b));
     };
@@ -177,7 +193,8 @@ TEST_F(Traversal, BreadthFirstFromOneSourceWritesOnlyDiscoveredPredecessors) {
     Queue *q = Queue_Create(&graphEnv, 1, &st);
     ASSERT_EQ(st, 0u);
     Queue_Push(q, nullptr);
-    EXPECT_EQ(GraphBFS_Traverse(g, nullptr, &graphEnv, 0, q, colours.data(), pred.data(), nullptr), 0u);
+    EXPECT_EQ(GraphBFS_Traverse(g, nullptr, &graphEnv, 0, q, colours.data(), pred.data(), nullptr),
+              0u);
     EXPECT_EQ(pred, (std::vector<int32_t>{-7, 0, 1}));
     EXPECT_EQ(q->size, 0);
     Stack_Destroy(q);
@@ -189,13 +206,15 @@ TEST_F(Traversal, SourceOutsideTheGraphTouchesNothing) {
     Recorder r;
     std::vector<int32_t> colours(3, 99), pred(3, -7);
     for (int32_t source : {-1, 3, -1234}) {
-        EXPECT_EQ(GraphBFS_Traverse(g, &v, &graphEnv, source, nullptr, colours.data(), pred.data(), &r),
-                  ZT_E_INVALID);
+        EXPECT_EQ(
+            GraphBFS_Traverse(g, &v, &graphEnv, source, nullptr, colours.data(), pred.data(), &r),
+            ZT_E_INVALID);
     }
     EXPECT_TRUE(r.events.empty());
     EXPECT_EQ(colours, (std::vector<int32_t>(3, 99)));
     Graph *empty = build(directed(), 0, {});
-    EXPECT_EQ(GraphBFS_Traverse(empty, &v, &graphEnv, 0, nullptr, nullptr, nullptr, &r), ZT_E_INVALID);
+    EXPECT_EQ(GraphBFS_Traverse(empty, &v, &graphEnv, 0, nullptr, nullptr, nullptr, &r),
+              ZT_E_INVALID);
 }
 
 TEST_F(Traversal, GraphsNotPreparedAreRefusedBeforeAnyCallback) {
@@ -302,7 +321,8 @@ TEST_F(LongTraversal, LongPathsDoNotOverflow) {
     EXPECT_EQ(depth.finished, n);
     EXPECT_EQ(depth.firstFinished, n - 1);
     std::vector<int32_t> pred(static_cast<size_t>(n), -1);
-    ASSERT_EQ(GraphBFS_Traverse(g, nullptr, &graphEnv, 0, nullptr, nullptr, pred.data(), nullptr), 0u);
+    ASSERT_EQ(GraphBFS_Traverse(g, nullptr, &graphEnv, 0, nullptr, nullptr, pred.data(), nullptr),
+              0u);
     EXPECT_EQ(pred[static_cast<size_t>(n) - 1], n - 2);
     // The solvers built on the engines: strongly connected components (one
     // per node, the last node completing first) and hop counts.

@@ -5,8 +5,8 @@
 // reduced graph, run on a real solve's problem.
 #include <cstring>
 
-#include "tsp/tsp_callbacks.h"
 #include "tests/tsp_core_fixture.h"
+#include "tsp/tsp_callbacks.h"
 #include "tsp/tsp_internal.h"
 #include "zt_milp.h"
 
@@ -369,7 +369,8 @@ TEST_F(TspRestartTest, RestartsNeverCostOptimality) {
     }
     std::vector<Arc> arcs;
     for (int32_t a = 0; a < n; ++a)
-        for (int32_t b = a + 1; b < n; ++b) arcs.push_back({a, b, std::hypot(x[a] - x[b], y[a] - y[b])});
+        for (int32_t b = a + 1; b < n; ++b)
+            arcs.push_back({a, b, std::hypot(x[a] - x[b], y[a] - y[b])});
     double optimum[2] = {0.0, 0.0};
     for (int32_t mode : {1, 0}) {
         Instance *i = tsp();

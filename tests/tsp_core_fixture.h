@@ -53,7 +53,8 @@ inline std::optional<double> bruteForce(int32_t n, const std::vector<Arc> &arcs,
         for (int32_t i = 0; i < n && ok; ++i) {
             const double w = d[order[i] * n + order[(i + 1) % n]];
             if (w == DBL_MAX) ok = false;
-            else length += w;
+            else
+                length += w;
         }
         if (ok && (!best || length < *best)) best = length;
     } while (std::next_permutation(order.begin() + 1, order.end()));

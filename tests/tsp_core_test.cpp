@@ -22,8 +22,15 @@ TEST_F(TspOptionsTest, DefaultsByIdAndSolverKeys) {
         uint32_t id;
         int32_t value;
     };
-    for (const IntCase c : {IntCase{100, 1}, {101, 0}, {102, -1}, {103, 0}, {106, -1}, {220, 1},
-                            {221, 5}, {222, 0}, {223, 10000}}) {
+    for (const IntCase c : {IntCase{100, 1},
+                            {101, 0},
+                            {102, -1},
+                            {103, 0},
+                            {106, -1},
+                            {220, 1},
+                            {221, 5},
+                            {222, 0},
+                            {223, 10000}}) {
         uint32_t v = 7;
         EXPECT_EQ(slots().getIntOption(i, c.id, &v), 0u) << c.id;
         EXPECT_EQ(static_cast<int32_t>(v), c.value) << c.id;
@@ -66,7 +73,7 @@ TEST_F(TspOptionsTest, SettersRoundTripUnknownIdsReportAndResetRestores) {
     uint32_t untouched = 12345;
     EXPECT_EQ(slots().getIntOption(i, 104, &untouched), ZT_E_INVALID);
     EXPECT_EQ(untouched, 12345u);
-    EXPECT_EQ(slots().setIntOption(i, 3170, 1), ZT_E_INVALID);     // a solver key in slot 12
+    EXPECT_EQ(slots().setIntOption(i, 3170, 1), ZT_E_INVALID);       // a solver key in slot 12
     EXPECT_EQ(slots().setSolverIntOption(i, 220, 1), ZT_E_INVALID);  // an option id in slot 18
     double d = 0.0;
     EXPECT_EQ(slots().getSolverDoubleOption(i, 3190, &d), ZT_E_INVALID);
@@ -103,8 +110,8 @@ protected:
     Instance *solvedPentagon(Graph **out = nullptr) {
         Instance *i = tsp();
         setInt(i, 220, 0);
-        Graph *g = make({}, 5,
-                        {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 0, 1}, {0, 2, 5}, {1, 3, 5}});
+        Graph *g = make(
+            {}, 5, {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 0, 1}, {0, 2, 5}, {1, 3, 5}});
         EXPECT_EQ(solve(i, g), 0u);
         if (out != nullptr) *out = g;
         return i;
@@ -185,7 +192,8 @@ TEST_F(TspResultTest, BoundsSteerTheNextSolveAndStayForTheOneAfter) {
     // forces a dearer tour; the bound stays in force for the next solve.
     std::vector<Arc> arcs;
     for (int32_t u = 0; u < 5; ++u)
-        for (int32_t v = u + 1; v < 5; ++v) arcs.push_back({u, v, (v == u + 1 || (u == 0 && v == 4)) ? 1.0 : 3.0});
+        for (int32_t v = u + 1; v < 5; ++v)
+            arcs.push_back({u, v, (v == u + 1 || (u == 0 && v == 4)) ? 1.0 : 3.0});
     Instance *i = tsp();
     setInt(i, 220, 0);
     Graph *g = make({}, 5, arcs);
@@ -235,7 +243,8 @@ TEST_F(TspProblemTest, DenseTableThresholdAndContents) {
     // 100 nodes: 248 links is just above 5 percent of 4950 pairs, 247 below.
     for (int32_t m : {247, 248}) {
         std::vector<Arc> arcs;
-        for (int32_t k = 0; k < m; ++k) arcs.push_back({k % 100, (k % 100 + 1 + k / 100) % 100, 1.0});
+        for (int32_t k = 0; k < m; ++k)
+            arcs.push_back({k % 100, (k % 100 + 1 + k / 100) % 100, 1.0});
         TspProblem *q = problemOf(make({}, 100, arcs), o);
         EXPECT_EQ(q->dist != nullptr, m == 248) << m;
         zt::TspResult_Destroy(q);
@@ -252,8 +261,8 @@ TEST_F(TspProblemTest, DenseTableThresholdAndContents) {
 
 TEST_F(TspProblemTest, WithoutTheSolverNoSupportMachinery) {
     Instance *i = tsp();
-    TspProblem *p = problemOf(make({}, 4, {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 0, 1}}),
-                              heuristicOptions(i));
+    TspProblem *p =
+        problemOf(make({}, 4, {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 0, 1}}), heuristicOptions(i));
     EXPECT_EQ(p->milp, nullptr);
     EXPECT_EQ(p->fracGraph, nullptr);
     EXPECT_EQ(p->cutNodes, nullptr);
@@ -410,8 +419,9 @@ TEST_F(TspEntryTest, ConvertersAndFinalSolution) {
     Instance *i = tsp();
     setInt(i, 220, 0);
     // Two triangles joined by two links: 0-1-2 and 3-4-5, links 2-3 and 5-0.
-    Graph *g = make({}, 6, {{0, 1, 1}, {1, 2, 1}, {2, 0, 1}, {3, 4, 1}, {4, 5, 1}, {5, 3, 1},
-                            {2, 3, 1}, {5, 0, 1}});
+    Graph *g = make(
+        {}, 6,
+        {{0, 1, 1}, {1, 2, 1}, {2, 0, 1}, {3, 4, 1}, {4, 5, 1}, {5, 3, 1}, {2, 3, 1}, {5, 0, 1}});
     ASSERT_EQ(solve(i, g), 0u);
     TspProblem *p = problem(i);
     const int32_t tour[] = {0, 1, 2, 3, 4, 5};

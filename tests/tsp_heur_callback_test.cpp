@@ -88,7 +88,8 @@ protected:
         solver.incumbent.assign(static_cast<size_t>(m), 0.0);
         double len = 0.0;
         int32_t valid = 0;
-        ASSERT_EQ(zt::Tsp_TourToLinkVector(g, tour.data(), solver.incumbent.data(), &len, &valid), 0u);
+        ASSERT_EQ(zt::Tsp_TourToLinkVector(g, tour.data(), solver.incumbent.data(), &len, &valid),
+                  0u);
         solver.incumbentValue = len + options->objOffset;
     }
     int32_t call(std::vector<double> &x, int32_t *found, double *value, int32_t *flag) {

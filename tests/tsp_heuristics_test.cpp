@@ -5,9 +5,9 @@
 // construction heuristics' tours and acceptance rules, the spanning-tree
 // walk within twice the optimum on metric instances, the time limit and the
 // interrupt check where the operations test them, and allocation failures.
-#include "tsp/heur_common.h"
 #include "frame/sort.h"
 #include "tests/support/tsp_heur_fixture.h"
+#include "tsp/heur_common.h"
 
 namespace {
 
@@ -30,7 +30,8 @@ TEST_F(KNearestTest, RowsAreTheLightestLinksOfAFullSort) {
         for (int32_t v = 0; v < in.n; ++v) {
             const GraphNode *node = Graph_GetNode(g, v);
             std::vector<double> all;
-            for (int32_t k = 0; k < node->degree; ++k) all.push_back(GraphLink_Weight(node->adjacency[k], g));
+            for (int32_t k = 0; k < node->degree; ++k)
+                all.push_back(GraphLink_Weight(node->adjacency[k], g));
             std::sort(all.begin(), all.end());
             const size_t kept = std::min<size_t>(15, all.size());
             for (size_t j = 0; j < 15; ++j) {
@@ -56,7 +57,8 @@ TEST_F(KNearestTest, MissingWeightsCountOneAndRebuildsReleaseEarlierRows) {
     ASSERT_EQ(zt::BuildKNbhList(p), 0u);
     bool sawOne = false;
     for (int32_t j = 0; j < 9; ++j)
-        if (p->nbhNodes[in.links[0].u][j] == in.links[0].v) sawOne = p->nbhDist[in.links[0].u][j] == 1.0;
+        if (p->nbhNodes[in.links[0].u][j] == in.links[0].v)
+            sawOne = p->nbhDist[in.links[0].u][j] == 1.0;
     EXPECT_TRUE(sawOne);
     uint64_t held1 = 0, held2 = 0, unused = 0;
     env.pool->GetStats(env.pool, &held1, &unused);
@@ -150,11 +152,10 @@ TEST_F(TwoOptTest, MovesMatchTheLiteralRulesOnDenseAndSparseGraphs) {
         bool list;
     };
     const std::vector<Case> cases = {
-        {euclideanComplete(40, 11), 40, false},  // dense distance table
-        {euclideanComplete(40, 12), 7, true},    // fewer bases than nodes, link list
+        {euclideanComplete(40, 11), 40, false},       // dense distance table
+        {euclideanComplete(40, 12), 7, true},         // fewer bases than nodes, link list
         {sparseWithCycle(300, 600, 13), 300, false},  // no table: graph lookups
-        {sparseWithCycle(300, 600, 14), 25, false},
-        {euclideanComplete(4, 15), 4, false},
+        {sparseWithCycle(300, 600, 14), 25, false},  {euclideanComplete(4, 15), 4, false},
     };
     for (const Case &c : cases) {
         Graph *g = graph(c.in, c.list);
@@ -190,7 +191,8 @@ TEST_F(TwoOptTest, RepeatedToAFixedPointLeavesNoImprovingMove) {
         for (int32_t round = 0; round < 1000; ++round) {
             int32_t interrupted = 0, improved = 0;
             const double before = length;
-            ASSERT_EQ(zt::HeurIntersectingPair(p, tour.data(), &length, &interrupted, &improved), 0u);
+            ASSERT_EQ(zt::HeurIntersectingPair(p, tour.data(), &length, &interrupted, &improved),
+                      0u);
             ASSERT_TRUE(isPermutation(tour, in.n));
             EXPECT_LE(length, before);
             EXPECT_NEAR(length, tourLength(g, tour), 1e-9 * start);
@@ -311,15 +313,18 @@ TEST(LkFlipTest, ReversesThePathAlongTheDirectionWhicheverSideMoves) {
                     const int32_t b = tour[((ia + dir0 * (len - 1)) % n + n) % n];
                     // Expected oriented cycle: the path reversed in place.
                     std::vector<int32_t> seq;  // along the direction from a
-                    for (int32_t k = 0, i = ia; k < n; ++k, i = ((i + dir0) % n + n) % n) seq.push_back(tour[i]);
+                    for (int32_t k = 0, i = ia; k < n; ++k, i = ((i + dir0) % n + n) % n)
+                        seq.push_back(tour[i]);
                     std::reverse(seq.begin(), seq.begin() + len);
                     int32_t dir = dir0;
                     EXPECT_EQ(zt::lkFlip(tour.data(), pos.data(), n, a, b, &dir), 0u);
                     for (int32_t i = 0; i < n; ++i) ASSERT_EQ(pos[tour[i]], i);
                     // Compare as cycles along the new direction, from seq[0].
                     std::vector<int32_t> got;
-                    for (int32_t k = 0, i = pos[seq[0]]; k < n; ++k, i = ((i + dir) % n + n) % n) got.push_back(tour[i]);
-                    EXPECT_EQ(got, seq) << "n=" << n << " dir=" << dir0 << " a@" << ia << " len=" << len;
+                    for (int32_t k = 0, i = pos[seq[0]]; k < n; ++k, i = ((i + dir) % n + n) % n)
+                        got.push_back(tour[i]);
+                    EXPECT_EQ(got, seq)
+                        << "n=" << n << " dir=" << dir0 << " a@" << ia << " len=" << len;
                 }
             }
         }
@@ -369,7 +374,7 @@ TEST_F(LinKernighanTest, FastSearchGivesTheChainsOfTheLiteralSearch) {
         int32_t K;
     };
     const std::vector<Case> cases = {
-        {euclideanComplete(60, 61), 15},   // dense table
+        {euclideanComplete(60, 61), 15},  // dense table
         {euclideanComplete(25, 62), 5},
         {sparseWithCycle(300, 900, 63), 15},  // graph lookups, missing pairs
         {sparseWithCycle(12, 20, 64), 11},
@@ -484,7 +489,8 @@ protected:
     }
     int32_t poolTours(const TspProblem *p) {
         int32_t k = 0;
-        for (int32_t i = 0; i < zt::kTourPoolSize; ++i) k += p->tourPool.lengths[i] < DBL_MAX ? 1 : 0;
+        for (int32_t i = 0; i < zt::kTourPoolSize; ++i)
+            k += p->tourPool.lengths[i] < DBL_MAX ? 1 : 0;
         return k;
     }
 };
@@ -544,7 +550,8 @@ TEST_F(ConstructionTest, NearestNeighbourFallsBackToTheFirstLightestAdjacentNode
     // the first in adjacency order (2) is taken.
     options->traceLevel = 5;
     options->nbhSize = 1;
-    Graph *g = graph(TourCase{4, {{0, 1, 1}, {1, 2, 2}, {1, 3, 2}, {2, 3, 5}, {0, 2, 9}, {0, 3, 9}}});
+    Graph *g =
+        graph(TourCase{4, {{0, 1, 1}, {1, 2, 2}, {1, 3, 2}, {2, 3, 5}, {0, 2, 9}, {0, 3, 9}}});
     TspProblem *p = problem(g);
     ASSERT_EQ(zt::BuildKNbhList(p), 0u);
     int32_t stop = 0;

@@ -153,9 +153,8 @@ TEST_F(TspSolveTest, LargeWeightsProveTheirOptima) {
         double lo, hi;
     };
     const Case cases[] = {
-        {7, true, false, 1e15, 9e16},  {7, true, false, 1e19, 1e20},
-        {6, false, false, 1e15, 1e17}, {6, false, false, 5e19, 1e20},
-        {5, false, true, 1e15, 1e17},  {5, false, true, 5e19, 1e20},
+        {7, true, false, 1e15, 9e16},  {7, true, false, 1e19, 1e20}, {6, false, false, 1e15, 1e17},
+        {6, false, false, 5e19, 1e20}, {5, false, true, 1e15, 1e17}, {5, false, true, 5e19, 1e20},
     };
     for (const Case &c : cases)
         for (uint32_t seed : {1u, 2u, 3u}) {
@@ -194,35 +193,36 @@ TEST_F(TspSolveTest, ParallelLinksAndListFormGraphs) {
     for (bool directed : {false, true})
         for (bool list : {false, true})
             for (int32_t n : {5, 8}) {
-            std::vector<Arc> arcs = randomArcs(300 + n, n, 0.7, directed);
-            const size_t single = arcs.size();
-            for (size_t k = 0; k < single; ++k)
-                arcs.push_back(directed ? Arc{arcs[k].u, arcs[k].v, arcs[k].w + 10}
-                                        : Arc{arcs[k].v, arcs[k].u, arcs[k].w + 10});
-            Shape shape;
-            shape.parallel = true;
-            shape.linkList = list;
-            if (directed) shape.direction = ZT_DIRECTED_AT_TAIL;
-            // The heuristics alone (220 = 0) must keep the links they count.
-            for (int32_t useMilp : {1, 0}) {
-                Instance *i = tsp();
-                setInt(i, 220, useMilp);
-                Graph *g = make(shape, n, arcs);
-                ASSERT_EQ(solve(i, g), 0u);
-                const auto best = bruteForce(n, arcs, directed);
-                const double want = best ? *best : -1.0;
-                if (want < 0) {
-                    EXPECT_EQ(intResult(i, 700), 1);
-                    continue;
+                std::vector<Arc> arcs = randomArcs(300 + n, n, 0.7, directed);
+                const size_t single = arcs.size();
+                for (size_t k = 0; k < single; ++k)
+                    arcs.push_back(directed ? Arc{arcs[k].u, arcs[k].v, arcs[k].w + 10}
+                                            : Arc{arcs[k].v, arcs[k].u, arcs[k].w + 10});
+                Shape shape;
+                shape.parallel = true;
+                shape.linkList = list;
+                if (directed) shape.direction = ZT_DIRECTED_AT_TAIL;
+                // The heuristics alone (220 = 0) must keep the links they count.
+                for (int32_t useMilp : {1, 0}) {
+                    Instance *i = tsp();
+                    setInt(i, 220, useMilp);
+                    Graph *g = make(shape, n, arcs);
+                    ASSERT_EQ(solve(i, g), 0u);
+                    const auto best = bruteForce(n, arcs, directed);
+                    const double want = best ? *best : -1.0;
+                    if (want < 0) {
+                        EXPECT_EQ(intResult(i, 700), 1);
+                        continue;
+                    }
+                    ASSERT_EQ(intResult(i, 704) > 0, true) << n << " " << list << " " << useMilp;
+                    SCOPED_TRACE(testing::Message() << "n " << n << " list " << list << " milp "
+                                                    << useMilp << " directed " << directed);
+                    checkTour(i, g);
+                    if (useMilp != 0) EXPECT_NEAR(doubleResult(i, 902), want, 1e-9);
+                    else
+                        EXPECT_GE(doubleResult(i, 902), want - 1e-9);
                 }
-                ASSERT_EQ(intResult(i, 704) > 0, true) << n << " " << list << " " << useMilp;
-                SCOPED_TRACE(testing::Message() << "n " << n << " list " << list << " milp " << useMilp
-                                                << " directed " << directed);
-                checkTour(i, g);
-                if (useMilp != 0) EXPECT_NEAR(doubleResult(i, 902), want, 1e-9);
-                else EXPECT_GE(doubleResult(i, 902), want - 1e-9);
             }
-        }
 }
 
 TEST_F(TspSolveTest, TwoNodesGoOutOnOneLinkAndBackOnAnother) {
@@ -381,7 +381,8 @@ TEST_F(TspSolveTest, BoundsForbidAndFixLinks) {
                 if ((arcs[j].u == a && arcs[j].v == b) || (arcs[j].u == b && arcs[j].v == a))
                     index = static_cast<int32_t>(j);
             if (index < 0 || index == forbidden) ok = false;
-            else length += arcs[index].w;
+            else
+                length += arcs[index].w;
             usesFixed = usesFixed || index == fixed;
         }
         if (ok && usesFixed) best = std::min(best, length);
@@ -441,7 +442,8 @@ TEST_F(TspSolveTest, StartTourWithFractionalEntriesOffTheTour) {
         SCOPED_TRACE(testing::Message() << "milp " << useMilp);
         Graph *g = make(shape, 5, arcs);
         uint32_t st = 0;
-        for (const auto &t : tour) GraphLink_SetAttr70(Graph_FindLink(g, t.first, t.second, &st), g, 1.0);
+        for (const auto &t : tour)
+            GraphLink_SetAttr70(Graph_FindLink(g, t.first, t.second, &st), g, 1.0);
         GraphLink_SetAttr70(Graph_FindLink(g, 0, 1, &st), g, 0.6);
         Instance *i = tsp();
         setInt(i, 222, 1);
@@ -473,7 +475,9 @@ TEST_F(TspSolveTest, InterruptDuringTheConstruction) {
     setInt(i, 100, 0);
     static int calls;
     calls = 0;
-    ASSERT_EQ(slots().setInterruptCheck(i, &calls, [](void *c) { return ++*static_cast<int *>(c) >= 1 ? 1 : 0; }), 0u);
+    ASSERT_EQ(slots().setInterruptCheck(
+                  i, &calls, [](void *c) { return ++*static_cast<int *>(c) >= 1 ? 1 : 0; }),
+              0u);
     Graph *g = make({}, 9, randomArcs(71, 9, 1.0, false));
     ASSERT_EQ(solve(i, g), 0u);
     EXPECT_EQ(intResult(i, 700), 6);
@@ -572,7 +576,8 @@ TEST_F(TspSolveTest, EveryRefusedAllocationLeavesAWholeTourOrNone) {
             for (int64_t k = 1; k <= count; ++k) {
                 run(k, &st);
                 failed += st != 0 ? 1 : 0;
-                if (HasFailure()) FAIL() << "allocation " << k << " of " << count << " status " << st;
+                if (HasFailure())
+                    FAIL() << "allocation " << k << " of " << count << " status " << st;
             }
             EXPECT_GT(failed, 0);
         }

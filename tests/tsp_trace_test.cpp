@@ -68,27 +68,27 @@ TEST_F(TspTraceTest, SymmetricSolveWithBounds) {
             EXPECT_EQ(intResult(i, 700), 3);
         },
         {
-            {u"Number of Nodes = ", 1},                             // problem
-            {u"Start TSP with objOffset=", 1},                      // driver
+            {u"Number of Nodes = ", 1},         // problem
+            {u"Start TSP with objOffset=", 1},  // driver
             {u"primalIn=", 1},
             {u"Trivial LB: ", 1},
             {u"SOLVE col ", 2},
             {u"heurBestSol:", 3},
-            {u"Time BuildTwoMatch : ", 1},                          // master problem
+            {u"Time BuildTwoMatch : ", 1},  // master problem
             {u"CreateMaster colLB[", 2},
-            {u"SUBTOUR CUT: ", 3},                                  // cuts
-            {u"<--- TSPcb_IsFeasible:", 3},                         // feasibility
+            {u"SUBTOUR CUT: ", 3},           // cuts
+            {u"<--- TSPcb_IsFeasible:", 3},  // feasibility
             {u"SetFracGraph After Set:", 5},
-            {u"Final solution on links", 3},                        // final tour
+            {u"Final solution on links", 3},  // final tour
             {u"Optimal Tour Link: (", 3},
-            {u"setdblarr i:", 3},                                   // bounds
-            {u"Node i:", 4},                                        // k-nearest lists
-            {u"Start IP", 2},                                       // construction
+            {u"setdblarr i:", 3},  // bounds
+            {u"Node i:", 4},       // k-nearest lists
+            {u"Start IP", 2},      // construction
             {u"Tour[", 5},
-            {u"IP iter=", 2},                                       // intersecting pairs
-            {u"Starting Lin-Kernighan Heuristic", 2},               // Lin-Kernighan
+            {u"IP iter=", 2},                          // intersecting pairs
+            {u"Starting Lin-Kernighan Heuristic", 2},  // Lin-Kernighan
             {u"lkStep: Entering level ", 4},
-            {u"Min spanning tree heuristic(s=", 2},                 // spanning trees
+            {u"Min spanning tree heuristic(s=", 2},  // spanning trees
             {u"MST DFS i:", 3},
             {u"Start TOUR MERGE heuristic solve with offset=", 1},  // tour merging
             {u"merge graph u:", 5},

@@ -31,7 +31,8 @@ int32_t geoDistance(double lat1, double lon1, double lat2, double lon2) {
     const double q1 = std::cos(radians(lon1) - radians(lon2));
     const double q2 = std::cos(radians(lat1) - radians(lat2));
     const double q3 = std::cos(radians(lat1) + radians(lat2));
-    return static_cast<int32_t>(6378.388 * std::acos(0.5 * ((1.0 + q1) * q2 - (1.0 - q1) * q3)) + 1.0);
+    return static_cast<int32_t>(6378.388 * std::acos(0.5 * ((1.0 + q1) * q2 - (1.0 - q1) * q3)) +
+                                1.0);
 }
 
 // Reads a file of EDGE_WEIGHT_TYPE GEO or EXPLICIT with LOWER_DIAG_ROW;
@@ -51,9 +52,12 @@ Instance95 read(const std::string &name) {
             return word;
         };
         if (line.rfind("DIMENSION", 0) == 0) n = std::stoi(value());
-        else if (line.rfind("EDGE_WEIGHT_TYPE", 0) == 0) type = value();
-        else if (line.rfind("EDGE_WEIGHT_FORMAT", 0) == 0) format = value();
-        else if (line.rfind("EDGE_WEIGHT_SECTION", 0) == 0 || line.rfind("NODE_COORD_SECTION", 0) == 0)
+        else if (line.rfind("EDGE_WEIGHT_TYPE", 0) == 0)
+            type = value();
+        else if (line.rfind("EDGE_WEIGHT_FORMAT", 0) == 0)
+            format = value();
+        else if (line.rfind("EDGE_WEIGHT_SECTION", 0) == 0 ||
+                 line.rfind("NODE_COORD_SECTION", 0) == 0)
             break;
     }
     if (type == "EXPLICIT" && format == "LOWER_DIAG_ROW") {
@@ -86,8 +90,11 @@ TEST_F(TspLibTest, ExactSolvesProveTheKnownOptima) {
         const char *file;
         double optimum;  // < 0: Held-Karp's
     };
-    const Case cases[] = {{"sample.tsp", -1},      {"ulysses16.tsp", 6859}, {"ulysses22.tsp", 7013},
-                          {"dantzig42.tsp", 699},  {"gr120.tsp", 6942}};
+    const Case cases[] = {{"sample.tsp", -1},
+                          {"ulysses16.tsp", 6859},
+                          {"ulysses22.tsp", 7013},
+                          {"dantzig42.tsp", 699},
+                          {"gr120.tsp", 6942}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
         const Instance95 data = read(c.file);

@@ -20,10 +20,10 @@ namespace {
 using namespace zt;
 
 struct JobControl {
-    bool untilStopped = false;        // run until the stop flag is set
-    std::atomic<bool> release{false}; // otherwise hold until released (when hold is set)
+    bool untilStopped = false;         // run until the stop flag is set
+    std::atomic<bool> release{false};  // otherwise hold until released (when hold is set)
     bool hold = false;
-    const char16_t *line = nullptr;   // written to the worker's own log first
+    const char16_t *line = nullptr;  // written to the worker's own log first
     std::atomic<int32_t> runs{0};
     std::atomic<bool> sawStop{false};
 };
@@ -243,7 +243,8 @@ TEST_F(ScriptedWorkerTest, NoTaskOrFailingWaitStopsAndWaitsForTheWorker) {
         JobControl control;
         control.untilStopped = true;
         if (failure == ZT_E_NOTASK) scripted->setNoTask(true);
-        else scripted->script({{failure, -1, nullptr}});
+        else
+            scripted->script({{failure, -1, nullptr}});
         Worker *w = startOne(control);
         EXPECT_EQ(Worker_WaitAll(group->workers, 1, &env, group->lock, &group->held, 0, 1000),
                   failure);
@@ -279,9 +280,10 @@ TEST_F(ScriptedWorkerTest, WorkerLogIsCopiedFromLogLevelFour) {
         control.hold = true;
         control.line = u"worker line";
         // Two slices end without the thread; then the job is let go.
-        scripted->script({{0, 0, [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }},
-                          {0, 0, nullptr},
-                          {0, -1, [&] { control.release = true; }}});
+        scripted->script(
+            {{0, 0, [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }},
+             {0, 0, nullptr},
+             {0, -1, [&] { control.release = true; }}});
         startOne(control);
         EXPECT_EQ(Worker_WaitAll(group->workers, 1, &env, group->lock, &group->held, level, 1000),
                   0u);

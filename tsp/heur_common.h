@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "graph/graph.h"
-#include "graph/graph_mem.h"
 #include "base/report.h"
 #include "frame/run_timer.h"
+#include "graph/graph.h"
+#include "graph/graph_mem.h"
 #include "tsp/tsp_problem.h"
 #include "tsp/tsp_trace.h"
 

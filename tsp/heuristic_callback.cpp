@@ -74,8 +74,8 @@ int32_t TSPcb_HeurCallback(ZtMilpCallbackCtx *ctx, void *user, int32_t *found, d
     st = model->GetIncumbent(ctx, &incumbent);
     if (st != 0) return static_cast<int32_t>(st);
     if (incumbent == nullptr) return kTspCbDone;
-    traceViolations(tsp, u"incumbent violates (heucb) - sol[%d]:%g lb:%g ub:%g", incumbent, lb,
-                    ub, m);
+    traceViolations(tsp, u"incumbent violates (heucb) - sol[%d]:%g lb:%g ub:%g", incumbent, lb, ub,
+                    m);
 
     int32_t *seq = tsp->cutIndex;
     double tourLength = 0.0;
@@ -102,8 +102,7 @@ int32_t TSPcb_HeurCallback(ZtMilpCallbackCtx *ctx, void *user, int32_t *found, d
     if (improved != 0) {
         if (int32_t code = rebuild(); code != kTspCbDone) return code;
         heur::trace(tsp, 3, u"IPair New Solution TourLen = %10.8f", tourLength);
-        traceViolations(tsp, u"WARNING (IP heucb) - sol[%d]:%g lb:%g ub:%g", tsp->workX, lb, ub,
-                        m);
+        traceViolations(tsp, u"WARNING (IP heucb) - sol[%d]:%g lb:%g ub:%g", tsp->workX, lb, ub, m);
         if (!keepsBounds(tsp, tsp->workX, lb, ub, m)) {
             heur::trace(tsp, 3, u"violates some col bound");
         } else {
@@ -128,8 +127,8 @@ int32_t TSPcb_HeurCallback(ZtMilpCallbackCtx *ctx, void *user, int32_t *found, d
         if (improved != 0) {
             if (int32_t code = rebuild(); code != kTspCbDone) return code;
             heur::trace(tsp, 1, u"LinKern New Solution TourLen = %10.8f", tourLength);
-            traceViolations(tsp, u"WARNING (LK heucb) - sol[%d]:%g lb:%g ub:%g", tsp->workX, lb,
-                            ub, m);
+            traceViolations(tsp, u"WARNING (LK heucb) - sol[%d]:%g lb:%g ub:%g", tsp->workX, lb, ub,
+                            m);
             if (!keepsBounds(tsp, tsp->workX, lb, ub, m)) {
                 heur::trace(tsp, 3, u"violates some col bound");
             } else {

@@ -106,8 +106,8 @@ uint32_t promising(const TspProblem *tsp, const View &view, int32_t base, int32_
     const int32_t p2b = view.pred(base);
     if (heur::tracing(tsp, 4)) {
         const int32_t v2 = view.succ(n2b);
-        heur::trace(tsp, 4, u"base = %5d n2b = %5d p2b = %5d v2 = %5d v1 = %5d", base, n2b, p2b,
-                    v2, view.succ(v2));
+        heur::trace(tsp, 4, u"base = %5d n2b = %5d p2b = %5d v2 = %5d v1 = %5d", base, n2b, p2b, v2,
+                    view.succ(v2));
     }
     const int32_t nbhSize = tsp->options->nbhSize;
     if (tsp->nbhNodes != nullptr && n2b < tsp->nbhCount && tsp->nbhNodes[n2b] != nullptr &&
@@ -254,8 +254,8 @@ uint32_t lkFlip(int32_t *tour, int32_t *position, int32_t n, int32_t a, int32_t 
     if (*direction == 1) {
         if (k > h) {
             int32_t d = 1;
-            lkFlip(tour, position, n, tour[(position[b] + 1) % n],
-                   tour[(position[a] - 1 + n) % n], &d);
+            lkFlip(tour, position, n, tour[(position[b] + 1) % n], tour[(position[a] - 1 + n) % n],
+                   &d);
             *direction = -1;
             return 0;
         }
@@ -263,8 +263,8 @@ uint32_t lkFlip(int32_t *tour, int32_t *position, int32_t n, int32_t a, int32_t 
     } else {
         if (k < h) {
             int32_t d = -1;
-            lkFlip(tour, position, n, tour[(position[b] - 1 + n) % n],
-                   tour[(position[a] + 1) % n], &d);
+            lkFlip(tour, position, n, tour[(position[b] - 1 + n) % n], tour[(position[a] + 1) % n],
+                   &d);
             *direction = 1;
             return 0;
         }

@@ -19,19 +19,19 @@ enum class Phase { NearestNeighbour, MinDegree, TwoOpt, LinKernighan };
 
 std::u16string_view acceptedLine(Phase phase) {
     switch (phase) {
-        case Phase::NearestNeighbour: return u"Nearest neighbor heuristic (s=%3d) tour*: %10g";
-        case Phase::MinDegree: return u"Minimum Degree heuristic (s=%3d) tour*: %10g";
-        case Phase::TwoOpt: return u"Intersecting pair heuristic(s=%3d) tour*: %10g";
-        case Phase::LinKernighan: return u"Lin-Kernighan heuristic    (s=%3d) tour*: %10g";
+    case Phase::NearestNeighbour: return u"Nearest neighbor heuristic (s=%3d) tour*: %10g";
+    case Phase::MinDegree: return u"Minimum Degree heuristic (s=%3d) tour*: %10g";
+    case Phase::TwoOpt: return u"Intersecting pair heuristic(s=%3d) tour*: %10g";
+    case Phase::LinKernighan: return u"Lin-Kernighan heuristic    (s=%3d) tour*: %10g";
     }
     return u"";
 }
 std::u16string_view notBetterLine(Phase phase) {
     switch (phase) {
-        case Phase::NearestNeighbour: return u"Nearest neighbor heuristic (s=%3d) tour : %10g";
-        case Phase::MinDegree: return u"Minimum Degree heuristic (s=%3d) tour : %10g";
-        case Phase::TwoOpt: return u"Intersecting pair heuristic(s=%3d) tour : %10g";
-        case Phase::LinKernighan: return u"Lin-Kernighan heuristic    (s=%3d) tour : %10g";
+    case Phase::NearestNeighbour: return u"Nearest neighbor heuristic (s=%3d) tour : %10g";
+    case Phase::MinDegree: return u"Minimum Degree heuristic (s=%3d) tour : %10g";
+    case Phase::TwoOpt: return u"Intersecting pair heuristic(s=%3d) tour : %10g";
+    case Phase::LinKernighan: return u"Lin-Kernighan heuristic    (s=%3d) tour : %10g";
     }
     return u"";
 }

@@ -3,8 +3,8 @@
 // the best kept tour, without merging or restarts again, with the master
 // problem only up to 500 nodes); its tour is carried back, accepted when it
 // beats heurBestSol and keeps the link bounds, and improved by Lin-Kernighan.
-#include "tsp/heur_common.h"
 #include "frame/kind_table.h"
+#include "tsp/heur_common.h"
 #include "tsp/tsp_heuristics.h"
 
 namespace zt {
@@ -130,7 +130,8 @@ uint32_t TourMergeT(TspProblem *tsp, int32_t *stop) noexcept {
     if (merge.sub == nullptr) return ZT_E_INVALID;
     heur::trace(tsp, 1, u"End TOUR MERGE heuristic solve");
     const TspProblem *sub = merge.sub;
-    if (sub->numSolutions == 0 || sub->solStepFrom == nullptr || sub->solStepTo == nullptr) return 0;
+    if (sub->numSolutions == 0 || sub->solStepFrom == nullptr || sub->solStepTo == nullptr)
+        return 0;
 
     double *x = tsp->workX;
     std::memset(x, 0, static_cast<size_t>(heur::linkCount(tsp)) * sizeof(double));

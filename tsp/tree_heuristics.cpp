@@ -3,10 +3,10 @@
 // degree-limited spanning path closed by the link between its two ends.
 // Every candidate that is a tour of the graph and keeps the link bounds is
 // offered as the best heuristic tour and then improved by Lin-Kernighan.
-#include "tsp/heur_common.h"
-#include "frame/kind_table.h"
 #include "algorithms/mst.h"
 #include "algorithms/traversal.h"
+#include "frame/kind_table.h"
+#include "tsp/heur_common.h"
 #include "tsp/tsp_heuristics.h"
 
 namespace zt {
@@ -70,7 +70,8 @@ uint32_t improve(TspProblem *tsp, int32_t *stop, int32_t *seq, double tourLength
     if (!(vectorLength + heur::objOffset(tsp) < tsp->heurBestSol)) return 0;
     heur::acceptWorkX(tsp, vectorLength + heur::objOffset(tsp));
     if (s >= 0) heur::trace(tsp, 1, accepted, s, tsp->heurBestSol);
-    else heur::trace(tsp, 1, accepted, tsp->heurBestSol);
+    else
+        heur::trace(tsp, 1, accepted, tsp->heurBestSol);
     return 0;
 }
 

@@ -62,7 +62,8 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
     uint32_t status = ZT_OK;
     parts.spec = GraphSpec_Copy(graph->spec, &status);
     if (parts.spec == nullptr) return status != ZT_OK ? status : ZT_E_NOMEM;
-    parts.spec->nodeHint = static_cast<int32_t>(std::min<int64_t>(2 * static_cast<int64_t>(n), INT_MAX));
+    parts.spec->nodeHint =
+        static_cast<int32_t>(std::min<int64_t>(2 * static_cast<int64_t>(n), INT_MAX));
     parts.spec->linkHint = static_cast<int32_t>(std::min<int64_t>(m + n, INT_MAX));
     parts.spec->direction = ZT_UNDIRECTED;
     parts.spec->linkWeight = 1;
@@ -118,13 +119,13 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
                 reportText(env, ZT_SEV_TRACE,
                            u"LinkId:%lld ALinkId:%lld (u,v):(%d,%d) -> (%d,%d) wt:%g awt:%g "
                            u"colLB:%g colUB:%g",
-                           static_cast<long long>(k), static_cast<long long>(k2), u, v, u + n, v,
-                           w, weight, problem->colLB[k], problem->colUB[k]);
+                           static_cast<long long>(k), static_cast<long long>(k2), u, v, u + n, v, w,
+                           weight, problem->colLB[k], problem->colUB[k]);
             else
                 reportText(env, ZT_SEV_TRACE,
                            u"LinkId:%lld ALinkId:%lld (u,v):(%d,%d) -> (%d,%d) wt:%g awt:%g",
-                           static_cast<long long>(k), static_cast<long long>(k2), u, v, u + n, v,
-                           w, weight);
+                           static_cast<long long>(k), static_cast<long long>(k2), u, v, u + n, v, w,
+                           weight);
         }
         if (problem->colLB != nullptr) parts.lower[k2] = problem->colLB[k];
         if (problem->colUB != nullptr) parts.upper[k2] = problem->colUB[k];

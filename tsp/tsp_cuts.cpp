@@ -108,8 +108,8 @@ int32_t TSPcb_AddSubtourCut(TspProblem *p, const int32_t *nodes, int32_t size) n
     if (count == 0) return kTspCbDone;
     auto *s = static_cast<ZtMilp *>(p->milp);
     int32_t rowStatus = 0;
-    const uint32_t answer = s->model->AddCut(s, sense, rhs, count, p->cutIndex, p->cutValue, 0,
-                                             nullptr, &rowStatus);
+    const uint32_t answer =
+        s->model->AddCut(s, sense, rhs, count, p->cutIndex, p->cutValue, 0, nullptr, &rowStatus);
     if (answer != 0) return static_cast<int32_t>(answer);
     if (rowStatus == ZT_MILP_CUT_NO_MEMORY) return kTspCbNoMemory;
     if (rowStatus == ZT_MILP_CUT_BAD_ROW || rowStatus == ZT_MILP_CUT_NOT_NOW) return kTspCbFailed;
@@ -136,8 +136,8 @@ int32_t TSPcb_CutGenerate(ZtMilpCallbackCtx *ctx, void *user) {
     }
     uint32_t status = SetFracGraph(p, x);
     if (status == ZT_OK)
-        status = GraphConComp_SolveInto(p->fracGraph, nullptr, p->conCompOptions,
-                                        p->conCompResult, p->conCompWork);
+        status = GraphConComp_SolveInto(p->fracGraph, nullptr, p->conCompOptions, p->conCompResult,
+                                        p->conCompWork);
     if (status != ZT_OK) return callbackAnswer(status);
     int32_t c = 0;
     ConCompResult_GetInt(p->conCompResult, ZT_RES_COUNT1, &c);

@@ -52,8 +52,10 @@ int32_t startCount(int32_t level, int64_t m, int32_t n) {
     static constexpr int32_t table[3][3] = {{20, 10, 5}, {100, 50, 10}, {500, 100, 50}};
     int32_t value = n;
     if (level == 1) value = table[0][band];
-    else if (level == 2 || level == -1) value = table[1][band];
-    else if (level == 3) value = table[2][band];
+    else if (level == 2 || level == -1)
+        value = table[1][band];
+    else if (level == 3)
+        value = table[2][band];
     return std::min(value, n);
 }
 
@@ -412,7 +414,8 @@ uint32_t Tsp_Driver(TspProblem *tsp) noexcept {
             tsp->solutionStatus = tour ? kTspWorkTimeTour : kTspWorkTimeNoTour;
             if (o->logLevel >= 1) {
                 if (o->timeMeasure == 0) report<0x82fff0f4u>(tsp->env, ZT_SEV_NOTE);
-                else report<0x82fff0f5u>(tsp->env, ZT_SEV_NOTE);
+                else
+                    report<0x82fff0f5u>(tsp->env, ZT_SEV_NOTE);
             }
         } else {
             tsp->solutionStatus = tour ? kTspWorkHeurTour : kTspWorkHeurNoTour;

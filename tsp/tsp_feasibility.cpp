@@ -64,8 +64,8 @@ int32_t TSPcb_IsFeasible(ZtMilpCallbackCtx *ctx, void *user, double value, const
     }
     uint32_t status = SetFracGraph(p, x);
     if (status == ZT_OK)
-        status = GraphConComp_SolveInto(p->fracGraph, nullptr, p->conCompOptions,
-                                        p->conCompResult, p->conCompWork);
+        status = GraphConComp_SolveInto(p->fracGraph, nullptr, p->conCompOptions, p->conCompResult,
+                                        p->conCompWork);
     if (status == ZT_OK) {
         int32_t count = 0;
         ConCompResult_GetInt(p->conCompResult, ZT_RES_COUNT1, &count);

@@ -38,8 +38,8 @@ uint32_t HeurMinDegree(TspProblem *tsp, int32_t *stop, int32_t start) noexcept;
 // ---- 2-opt improvement from a pseudo-random start (two_opt.cpp).
 // length: in the tour's length, out that length minus the gains.
 // improved: 0 once working memory exists, 1 after the first applied move.
-uint32_t HeurIntersectingPair(TspProblem *tsp, int32_t *tour, double *length,
-                              int32_t *interrupted, int32_t *improved) noexcept;
+uint32_t HeurIntersectingPair(TspProblem *tsp, int32_t *tour, double *length, int32_t *interrupted,
+                              int32_t *improved) noexcept;
 
 // ---- Lin-Kernighan improvement (lin_kernighan.cpp)
 // The flips applied along one open chain: pair indices of their end nodes.

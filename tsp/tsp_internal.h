@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/report.h"
+#include "frame/kind_table.h"
 #include "graph/graph.h"
 #include "graph/graph_mem.h"
-#include "frame/kind_table.h"
-#include "base/report.h"
 #include "tsp/tsp_problem.h"
 #include "tsp/tsp_trace.h"
 

@@ -123,7 +123,8 @@ uint32_t buildTwoMatch(TspProblem *p, RunTimer *stepTimer, int32_t *lastAnswer) 
                 a.zeroed, a.starts, a.counts, a.rows, a.values, nullptr, nullptr, 100, 0);
             *lastAnswer = static_cast<int32_t>(answer);
             if (answer == kMilpNoMemory) status = ZT_E_NOMEM;
-            else if (answer != kMilpDone) status = ZT_E_INVALID;
+            else if (answer != kMilpDone)
+                status = ZT_E_INVALID;
         }
     }
     if (status == ZT_E_NOMEM) report<0x827fd006u>(p->env, ZT_SEV_ERROR);
@@ -164,8 +165,11 @@ uint32_t applySettings(TspProblem *p, int32_t *lastAnswer) {
     const struct {
         double value;
         int32_t key;
-    } dbls[] = {{o->milp3125, 3125}, {o->milp3020, 3020}, {o->milp3260, 3260},
-                {o->feasTol, 3180},  {o->milp3290, 3290}};
+    } dbls[] = {{o->milp3125, 3125},
+                {o->milp3020, 3020},
+                {o->milp3260, 3260},
+                {o->feasTol, 3180},
+                {o->milp3290, 3290}};
     for (const auto &item : dbls)
         if (!IsMissing(item.value) && !setDbl(item.key, item.value)) return ZT_E_INVALID;
     if (!ok(s->ops->GetDoubleOption(s, 3180, &o->feasTol))) return ZT_E_INVALID;
@@ -205,21 +209,21 @@ int32_t withTourPartner(int32_t status) {
 
 // The working codes the solver's status passes on as it stands.
 static_assert(kTspWorkOptimal == ZT_MILP_STATUS_OPTIMAL &&
-              kTspWorkInfeasible == ZT_MILP_STATUS_INFEASIBLE &&
-              kTspWorkUnbounded == ZT_MILP_STATUS_UNBOUNDED &&
-              kTspWorkInfOrUnbounded == ZT_MILP_STATUS_INF_OR_UNBOUNDED &&
-              kTspWorkSolutionLimit == ZT_MILP_STATUS_SOLUTION_LIMIT &&
-              kTspWorkAborted == ZT_MILP_STATUS_ABORTED &&
-              kTspWorkNoMemory == ZT_MILP_STATUS_NO_MEMORY &&
-              kTspWorkCallbackFailed == ZT_MILP_STATUS_CALLBACK_FAILED &&
-              kTspWorkNodeLimitTour == ZT_MILP_STATUS_NODE_LIMIT &&
-              kTspWorkNodeLimitNoTour == ZT_MILP_STATUS_NODE_LIMIT_NO_SOL &&
-              kTspWorkTimeTour == ZT_MILP_STATUS_TIME_LIMIT &&
-              kTspWorkTimeNoTour == ZT_MILP_STATUS_TIME_LIMIT_NO_SOL &&
-              kTspWorkNumericTour == ZT_MILP_STATUS_NUMERIC &&
-              kTspWorkNumericNoTour == ZT_MILP_STATUS_NUMERIC_NO_SOL &&
-              kTspWorkInterruptTour == ZT_MILP_STATUS_INTERRUPTED &&
-              kTspWorkInterruptNoTour == ZT_MILP_STATUS_INTERRUPTED_NO_SOL,
+                  kTspWorkInfeasible == ZT_MILP_STATUS_INFEASIBLE &&
+                  kTspWorkUnbounded == ZT_MILP_STATUS_UNBOUNDED &&
+                  kTspWorkInfOrUnbounded == ZT_MILP_STATUS_INF_OR_UNBOUNDED &&
+                  kTspWorkSolutionLimit == ZT_MILP_STATUS_SOLUTION_LIMIT &&
+                  kTspWorkAborted == ZT_MILP_STATUS_ABORTED &&
+                  kTspWorkNoMemory == ZT_MILP_STATUS_NO_MEMORY &&
+                  kTspWorkCallbackFailed == ZT_MILP_STATUS_CALLBACK_FAILED &&
+                  kTspWorkNodeLimitTour == ZT_MILP_STATUS_NODE_LIMIT &&
+                  kTspWorkNodeLimitNoTour == ZT_MILP_STATUS_NODE_LIMIT_NO_SOL &&
+                  kTspWorkTimeTour == ZT_MILP_STATUS_TIME_LIMIT &&
+                  kTspWorkTimeNoTour == ZT_MILP_STATUS_TIME_LIMIT_NO_SOL &&
+                  kTspWorkNumericTour == ZT_MILP_STATUS_NUMERIC &&
+                  kTspWorkNumericNoTour == ZT_MILP_STATUS_NUMERIC_NO_SOL &&
+                  kTspWorkInterruptTour == ZT_MILP_STATUS_INTERRUPTED &&
+                  kTspWorkInterruptNoTour == ZT_MILP_STATUS_INTERRUPTED_NO_SOL,
               "working codes are the solver's statuses");
 
 }  // namespace

@@ -4,9 +4,9 @@
 #include <cfloat>
 #include <cstring>
 
-#include "graph/graph_mem.h"
-#include "frame/options_object.h"
 #include "base/report.h"
+#include "frame/options_object.h"
+#include "graph/graph_mem.h"
 #include "tsp/tsp_problem.h"
 
 namespace zt {

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "algorithms/components.h"
-#include "frame/exports.h"
-#include "graph/graph_mem.h"
 #include "algorithms/min_cut.h"
+#include "frame/exports.h"
 #include "frame/run_timer.h"
+#include "graph/graph_mem.h"
 #include "tsp/tsp_internal.h"
 
 namespace zt {
@@ -72,20 +72,20 @@ uint32_t Tsp_AttachSolver(TspProblem *p) noexcept {
     ZtToolkit *toolkit = storedToolkit();
     if (toolkit == nullptr || toolkit->LoadModule == nullptr) return ZT_E_INVALID;
     if (p->milpModule == nullptr) {
-        p->milpModule = static_cast<ZtModule *>(toolkit->LoadModule(toolkit, u"ztmipsv", 7, nullptr));
+        p->milpModule =
+            static_cast<ZtModule *>(toolkit->LoadModule(toolkit, u"ztmipsv", 7, nullptr));
         if (p->milpModule == nullptr) return ZT_E_INVALID;
     }
     if (p->milp == nullptr) {
         int32_t status = 0;
-        void *instance = p->milpModule->CreateInstance(p->milpModule, &status, "TSPMilpInst", 1, 3,
-                                                       0, 0);
+        void *instance =
+            p->milpModule->CreateInstance(p->milpModule, &status, "TSPMilpInst", 1, 3, 0, 0);
         if (instance == nullptr || status != 0) {
             if (instance != nullptr) TspMilp_Destroy(instance);
             return ZT_E_INVALID;
         }
         p->milp = instance;
-        if (TspMilp_SetJournal(p->milp, p->env->journal) != 0)
-            return ZT_E_INVALID;
+        if (TspMilp_SetJournal(p->milp, p->env->journal) != 0) return ZT_E_INVALID;
     }
     uint32_t status = ZT_OK;
     if (p->fracSpec == nullptr) {
@@ -174,8 +174,8 @@ uint32_t Tsp_InitProblem(TspProblem *p, Graph *graph, TspOptions *options) noexc
 
 uint32_t Tsp_GrowBoundArrays(TspProblem *p, int64_t m) noexcept {
     if (m <= p->boundCapacity) return ZT_OK;
-    double *TspProblem::*fields[] = {&TspProblem::colLB, &TspProblem::colUB,
-                                     &TspProblem::origColLB, &TspProblem::origColUB};
+    double *TspProblem::*fields[] = {&TspProblem::colLB, &TspProblem::colUB, &TspProblem::origColLB,
+                                     &TspProblem::origColUB};
     const double fills[] = {0.0, 1.0, 0.0, 1.0};
     for (int k = 0; k < 4; ++k) {
         double *&array = p->*fields[k];

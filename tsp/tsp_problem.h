@@ -81,10 +81,10 @@ enum : uint32_t {
 // ---- result 700 (TspSolutionStatus)
 enum TspSolutionStatus : int32_t {
     kTspNotSolved = -1,
-    kTspFailed = -2,             // bad weights, nothing enabled, or an untranslated working code
-    kTspSelfLoops = -3,          // the graph's spec allows self-loops
+    kTspFailed = -2,     // bad weights, nothing enabled, or an untranslated working code
+    kTspSelfLoops = -3,  // the graph's spec allows self-loops
     kTspInfeasible = 1,
-    kTspUnbounded = 2,           // the solver's status 16
+    kTspUnbounded = 2,  // the solver's status 16
     kTspOptimal = 3,
     kTspTimeLimitTour = 4,
     kTspTimeLimitNoTour = 5,
@@ -102,12 +102,12 @@ enum TspSolutionStatus : int32_t {
     kTspSolverNodeLimitNoTour = 15,
     kTspSolverNumericTour = 16,
     kTspSolverNumericNoTour = 17,
-    kTspStoppedTour = 18,        // solver run ended early / out of memory, with a tour
+    kTspStoppedTour = 18,  // solver run ended early / out of memory, with a tour
     kTspStoppedNoTour = 19,
-    kTspHeuristicTour = 20,      // heuristics only, with a tour
+    kTspHeuristicTour = 20,  // heuristics only, with a tour
     kTspHeuristicNoTour = 21,
-    kTspNotATour = 22,           // the final solution vector does not form a tour
-    kTspSolving = 62,            // set when the result is made or resized
+    kTspNotATour = 22,  // the final solution vector does not form a tour
+    kTspSolving = 62,   // set when the result is made or resized
 };
 
 // ---- working codes (solutionStatus while the driver runs; its end phase
@@ -116,9 +116,9 @@ enum TspSolutionStatus : int32_t {
 //      (tsp_master.cpp checks them against its interface); 67, 68, 110 and
 //      111 are the driver's own.
 enum : int32_t {
-    kTspWorkOptimal = 10,          // proved optimal: the trivial bound, or the solver
+    kTspWorkOptimal = 10,  // proved optimal: the trivial bound, or the solver
     kTspWorkSolver12 = 12,
-    kTspWorkInfeasible = 14,       // no tour can exist
+    kTspWorkInfeasible = 14,  // no tour can exist
     kTspWorkUnbounded = 16,
     kTspWorkInfOrUnbounded = 18,
     kTspWorkSolutionLimit = 50,
@@ -127,15 +127,15 @@ enum : int32_t {
     kTspWorkCallbackFailed = 54,
     kTspWorkNodeLimitTour = 56,
     kTspWorkNodeLimitNoTour = 57,
-    kTspWorkTimeTour = 58,         // time limit, with a tour (heuristics or the solver)
+    kTspWorkTimeTour = 58,  // time limit, with a tour (heuristics or the solver)
     kTspWorkTimeNoTour = 59,
     kTspWorkNumericTour = 61,
     kTspWorkNumericNoTour = 62,
-    kTspWorkInterruptTour = 65,    // interrupt check, with a tour (heuristics or the solver)
+    kTspWorkInterruptTour = 65,  // interrupt check, with a tour (heuristics or the solver)
     kTspWorkInterruptNoTour = 66,
-    kTspWorkStoppedTour = 67,      // the master solve stopped early or ran out of memory
+    kTspWorkStoppedTour = 67,  // the master solve stopped early or ran out of memory
     kTspWorkStoppedNoTour = 68,
-    kTspWorkHeurTour = 110,        // the heuristics ended without a proof
+    kTspWorkHeurTour = 110,  // the heuristics ended without a proof
     kTspWorkHeurNoTour = 111,
 };
 
@@ -198,65 +198,65 @@ using FracGraph = Graph;
 // count and m the link count of graph; arrays never shrink on a resize, so
 // an array may hold more entries than the current graph needs.
 struct TspProblem {
-    Environment *env;              // the options' environment (borrowed)
-    ZtModule *milpModule;          // ztmipsv, when option 220 is set (own)
-    void *milp;                    // the solver instance "TSPMilpInst" (ZtMilp, zt_milp.h) (own)
-    RunTimer *cbTimer;             // restarted by each cut-callback call (own)
-    RunTimer *solveTimer;          // made by the driver; valid only while it runs
-    Graph *graph;                  // the caller's graph (borrowed)
-    TspOptions *options;           // the live options of the solve (borrowed)
-    TspOptions optionsCopy;        // copy taken at creation and at each resize
-    MinCutOptions *minCutOptions;  // own
-    GraphSpec *fracSpec;           // own
-    FracGraph *fracGraph;          // own, n nodes, rebuilt from each LP solution
+    Environment *env;                // the options' environment (borrowed)
+    ZtModule *milpModule;            // ztmipsv, when option 220 is set (own)
+    void *milp;                      // the solver instance "TSPMilpInst" (ZtMilp, zt_milp.h) (own)
+    RunTimer *cbTimer;               // restarted by each cut-callback call (own)
+    RunTimer *solveTimer;            // made by the driver; valid only while it runs
+    Graph *graph;                    // the caller's graph (borrowed)
+    TspOptions *options;             // the live options of the solve (borrowed)
+    TspOptions optionsCopy;          // copy taken at creation and at each resize
+    MinCutOptions *minCutOptions;    // own
+    GraphSpec *fracSpec;             // own
+    FracGraph *fracGraph;            // own, n nodes, rebuilt from each LP solution
     ConCompOptions *conCompOptions;  // own, log level 0
-    ConCompWork *conCompWork;      // own
-    ConCompResult *conCompResult;  // own
-    int32_t *cutNodes;             // n, only with the solver
-    int32_t *inCut;                // n, only with the solver; all 0 between cuts
-    int32_t *cutIndex;             // m: link indices of one cut row; the driver's tour buffer
-    double *cutValue;              // m
-    int32_t nFixed0;               // columns fixed to 0 at a restart request
-    double *colLB;                 // m or null: working lower bounds
-    double *colUB;                 // m or null: working upper bounds
-    double *origColLB;             // m or null: lower bounds as the caller set them
-    double *origColUB;             // m or null
-    int32_t nbhCount;              // rows of the k-nearest lists
-    int32_t **nbhNodes;            // nbhCount rows of K node indices (-1 = none) or null
-    double **nbhDist;              // nbhCount rows of K distances or null
-    int32_t nStarts;               // heuristic starts of this run
-    double heurBestSol;            // best tour length with objOffset; DBL_MAX = none
-    double heurCbLastIncumbent;    // where the heuristic callback last ran Lin-Kernighan
-    double *bestTourX;             // m: 0/1 link vector of the best heuristic tour
-    double *workX;                 // m: the heuristics' scratch link vector
+    ConCompWork *conCompWork;        // own
+    ConCompResult *conCompResult;    // own
+    int32_t *cutNodes;               // n, only with the solver
+    int32_t *inCut;                  // n, only with the solver; all 0 between cuts
+    int32_t *cutIndex;               // m: link indices of one cut row; the driver's tour buffer
+    double *cutValue;                // m
+    int32_t nFixed0;                 // columns fixed to 0 at a restart request
+    double *colLB;                   // m or null: working lower bounds
+    double *colUB;                   // m or null: working upper bounds
+    double *origColLB;               // m or null: lower bounds as the caller set them
+    double *origColUB;               // m or null
+    int32_t nbhCount;                // rows of the k-nearest lists
+    int32_t **nbhNodes;              // nbhCount rows of K node indices (-1 = none) or null
+    double **nbhDist;                // nbhCount rows of K distances or null
+    int32_t nStarts;                 // heuristic starts of this run
+    double heurBestSol;              // best tour length with objOffset; DBL_MAX = none
+    double heurCbLastIncumbent;      // where the heuristic callback last ran Lin-Kernighan
+    double *bestTourX;               // m: 0/1 link vector of the best heuristic tour
+    double *workX;                   // m: the heuristics' scratch link vector
     TourPool tourPool;
-    int32_t milpRunning;           // 1 once the driver started the solver's solve
-    double *dist;                  // n(n-1)/2 or null: dense distance table
-    double *solX;                  // m: final solution vector
-    int32_t *solNodeSeq;           // n: node at each tour position
-    int32_t *solNodePos;           // n: position of each node (result 1103)
-    int32_t *solStepFrom;          // n (result 1100)
-    int32_t *solStepTo;            // n (result 1101)
-    double *solStepWeight;         // n (result 1404)
-    GraphLink **solStepLinks;      // n or null (result 1102)
-    int32_t numSolutions;          // 704
-    int32_t solutionStatus;        // 700
-    double objValue;               // 902
-    double lowerBound;             // 906
-    double relGap;                 // 907
-    double absGap;                 // 908
+    int32_t milpRunning;       // 1 once the driver started the solver's solve
+    double *dist;              // n(n-1)/2 or null: dense distance table
+    double *solX;              // m: final solution vector
+    int32_t *solNodeSeq;       // n: node at each tour position
+    int32_t *solNodePos;       // n: position of each node (result 1103)
+    int32_t *solStepFrom;      // n (result 1100)
+    int32_t *solStepTo;        // n (result 1101)
+    double *solStepWeight;     // n (result 1404)
+    GraphLink **solStepLinks;  // n or null (result 1102)
+    int32_t numSolutions;      // 704
+    int32_t solutionStatus;    // 700
+    double objValue;           // 902
+    double lowerBound;         // 906
+    double relGap;             // 907
+    double absGap;             // 908
     double milpStat904;
     double milpStat903;
     double milpStat909;
     int32_t milpCount705;
     int32_t milpCount703;
     double milpStat180;
-    double cpuSeconds;             // 900
-    double realSeconds;            // 901
+    double cpuSeconds;   // 900
+    double realSeconds;  // 901
     // Capacities the arrays were made with (they never shrink).
-    int32_t nodeCapacity;          // entries of the per-node arrays and pool tours
-    int64_t linkCapacity;          // entries of the per-link arrays (cutIndex ... solX)
-    int64_t boundCapacity;         // entries of colLB/colUB/origColLB/origColUB
+    int32_t nodeCapacity;   // entries of the per-node arrays and pool tours
+    int64_t linkCapacity;   // entries of the per-link arrays (cutIndex ... solX)
+    int64_t boundCapacity;  // entries of colLB/colUB/origColLB/origColUB
 };
 
 // ---- options (tsp_options.cpp)
@@ -337,9 +337,10 @@ double Tsp_Remaining(TspProblem *problem) noexcept;
 int32_t Tsp_Interrupted(const Environment *env) noexcept;
 
 // ---- driver and the rest of the solve
-uint32_t Tsp_Driver(TspProblem *tsp) noexcept;                                  // tsp_driver.cpp
-uint32_t Tsp_Restart(TspProblem *problem, TspOptions *options, Graph *graph) noexcept;  // tsp_restart.cpp
-uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept;                           // tsp_atsp.cpp
+uint32_t Tsp_Driver(TspProblem *tsp) noexcept;  // tsp_driver.cpp
+uint32_t Tsp_Restart(TspProblem *problem, TspOptions *options,
+                     Graph *graph) noexcept;           // tsp_restart.cpp
+uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept;  // tsp_atsp.cpp
 
 // ---- support graph and subtour cuts (tsp_feasibility.cpp, tsp_cuts.cpp)
 uint32_t SetFracGraph(TspProblem *problem, const double *x) noexcept;

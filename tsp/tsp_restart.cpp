@@ -39,8 +39,7 @@ struct RestartParts {
 };
 
 void warnOutside(const TspProblem *p, const double *x, std::u16string_view format) {
-    if (!tracing(p, 3) || x == nullptr || p->colLB == nullptr || p->colUB == nullptr)
-        return;
+    if (!tracing(p, 3) || x == nullptr || p->colLB == nullptr || p->colUB == nullptr) return;
     const double tol = p->options->feasTol;
     const int64_t m = Graph_LinkCount(p->graph);
     for (int64_t j = 0; j < m; ++j)
@@ -157,7 +156,8 @@ uint32_t Tsp_Restart(TspProblem *problem, TspOptions *options, Graph *graph) noe
     if (first.maxTime < DBL_MAX) {
         const bool cpu = options->timeMeasure == 0;
         options->maxTime -= cpu ? problem->cpuSeconds : problem->realSeconds;
-        options->maxTime -= cpu ? RunTimer_CpuSeconds(parts.timer) : RunTimer_RealSeconds(parts.timer);
+        options->maxTime -=
+            cpu ? RunTimer_CpuSeconds(parts.timer) : RunTimer_RealSeconds(parts.timer);
         if (options->maxTime < 0.5) options->maxTime = 0.5;
     }
     if (first.milp3190 >= 0 && problem->milpCount705 > 1)
@@ -179,8 +179,8 @@ uint32_t Tsp_Restart(TspProblem *problem, TspOptions *options, Graph *graph) noe
         problem->numSolutions = problem->numSolutions < 1
                                     ? problem->numSolutions + sub->numSolutions
                                     : problem->numSolutions + sub->numSolutions - 1;
-    problem->milpCount705 = problem->milpCount705 == 1 ? sub->milpCount705
-                                                       : problem->milpCount705 + sub->milpCount705;
+    problem->milpCount705 =
+        problem->milpCount705 == 1 ? sub->milpCount705 : problem->milpCount705 + sub->milpCount705;
     problem->objValue = sub->objValue;
     problem->absGap = sub->absGap;
     problem->lowerBound = sub->lowerBound;

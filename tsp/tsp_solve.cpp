@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "algorithms/min_cut.h"
-#include "tsp/tsp_internal.h"
 #include "algorithms/traversal.h"
+#include "tsp/tsp_internal.h"
 
 namespace zt {
 
@@ -55,7 +55,8 @@ int32_t refusal(const Graph *graph, const TspOptions *options, bool checkWeights
         if (check == -3 || check == -4) {
             if (log >= 1) report<0x82fff3c1u>(env, ZT_SEV_NOTE);
             if (check == -3) report<0x82fff0fau>(env, ZT_SEV_ERROR, kWeightLimit);
-            else report<0x82fff102u>(env, ZT_SEV_ERROR);
+            else
+                report<0x82fff102u>(env, ZT_SEV_ERROR);
             word = kTspFailed;
         }
     }
@@ -123,11 +124,13 @@ void resetWorkingBounds(TspProblem *p) {
     const size_t bytes = static_cast<size_t>(m) * sizeof(double);
     if (p->colLB != nullptr) {
         if (p->origColLB != nullptr) std::memcpy(p->colLB, p->origColLB, bytes);
-        else std::fill(p->colLB, p->colLB + m, 0.0);
+        else
+            std::fill(p->colLB, p->colLB + m, 0.0);
     }
     if (p->colUB != nullptr) {
         if (p->origColUB != nullptr) std::memcpy(p->colUB, p->origColUB, bytes);
-        else std::fill(p->colUB, p->colUB + m, 1.0);
+        else
+            std::fill(p->colUB, p->colUB + m, 1.0);
     }
 }
 
@@ -338,8 +341,8 @@ uint32_t Tsp_CreateFinalSolution(TspProblem *p, int32_t *created) noexcept {
         // takes the other link.
         GraphLink *link = solutionLink(p, a, b, i > 0 ? p->solStepLinks[i - 1] : nullptr);
         if (link == nullptr)
-            link = Tsp_TourLink(g, a, b, n == 2 && i > 0 ? p->solStepLinks[i - 1] : nullptr,
-                                &status);
+            link =
+                Tsp_TourLink(g, a, b, n == 2 && i > 0 ? p->solStepLinks[i - 1] : nullptr, &status);
         if (status != ZT_OK) return fail(status);
         if (link == nullptr) return fail(ZT_E_INVALID);
         p->solStepFrom[i] = a;
@@ -397,8 +400,8 @@ uint32_t Tsp_TourToLinkVector(Graph *graph, const int32_t *tour, double *x, doub
         const int32_t b = tour[i + 1 < n ? i + 1 : 0];
         uint32_t status = ZT_OK;
         // Two nodes: the tour goes out on one link and back on another.
-        const GraphLink *link = Tsp_TourLink(graph, a, b, n == 2 && i > 0 ? previous : nullptr,
-                                             &status);
+        const GraphLink *link =
+            Tsp_TourLink(graph, a, b, n == 2 && i > 0 ? previous : nullptr, &status);
         if (status != ZT_OK) return status;
         if (link == nullptr) {
             if (valid != nullptr) *valid = 0;
@@ -467,9 +470,9 @@ uint32_t Tsp_ReadTour(TspProblem *problem, const double *x, int32_t *tour, doubl
                 held = link;
         }
         const GraphLink *closing =
-            held != nullptr ? held
-                            : Tsp_TourLink(g, current->index, 0, n == 2 ? lastTaken : nullptr,
-                                           &status);
+            held != nullptr
+                ? held
+                : Tsp_TourLink(g, current->index, 0, n == 2 ? lastTaken : nullptr, &status);
         if (status == ZT_OK && closing == nullptr) status = ZT_E_INVALID;
         if (status == ZT_OK) {
             sum += Tsp_LinkWeight(closing, g);

@@ -15,9 +15,9 @@
 // those of the graph (the first link of a pair in adjacency order, 1.0 for
 // a missing weight, kTspNoLink without a link), so the moves taken are the
 // same as with a lookup per distance.
+#include "frame/sort.h"
 #include "tsp/heur_common.h"
 #include "tsp/heur_solver.h"
-#include "frame/sort.h"
 #include "tsp/tsp_heuristics.h"
 
 namespace zt {
@@ -47,8 +47,8 @@ struct Stamp {
 
 }  // namespace
 
-uint32_t HeurIntersectingPair(TspProblem *tsp, int32_t *tour, double *length,
-                              int32_t *interrupted, int32_t *improved) noexcept {
+uint32_t HeurIntersectingPair(TspProblem *tsp, int32_t *tour, double *length, int32_t *interrupted,
+                              int32_t *improved) noexcept {
     if (tsp == nullptr || tsp->graph == nullptr || length == nullptr || interrupted == nullptr ||
         improved == nullptr)
         return ZT_E_INVALID;
@@ -104,7 +104,7 @@ uint32_t HeurIntersectingPair(TspProblem *tsp, int32_t *tour, double *length,
     int32_t serial = 0;
     int32_t lastT3 = start;
 
-    for (int32_t pass = 1;; ) {
+    for (int32_t pass = 1;;) {
         heur::trace(tsp, 2, u"IP iter=%d", pass);
         if (heur::interrupted(tsp)) {
             *interrupted = 1;
@@ -160,8 +160,8 @@ uint32_t HeurIntersectingPair(TspProblem *tsp, int32_t *tour, double *length,
                 // Links inside the reversed path keep their lengths in mirrored
                 // order; the two new links close it.
                 {
-                    int32_t lo = position[t3];           // first node of the path now
-                    int32_t hi = position[t1];           // last node of the path now
+                    int32_t lo = position[t3];                      // first node of the path now
+                    int32_t hi = position[t1];                      // last node of the path now
                     int32_t el = lo, eh = hi > 0 ? hi - 1 : n - 1;  // inner links lo..hi-1
                     for (int32_t s = 0; s < k / 2; ++s) {
                         const double tmp = edge[el];

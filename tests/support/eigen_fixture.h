@@ -31,7 +31,8 @@ inline Csr fromEntries(int32_t n, const std::map<std::pair<int32_t, int32_t>, do
     Csr m;
     m.n = n;
     std::vector<std::vector<std::pair<int32_t, double>>> rows(static_cast<size_t>(n));
-    for (const auto &[ij, v] : entries) rows[static_cast<size_t>(ij.first)].emplace_back(ij.second, v);
+    for (const auto &[ij, v] : entries)
+        rows[static_cast<size_t>(ij.first)].emplace_back(ij.second, v);
     for (int32_t i = 0; i < n; ++i) {
         for (const auto &[c, v] : rows[static_cast<size_t>(i)]) {
             m.cols.push_back(c);
@@ -164,7 +165,8 @@ inline double dot(int32_t n, const double *a, const double *b) {
 inline std::vector<double> wantedEnd(const DenseEigen &d, int32_t nev, bool largest) {
     std::vector<double> out;
     const int32_t n = static_cast<int32_t>(d.values.size());
-    for (int32_t i = 0; i < nev; ++i) out.push_back(d.values[static_cast<size_t>(largest ? n - 1 - i : i)]);
+    for (int32_t i = 0; i < nev; ++i)
+        out.push_back(d.values[static_cast<size_t>(largest ? n - 1 - i : i)]);
     return out;
 }
 
@@ -184,7 +186,8 @@ inline void expectPairs(const Csr &m, const DenseEigen &d, bool largest, int32_t
         EXPECT_NEAR(dot(n, v, v), 1.0, 1e-9) << "pair " << j;
         EXPECT_LT(residual(m, values[j], v), 1e-6 * scale) << "pair " << j;
         for (int32_t i = 0; i < j; ++i)
-            EXPECT_NEAR(dot(n, v, vectors + static_cast<size_t>(i) * n), 0.0, 1e-7) << j << "," << i;
+            EXPECT_NEAR(dot(n, v, vectors + static_cast<size_t>(i) * n), 0.0, 1e-7)
+                << j << "," << i;
         // Projection onto the oracle's eigenvectors of the same value.
         double inside = 0.0;
         for (int32_t c = 0; c < n; ++c) {

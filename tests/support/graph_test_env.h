@@ -9,8 +9,8 @@
 
 #include "graph/graph.h"
 #include "graph/graph_mem.h"
-#include "zt_graph.h"
 #include "host/zt_standin.h"
+#include "zt_graph.h"
 
 namespace graphtest {
 

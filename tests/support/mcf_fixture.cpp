@@ -59,7 +59,9 @@ Net randomNet(std::mt19937 &rng, const RandomSpec &spec) {
     auto uniform = [&](int32_t lo, int32_t hi) {
         return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
     };
-    auto chance = [&](double p) { return std::uniform_real_distribution<double>(0.0, 1.0)(rng) < p; };
+    auto chance = [&](double p) {
+        return std::uniform_real_distribution<double>(0.0, 1.0)(rng) < p;
+    };
     for (int32_t k = 0; k < spec.links; ++k) {
         int32_t t = uniform(0, spec.nodes - 1);
         int32_t h = uniform(0, spec.nodes - 1);
@@ -101,7 +103,8 @@ Net randomNet(std::mt19937 &rng, const RandomSpec &spec) {
         const auto to = static_cast<size_t>(uniform(0, spec.nodes - 1));
         net.supLo[from] += amount;
         if (spec.balanced) net.supLo[to] -= amount;
-        else net.supLo[to] -= amount - uniform(0, amount);
+        else
+            net.supLo[to] -= amount - uniform(0, amount);
     }
     net.supHi = net.supLo;
     return net;

@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "graph/graph.h"
-#include "flow/mcf.h"
-#include "graph/net_arrays.h"
 #include "base/text.h"
-#include "zt_graph.h"
+#include "flow/mcf.h"
+#include "graph/graph.h"
+#include "graph/net_arrays.h"
 #include "host/zt_standin.h"
+#include "zt_graph.h"
 #include "ztarbo.h"
 
 namespace mcftest {
@@ -182,8 +182,10 @@ protected:
         for (int32_t i = 0; i < net.n; ++i) {
             const double lo = net.supLo.empty() ? 0.0 : net.supLo[static_cast<size_t>(i)];
             const double hi = net.supHi.empty() ? 0.0 : net.supHi[static_cast<size_t>(i)];
-            *static_cast<double *>(AttrLayout_Value(g->nodeLayout, g->nodes[i]->record, ZT_NATTR_WEIGHT)) = hostValue(lo);
-            *static_cast<double *>(AttrLayout_Value(g->nodeLayout, g->nodes[i]->record, ZT_NATTR_WEIGHT2)) = hostValue(hi);
+            *static_cast<double *>(AttrLayout_Value(g->nodeLayout, g->nodes[i]->record,
+                                                    ZT_NATTR_WEIGHT)) = hostValue(lo);
+            *static_cast<double *>(AttrLayout_Value(g->nodeLayout, g->nodes[i]->record,
+                                                    ZT_NATTR_WEIGHT2)) = hostValue(hi);
         }
         return g;
     }
@@ -268,15 +270,15 @@ struct RandomSpec {
     int32_t links = 20;
     int32_t maxCost = 20;
     int32_t maxCap = 10;
-    double infiniteShare = 0.2;   // links without upper bound
-    double lowerShare = 0.2;      // links with a positive lower bound
+    double infiniteShare = 0.2;  // links without upper bound
+    double lowerShare = 0.2;     // links with a positive lower bound
     double negativeCostShare = 0.2;
     double selfLoopShare = 0.05;
     double parallelShare = 0.1;
     int32_t supplyNodes = 3;
     int32_t maxSupply = 10;
-    bool balanced = true;         // supplies summing to zero (else a surplus)
-    double backboneShare = 0.6;   // networks with a two-way ring of uncapacitated links
+    bool balanced = true;        // supplies summing to zero (else a surplus)
+    double backboneShare = 0.6;  // networks with a two-way ring of uncapacitated links
 };
 Net randomNet(std::mt19937 &rng, const RandomSpec &spec);
 

@@ -11,10 +11,14 @@ bool infinite(double v) { return std::fabs(v) >= 1e300; }
 
 void setColBounds(glp_prob *P, int j, double lo, double up) {
     if (infinite(lo) && infinite(up)) glp_set_col_bnds(P, j, GLP_FR, 0, 0);
-    else if (infinite(up)) glp_set_col_bnds(P, j, GLP_LO, lo, 0);
-    else if (infinite(lo)) glp_set_col_bnds(P, j, GLP_UP, 0, up);
-    else if (lo == up) glp_set_col_bnds(P, j, GLP_FX, lo, up);
-    else glp_set_col_bnds(P, j, GLP_DB, lo, up);
+    else if (infinite(up))
+        glp_set_col_bnds(P, j, GLP_LO, lo, 0);
+    else if (infinite(lo))
+        glp_set_col_bnds(P, j, GLP_UP, 0, up);
+    else if (lo == up)
+        glp_set_col_bnds(P, j, GLP_FX, lo, up);
+    else
+        glp_set_col_bnds(P, j, GLP_DB, lo, up);
 }
 
 int colStatus(uint8_t s, int type) {
@@ -62,7 +66,8 @@ glp_prob *toGlpk(const Lp &lp) {
         default: {
             const double lo = r - lp.range[static_cast<size_t>(i)];
             if (lo == r) glp_set_row_bnds(P, i + 1, GLP_FX, r, r);
-            else glp_set_row_bnds(P, i + 1, GLP_DB, lo, r);
+            else
+                glp_set_row_bnds(P, i + 1, GLP_DB, lo, r);
         }
         }
     }
@@ -71,7 +76,8 @@ glp_prob *toGlpk(const Lp &lp) {
     for (int j = 0; j < lp.cols(); ++j) {
         glp_set_obj_coef(P, j + 1, lp.cost[static_cast<size_t>(j)]);
         setColBounds(P, j + 1, lp.lb[static_cast<size_t>(j)], lp.ub[static_cast<size_t>(j)]);
-        for (int e = lp.beg[static_cast<size_t>(j)]; e < lp.beg[static_cast<size_t>(j)] + lp.cnt[static_cast<size_t>(j)]; ++e) {
+        for (int e = lp.beg[static_cast<size_t>(j)];
+             e < lp.beg[static_cast<size_t>(j)] + lp.cnt[static_cast<size_t>(j)]; ++e) {
             ia.push_back(lp.ind[static_cast<size_t>(e)] + 1);
             ja.push_back(j + 1);
             ar.push_back(lp.val[static_cast<size_t>(e)]);
@@ -103,9 +109,11 @@ WarmStart glpkFromBasis(const Lp &lp, const std::vector<uint8_t> &colStat,
                         const std::vector<uint8_t> &rowStat) {
     glp_prob *P = toGlpk(lp);
     for (int i = 0; i < lp.rows(); ++i)
-        glp_set_row_stat(P, i + 1, rowStatus(rowStat[static_cast<size_t>(i)], glp_get_row_type(P, i + 1)));
+        glp_set_row_stat(P, i + 1,
+                         rowStatus(rowStat[static_cast<size_t>(i)], glp_get_row_type(P, i + 1)));
     for (int j = 0; j < lp.cols(); ++j)
-        glp_set_col_stat(P, j + 1, colStatus(colStat[static_cast<size_t>(j)], glp_get_col_type(P, j + 1)));
+        glp_set_col_stat(P, j + 1,
+                         colStatus(colStat[static_cast<size_t>(j)], glp_get_col_type(P, j + 1)));
     WarmStart w;
     w.warmUp = glp_warm_up(P);
     if (w.warmUp == 0) {
@@ -128,8 +136,10 @@ WarmStart glpkFromBasis(const Lp &lp, const std::vector<uint8_t> &colStat,
 std::vector<double> reducedCostsOf(const Lp &lp, const std::vector<double> &y) {
     std::vector<double> d(lp.cost);
     for (int j = 0; j < lp.cols(); ++j)
-        for (int e = lp.beg[static_cast<size_t>(j)]; e < lp.beg[static_cast<size_t>(j)] + lp.cnt[static_cast<size_t>(j)]; ++e)
-            d[static_cast<size_t>(j)] -= lp.val[static_cast<size_t>(e)] * y[static_cast<size_t>(lp.ind[static_cast<size_t>(e)])];
+        for (int e = lp.beg[static_cast<size_t>(j)];
+             e < lp.beg[static_cast<size_t>(j)] + lp.cnt[static_cast<size_t>(j)]; ++e)
+            d[static_cast<size_t>(j)] -= lp.val[static_cast<size_t>(e)] *
+                                         y[static_cast<size_t>(lp.ind[static_cast<size_t>(e)])];
     return d;
 }
 
@@ -194,26 +204,33 @@ Lp randomLp(std::mt19937 &rng, const LpSpec &spec) {
         const Row &r = rowsOf[static_cast<size_t>(i)];
         const double f = factor[static_cast<size_t>(i)];
         // the activity times f lies between the ends times f
-        auto times = [&](double v) { return infinite(v) ? (v > 0) == (f > 0) ? kLpInfinity : -kLpInfinity : v * f; };
+        auto times = [&](double v) {
+            return infinite(v) ? (v > 0) == (f > 0) ? kLpInfinity : -kLpInfinity : v * f;
+        };
         double lo = times(r.lo), hi = times(r.hi);
         if (f < 0) std::swap(lo, hi);
         int32_t row;
         if (r.sense == 'E') row = lp.addRow('E', lo);
-        else if (infinite(hi)) row = lp.addRow('G', lo);
-        else if (infinite(lo)) row = lp.addRow('L', hi);
-        else row = lp.addRow('R', hi, hi - lo);
+        else if (infinite(hi))
+            row = lp.addRow('G', lo);
+        else if (infinite(lo))
+            row = lp.addRow('L', hi);
+        else
+            row = lp.addRow('R', hi, hi - lo);
         rowIndex[static_cast<size_t>(i)] = row;
     }
     for (const Arc &a : arcs) {
         std::vector<std::pair<int32_t, double>> entries;
-        const int32_t rt = rowIndex[static_cast<size_t>(a.t)], rh = rowIndex[static_cast<size_t>(a.h)];
+        const int32_t rt = rowIndex[static_cast<size_t>(a.t)],
+                      rh = rowIndex[static_cast<size_t>(a.h)];
         const bool negated = spec.negate && infinite(a.up) && chance(50);
         const double sign = negated ? -1.0 : 1.0;
         if (rt >= 0) entries.emplace_back(rt, sign * factor[static_cast<size_t>(a.t)]);
         if (rh >= 0) entries.emplace_back(rh, -sign * factor[static_cast<size_t>(a.h)]);
         if (chance(50) && entries.size() == 2) std::swap(entries[0], entries[1]);
         if (negated) lp.addCol(-a.c, -kLpInfinity, -a.lo, entries);
-        else lp.addCol(a.c, a.lo, a.up, entries);
+        else
+            lp.addCol(a.c, a.lo, a.up, entries);
     }
     return lp;
 }

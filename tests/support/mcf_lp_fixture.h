@@ -45,9 +45,9 @@ struct Lp {
         return cols() - 1;
     }
     zt::LpInput input() const {
-        return zt::LpInput{cols(),     rows(),       nonzeros(),   cost.data(), lb.data(),
-                           ub.data(),  rhs.data(),   range.data(), sense.data(), val.data(),
-                           ind.data(), cnt.data(),   beg.data()};
+        return zt::LpInput{cols(),     rows(),     nonzeros(),   cost.data(),  lb.data(),
+                           ub.data(),  rhs.data(), range.data(), sense.data(), val.data(),
+                           ind.data(), cnt.data(), beg.data()};
     }
 };
 

@@ -11,7 +11,8 @@ Net assignment(int32_t n, int32_t degree, uint32_t seed) {
     Net net;
     net.n = 2 * n;
     for (int32_t p = 0; p < n; ++p)
-        for (int32_t k = 0; k < degree; ++k) net.add(p, n + (k == 0 ? p : job(rng)), price(rng), 0, 1);
+        for (int32_t k = 0; k < degree; ++k)
+            net.add(p, n + (k == 0 ? p : job(rng)), price(rng), 0, 1);
     for (int32_t p = 0; p < n; ++p) {
         net.supply(p, 1);
         net.supply(n + p, -1);
@@ -163,9 +164,12 @@ Net fractionalRangedNet(uint32_t seed) {
         const double r = frac(rng);
         net.supLo[u] += std::round(frac(rng) * 100) / 100;
         if (r < 0.2) net.supHi[u] = net.supLo[u] + std::round(frac(rng) * 500) / 100;
-        else if (r < 0.3) net.supHi[u] = 1e20;
-        else if (r < 0.4) net.supLo[u] = -1e20, net.supHi[u] = std::round(frac(rng) * 300) / 100;
-        else net.supHi[u] = net.supLo[u];
+        else if (r < 0.3)
+            net.supHi[u] = 1e20;
+        else if (r < 0.4)
+            net.supLo[u] = -1e20, net.supHi[u] = std::round(frac(rng) * 300) / 100;
+        else
+            net.supHi[u] = net.supLo[u];
     }
     return net;
 }

@@ -31,8 +31,8 @@ PeerAnswer lemonSolve(const Net &net, SupplyRule rule) {
     for (int32_t k = 0; k < net.links(); ++k) {
         const Digraph::Arc a = g.addArc(g.nodeFromId(net.tail[k]), g.nodeFromId(net.head[k]));
         lower[a] = net.lower.empty() ? 0 : static_cast<int64_t>(net.lower[k]);
-        upper[a] = net.upper.empty() || infinite(net.upper[k]) ? inf
-                                                               : static_cast<int64_t>(net.upper[k]);
+        upper[a] =
+            net.upper.empty() || infinite(net.upper[k]) ? inf : static_cast<int64_t>(net.upper[k]);
         cost[a] = static_cast<int64_t>(net.cost[k]);
     }
     for (int32_t i = 0; i < net.n; ++i) {
@@ -123,8 +123,10 @@ PeerAnswer glpkLp(const Net &net, bool exact) {
         const bool hasLo = lo > -kInf, hasHi = hi < kInf;
         int type = GLP_FR;
         if (hasLo && hasHi) type = lo == hi ? GLP_FX : GLP_DB;
-        else if (hasLo) type = GLP_LO;
-        else if (hasHi) type = GLP_UP;
+        else if (hasLo)
+            type = GLP_LO;
+        else if (hasHi)
+            type = GLP_UP;
         glp_set_row_bnds(lp, i + 1, type, hasLo ? lo : 0.0, hasHi ? hi : 0.0);
     }
     std::vector<int> ia(1), ja(1);

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "graph/graph.h"
-#include "zt_graph.h"
 #include "host/zt_standin.h"
+#include "zt_graph.h"
 #include "ztarbo.h"
 
 namespace solvetest {
@@ -24,9 +24,9 @@ using Edges = std::vector<std::pair<int32_t, int32_t>>;
 
 struct GraphShape {
     int32_t direction = ZT_UNDIRECTED;
-    bool loops = false;      // self-loops accepted
-    bool parallel = false;   // parallel links accepted
-    bool dfs = false;        // prepared for the depth-first traversals
+    bool loops = false;     // self-loops accepted
+    bool parallel = false;  // parallel links accepted
+    bool dfs = false;       // prepared for the depth-first traversals
     bool linkWeights = false;
     bool nodeWeights = false;
 };

@@ -7,9 +7,9 @@
 #include <functional>
 #include <vector>
 
+#include "graph/net_arrays.h"
 #include "tests/algo_fixture.h"
 #include "tests/support/fault_sweep.h"
-#include "graph/net_arrays.h"
 
 namespace treecut {
 

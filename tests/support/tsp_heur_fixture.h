@@ -20,14 +20,14 @@
 #include <utility>
 #include <vector>
 
-#include "graph/graph.h"
-#include "graph/graph_mem.h"
 #include "frame/kind_table.h"
 #include "frame/run_timer.h"
+#include "graph/graph.h"
+#include "graph/graph_mem.h"
+#include "host/zt_standin.h"
 #include "tsp/tsp_heuristics.h"
 #include "tsp/tsp_problem.h"
 #include "zt_graph.h"
-#include "host/zt_standin.h"
 #include "ztarbo.h"
 
 namespace tspheur {
@@ -47,7 +47,8 @@ struct TourCase {
 };
 
 // Points in the unit square, every pair linked by its Euclidean distance.
-inline TourCase euclideanComplete(int32_t n, uint64_t seed, std::vector<std::pair<double, double>> *at = nullptr) {
+inline TourCase euclideanComplete(int32_t n, uint64_t seed,
+                                  std::vector<std::pair<double, double>> *at = nullptr) {
     std::mt19937_64 rng(seed);
     std::uniform_real_distribution<double> c(0.0, 1.0);
     std::vector<std::pair<double, double>> p(static_cast<size_t>(n));
@@ -55,7 +56,8 @@ inline TourCase euclideanComplete(int32_t n, uint64_t seed, std::vector<std::pai
     TourCase in{n, {}};
     for (int32_t a = 0; a < n; ++a)
         for (int32_t b = a + 1; b < n; ++b)
-            in.links.push_back({a, b, std::hypot(p[a].first - p[b].first, p[a].second - p[b].second)});
+            in.links.push_back(
+                {a, b, std::hypot(p[a].first - p[b].first, p[a].second - p[b].second)});
     if (at != nullptr) *at = p;
     return in;
 }
@@ -69,7 +71,8 @@ inline TourCase euclideanKnn(int32_t n, int32_t k, uint64_t seed) {
     for (int32_t a = 0; a < n; ++a) {
         std::vector<std::pair<double, int32_t>> by;
         for (int32_t b = 0; b < n; ++b)
-            if (b != a) by.push_back({std::hypot(p[a].first - p[b].first, p[a].second - p[b].second), b});
+            if (b != a)
+                by.push_back({std::hypot(p[a].first - p[b].first, p[a].second - p[b].second), b});
         std::partial_sort(by.begin(), by.begin() + std::min<size_t>(k, by.size()), by.end());
         for (int32_t j = 0; j < k && j < static_cast<int32_t>(by.size()); ++j)
             keep.insert(std::minmax(a, by[j].second));
@@ -173,7 +176,9 @@ protected:
         if (options->nbhSize > Graph_NodeCount(g) - 1) options->nbhSize = Graph_NodeCount(g) - 1;
         return p;
     }
-    TspProblem *problem(const TourCase &in, int32_t starts = -1) { return problem(graph(in), starts); }
+    TspProblem *problem(const TourCase &in, int32_t starts = -1) {
+        return problem(graph(in), starts);
+    }
 
     // A started solve timer, as the driver gives the heuristics.
     void startTimer(TspProblem *p) {
@@ -230,7 +235,8 @@ inline double tourLength(const Graph *g, const std::vector<int32_t> &tour) {
 // The undirected links of a closed tour, as sorted pairs.
 inline std::set<std::pair<int32_t, int32_t>> tourEdges(const std::vector<int32_t> &tour) {
     std::set<std::pair<int32_t, int32_t>> e;
-    for (size_t i = 0; i < tour.size(); ++i) e.insert(std::minmax(tour[i], tour[(i + 1) % tour.size()]));
+    for (size_t i = 0; i < tour.size(); ++i)
+        e.insert(std::minmax(tour[i], tour[(i + 1) % tour.size()]));
     return e;
 }
 
