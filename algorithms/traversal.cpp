@@ -311,29 +311,42 @@ uint32_t GraphBFS_Traverse(Graph *g, const BfsVisitor *vis, Environment *env, in
     ZT_VISIT(DiscoverVertex, nodes[source]);
     if ((status = Queue_Push(queue, nodes[source])) != ZT_OK) return finish(status);
 
-    // When the nodes stand in one block in index order (as Graph_Create
-    // makes them) a node's index is its offset in the block, which spares a
-    // load of every node met; the queue is read ahead to fetch the nodes to
-    // come while this one is scanned.
-    const GraphNode *base = nodes[0];
-    bool contiguous = true;
-    for (int32_t i = 0; i < n && contiguous; ++i)
-        contiguous = nodes[i] == base + i && nodes[i]->index == i;
-    auto indexOf = [&](const GraphNode *v) -> int64_t { return contiguous ? v - base : v->index; };
+    // The nodes to come are fetched in stages while this one is scanned: the
+    // node four places ahead in the queue, the adjacency array of the one
+    // three ahead, the links of the one two ahead and the colours of the
+    // ends of the next one, so that each scan finds its links and colours
+    // in the cache.  Where the nodes stand in the store's block a node's
+    // index needs no load of the node.
+    auto ahead = [&](int32_t places) -> const GraphNode * {
+        if (queue->size <= places) return nullptr;
+        int32_t at = queue->head + places;
+        if (at >= queue->capacity) at -= queue->capacity;
+        return static_cast<const GraphNode *>(queue->items[at]);
+    };
     while (queue->size > 0) {
         GraphNode *u = static_cast<GraphNode *>(queue->items[queue->head]);
         queue->head = queue->head + 1 == queue->capacity ? 0 : queue->head + 1;
         --queue->size;
-        if (queue->size > 0) {
-            __builtin_prefetch(static_cast<GraphNode *>(queue->items[queue->head])->adjacency);
-            if (queue->size > 1)
-                __builtin_prefetch(
-                    queue->items[queue->head + 1 == queue->capacity ? 0 : queue->head + 1]);
+        if (const GraphNode *far = ahead(3)) __builtin_prefetch(far);
+        if (const GraphNode *third = ahead(2)) __builtin_prefetch(third->adjacency);
+        if (const GraphNode *second = ahead(1)) {
+            GraphLink *const *adjacency = second->adjacency;
+            for (int32_t k = 0, d = second->degree; k < d; ++k) __builtin_prefetch(adjacency[k]);
+        }
+        if (const GraphNode *next = ahead(0)) {
+            GraphLink *const *adjacency = next->adjacency;
+            for (int32_t k = 0, d = next->degree; k < d; ++k) {
+                const GraphLink *link = adjacency[k];
+                const GraphNode *v = link != nullptr ? GraphLink_OtherEnd(link, next) : nullptr;
+                if (v == nullptr) continue;
+                const int32_t vi = Graph_NodeIndex(g, v);
+                if (static_cast<uint32_t>(vi) < static_cast<uint32_t>(n))
+                    __builtin_prefetch(&colours[vi]);
+            }
         }
         ZT_VISIT(ExamineVertex, u);
         const int32_t degree = u->degree;
         GraphLink **adjacency = u->adjacency;
-        for (int32_t k = 0; k < degree; ++k) __builtin_prefetch(adjacency[k]);
         const int32_t ui = u->index;
         for (int32_t k = 0; k < degree; ++k) {
             GraphLink *link = adjacency[k];
@@ -341,7 +354,7 @@ uint32_t GraphBFS_Traverse(Graph *g, const BfsVisitor *vis, Environment *env, in
             if (!Traversal_Follows(direction, link, u)) continue;
             GraphNode *v = GraphLink_OtherEnd(link, u);
             if (v == nullptr) return finish(ZT_E_INVALID);
-            const int64_t vi = indexOf(v);
+            const int32_t vi = Graph_NodeIndex(g, v);
             if (vi < 0 || vi >= n) return finish(ZT_E_INVALID);
             if (colours[vi] == kTraversalWhite) {
                 if (predecessors != nullptr) predecessors[vi] = ui;
