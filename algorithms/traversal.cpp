@@ -178,9 +178,10 @@ uint32_t depthFirst(Graph *g, const DfsVisitor *vis, int32_t start, void *user) 
             GraphLink **adjacency = u->adjacency;
             int32_t k = position[ui];
             if (k == 0) {
-                // A node's links and the nodes they lead to lie apart in
-                // memory: ask for them all, a stage at a time, when its scan
-                // begins (only the white ends are ever entered).
+                // A node's links, the nodes they lead to and those nodes'
+                // adjacency arrays lie apart in memory: ask for them all, a
+                // stage at a time, when its scan begins (only the white ends
+                // are ever entered).
                 for (int32_t j = 0; j < degree; ++j) __builtin_prefetch(adjacency[j]);
                 for (int32_t j = 0; j < degree; ++j) {
                     const GraphLink *link = adjacency[j];
@@ -188,6 +189,13 @@ uint32_t depthFirst(Graph *g, const DfsVisitor *vis, int32_t start, void *user) 
                     const GraphNode *v = GraphLink_OtherEnd(link, u);
                     const int32_t vi = indexOf(v);
                     if (vi >= 0 && colour[vi] == kTraversalWhite) __builtin_prefetch(v);
+                }
+                for (int32_t j = 0; j < degree; ++j) {
+                    const GraphLink *link = adjacency[j];
+                    if (link == nullptr) continue;
+                    const GraphNode *v = GraphLink_OtherEnd(link, u);
+                    const int32_t vi = indexOf(v);
+                    if (vi >= 0 && colour[vi] == kTraversalWhite) __builtin_prefetch(v->adjacency);
                 }
             }
             // The tree link by which u was reached: the entry its parent, the
