@@ -29,6 +29,7 @@
 // The clock is read at every thousandth circuit step of the job as a whole
 // (a start whose part is a lone node costs one step), so that a graph of
 // many such starts does not pay a clock reading per start.
+#include <algorithm>
 #include <cstring>
 
 #include "algorithms/cycles.h"
@@ -69,11 +70,13 @@ struct CycleWork {
     GraphLink **tEntered;  // undirected: the link by which the run entered each node
     int32_t *tOut;         // the members of the parts found, part after part
     int32_t *tEnds;        // the end in tOut of each part found
+    int32_t *bit;          // per node of a small part: its bit in the part's masks
     // The followed adjacency, made on the worker: node v's entries are
     // off[v] to off[v + 1] - 1, in adjacency order.
     int64_t *off;
     int64_t *firstAtStart;  // per node: its first entry to a node of index s or more
     bool sorted;            // every node's entries ascend (the store keeps them so)
+    bool simple;            // sorted, and no node has two entries to one node
     int32_t *to;
     int32_t *from;
     GraphLink **link;  // the link of each entry (undirected graphs, and for link sums)
@@ -102,7 +105,7 @@ void CycleWork_Destroy(Environment *env, CycleWork *w) noexcept {
                       w->pos,     w->closed,       w->unblockStack, w->part,     w->cls,
                       w->lo,      w->hi,           w->tIndex,       w->tLow,     w->tOnStack,
                       w->tStack,  w->tCall,        w->tPos,         w->tEntered, w->tOut,
-                      w->tEnds,   w->off,          w->firstAtStart, w->to,       w->from,
+                      w->tEnds,   w->bit,   w->off,          w->firstAtStart, w->to,       w->from,
                       w->link,    w->bNext,        w->inB,          w->forward,  w->backward,
                       w->power,   w->inversePower, w->kept};
     for (void *a : arrays) poolFree(env, a);
@@ -141,6 +144,17 @@ uint64_t slotOf(uint64_t key, uint64_t capacity) {
     return key & (capacity - 1);
 }
 
+// The first entry from e on whose node closes the cycle at start or is open
+// to the search (in the part of start and not blocked); end when none is.
+[[gnu::noinline]] int64_t nextEntry(const int32_t *to, const int32_t *cls, const uint8_t *blocked,
+                                    int64_t e, int64_t end, int32_t start) {
+    for (; e < end; ++e) {
+        const int32_t x = to[e];
+        if (cls[x] == start && (x == start || blocked[x] == 0)) return e;
+    }
+    return end;
+}
+
 // The window of a pair of weight-sum bounds; unset bounds open it.
 struct Window {
     double low = -kLargestDouble;
@@ -175,7 +189,7 @@ CycleWork *CycleWork_Create(Environment *env, int32_t n, bool undirected) noexce
                     make(env, w->tIndex, m) && make(env, w->tLow, m) &&
                     make(env, w->tOnStack, m, true) && make(env, w->tStack, m) &&
                     make(env, w->tCall, m) && make(env, w->tPos, m) && make(env, w->tEntered, m) &&
-                    make(env, w->tOut, m) && make(env, w->tEnds, m);
+                    make(env, w->tOut, m) && make(env, w->tEnds, m) && make(env, w->bit, m);
     const bool hashes =
         !undirected ||
         (make(env, w->forward, m) && make(env, w->backward, m) && make(env, w->power, m + 1) &&
@@ -241,6 +255,7 @@ struct CircuitContext {
             return ZT_E_NOMEM;
         int64_t k = 0;
         w->sorted = true;
+        w->simple = true;
         for (int32_t v = 0; v < n; ++v) {
             w->off[v] = k;
             w->firstAtStart[v] = k;
@@ -253,6 +268,7 @@ struct CircuitContext {
                 const GraphNode *other = GraphLink_OtherEnd(l, node);
                 if (other == nullptr || other->index < 0 || other->index >= n) return ZT_E_INVALID;
                 if (k > w->off[v] && other->index < w->to[k - 1]) w->sorted = false;
+                if (k > w->off[v] && other->index == w->to[k - 1]) w->simple = false;
                 w->to[k] = other->index;
                 w->from[k] = v;
                 if (w->link != nullptr) w->link[k] = l;
@@ -533,43 +549,145 @@ struct CircuitContext {
             stop = kCycleCountLimit;
     }
 
-    // Johnson's circuit search from the start s, within its part.
+    // Johnson's circuit search from the start s, within its part.  The scan
+    // of the current node's entries keeps its position in a local and
+    // stores it on the stack only when it leaves the node.
     void GraphCycle_Circuit() {
         if (!stepChecks()) return;
         enter(s, 0);
-        int32_t depth = 1;
+        const int32_t start = s;
         const int32_t *cls = w->cls;
-        while (depth > 0) {
-            const int32_t d = depth - 1;
-            const int32_t v = w->path[d];
-            if (w->pos[d] < w->off[v + 1]) {
-                const int64_t e = w->pos[d]++;
-                const int32_t x = w->to[e];
-                if (cls[x] != s) continue;  // below s, or unable to reach s
-                if (x == s) {
-                    closeCycle(depth, e);
-                    w->closed[d] = 1;
+        const int32_t *to = w->to;
+        const int64_t *off = w->off;
+        const uint8_t *blocked = w->blocked;
+        int32_t depth = 1;
+        int32_t v = start;
+        int64_t e = w->pos[0];
+        int64_t end = off[start + 1];
+        for (;;) {
+            int32_t next = -1;
+            while ((e = nextEntry(to, cls, blocked, e, end, start)) < end) {
+                const int32_t x = to[e++];
+                if (x == start) {
+                    w->pos[depth - 1] = e;
+                    closeCycle(depth, e - 1);
+                    w->closed[depth - 1] = 1;
                     if (ended()) return;
-                } else if (w->blocked[x] == 0) {
-                    if (!stepChecks()) return;
-                    enter(x, depth);
-                    ++depth;
+                } else {
+                    next = x;
+                    break;
                 }
+            }
+            w->pos[depth - 1] = e;
+            if (next >= 0) {
+                if (!stepChecks()) return;
+                enter(next, depth);
+                ++depth;
+                v = next;
+                e = w->pos[depth - 1];
+                end = off[v + 1];
                 continue;
             }
-            if (w->closed[d] != 0) {
+            const bool closed = w->closed[depth - 1] != 0;
+            if (closed) {
                 GraphCycle_Unblock(v);
             } else {
-                for (int64_t e = w->firstAtStart[v]; e < w->off[v + 1]; ++e) {
-                    const int32_t x = w->to[e];
-                    if (cls[x] != s || w->inB[e] != 0) continue;
-                    w->inB[e] = 1;
-                    w->bNext[e] = w->bHead[x];
-                    w->bHead[x] = e;
+                for (int64_t f = w->firstAtStart[v]; f < end; ++f) {
+                    const int32_t x = to[f];
+                    if (cls[x] != start || w->inB[f] != 0) continue;
+                    w->inB[f] = 1;
+                    w->bNext[f] = w->bHead[x];
+                    w->bHead[x] = f;
                 }
             }
-            --depth;
-            if (depth > 0 && w->closed[d] != 0) w->closed[depth - 1] = 1;
+            if (--depth == 0) return;
+            if (closed) w->closed[depth - 1] = 1;
+            v = w->path[depth - 1];
+            e = w->pos[depth - 1];
+            end = off[v + 1];
+        }
+    }
+
+    // ---- the circuit search on a small part
+    // A part of at most 64 nodes is searched on bit masks: bit i stands for
+    // its i-th node by index, so bit 0 is s, and a node's mask of entries in
+    // the part lists them in adjacency order.  Blocked flags and B-lists are
+    // masks too; unblocking empties the same B-lists, whatever the order.
+    // The search enters the same nodes, closes the same cycles in the same
+    // order and makes the same steps as the search on entries, so it needs
+    // entries that ascend with one per neighbour, and no link sums (the
+    // entries walked are not kept).
+    static constexpr int32_t kMaskNodes = 64;
+
+    bool onMasks(int32_t partSize) const {
+        return partSize >= 2 && partSize <= kMaskNodes && w->simple && !linkSums && !hashing;
+    }
+
+    void GraphCycle_CircuitOnMasks() {
+        const int32_t a = w->lo[s], size = w->hi[s] - a;
+        int32_t node[kMaskNodes];
+        uint64_t adjacent[kMaskNodes], bList[kMaskNodes], left[kMaskNodes];
+        int32_t at[kMaskNodes];
+        bool closedAt[kMaskNodes];
+        std::memcpy(node, w->part + a, sizeof(int32_t) * static_cast<size_t>(size));
+        std::sort(node, node + size);
+        for (int32_t i = 0; i < size; ++i) w->bit[node[i]] = i;
+        for (int32_t i = 0; i < size; ++i) {
+            const int32_t v = node[i];
+            uint64_t mask = 0;
+            for (int64_t e = firstEntry(v); e < w->off[v + 1]; ++e)
+                if (w->cls[w->to[e]] == s) mask |= uint64_t{1} << w->bit[w->to[e]];
+            adjacent[i] = mask;
+            bList[i] = 0;
+        }
+
+        if (!stepChecks()) return;
+        uint64_t blocked = 1;
+        w->path[0] = s;
+        at[0] = 0;
+        left[0] = adjacent[0];
+        closedAt[0] = false;
+        int32_t depth = 1;
+        for (;;) {
+            const int32_t d = depth - 1;
+            if ((left[d] & 1) != 0) {
+                left[d] &= ~uint64_t{1};
+                closeCycle(depth, -1);
+                closedAt[d] = true;
+                if (ended()) return;
+            }
+            const uint64_t open = left[d] & ~blocked;
+            if (open != 0) {
+                const int32_t j = __builtin_ctzll(open);
+                left[d] &= j == 63 ? 0 : ~uint64_t{0} << (j + 1);
+                if (!stepChecks()) return;
+                blocked |= uint64_t{1} << j;
+                w->path[depth] = node[j];
+                at[depth] = j;
+                left[depth] = adjacent[j];
+                closedAt[depth] = false;
+                ++depth;
+                continue;
+            }
+            left[d] = 0;
+            const int32_t i = at[d];
+            if (closedAt[d]) {
+                uint64_t todo = uint64_t{1} << i;
+                blocked &= ~todo;
+                while (todo != 0) {
+                    const int32_t x = __builtin_ctzll(todo);
+                    todo &= todo - 1;
+                    const uint64_t woken = bList[x] & blocked;
+                    bList[x] = 0;
+                    blocked &= ~woken;
+                    todo |= woken;
+                }
+            } else {
+                for (uint64_t m = adjacent[i]; m != 0; m &= m - 1)
+                    bList[__builtin_ctzll(m)] |= uint64_t{1} << i;
+            }
+            if (--depth == 0) return;
+            if (closedAt[d]) closedAt[depth - 1] = true;
         }
     }
 
@@ -583,8 +701,12 @@ struct CircuitContext {
             }
             newGeneration();
             selfLoopKept = false;
-            GraphCycle_Circuit();
-            resetTouched();
+            if (onMasks(w->hi[s] - w->lo[s])) {
+                GraphCycle_CircuitOnMasks();
+            } else {
+                GraphCycle_Circuit();
+                resetTouched();
+            }
             if (ended()) break;
             const int32_t a = w->lo[s], b = w->hi[s];
             w->cls[s] = -1;

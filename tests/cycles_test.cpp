@@ -477,6 +477,53 @@ TEST_F(CycleTest, SameCyclesInTheSameOrderAsTheLiteralSearch) {
     }
 }
 
+// Parts of more than 64 nodes are searched on the adjacency entries and
+// smaller ones on bit masks, and a graph's parts shrink from the one kind to
+// the other as the starts go by; a complete digraph is one dense part from
+// start to end.  Either way: the literal search's cycles in its order, and
+// its count under a count limit.
+TEST_F(CycleTest, LargeAndSmallPartsAsTheLiteralSearch) {
+    auto ring = [](int32_t n, int32_t chordEvery, int32_t chordSpan) {
+        Edges e;
+        for (int32_t v = 0; v < n; ++v) {
+            e.emplace_back(v, (v + 1) % n);
+            if (v % chordEvery == 0) e.emplace_back(v, (v + chordSpan) % n);
+        }
+        return e;
+    };
+    Edges complete;
+    for (int32_t a = 0; a < 7; ++a)
+        for (int32_t b = 0; b < 7; ++b)
+            if (a != b) complete.emplace_back(a, b);
+    struct Case {
+        const char *name;
+        int32_t n;
+        Edges edges;
+        int32_t direction;
+        int64_t countLimit;
+    } cases[] = {
+        {"directed ring of 70 with chords", 70, ring(70, 5, 9), ZT_DIRECTED_AT_TAIL, kIntMax},
+        {"directed ring of 130 with chords", 130, ring(130, 4, 23), ZT_DIRECTED_AT_TAIL, 500},
+        {"undirected ring of 80 with chords", 80, ring(80, 8, 11), ZT_UNDIRECTED, kIntMax},
+        {"complete digraph on 7 nodes", 7, complete, ZT_DIRECTED_AT_TAIL, kIntMax},
+        {"complete digraph on 7 nodes, first 100", 7, complete, ZT_DIRECTED_AT_TAIL, 100},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Graph *g = graph(c.n, c.edges, {c.direction});
+        LiteralSearch ref = literalOf(g);
+        ref.countLimit = c.countLimit;
+        ref.run();
+        ASSERT_GT(ref.count, 0u);
+        allCycles();
+        setInt(ZT_OPT_COUNT_LIMIT, static_cast<int32_t>(c.countLimit));
+        ASSERT_EQ(solve(g), 0u);
+        EXPECT_EQ(cycles(), ref.kept);
+        EXPECT_EQ(static_cast<uint64_t>(intResult(701)), ref.count);
+        EXPECT_EQ(intResult(700), ref.stopped ? zt::kCycleCountLimit : 0);
+    }
+}
+
 // Rejects the cycles whose entry sum is divisible by 3.
 bool acceptedBySum(const int32_t *nodes, int32_t entries) {
     int64_t sum = 0;
