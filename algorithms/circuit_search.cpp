@@ -26,6 +26,9 @@
 // order and finds every cycle through s, so the reversal of s, a, ..., z was
 // kept before exactly when z < a.
 //
+// A part of at most 64 nodes is searched on bit masks instead of entries,
+// with the same steps and the same cycles in the same order.
+//
 // The clock is read at every thousandth circuit step of the job as a whole
 // (a start whose part is a lone node costs one step), so that a graph of
 // many such starts does not pay a clock reading per start.
@@ -76,7 +79,7 @@ struct CycleWork {
     int64_t *off;
     int64_t *firstAtStart;  // per node: its first entry to a node of index s or more
     bool sorted;            // every node's entries ascend (the store keeps them so)
-    bool simple;            // sorted, and no node has two entries to one node
+    bool simple;            // no node has two entries in a row to one node
     int32_t *to;
     int32_t *from;
     GraphLink **link;  // the link of each entry (undirected graphs, and for link sums)
@@ -101,13 +104,13 @@ struct CycleWork {
 
 void CycleWork_Destroy(Environment *env, CycleWork *w) noexcept {
     if (w == nullptr) return;
-    void *arrays[] = {w->blocked, w->touchedFlag,  w->touched,      w->bHead,    w->path,
-                      w->pos,     w->closed,       w->unblockStack, w->part,     w->cls,
-                      w->lo,      w->hi,           w->tIndex,       w->tLow,     w->tOnStack,
-                      w->tStack,  w->tCall,        w->tPos,         w->tEntered, w->tOut,
-                      w->tEnds,   w->bit,   w->off,          w->firstAtStart, w->to,       w->from,
-                      w->link,    w->bNext,        w->inB,          w->forward,  w->backward,
-                      w->power,   w->inversePower, w->kept};
+    void *arrays[] = {w->blocked,  w->touchedFlag, w->touched,      w->bHead,        w->path,
+                      w->pos,      w->closed,      w->unblockStack, w->part,         w->cls,
+                      w->lo,       w->hi,          w->tIndex,       w->tLow,         w->tOnStack,
+                      w->tStack,   w->tCall,       w->tPos,         w->tEntered,     w->tOut,
+                      w->tEnds,    w->bit,         w->off,          w->firstAtStart, w->to,
+                      w->from,     w->link,        w->bNext,        w->inB,          w->forward,
+                      w->backward, w->power,       w->inversePower, w->kept};
     for (void *a : arrays) poolFree(env, a);
     poolFree(env, w);
 }
@@ -142,17 +145,6 @@ uint64_t slotOf(uint64_t key, uint64_t capacity) {
     key *= 0xBF58476D1CE4E5B9ull;
     key ^= key >> 29;
     return key & (capacity - 1);
-}
-
-// The first entry from e on whose node closes the cycle at start or is open
-// to the search (in the part of start and not blocked); end when none is.
-[[gnu::noinline]] int64_t nextEntry(const int32_t *to, const int32_t *cls, const uint8_t *blocked,
-                                    int64_t e, int64_t end, int32_t start) {
-    for (; e < end; ++e) {
-        const int32_t x = to[e];
-        if (cls[x] == start && (x == start || blocked[x] == 0)) return e;
-    }
-    return end;
 }
 
 // The window of a pair of weight-sum bounds; unset bounds open it.
@@ -549,62 +541,43 @@ struct CircuitContext {
             stop = kCycleCountLimit;
     }
 
-    // Johnson's circuit search from the start s, within its part.  The scan
-    // of the current node's entries keeps its position in a local and
-    // stores it on the stack only when it leaves the node.
+    // Johnson's circuit search from the start s, within its part.
     void GraphCycle_Circuit() {
         if (!stepChecks()) return;
         enter(s, 0);
-        const int32_t start = s;
-        const int32_t *cls = w->cls;
-        const int32_t *to = w->to;
-        const int64_t *off = w->off;
-        const uint8_t *blocked = w->blocked;
         int32_t depth = 1;
-        int32_t v = start;
-        int64_t e = w->pos[0];
-        int64_t end = off[start + 1];
-        for (;;) {
-            int32_t next = -1;
-            while ((e = nextEntry(to, cls, blocked, e, end, start)) < end) {
-                const int32_t x = to[e++];
-                if (x == start) {
-                    w->pos[depth - 1] = e;
-                    closeCycle(depth, e - 1);
-                    w->closed[depth - 1] = 1;
+        const int32_t *cls = w->cls;
+        while (depth > 0) {
+            const int32_t d = depth - 1;
+            const int32_t v = w->path[d];
+            if (w->pos[d] < w->off[v + 1]) {
+                const int64_t e = w->pos[d]++;
+                const int32_t x = w->to[e];
+                if (cls[x] != s) continue;  // below s, or unable to reach s
+                if (x == s) {
+                    closeCycle(depth, e);
+                    w->closed[d] = 1;
                     if (ended()) return;
-                } else {
-                    next = x;
-                    break;
+                } else if (w->blocked[x] == 0) {
+                    if (!stepChecks()) return;
+                    enter(x, depth);
+                    ++depth;
                 }
-            }
-            w->pos[depth - 1] = e;
-            if (next >= 0) {
-                if (!stepChecks()) return;
-                enter(next, depth);
-                ++depth;
-                v = next;
-                e = w->pos[depth - 1];
-                end = off[v + 1];
                 continue;
             }
-            const bool closed = w->closed[depth - 1] != 0;
-            if (closed) {
+            if (w->closed[d] != 0) {
                 GraphCycle_Unblock(v);
             } else {
-                for (int64_t f = w->firstAtStart[v]; f < end; ++f) {
-                    const int32_t x = to[f];
-                    if (cls[x] != start || w->inB[f] != 0) continue;
-                    w->inB[f] = 1;
-                    w->bNext[f] = w->bHead[x];
-                    w->bHead[x] = f;
+                for (int64_t e = w->firstAtStart[v]; e < w->off[v + 1]; ++e) {
+                    const int32_t x = w->to[e];
+                    if (cls[x] != s || w->inB[e] != 0) continue;
+                    w->inB[e] = 1;
+                    w->bNext[e] = w->bHead[x];
+                    w->bHead[x] = e;
                 }
             }
-            if (--depth == 0) return;
-            if (closed) w->closed[depth - 1] = 1;
-            v = w->path[depth - 1];
-            e = w->pos[depth - 1];
-            end = off[v + 1];
+            --depth;
+            if (depth > 0 && w->closed[d] != 0) w->closed[depth - 1] = 1;
         }
     }
 
@@ -620,7 +593,8 @@ struct CircuitContext {
     static constexpr int32_t kMaskNodes = 64;
 
     bool onMasks(int32_t partSize) const {
-        return partSize >= 2 && partSize <= kMaskNodes && w->simple && !linkSums && !hashing;
+        return partSize >= 2 && partSize <= kMaskNodes && w->sorted && w->simple && !linkSums &&
+               !hashing;
     }
 
     void GraphCycle_CircuitOnMasks() {
