@@ -133,6 +133,8 @@ constexpr uint64_t kTimeCheckEvery = 1000;
 // The base of the path hashes (odd, so that it has an inverse modulo 2^64).
 constexpr uint64_t kHashBase = 0x9E3779B97F4A7C15ull;
 constexpr uint64_t kFirstKeptCapacity = 1024;
+// Path entries copied at a time into the store.
+constexpr int32_t kCopyBlock = 8;
 
 uint64_t inverseOf(uint64_t odd) {
     uint64_t x = odd;  // Newton's iteration doubles the correct low bits each step
@@ -174,11 +176,11 @@ CycleWork *CycleWork_Create(Environment *env, int32_t n, bool undirected) noexce
     w->n = n;
     const uint64_t m = static_cast<uint64_t>(n > 0 ? n : 1);
     const bool ok = make(env, w->blocked, m, true) && make(env, w->touchedFlag, m, true) &&
-                    make(env, w->touched, m) && make(env, w->bHead, m) && make(env, w->path, m) &&
-                    make(env, w->pos, m) && make(env, w->closed, m) &&
-                    make(env, w->unblockStack, m) && make(env, w->part, m) &&
-                    make(env, w->cls, m, true) && make(env, w->lo, m) && make(env, w->hi, m) &&
-                    make(env, w->tIndex, m) && make(env, w->tLow, m) &&
+                    make(env, w->touched, m) && make(env, w->bHead, m) &&
+                    make(env, w->path, m + kCopyBlock) && make(env, w->pos, m) &&
+                    make(env, w->closed, m) && make(env, w->unblockStack, m) &&
+                    make(env, w->part, m) && make(env, w->cls, m, true) && make(env, w->lo, m) &&
+                    make(env, w->hi, m) && make(env, w->tIndex, m) && make(env, w->tLow, m) &&
                     make(env, w->tOnStack, m, true) && make(env, w->tStack, m) &&
                     make(env, w->tCall, m) && make(env, w->tPos, m) && make(env, w->tEntered, m) &&
                     make(env, w->tOut, m) && make(env, w->tEnds, m) && make(env, w->bit, m);
@@ -504,9 +506,16 @@ struct CircuitContext {
                 return 0;
             }
         }
-        if ((status = CycleResult_Reserve(result, k + 1)) != ZT_OK) return 0;
+        // The path is copied in whole blocks: the store makes room for a
+        // block more than the cycle, and the path stack has a block more
+        // than the nodes.
+        const int32_t room = k + kCopyBlock;
+        if (!CycleResult_HasRoom(result, room) &&
+            (status = CycleResult_Reserve(result, room)) != ZT_OK)
+            return 0;
         int32_t *entries = result->entries + result->offsets[result->keptCount];
-        std::memcpy(entries, w->path, sizeof(int32_t) * static_cast<size_t>(k));
+        for (int32_t i = 0; i < k; i += kCopyBlock)
+            std::memcpy(entries + i, w->path + i, sizeof(int32_t) * kCopyBlock);
         entries[k] = s;
         if (options->callback != nullptr &&
             options->callback(k + 1, entries, options->callbackArg) == 0)

@@ -359,6 +359,43 @@ TEST_F(CycleTest, AllCyclesSmallCases) {
     }
 }
 
+// An instance keeps its result from solve to solve, with the store's
+// buffers; every solve must still read as one on a fresh instance, whatever
+// the modes and graphs before it (fewer cycles after many, one cycle after
+// all, nothing after something).
+TEST_F(CycleTest, EverySolveOnAnInstanceReadsAsOnAFreshOne) {
+    Edges complete;
+    for (int32_t a = 0; a < 6; ++a)
+        for (int32_t b = 0; b < 6; ++b)
+            if (a != b) complete.emplace_back(a, b);
+    const GraphShape directed{ZT_DIRECTED_AT_TAIL, false, false, true};
+    const GraphShape undirected{ZT_UNDIRECTED, false, false, true};
+    Graph *k6 = graph(6, complete, directed);
+    Graph *triangle = graph(3, {{0, 1}, {1, 2}, {2, 0}}, directed);
+    Graph *tree = graph(4, {{0, 1}, {1, 2}, {1, 3}}, undirected);
+    Graph *square = graph(4, {{0, 1}, {1, 2}, {2, 3}, {3, 0}}, undirected);
+    struct Step {
+        Graph *graph;
+        int32_t mode, store;
+    } steps[] = {
+        {k6, 0, 1}, {triangle, 0, 1}, {k6, 0, 0}, {tree, 0, 1},   {k6, 1, 1},
+        {k6, 0, 1}, {tree, 1, 1},     {k6, 1, 0}, {square, 0, 1}, {triangle, 1, 1},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(testing::Message() << "nodes " << Graph_NodeCount(step.graph) << ", mode "
+                                        << step.mode << ", store " << step.store);
+        Instance *fresh = create();
+        for (Instance *i : {inst, fresh}) {
+            EXPECT_EQ(slots().setIntOption(i, zt::kCycleOptMode, step.mode), 0u);
+            EXPECT_EQ(slots().setIntOption(i, zt::kCycleOptStore, step.store), 0u);
+            ASSERT_EQ(solve(i, step.graph), 0u);
+        }
+        for (uint32_t id : {700u, 701u, 704u}) EXPECT_EQ(intResult(id), intResult(id, fresh)) << id;
+        for (uint32_t id : {kLengths, kEntries}) EXPECT_EQ(intArray(id), intArray(id, fresh)) << id;
+        EXPECT_EQ(cycles(), cycles(fresh));
+    }
+}
+
 TEST_F(CycleTest, UndirectedSolveSetsStoreToOne) {
     allCycles();
     setInt(zt::kCycleOptStore, 0);
