@@ -34,6 +34,31 @@ bool isNaN(double v) { return v != v; }
 // not-a-number pattern that is no missing value.
 bool tooLarge(double v) { return isNaN(v) || std::fabs(v) > kMcfValueLimit; }
 
+// How the build reads one cost or arc bound; the loops of the build call
+// these, Mcf_ReadCost, Mcf_ReadLower and Mcf_ReadUpper answer the same.
+inline McfValue readCost(double raw) {
+    if (IsMissing(raw)) return McfValue{0.0, {kMcfMissingCost, 0x82fff102u}};
+    if (tooLarge(raw)) return McfValue{0.0, {kMcfTooLarge, 0x82fff0fau}};
+    return McfValue{raw, {}};
+}
+
+inline McfValue readLower(double raw) {
+    if (IsMissing(raw)) {
+        const uint8_t kind = missingKind(raw);
+        if (kind == kKindM || kind == kKindI)
+            return McfValue{0.0, {kMcfInfiniteBound, 0x82fff265u}};
+        return McfValue{0.0, {}};
+    }
+    if (tooLarge(raw)) return McfValue{0.0, {kMcfTooLarge, 0x82fff0ffu}};
+    return McfValue{raw, {}};
+}
+
+inline McfValue readUpper(double raw) {
+    if (IsMissing(raw)) return McfValue{missingKind(raw) == kKindM ? -kMcfInf : kMcfInf, {}};
+    if (tooLarge(raw)) return McfValue{0.0, {kMcfTooLarge, 0x82fff100u}};
+    return McfValue{raw, {}};
+}
+
 template <uint32_t Id>
 void reportRefusal(const McfOptions *o) {
     if constexpr (Id == 0x82fff102u || Id == 0x82fff265u || Id == 0x82fff266u)
@@ -180,28 +205,11 @@ uint32_t Mcf_EnsureLower(MCF *r) noexcept {
     return r->_lower != nullptr ? ZT_OK : ZT_E_NOMEM;
 }
 
-McfValue Mcf_ReadCost(double raw) noexcept {
-    if (IsMissing(raw)) return McfValue{0.0, {kMcfMissingCost, 0x82fff102u}};
-    if (tooLarge(raw)) return McfValue{0.0, {kMcfTooLarge, 0x82fff0fau}};
-    return McfValue{raw, {}};
-}
+McfValue Mcf_ReadCost(double raw) noexcept { return readCost(raw); }
 
-McfValue Mcf_ReadLower(double raw) noexcept {
-    if (IsMissing(raw)) {
-        const uint8_t kind = missingKind(raw);
-        if (kind == kKindM || kind == kKindI)
-            return McfValue{0.0, {kMcfInfiniteBound, 0x82fff265u}};
-        return McfValue{0.0, {}};
-    }
-    if (tooLarge(raw)) return McfValue{0.0, {kMcfTooLarge, 0x82fff0ffu}};
-    return McfValue{raw, {}};
-}
+McfValue Mcf_ReadLower(double raw) noexcept { return readLower(raw); }
 
-McfValue Mcf_ReadUpper(double raw) noexcept {
-    if (IsMissing(raw)) return McfValue{missingKind(raw) == kKindM ? -kMcfInf : kMcfInf, {}};
-    if (tooLarge(raw)) return McfValue{0.0, {kMcfTooLarge, 0x82fff100u}};
-    return McfValue{raw, {}};
-}
+McfValue Mcf_ReadUpper(double raw) noexcept { return readUpper(raw); }
 
 void Mcf_ReportRefusal(const McfOptions *o, uint32_t message) noexcept {
     if (o == nullptr) return;
@@ -292,7 +300,7 @@ uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t N,
     if (na->cost != nullptr) {
         double costMin = kMcfInf, costMax = -kMcfInf;
         for (uint64_t i = 0; i < A; ++i) {
-            const McfValue v = Mcf_ReadCost(na->cost[linkOf(i)]);
+            const McfValue v = readCost(na->cost[linkOf(i)]);
             if (v.refusal.status != 0) {
                 refusal = v.refusal;
                 costEnd = i;
@@ -308,7 +316,7 @@ uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t N,
     if (refusal.status != 0) lowerEnd = upperEnd = 0;
     if (refusal.status == 0 && na->lower != nullptr) {
         for (uint64_t i = 0; i < A; ++i) {
-            const McfValue v = Mcf_ReadLower(na->lower[linkOf(i)]);
+            const McfValue v = readLower(na->lower[linkOf(i)]);
             if (v.refusal.status != 0) {
                 refusal = v.refusal;
                 lowerEnd = i;
@@ -320,7 +328,7 @@ uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t N,
     if (refusal.status == 0 && na->upper != nullptr) {
         const bool t3 = whole && Mcf_Tracing(o, kTraceSteps);
         for (uint64_t i = 0; i < A; ++i) {
-            const McfValue v = Mcf_ReadUpper(na->upper[linkOf(i)]);
+            const McfValue v = readUpper(na->upper[linkOf(i)]);
             if (v.refusal.status != 0) {
                 refusal = v.refusal;
                 upperEnd = i;
@@ -349,11 +357,11 @@ uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t N,
             tgt[p] = nodeOf(heads[link]);
             c[p] = cost != nullptr && i < costEnd ? cost[link] : 1.0;
             if (lo != nullptr) {
-                const double l = i < lowerEnd ? Mcf_ReadLower(lower[link]).value : 0.0;
+                const double l = i < lowerEnd ? readLower(lower[link]).value : 0.0;
                 lo[p] = l;
                 if (std::fabs(l) > kMcfZero) haveLower = 1;
             }
-            up[p] = upper != nullptr && i < upperEnd ? Mcf_ReadUpper(upper[link]).value : kMcfInf;
+            up[p] = upper != nullptr && i < upperEnd ? readUpper(upper[link]).value : kMcfInf;
         });
         r->haveLower = haveLower;
     }
