@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "algorithms/components.h"
 #include "base/text.h"
@@ -350,19 +351,40 @@ uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t N,
         double *lo = r->_lower;
         double *up = r->_upper;
         int32_t haveLower = 0;
-        forEachMixed(A, step, [&](uint64_t i, uint64_t p) {
-            arcId[i] = static_cast<int32_t>(p);
-            const uint64_t link = linkOf(i);
-            src[p] = nodeOf(tails[link]);
-            tgt[p] = nodeOf(heads[link]);
-            c[p] = cost != nullptr && i < costEnd ? cost[link] : 1.0;
-            if (lo != nullptr) {
-                const double l = i < lowerEnd ? readLower(lower[link]).value : 0.0;
-                lo[p] = l;
-                if (std::fabs(l) > kMcfZero) haveLower = 1;
-            }
-            up[p] = upper != nullptr && i < upperEnd ? readUpper(upper[link]).value : kMcfInf;
-        });
+        // One loop per case, so that the per-arc work holds no test that
+        // the case decides: a whole network reads its links and nodes as
+        // they are, and with no refusal every cost and upper bound present
+        // is read.
+        auto loadMixed = [&](auto wholeCase, auto plainCase) {
+            constexpr bool kWhole = decltype(wholeCase)::value;
+            constexpr bool kPlain = decltype(plainCase)::value;
+            forEachMixed(A, step, [&](uint64_t i, uint64_t p) {
+                arcId[i] = static_cast<int32_t>(p);
+                const uint64_t link = kWhole ? i : linkOf(i);
+                src[p] = kWhole ? tails[link] : nodeOf(tails[link]);
+                tgt[p] = kWhole ? heads[link] : nodeOf(heads[link]);
+                if constexpr (kPlain) c[p] = cost[link];
+                else
+                    c[p] = cost != nullptr && i < costEnd ? cost[link] : 1.0;
+                if (lo != nullptr) {
+                    const double l = i < lowerEnd ? readLower(lower[link]).value : 0.0;
+                    lo[p] = l;
+                    if (std::fabs(l) > kMcfZero) haveLower = 1;
+                }
+                if constexpr (kPlain) up[p] = readUpper(upper[link]).value;
+                else
+                    up[p] =
+                        upper != nullptr && i < upperEnd ? readUpper(upper[link]).value : kMcfInf;
+            });
+        };
+        const bool plain = refusal.status == 0 && cost != nullptr && upper != nullptr;
+        if (whole && plain) loadMixed(std::true_type{}, std::true_type{});
+        else if (whole)
+            loadMixed(std::true_type{}, std::false_type{});
+        else if (plain)
+            loadMixed(std::false_type{}, std::true_type{});
+        else
+            loadMixed(std::false_type{}, std::false_type{});
         r->haveLower = haveLower;
     }
     if (refusal.status != 0) {
