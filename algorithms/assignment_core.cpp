@@ -223,8 +223,7 @@ int32_t scanRow(const DensePlaces &s, const AssignScans &scans, const AssignLowe
         if (!scans.lower(lowering, begin, stop)) continue;
         // The places this row lowered to the minimum, in list order.
         for (int32_t q = begin; q < stop; ++q) {
-            if (s.from[q] != lowering.place ||
-                !(std::fabs(s.distance[q] - lowering.min) <= 1e-8))
+            if (s.from[q] != lowering.place || !(std::fabs(s.distance[q] - lowering.min) <= 1e-8))
                 continue;
             if (colAssign[s.columns[q]] == 0) return q;
             s.swap(q, (*up)++);
@@ -267,6 +266,9 @@ void augmentDense(AssignResult *r, const Rows &rows, double tolerance, PassMonit
                 const int32_t p = low++;
                 const int32_t j1 = s.columns[p];
                 const double *scan = rows.row(colAssign[j1]);
+                // The row is read in list order, which follows no order of its
+                // columns: its lines are asked for all at once, in memory order.
+                for (int32_t k = 0; k < nc; k += 8) __builtin_prefetch(scan + k);
                 const AssignLowering lowering{scan,
                                               s.columns,
                                               s.price,

@@ -67,8 +67,8 @@ bool lowerWide(const AssignLowering &s, int32_t begin, int32_t stop) {
     __mmask8 hit = 0;
     int32_t q = begin;
     for (; q + 8 <= stop; q += 8) {
-        const __m256i index =
-            _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(s.columns + q)), one);
+        const __m256i index = _mm256_sub_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s.columns + q)), one);
         // (the masked form, every lane on, starts from a defined register)
         __m512d c = _mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xFF, index, s.row, 8);
         if (s.checkMissing) {
@@ -78,8 +78,7 @@ bool lowerWide(const AssignLowering &s, int32_t begin, int32_t stop) {
         }
         const __m512d dn = _mm512_sub_pd(_mm512_sub_pd(c, _mm512_loadu_pd(s.price + q)), shift);
         const __m512d old = _mm512_loadu_pd(s.distance + q);
-        const __mmask8 lower =
-            _mm512_cmp_pd_mask(dn, _mm512_sub_pd(old, tolerance), _CMP_LT_OQ);
+        const __mmask8 lower = _mm512_cmp_pd_mask(dn, _mm512_sub_pd(old, tolerance), _CMP_LT_OQ);
         _mm512_mask_storeu_pd(s.distance + q, lower, dn);
         _mm256_mask_storeu_epi32(s.from + q, lower, place);
         const __m512d gap = _mm512_castsi512_pd(

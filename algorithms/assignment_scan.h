@@ -17,10 +17,10 @@ struct AssignLowering {
     int32_t *from;           // per place: the place whose row reached it
     double shift;            // the row's reduced cost at its own column less the minimum
     double tolerance;
-    double min;              // the distance of the ready places
-    double bigM;             // the cost of a missing entry
-    int32_t place;           // the place of the scanned row's column
-    bool checkMissing;       // whether the row holds missing entries
+    double min;         // the distance of the ready places
+    double bigM;        // the cost of a missing entry
+    int32_t place;      // the place of the scanned row's column
+    bool checkMissing;  // whether the row holds missing entries
 };
 
 // For each place q: dn = cost(row, columns[q]) - price[q] - shift; when
