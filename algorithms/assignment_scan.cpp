@@ -1,7 +1,6 @@
 // The scans of assignment_scan.h: the plain loops and, on x86-64, the same
-// loops eight places at a time with AVX-512 (the column list read as gather
-// indices into the cost row).  Places that do not fill a vector go through
-// the plain loop.
+// loops eight places at a time with AVX-512.  Places that do not fill a
+// vector go through the plain loop.
 #include "algorithms/assignment_scan.h"
 
 #include <bit>
@@ -54,8 +53,13 @@ bool atMostPlain(const double *distance, int32_t begin, int32_t stop, double min
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512vl")
 
-bool lowerWide(const AssignLowering &s, int32_t begin, int32_t stop) {
-    const __m256i one = _mm256_set1_epi32(1);
+template <bool kCheckMissing>
+bool lowerWideRows(const AssignLowering &s, int32_t begin, int32_t stop) {
+    const double *row = s.row;
+    const int32_t *columns = s.columns;
+    const double *price = s.price;
+    double *distance = s.distance;
+    int32_t *from = s.from;
     const __m512d shift = _mm512_set1_pd(s.shift);
     const __m512d tolerance = _mm512_set1_pd(s.tolerance);
     const __m512d min = _mm512_set1_pd(s.min);
@@ -67,26 +71,37 @@ bool lowerWide(const AssignLowering &s, int32_t begin, int32_t stop) {
     __mmask8 hit = 0;
     int32_t q = begin;
     for (; q + 8 <= stop; q += 8) {
-        const __m256i index = _mm256_sub_epi32(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s.columns + q)), one);
-        // (the masked form, every lane on, starts from a defined register)
-        __m512d c = _mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xFF, index, s.row, 8);
-        if (s.checkMissing) {
+        // The eight costs by plain loads, which the processors at hand run
+        // quicker than a gather.
+        const int32_t *at = columns + q;
+        auto pair = [&](int32_t k) {
+            return _mm_loadh_pd(_mm_load_sd(row + (at[k] - 1)), row + (at[k + 1] - 1));
+        };
+        const __m128d c01 = pair(0), c23 = pair(2), c45 = pair(4), c67 = pair(6);
+        __m512d c = _mm512_insertf64x4(
+            _mm512_castpd256_pd512(_mm256_insertf128_pd(_mm256_castpd128_pd256(c01), c23, 1)),
+            _mm256_insertf128_pd(_mm256_castpd128_pd256(c45), c67, 1), 1);
+        if constexpr (kCheckMissing) {
             const __m512i bits = _mm512_castpd_si512(c);
             const __mmask8 missing = _mm512_cmpeq_epi64_mask(_mm512_and_si512(bits, top), top);
             c = _mm512_mask_blend_pd(missing, c, bigM);
         }
-        const __m512d dn = _mm512_sub_pd(_mm512_sub_pd(c, _mm512_loadu_pd(s.price + q)), shift);
-        const __m512d old = _mm512_loadu_pd(s.distance + q);
+        const __m512d dn = _mm512_sub_pd(_mm512_sub_pd(c, _mm512_loadu_pd(price + q)), shift);
+        const __m512d old = _mm512_loadu_pd(distance + q);
         const __mmask8 lower = _mm512_cmp_pd_mask(dn, _mm512_sub_pd(old, tolerance), _CMP_LT_OQ);
-        _mm512_mask_storeu_pd(s.distance + q, lower, dn);
-        _mm256_mask_storeu_epi32(s.from + q, lower, place);
+        _mm512_mask_storeu_pd(distance + q, lower, dn);
+        _mm256_mask_storeu_epi32(from + q, lower, place);
         const __m512d gap = _mm512_castsi512_pd(
             _mm512_and_si512(_mm512_castpd_si512(_mm512_sub_pd(dn, min)), signless));
         hit |= _mm512_mask_cmp_pd_mask(lower, gap, near, _CMP_LE_OQ);
     }
     const bool rest = q < stop && lowerPlain(s, q, stop);
     return hit != 0 || rest;
+}
+
+bool lowerWide(const AssignLowering &s, int32_t begin, int32_t stop) {
+    return s.checkMissing ? lowerWideRows<true>(s, begin, stop)
+                          : lowerWideRows<false>(s, begin, stop);
 }
 
 bool atMostWide(const double *distance, int32_t begin, int32_t stop, double min) {
