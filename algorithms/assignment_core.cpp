@@ -266,9 +266,6 @@ void augmentDense(AssignResult *r, const Rows &rows, double tolerance, PassMonit
                 const int32_t p = low++;
                 const int32_t j1 = s.columns[p];
                 const double *scan = rows.row(colAssign[j1]);
-                // The row is read in list order, which follows no order of its
-                // columns: its lines are asked for all at once, in memory order.
-                for (int32_t k = 0; k < nc; k += 8) __builtin_prefetch(scan + k);
                 const AssignLowering lowering{scan,
                                               s.columns,
                                               s.price,
