@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "algorithms/components.h"
 #include "base/text.h"
@@ -33,6 +34,31 @@ bool isNaN(double v) { return v != v; }
 // A present value the build refuses as too large: above the limit, or a
 // not-a-number pattern that is no missing value.
 bool tooLarge(double v) { return isNaN(v) || std::fabs(v) > kMcfValueLimit; }
+
+// How the build reads one cost or arc bound; the loops of the build call
+// these, Mcf_ReadCost, Mcf_ReadLower and Mcf_ReadUpper answer the same.
+inline McfValue readCost(double raw) {
+    if (IsMissing(raw)) return McfValue{0.0, {kMcfMissingCost, 0x82fff102u}};
+    if (tooLarge(raw)) return McfValue{0.0, {kMcfTooLarge, 0x82fff0fau}};
+    return McfValue{raw, {}};
+}
+
+inline McfValue readLower(double raw) {
+    if (IsMissing(raw)) {
+        const uint8_t kind = missingKind(raw);
+        if (kind == kKindM || kind == kKindI)
+            return McfValue{0.0, {kMcfInfiniteBound, 0x82fff265u}};
+        return McfValue{0.0, {}};
+    }
+    if (tooLarge(raw)) return McfValue{0.0, {kMcfTooLarge, 0x82fff0ffu}};
+    return McfValue{raw, {}};
+}
+
+inline McfValue readUpper(double raw) {
+    if (IsMissing(raw)) return McfValue{missingKind(raw) == kKindM ? -kMcfInf : kMcfInf, {}};
+    if (tooLarge(raw)) return McfValue{0.0, {kMcfTooLarge, 0x82fff100u}};
+    return McfValue{raw, {}};
+}
 
 template <uint32_t Id>
 void reportRefusal(const McfOptions *o) {
@@ -180,28 +206,11 @@ uint32_t Mcf_EnsureLower(MCF *r) noexcept {
     return r->_lower != nullptr ? ZT_OK : ZT_E_NOMEM;
 }
 
-McfValue Mcf_ReadCost(double raw) noexcept {
-    if (IsMissing(raw)) return McfValue{0.0, {kMcfMissingCost, 0x82fff102u}};
-    if (tooLarge(raw)) return McfValue{0.0, {kMcfTooLarge, 0x82fff0fau}};
-    return McfValue{raw, {}};
-}
+McfValue Mcf_ReadCost(double raw) noexcept { return readCost(raw); }
 
-McfValue Mcf_ReadLower(double raw) noexcept {
-    if (IsMissing(raw)) {
-        const uint8_t kind = missingKind(raw);
-        if (kind == kKindM || kind == kKindI)
-            return McfValue{0.0, {kMcfInfiniteBound, 0x82fff265u}};
-        return McfValue{0.0, {}};
-    }
-    if (tooLarge(raw)) return McfValue{0.0, {kMcfTooLarge, 0x82fff0ffu}};
-    return McfValue{raw, {}};
-}
+McfValue Mcf_ReadLower(double raw) noexcept { return readLower(raw); }
 
-McfValue Mcf_ReadUpper(double raw) noexcept {
-    if (IsMissing(raw)) return McfValue{missingKind(raw) == kKindM ? -kMcfInf : kMcfInf, {}};
-    if (tooLarge(raw)) return McfValue{0.0, {kMcfTooLarge, 0x82fff100u}};
-    return McfValue{raw, {}};
-}
+McfValue Mcf_ReadUpper(double raw) noexcept { return readUpper(raw); }
 
 void Mcf_ReportRefusal(const McfOptions *o, uint32_t message) noexcept {
     if (o == nullptr) return;
@@ -292,7 +301,7 @@ uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t N,
     if (na->cost != nullptr) {
         double costMin = kMcfInf, costMax = -kMcfInf;
         for (uint64_t i = 0; i < A; ++i) {
-            const McfValue v = Mcf_ReadCost(na->cost[linkOf(i)]);
+            const McfValue v = readCost(na->cost[linkOf(i)]);
             if (v.refusal.status != 0) {
                 refusal = v.refusal;
                 costEnd = i;
@@ -308,7 +317,7 @@ uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t N,
     if (refusal.status != 0) lowerEnd = upperEnd = 0;
     if (refusal.status == 0 && na->lower != nullptr) {
         for (uint64_t i = 0; i < A; ++i) {
-            const McfValue v = Mcf_ReadLower(na->lower[linkOf(i)]);
+            const McfValue v = readLower(na->lower[linkOf(i)]);
             if (v.refusal.status != 0) {
                 refusal = v.refusal;
                 lowerEnd = i;
@@ -320,7 +329,7 @@ uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t N,
     if (refusal.status == 0 && na->upper != nullptr) {
         const bool t3 = whole && Mcf_Tracing(o, kTraceSteps);
         for (uint64_t i = 0; i < A; ++i) {
-            const McfValue v = Mcf_ReadUpper(na->upper[linkOf(i)]);
+            const McfValue v = readUpper(na->upper[linkOf(i)]);
             if (v.refusal.status != 0) {
                 refusal = v.refusal;
                 upperEnd = i;
@@ -342,19 +351,40 @@ uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t N,
         double *lo = r->_lower;
         double *up = r->_upper;
         int32_t haveLower = 0;
-        forEachMixed(A, step, [&](uint64_t i, uint64_t p) {
-            arcId[i] = static_cast<int32_t>(p);
-            const uint64_t link = linkOf(i);
-            src[p] = nodeOf(tails[link]);
-            tgt[p] = nodeOf(heads[link]);
-            c[p] = cost != nullptr && i < costEnd ? cost[link] : 1.0;
-            if (lo != nullptr) {
-                const double l = i < lowerEnd ? Mcf_ReadLower(lower[link]).value : 0.0;
-                lo[p] = l;
-                if (std::fabs(l) > kMcfZero) haveLower = 1;
-            }
-            up[p] = upper != nullptr && i < upperEnd ? Mcf_ReadUpper(upper[link]).value : kMcfInf;
-        });
+        // One loop per case, so that the per-arc work holds no test that
+        // the case decides: a whole network reads its links and nodes as
+        // they are, and with no refusal every cost and upper bound present
+        // is read.
+        auto loadMixed = [&](auto wholeCase, auto plainCase) {
+            constexpr bool kWhole = decltype(wholeCase)::value;
+            constexpr bool kPlain = decltype(plainCase)::value;
+            forEachMixed(A, step, [&](uint64_t i, uint64_t p) {
+                arcId[i] = static_cast<int32_t>(p);
+                const uint64_t link = kWhole ? i : linkOf(i);
+                src[p] = kWhole ? tails[link] : nodeOf(tails[link]);
+                tgt[p] = kWhole ? heads[link] : nodeOf(heads[link]);
+                if constexpr (kPlain) c[p] = cost[link];
+                else
+                    c[p] = cost != nullptr && i < costEnd ? cost[link] : 1.0;
+                if (lo != nullptr) {
+                    const double l = i < lowerEnd ? readLower(lower[link]).value : 0.0;
+                    lo[p] = l;
+                    if (std::fabs(l) > kMcfZero) haveLower = 1;
+                }
+                if constexpr (kPlain) up[p] = readUpper(upper[link]).value;
+                else
+                    up[p] =
+                        upper != nullptr && i < upperEnd ? readUpper(upper[link]).value : kMcfInf;
+            });
+        };
+        const bool plain = refusal.status == 0 && cost != nullptr && upper != nullptr;
+        if (whole && plain) loadMixed(std::true_type{}, std::true_type{});
+        else if (whole)
+            loadMixed(std::true_type{}, std::false_type{});
+        else if (plain)
+            loadMixed(std::false_type{}, std::true_type{});
+        else
+            loadMixed(std::false_type{}, std::false_type{});
         r->haveLower = haveLower;
     }
     if (refusal.status != 0) {

@@ -52,6 +52,16 @@ double arcPart(const MCF *r, double D, bool capacityForm) {
     const McfOptions *o = optionsOf(r);
     const double optTol = o->optTol;
     const bool t2 = Mcf_Tracing(o, kTraceDetail);
+    if (!t2) {
+        // Without the trace only the flow form is wanted: the same sum, on
+        // the arrays held in locals.
+        const double *cost = r->_cost, *pi = r->_pi, *flow = r->_flow;
+        const int32_t *src = r->_source, *tgt = r->_target;
+        const uint64_t m = r->arcNum;
+        double F = D;
+        for (uint64_t e = 0; e < m; ++e) F += flow[e] * (cost[e] + pi[src[e]] - pi[tgt[e]]);
+        return F;
+    }
     double B = D, F = D;
     for (uint64_t e = 0; e < r->arcNum; ++e) {
         const double c = rc(r, static_cast<int64_t>(e));
@@ -147,6 +157,16 @@ double Mcf_DualObjectiveCap(const MCF *r) noexcept { return arcPart(r, nodePart(
 double Mcf_BoundInf(const MCF *r) noexcept {
     const McfOptions *o = optionsOf(r);
     double worst = 0.0;
+    if (o == nullptr || !traceWrites(o->traceLevel, kTraceInner)) {
+        const double *flow = r->_flow, *lower = r->_lower, *upper = r->_upper;
+        const uint64_t m = r->arcNum;
+        for (uint64_t e = 0; e < m; ++e) {
+            const double f = flow[e];
+            const double lo = lower != nullptr ? lower[e] : 0.0;
+            worst = std::max(worst, std::max(lo - f, f - upper[e]));
+        }
+        return Mcf_ZeroTiny(worst);
+    }
     for (uint64_t e = 0; e < r->arcNum; ++e) {
         const double f = r->_flow[e];
         const double lower = Mcf_LowerOf(r, e);
@@ -179,10 +199,14 @@ double Mcf_PrimalInf(const MCF *r) noexcept {
 
 double Mcf_DualInf(const MCF *r) noexcept {
     double worst = 0.0;
-    for (uint64_t e = 0; e < r->arcNum; ++e) {
-        const int8_t s = r->_state[e];
+    const double *cost = r->_cost, *pi = r->_pi;
+    const int32_t *src = r->_source, *tgt = r->_target;
+    const int8_t *state = r->_state;
+    const uint64_t m = r->arcNum;
+    for (uint64_t e = 0; e < m; ++e) {
+        const int8_t s = state[e];
         if (s == kStateTree) continue;
-        const double c = rc(r, static_cast<int64_t>(e));
+        const double c = cost[e] + pi[src[e]] - pi[tgt[e]];
         const double v = s == kStateLower ? std::max(0.0, -c) : std::max(0.0, c);
         worst = std::max(worst, v);
     }
