@@ -37,6 +37,9 @@
 #include "zt_graph.h"
 #include "ztarbo.h"
 
+// OpenBLAS, when the module brings it in; absent otherwise.
+extern "C" void openblas_set_num_threads(int) __attribute__((weak));
+
 namespace kindbench {
 
 // ---- flags ------------------------------------------------------------------------
@@ -402,6 +405,9 @@ inline void printSummary() {
 // are read; afterRuns frees held data and prints what precedes the summary.
 inline int runMain(int argc, char **argv, const std::function<void()> &registerCases = {},
                    const std::function<void()> &afterRuns = {}) {
+    // BLAS on one thread, as the README asks of hosts: OpenBLAS's idle
+    // threads would otherwise compete with the module's side of each run.
+    if (openblas_set_num_threads != nullptr) openblas_set_num_threads(1);
     readFlags(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
