@@ -21,7 +21,6 @@
 #include "graph/graph_mem.h"
 #include "graph/sparse_matrix.h"
 
-extern "C" void openblas_set_num_threads(int) __attribute__((weak));
 extern "C" void dsaupd_c(int *ido, const char *bmat, int n, const char *which, int nev, double tol,
                          double *resid, int ncv, double *v, int ldv, int *iparam, int *ipntr,
                          double *workd, double *workl, int lworkl, int *info);
@@ -266,7 +265,6 @@ BENCHMARK(BM_TeamMatrix)
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
-    if (openblas_set_num_threads != nullptr) openblas_set_num_threads(1);
     igraph_set_error_handler(igraph_error_handler_printignore);
     return kindbench::runMain(argc, argv);
 }

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -37,8 +38,6 @@
 #include "zt_graph.h"
 #include "ztarbo.h"
 
-// OpenBLAS, when the module brings it in; absent otherwise.
-extern "C" void openblas_set_num_threads(int) __attribute__((weak));
 
 namespace kindbench {
 
@@ -400,14 +399,25 @@ inline void printSummary() {
 
 // ---- main -------------------------------------------------------------------------
 
+// BLAS on one thread, as the README asks of hosts: idle OpenBLAS threads
+// would otherwise spin beside the module's side of each run.  OpenBLAS
+// starts its threads as the program loads, and changing the count by its
+// call later leaves them spinning, so the setting goes in the environment
+// and the program starts again.  A count the caller set is kept.
+inline void runBlasOnOneThread(char **argv) {
+    if (std::getenv("OPENBLAS_NUM_THREADS") != nullptr) return;
+    setenv("OPENBLAS_NUM_THREADS", "1", 1);
+    execv("/proc/self/exe", argv);
+    std::fprintf(stderr, "could not restart with OPENBLAS_NUM_THREADS=1: %s\n",
+                 std::strerror(errno));
+}
+
 // The main of every benchmark program: the flags, Google Benchmark's own
 // arguments, the runs and the summary.  registerCases runs once the flags
 // are read; afterRuns frees held data and prints what precedes the summary.
 inline int runMain(int argc, char **argv, const std::function<void()> &registerCases = {},
                    const std::function<void()> &afterRuns = {}) {
-    // BLAS on one thread, as the README asks of hosts: OpenBLAS's idle
-    // threads would otherwise compete with the module's side of each run.
-    if (openblas_set_num_threads != nullptr) openblas_set_num_threads(1);
+    runBlasOnOneThread(argv);
     readFlags(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
