@@ -100,19 +100,6 @@ uint32_t noMemory(const Environment *env) {
     return ZT_E_NOMEM;
 }
 
-// The index of a node.  Nodes made in index order from one block sit at
-// consecutive addresses, so within that block the index follows from the
-// address alone, without a load of the node (which the peeling would
-// otherwise pay once per adjacency entry).
-inline int32_t indexOf(const Graph *g, const GraphNode *node) {
-    const uint64_t offset = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(node) -
-                                                  reinterpret_cast<uintptr_t>(g->nodeBlock));
-    if (g->nodeBlock != nullptr &&
-        offset < static_cast<uint64_t>(g->nodeBlockCount) * sizeof(GraphNode))
-        return static_cast<int32_t>(offset / sizeof(GraphNode));
-    return node->index;
-}
-
 // Whose neighbours a pass follows: successors (links grouped by tail),
 // predecessors (grouped by head) or, undirected, both ends.
 enum class Group { ByTail, ByHead, BothEnds };
@@ -131,8 +118,8 @@ uint32_t buildGroups(const Graph *graph, int32_t n, Group group, PassWork &w) {
     int64_t *start = w.predStart;
     int32_t *preds = w.preds;
     auto ends = [&](const GraphLink *link, int32_t &t, int32_t &h) {
-        t = indexOf(graph, link->tail);
-        h = indexOf(graph, link->head);
+        t = Graph_NodeIndex(graph, link->tail);
+        h = Graph_NodeIndex(graph, link->head);
         return t != h && t >= 0 && t < n && h >= 0 && h < n;
     };
     Graph_ForEachLink(graph, [&](const GraphLink *link) {
@@ -200,7 +187,7 @@ uint32_t runPass(Graph *graph, CoreOptions *o, CoreResult *r, RunTimer *timer, P
         for (int32_t v = 0; v < n; ++v) degree[v] = GraphNode_Degree(Graph_GetNode(graph, v));
     } else {
         Graph_ForEachLink(graph, [&](const GraphLink *link) {
-            const int32_t end = indexOf(graph, pass == Pass::Out ? link->tail : link->head);
+            const int32_t end = Graph_NodeIndex(graph, pass == Pass::Out ? link->tail : link->head);
             if (end >= 0 && end < n) ++degree[end];
         });
     }
@@ -253,7 +240,7 @@ uint32_t runPass(Graph *graph, CoreOptions *o, CoreResult *r, RunTimer *timer, P
             for (int32_t k = 0; k < count; ++k) {
                 const GraphLink *link = adjacency[k];
                 if (!undirected && link->tail != node) continue;
-                const int32_t u = indexOf(graph, GraphLink_OtherEnd(link, node));
+                const int32_t u = Graph_NodeIndex(graph, GraphLink_OtherEnd(link, node));
                 if (u >= 0 && u < n) f(u);
             }
         });
