@@ -53,9 +53,10 @@ int32_t refusal(const Graph *graph, const TspOptions *options, bool checkWeights
         word = kTspSelfLoops;
     } else if (checkWeights) {
         const int32_t check = Graph_CheckWeights(graph, kWeightLimit);
-        if (check == -3 || check == -4) {
+        if (check == ztg::kValueOutOfRange || check == ztg::kValueMissing) {
             if (log >= 1) report<0x82fff3c1u>(env, ZT_SEV_NOTE);
-            if (check == -3) report<0x82fff0fau>(env, ZT_SEV_ERROR, kWeightLimit);
+            if (check == ztg::kValueOutOfRange)
+                report<0x82fff0fau>(env, ZT_SEV_ERROR, kWeightLimit);
             else
                 report<0x82fff102u>(env, ZT_SEV_ERROR);
             word = kTspFailed;
