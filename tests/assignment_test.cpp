@@ -531,9 +531,11 @@ TEST_F(AssignTest, StructuredCostsMatchLemon) {
     };
     for (const Shape &shape : shapes) {
         SCOPED_TRACE(shape.name);
-        Matrix c(shape.rows, std::vector<double>(shape.columns));
+        Matrix c(static_cast<size_t>(shape.rows),
+                 std::vector<double>(static_cast<size_t>(shape.columns)));
         for (int32_t i = 0; i < shape.rows; ++i)
-            for (int32_t j = 0; j < shape.columns; ++j) c[i][j] = shape.cost(i + 1, j + 1);
+            for (int32_t j = 0; j < shape.columns; ++j)
+                c[static_cast<size_t>(i)][static_cast<size_t>(j)] = shape.cost(i + 1, j + 1);
         const Outcome o = solveMatrix(c);
         const Optimum want = lemonOptimum(shape.rows, shape.columns, pairsOf(c));
         const Optimum got = optimumOf(o, shape.rows, shape.columns);
@@ -543,7 +545,9 @@ TEST_F(AssignTest, StructuredCostsMatchLemon) {
         expectInjective(o, shape.columns);
         double sum = 0.0;
         for (int32_t i = 0; i < shape.rows; ++i)
-            if (o.columnPerRow[i] >= 0) sum += c[i][o.columnPerRow[i]];
+            if (o.columnPerRow[static_cast<size_t>(i)] >= 0)
+                sum += c[static_cast<size_t>(i)]
+                        [static_cast<size_t>(o.columnPerRow[static_cast<size_t>(i)])];
         EXPECT_EQ(sum, o.objective);
     }
     // The reversed order is the one optimum of i * j.
@@ -551,10 +555,11 @@ TEST_F(AssignTest, StructuredCostsMatchLemon) {
     for (int32_t i = 1; i <= 150; ++i) reversed += double(i) * double(151 - i);
     Matrix c(150, std::vector<double>(150));
     for (int32_t i = 0; i < 150; ++i)
-        for (int32_t j = 0; j < 150; ++j) c[i][j] = double(i + 1) * double(j + 1);
+        for (int32_t j = 0; j < 150; ++j)
+            c[static_cast<size_t>(i)][static_cast<size_t>(j)] = double(i + 1) * double(j + 1);
     const Outcome o = solveMatrix(c);
     EXPECT_EQ(o.objective, reversed);
-    for (int32_t i = 0; i < 150; ++i) EXPECT_EQ(o.columnPerRow[i], 149 - i);
+    for (int32_t i = 0; i < 150; ++i) EXPECT_EQ(o.columnPerRow[static_cast<size_t>(i)], 149 - i);
 }
 
 // ---- graph solves -------------------------------------------------------------------

@@ -390,8 +390,10 @@ TEST_F(CycleTest, EverySolveOnAnInstanceReadsAsOnAFreshOne) {
                                         << step.mode << ", store " << step.store);
         Instance *fresh = create();
         for (Instance *i : {inst, fresh}) {
-            EXPECT_EQ(slots().setIntOption(i, zt::kCycleOptMode, step.mode), 0u);
-            EXPECT_EQ(slots().setIntOption(i, zt::kCycleOptStore, step.store), 0u);
+            EXPECT_EQ(slots().setIntOption(i, zt::kCycleOptMode, static_cast<uint32_t>(step.mode)),
+                      0u);
+            EXPECT_EQ(
+                slots().setIntOption(i, zt::kCycleOptStore, static_cast<uint32_t>(step.store)), 0u);
             ASSERT_EQ(solve(i, step.graph), 0u);
         }
         for (uint32_t id : {700u, 701u, 704u}) EXPECT_EQ(intResult(id), intResult(id, fresh)) << id;
