@@ -23,16 +23,17 @@ struct Construction {
     MCF *r;
     const McfOptions *o;
     Environment *env;
-    int32_t rows;  // node_numNoDum: rows, and the root's index
+    int32_t rows;  // nodeNumNoDum: rows, and the root's index
     uint64_t m, M;
     double tolB, feasTol;
     double *piNew = nullptr;
     int8_t *stateNew = nullptr;
-    // The candidates are the real arcs at a bound that step 3 reached: those
-    // with resGDir 1 or -1, in arc order.  They are found in resGDir itself
+    // The candidates are the real arcs at a bound that the pass over the arcs
+    // strictly inside their bounds reached: those with resGDir 1 or -1, in
+    // arc order.  They are found in resGDir itself
     // (one byte per arc) rather than copied into a list of their own.
     int8_t *resGDir = nullptr;
-    uint64_t candEnd = 0;  // one past the last arc step 3 reached
+    uint64_t candEnd = 0;  // one past the last arc that pass reached
     int32_t *uf = nullptr;
     int32_t joined = 0;
 
@@ -73,7 +74,7 @@ struct Construction {
             int32_t count = 0, eg = 0, el = 0;
             double lb = 0.0, ub = 0.0;
         } s, t;
-        const uint8_t *type = r->_balance_type;
+        const uint8_t *type = r->balanceType;
         for (int32_t k = 0; k < rows; ++k) {
             const int32_t c = find(k);
             Side *side = c == compS ? &s : (c == compT ? &t : nullptr);
@@ -81,8 +82,8 @@ struct Construction {
             ++side->count;
             if (type[k] == 'E' || type[k] == 'G') ++side->eg;
             if (type[k] == 'E' || type[k] == 'L') ++side->el;
-            side->lb += r->_supply.lb[k];
-            side->ub += r->_supply.ub[k];
+            side->lb += r->supply.lb[k];
+            side->ub += r->supply.ub[k];
         }
         const int32_t fixedSet = rootSet();
         auto ok = [&](const Side &x, int32_t comp) {
@@ -98,13 +99,13 @@ struct Construction {
     void shiftComponent(int32_t n) {
         const double d = piNew[n];
         const int32_t comp = find(n);
-        if (tracing(2))
-            for (int32_t k = 0; k < r->_node_num; ++k)
-                trace(2, u"C Construct basis pi[%d]=%g (before/node)", k, piNew[k]);
-        for (int32_t k = 0; k < r->_node_num; ++k) {
+        if (tracing(kTraceDetail))
+            for (int32_t k = 0; k < r->nodeNum; ++k)
+                trace(kTraceDetail, u"C Construct basis pi[%d]=%g (before/node)", k, piNew[k]);
+        for (int32_t k = 0; k < r->nodeNum; ++k) {
             if (k == rows || find(k) != comp) continue;
             piNew[k] -= d;
-            trace(2, u"C pShift node %d in compId", k);
+            trace(kTraceDetail, u"C pShift node %d in compId", k);
         }
     }
 
@@ -130,30 +131,31 @@ struct Construction {
             }
             sourceSide = ns <= nt;
         }
-        if (tracing(2))
+        if (tracing(kTraceDetail))
             for (int32_t k = 0; k < rows; ++k)
-                trace(2, u"S Construct basis pi[%d]=%g (before)", k, piNew[k]);
+                trace(kTraceDetail, u"S Construct basis pi[%d]=%g (before)", k, piNew[k]);
         const int32_t comp = sourceSide ? compS : compT;
         const double shift =
             sourceSide ? piNew[t] - r->_cost[a] - piNew[s] : r->_cost[a] + piNew[s] - piNew[t];
-        trace(2,
+        trace(kTraceDetail,
               sourceSide ? u"S pShift=%g cost[%d]=%g pi[s=%d]=%g pi[t=%d]=%g"
                          : u"T pShift=%g cost[%d]=%g pi[s=%d]=%g pi[t=%d]=%g",
               shift, Mcf_I32(a), r->_cost[a], s, piNew[s], t, piNew[t]);
         for (int32_t k = 0; k < rows; ++k) {
             if (find(k) != comp) continue;
             piNew[k] += shift;
-            trace(2, sourceSide ? u"S pShift node %d in compS" : u"T pShift node %d in compT", k);
+            trace(kTraceDetail,
+                  sourceSide ? u"S pShift node %d in compS" : u"T pShift node %d in compT", k);
         }
-        trace(2, u"pShift=%g", shift);
-        if (tracing(2))
+        trace(kTraceDetail, u"pShift=%g", shift);
+        if (tracing(kTraceDetail))
             for (int32_t k = 0; k < rows; ++k)
-                trace(2, u"Construct basis pi[%d]=%g (after)", k, piNew[k]);
+                trace(kTraceDetail, u"Construct basis pi[%d]=%g (after)", k, piNew[k]);
     }
 
     void traceComponents() {
-        if (tracing(2))
-            for (int32_t k = 0; k <= rows; ++k) trace(2, u"nn=%d comp=%d", k, find(k));
+        if (tracing(kTraceDetail))
+            for (int32_t k = 0; k <= rows; ++k) trace(kTraceDetail, u"nn=%d comp=%d", k, find(k));
     }
 
     // Slacks of rows whose potential is (near) zero.
@@ -162,7 +164,7 @@ struct Construction {
             if (std::fabs(piNew[n]) > tolB) continue;
             const int32_t cs = find(n), ct = rootSet();
             if (cs == ct) continue;
-            trace(2, line, n, cs, ct);
+            trace(kTraceDetail, line, n, cs, ct);
             join(n, rows);
             stateNew[m + static_cast<uint64_t>(n)] = kStateTree;
         }
@@ -178,15 +180,15 @@ struct Construction {
 };
 
 uint32_t Construction::run() {
-    // 1.
-    trace(2, u"Construct Basis compId = %d", r->compIndex);
-    trace(2, u"numLinksB    = %d", Mcf_I32(m));
-    trace(2, u"numNodesB    = %d", rows);
-    trace(2, u"numNodesI    = %d", rows + 1);
-    trace(2, u"numLinksI    = %d", Mcf_I32(M));
-    trace(2, u"dummyNodeMine= %d", r->addedArt != 0 ? rows : -1);
-    trace(2, u"_root        = %d", rows);
-    // 2.
+    // The sizes, at trace level 2
+    trace(kTraceDetail, u"Construct Basis compId = %d", r->compIndex);
+    trace(kTraceDetail, u"numLinksB    = %d", Mcf_I32(m));
+    trace(kTraceDetail, u"numNodesB    = %d", rows);
+    trace(kTraceDetail, u"numNodesI    = %d", rows + 1);
+    trace(kTraceDetail, u"numLinksI    = %d", Mcf_I32(M));
+    trace(kTraceDetail, u"dummyNodeMine= %d", r->addedArt != 0 ? rows : -1);
+    trace(kTraceDetail, u"_root        = %d", rows);
+    // Working copies of the potentials and states, the union-find
     piNew = allocArray<double>(env, static_cast<uint64_t>(rows) + 1, false);
     stateNew = allocArray<int8_t>(env, M, false);
     resGDir = allocArray<int8_t>(env, m, true);
@@ -195,60 +197,61 @@ uint32_t Construction::run() {
     for (int32_t k = 0; k <= rows; ++k) piNew[k] = r->_pi[k];
     for (uint64_t a = 0; a < M; ++a) stateNew[a] = 2;
 
-    // 3. arcs strictly inside their bounds
+    // Arcs strictly inside their bounds
     for (uint64_t a = 0; a < m && !complete(); ++a) {
         candEnd = a + 1;
         const double flow = r->_flow[a], up = r->_upper[a], lo = Mcf_LowerOf(r, a);
         int8_t g = up - flow > tolB ? 1 : 0;
         if (flow - lo > tolB) g = g == 1 ? 2 : -1;
         resGDir[a] = g;
-        trace(2, u"Construct basis arc i=%d s=%d t=%d resGDir=%d flow=%g upper=%g lower=%g",
+        trace(kTraceDetail,
+              u"Construct basis arc i=%d s=%d t=%d resGDir=%d flow=%g upper=%g lower=%g",
               Mcf_I32(a), src(a), tgt(a), static_cast<int32_t>(g), flow, up, lo);
         if (g == 2) {
             stateNew[a] = kStateTree;
             const int32_t cs = find(src(a)), ct = find(tgt(a));
             if (cs != ct) {
-                trace(2, u"basis add (init) arc i=%d s=%d t=%d compS=%d compT=%d", Mcf_I32(a),
-                      src(a), tgt(a), cs, ct);
+                trace(kTraceDetail, u"basis add (init) arc i=%d s=%d t=%d compS=%d compT=%d",
+                      Mcf_I32(a), src(a), tgt(a), cs, ct);
                 join(src(a), tgt(a));
             }
         }
     }
-    trace(1, u"Init (in-bounds) numLinksInST=%d", joined);
-    // 4. slacks of rows strictly inside their ranges
+    trace(kTraceSummary, u"Init (in-bounds) numLinksInST=%d", joined);
+    // Slacks of rows strictly inside their ranges
     for (int32_t n = 0; n < rows && !complete(); ++n) {
         const double act = r->rowAct[n];
-        if (!(r->_supply.lb[n] + tolB < act && act < r->_supply.ub[n] - tolB)) continue;
+        if (!(r->supply.lb[n] + tolB < act && act < r->supply.ub[n] - tolB)) continue;
         const int32_t cs = find(n), ct = rootSet();
         if (cs == ct) continue;
-        trace(2, u"basis add (in-bounds) slack arc n=%d compS=%d compT=%d", n, cs, ct);
+        trace(kTraceDetail, u"basis add (in-bounds) slack arc n=%d compS=%d compT=%d", n, cs, ct);
         join(n, rows);
         stateNew[m + static_cast<uint64_t>(n)] = kStateTree;
     }
-    trace(1, u"Init (slack in bounds) numLinksInST=%d", joined);
-    // 5. arcs at a bound with zero reduced cost; the potentials are still
-    // those of step 3, so a reduced cost computed now is the one step 3 saw
+    trace(kTraceSummary, u"Init (slack in bounds) numLinksInST=%d", joined);
+    // Arcs at a bound with zero reduced cost; the potentials are still
+    // those of the first pass, so a reduced cost computed now is the one it saw
     for (uint64_t a = 0; a < candEnd && !complete(); ++a) {
         if (!candidate(a)) continue;
         const double redCost = current(a);
-        trace(2, u"Construct basis arc i=%d s=%d t=%d redCost=%g", Mcf_I32(a), src(a), tgt(a),
-              redCost);
+        trace(kTraceDetail, u"Construct basis arc i=%d s=%d t=%d redCost=%g", Mcf_I32(a), src(a),
+              tgt(a), redCost);
         if (redCost > tolB) continue;
         const int32_t cs = find(src(a)), ct = find(tgt(a));
         if (cs == ct) continue;
         stateNew[a] = kStateTree;
-        trace(2, u"basis add (init0) arc i=%d s=%d t=%d compS=%d compT=%d", Mcf_I32(a), src(a),
-              tgt(a), cs, ct);
+        trace(kTraceDetail, u"basis add (init0) arc i=%d s=%d t=%d compS=%d compT=%d", Mcf_I32(a),
+              src(a), tgt(a), cs, ct);
         join(src(a), tgt(a));
     }
-    trace(1, u"Init (redCost=0) numLinksInST=%d", joined);
-    // 6. slacks of rows at zero potential
+    trace(kTraceSummary, u"Init (redCost=0) numLinksInST=%d", joined);
+    // Slacks of rows at zero potential
     zeroPotentialSlacks(u"basis add (init) slack arc n=%d compS=%d compT=%d");
-    trace(1, u"Init (pi=0) numLinksInST=%d", joined);
+    trace(kTraceSummary, u"Init (pi=0) numLinksInST=%d", joined);
 
-    // 7. one join per round, shifting potentials where needed
+    // One join per round, shifting potentials where needed
     while (!complete()) {
-        trace(1, u"numLinksInST=%d", joined);
+        trace(kTraceSummary, u"numLinksInST=%d", joined);
         int64_t minI = -1;
         double minRedCost = 1e20;
         for (uint64_t a = 0; a < candEnd; ++a) {
@@ -259,9 +262,9 @@ uint32_t Construction::run() {
                 if (v < minRedCost) {
                     minI = static_cast<int64_t>(a);
                     minRedCost = v > 0.0 ? v : 0.0;
-                    trace(3, u"minI = %lld minRedCost = %g", minI, minRedCost);
+                    trace(kTraceSteps, u"minI = %lld minRedCost = %g", minI, minRedCost);
                 }
-                trace(3,
+                trace(kTraceSteps,
                       resGDir[a] == 1 ? u"arc i=%d (%d,%d) comp (%d,%d) FWD flow=%g redCost=%g"
                                       : u"arc i=%d (%d,%d) comp (%d,%d) BACK flow=%g redCost=%g",
                       Mcf_I32(a), src(a), tgt(a), cs, ct, r->_flow[a], v);
@@ -275,13 +278,13 @@ uint32_t Construction::run() {
                 if (std::fabs(piNew[n]) < minRedCost) {
                     minI = static_cast<int64_t>(m) + n;
                     minRedCost = std::fabs(piNew[n]);
-                    trace(3, u"minI = %lld minRedCost = %g", minI, minRedCost);
+                    trace(kTraceSteps, u"minI = %lld minRedCost = %g", minI, minRedCost);
                 }
-                trace(3, u"slack arc n=%d pi=%g", n, piNew[n]);
+                trace(kTraceSteps, u"slack arc n=%d pi=%g", n, piNew[n]);
             }
         }
         if (minI < 0) return fail();
-        trace(3, u"Best minI = %lld minRedCost = %g", minI, minRedCost);
+        trace(kTraceSteps, u"Best minI = %lld minRedCost = %g", minI, minRedCost);
         const bool shifted = minRedCost > tolB;
         if (static_cast<uint64_t>(minI) < m) {
             const auto a = static_cast<uint64_t>(minI);
@@ -291,12 +294,13 @@ uint32_t Construction::run() {
                 if (r->allowShift == 0) {
                     traceComponents();
                     side = canShift(cs, ct);
-                    trace(2, u"canShift=%d minI=%d compS=%d compT=%d", side, Mcf_I32(minI), cs, ct);
+                    trace(kTraceDetail, u"canShift=%d minI=%d compS=%d compT=%d", side,
+                          Mcf_I32(minI), cs, ct);
                     if (side == 0) return fail();
                 }
                 shiftForArc(a, side);
             }
-            trace(2,
+            trace(kTraceDetail,
                   u"Construct basis add arc i=%d s=%d t=%d compS=%d compT=%d by a shift of "
                   u"potentials",
                   Mcf_I32(minI), src(a), tgt(a), cs, ct);
@@ -309,12 +313,12 @@ uint32_t Construction::run() {
                 if (r->allowShift == 0) {
                     traceComponents();
                     const int32_t side = canShift(cs, ct);
-                    trace(2, u"canShift=%d n=%d compS=%d", side, n, cs);
+                    trace(kTraceDetail, u"canShift=%d n=%d compS=%d", side, n, cs);
                     if (side != 1) return fail();
                 }
                 shiftComponent(n);
             }
-            trace(2,
+            trace(kTraceDetail,
                   u"Construct basis add slack arc n=%d compS=%d compT=%d by a shift of potentials",
                   n, cs, ct);
             join(n, rows);
@@ -325,41 +329,43 @@ uint32_t Construction::run() {
                 if (!candidate(a)) continue;
                 const int32_t cs = find(src(a)), ct = find(tgt(a));
                 if (cs == ct || current(a) > tolB) continue;
-                trace(2, u"basis add (redcost0) arc i=%d s=%d t=%d compS=%d compT=%d", Mcf_I32(a),
-                      src(a), tgt(a), cs, ct);
+                trace(kTraceDetail, u"basis add (redcost0) arc i=%d s=%d t=%d compS=%d compT=%d",
+                      Mcf_I32(a), src(a), tgt(a), cs, ct);
                 stateNew[a] = kStateTree;
                 join(src(a), tgt(a));
             }
-            trace(1, u"(redCost=0) numLinksInST=%d", joined);
+            trace(kTraceSummary, u"(redCost=0) numLinksInST=%d", joined);
             zeroPotentialSlacks(u"basis add (pi=0) slack arc n=%d compS=%d compT=%d");
-            trace(1, u"Init (pi=0) numLinksInST=%d", joined);
+            trace(kTraceSummary, u"Init (pi=0) numLinksInST=%d", joined);
         }
     }
 
-    // 8. the basis listing
-    if (tracing(3)) {
+    // The basis listing
+    if (tracing(kTraceSteps)) {
         int32_t nBasics = 0;
         for (uint64_t p = 0; p < m; ++p) {
-            const auto a = static_cast<uint64_t>(r->arc_id[p]);
+            const auto a = static_cast<uint64_t>(r->arcId[p]);
             if (stateNew[a] != kStateTree) continue;
             ++nBasics;
-            trace(3, u"nBasics=%d col a=%d i=%d basic src=%d tar=%d", nBasics, Mcf_I32(p),
+            trace(kTraceSteps, u"nBasics=%d col a=%d i=%d basic src=%d tar=%d", nBasics, Mcf_I32(p),
                   Mcf_I32(a), src(a), tgt(a));
         }
         for (int32_t n = 0; n < rows; ++n) {
             const uint64_t e = m + static_cast<uint64_t>(n);
             if (stateNew[e] != kStateTree) continue;
             ++nBasics;
-            trace(3, u"nBasics=%d ART col i=%d n=%d basic src=%d tar=%d pi=%g", nBasics, Mcf_I32(e),
-                  n, src(e), tgt(e), piNew[n]);
+            trace(kTraceSteps, u"nBasics=%d ART col i=%d n=%d basic src=%d tar=%d pi=%g", nBasics,
+                  Mcf_I32(e), n, src(e), tgt(e), piNew[n]);
         }
     }
-    // 9. the states of the nonbasic arcs
-    const bool t2 = tracing(2);
+    // The states of the nonbasic arcs
+    const bool t2 = tracing(kTraceDetail);
     for (uint64_t a = 0; a < M; ++a) {
         const double flow = r->_flow[a];
         if (stateNew[a] == kStateTree) {
-            if (t2) trace(2, u"basic i:%d src:%d tgt:%d flow:%g", Mcf_I32(a), src(a), tgt(a), flow);
+            if (t2)
+                trace(kTraceDetail, u"basic i:%d src:%d tgt:%d flow:%g", Mcf_I32(a), src(a), tgt(a),
+                      flow);
             continue;
         }
         const double lo = a < m ? Mcf_LowerOf(r, a) : 0.0;
@@ -373,25 +379,27 @@ uint32_t Construction::run() {
             const double v = rc(a);
             s = v > 0 ? kStateLower : kStateUpper;
             if (t2)
-                trace(2,
+                trace(kTraceDetail,
                       u"fixed case i:%d src:%d tgt:%d _flow=%g lower=%g upper=%g piNew[src]=%g "
                       u"piNew[tgt]=%g redCost=%g",
                       Mcf_I32(a), src(a), tgt(a), flow, lo, up, piNew[src(a)], piNew[tgt(a)], v);
         }
         stateNew[a] = s;
         if (t2)
-            trace(2, u"Non-Basic i:%d src:%d tgt:%d flow:%g lower:%g upper:%g stateNew:%d",
-                  Mcf_I32(a), src(a), tgt(a), flow, lo, up, static_cast<int32_t>(s));
+            trace(kTraceDetail,
+                  u"Non-Basic i:%d src:%d tgt:%d flow:%g lower:%g upper:%g stateNew:%d", Mcf_I32(a),
+                  src(a), tgt(a), flow, lo, up, static_cast<int32_t>(s));
     }
-    // 10.
+    // The reduced costs of the basic arcs and the new potentials
     if (t2) {
         for (uint64_t a = 0; a < m; ++a)
             if (stateNew[a] == kStateTree)
-                trace(2, u"Construct basis redCost(%d,%d)=%g redG=%d", src(a), tgt(a), rc(a),
-                      static_cast<int32_t>(resGDir[a]));
-        for (int32_t k = 0; k <= rows; ++k) trace(2, u"Construct basis new pi[%d]=%g", k, piNew[k]);
+                trace(kTraceDetail, u"Construct basis redCost(%d,%d)=%g redG=%d", src(a), tgt(a),
+                      rc(a), static_cast<int32_t>(resGDir[a]));
+        for (int32_t k = 0; k <= rows; ++k)
+            trace(kTraceDetail, u"Construct basis new pi[%d]=%g", k, piNew[k]);
     }
-    // 11.
+    // The new basis in force
     for (uint64_t a = 0; a < M; ++a) r->_state[a] = stateNew[a];
     for (int32_t k = 0; k <= rows; ++k) r->_pi[k] = piNew[k];
     return ZT_OK;
@@ -408,10 +416,10 @@ uint32_t Mcf_ConstructBasis(MCF *r, const McfOptions *o) noexcept {
     Construction c{r,
                    o,
                    o->env,
-                   r->node_numNoDum,
-                   r->_arc_num,
-                   r->_all_arc_num,
-                   r->_costMax > 1e6 ? 1e-4 : o->optTol,
+                   r->nodeNumNoDum,
+                   r->arcNum,
+                   r->allArcNum,
+                   r->costMax > 1e6 ? 1e-4 : o->optTol,
                    o->feasTol};
     return c.run();
 }

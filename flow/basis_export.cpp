@@ -31,13 +31,13 @@ template <typename F>
 void forEachLink(const MCF *r, F &&f) {
     if (r->subMcf == nullptr) {
         if (r->built == 0) return;
-        for (uint64_t k = 0; k < r->_arc_num; ++k) f(r, k, static_cast<int64_t>(k));
+        for (uint64_t k = 0; k < r->arcNum; ++k) f(r, k, static_cast<int64_t>(k));
         return;
     }
     for (int32_t q = 0; q < r->numSubMcf; ++q) {
         const MCF *sub = r->subMcf[q];
         if (sub == nullptr || sub->built == 0) continue;
-        for (uint64_t a = 0; a < sub->_arc_num; ++a) f(sub, a, sub->origArc[a]);
+        for (uint64_t a = 0; a < sub->arcNum; ++a) f(sub, a, sub->origArc[a]);
     }
 }
 // Calls f(network, local node, whole node) for every node with a row.
@@ -45,13 +45,13 @@ template <typename F>
 void forEachRowNode(const MCF *r, F &&f) {
     if (r->subMcf == nullptr) {
         if (r->built == 0) return;
-        for (int32_t i = 0; i < r->node_numNoDum; ++i) f(r, i, i);
+        for (int32_t i = 0; i < r->nodeNumNoDum; ++i) f(r, i, i);
         return;
     }
     for (int32_t q = 0; q < r->numSubMcf; ++q) {
         const MCF *sub = r->subMcf[q];
         if (sub == nullptr || sub->built == 0) continue;
-        for (int32_t i = 0; i < sub->node_numNoDum; ++i) f(sub, i, sub->origNode[i]);
+        for (int32_t i = 0; i < sub->nodeNumNoDum; ++i) f(sub, i, sub->origNode[i]);
     }
 }
 
@@ -107,22 +107,23 @@ uint32_t Mcf_GetPrimal(const MCF *r, double *out) noexcept {
     const bool unsplit = r->subMcf == nullptr;
     forEachLink(r, [&](const MCF *m, uint64_t k, int64_t link) {
         const int32_t c = columnOf(r, link);
-        double x = Mcf_ArcFlow(m, m->arc_id[k]);
+        double x = Mcf_ArcFlow(m, m->arcId[k]);
         if (Mcf_ColumnNegated(r, c)) x = 0.0 - x;
         out[c] = x;
-        if (unsplit && x != 0.0 && Mcf_Tracing(o, 3)) {
-            const int32_t e = m->arc_id[k];
-            Mcf_Trace(o, 3, u"a:%4d o:%4d i:%4lld primalSol:%10g source:%d target:%d", Mcf_I32(k),
-                      c, static_cast<int64_t>(e), x, m->_source[e], m->_target[e]);
+        if (unsplit && x != 0.0 && Mcf_Tracing(o, kTraceSteps)) {
+            const int32_t e = m->arcId[k];
+            Mcf_Trace(o, kTraceSteps, u"a:%4d o:%4d i:%4lld primalSol:%10g source:%d target:%d",
+                      Mcf_I32(k), c, static_cast<int64_t>(e), x, m->_source[e], m->_target[e]);
         }
     });
-    if (r->colLB != nullptr && r->colUB != nullptr && Mcf_Tracing(o, 1)) {
+    if (r->colLB != nullptr && r->colUB != nullptr && Mcf_Tracing(o, kTraceSummary)) {
         const double tol = o->feasTol;
         forEachLink(r, [&](const MCF *, uint64_t, int64_t link) {
             const int32_t c = columnOf(r, link);
             if (out[c] < r->colLB[c] - tol || out[c] > r->colUB[c] + tol)
-                Mcf_Trace(o, 1, u"ERROR: o:%d primal:%12.10f colLB:%12.10f colUB:%12.10f", c,
-                          out[c], r->colLB[c], r->colUB[c]);
+                Mcf_Trace(o, kTraceSummary,
+                          u"ERROR: o:%d primal:%12.10f colLB:%12.10f colUB:%12.10f", c, out[c],
+                          r->colLB[c], r->colUB[c]);
         });
     }
     return ZT_OK;
@@ -136,19 +137,19 @@ uint32_t Mcf_GetDual(const MCF *r, double *out) noexcept {
         const int32_t row = rowOf(r, node);
         const double d = lpRowDual(r, m, i, row);
         out[row] = d;
-        if (unsplit && r->rowSense != nullptr && r->flip != nullptr && Mcf_Tracing(o, 2))
-            Mcf_Trace(o, 2, u"GetDual o:%5d n:%5d pi:%10g dual: %10g sense:%hc flip:%d", row, i,
-                      solvedNetwork(m) ? m->_pi[i] : 0.0, d, static_cast<int32_t>(r->rowSense[row]),
-                      r->flip[row]);
+        if (unsplit && r->rowSense != nullptr && r->flip != nullptr && Mcf_Tracing(o, kTraceDetail))
+            Mcf_Trace(o, kTraceDetail, u"GetDual o:%5d n:%5d pi:%10g dual: %10g sense:%hc flip:%d",
+                      row, i, solvedNetwork(m) ? m->_pi[i] : 0.0, d,
+                      static_cast<int32_t>(r->rowSense[row]), r->flip[row]);
     });
-    if (r->rowSense != nullptr && Mcf_Tracing(o, 1)) {
+    if (r->rowSense != nullptr && Mcf_Tracing(o, kTraceSummary)) {
         const double tol = o->optTol;
         forEachRowNode(r, [&](const MCF *, int32_t, int32_t node) {
             const int32_t row = rowOf(r, node);
             if (r->rowSense[row] == 'G' && out[row] < -tol)
-                Mcf_Trace(o, 1, u"ERROR r:%d sense G dual:%g", row, out[row]);
+                Mcf_Trace(o, kTraceSummary, u"ERROR r:%d sense G dual:%g", row, out[row]);
             if (r->rowSense[row] == 'L' && out[row] > tol)
-                Mcf_Trace(o, 1, u"ERROR r:%d sense L dual:%g", row, out[row]);
+                Mcf_Trace(o, kTraceSummary, u"ERROR r:%d sense L dual:%g", row, out[row]);
         });
     }
     return ZT_OK;
@@ -162,7 +163,7 @@ uint32_t Mcf_GetLpArray(MCF *r, int32_t id, double *out) noexcept {
     case 1402: {
         // The network's own costs (which loads may have changed) with the
         // potentials; a negated column's reduced cost changes sign.
-        const bool checks = r->subMcf == nullptr && Mcf_Tracing(r->options, 2);
+        const bool checks = r->subMcf == nullptr && Mcf_Tracing(r->options, kTraceDetail);
         forEachLink(r, [&](const MCF *m, uint64_t k, int64_t link) {
             const int32_t c = columnOf(r, link);
             double d = Mcf_LinkReducedCost(m, k, c, checks);
@@ -177,9 +178,9 @@ uint32_t Mcf_GetLpArray(MCF *r, int32_t id, double *out) noexcept {
         Mcf_GetPrimal(r, x);
         activities(r, x, out);
         const McfOptions *o = r->options;
-        if (Mcf_Tracing(o, 3))
+        if (Mcf_Tracing(o, kTraceSteps))
             for (int32_t i = 0; i < r->nOrigRows; ++i)
-                Mcf_Trace(o, 3, u"j:%4d rowAct:%g sense:%hc range:%g rhs:%g", i, out[i],
+                Mcf_Trace(o, kTraceSteps, u"j:%4d rowAct:%g sense:%hc range:%g rhs:%g", i, out[i],
                           static_cast<int32_t>(r->rowSense[i]),
                           r->range != nullptr ? r->range[i] : 0.0, r->rhs[i]);
         poolFree(r->env, x);
@@ -195,24 +196,23 @@ namespace {
 void basisStatusOf(const MCF *whole, const MCF *m, const McfOptions *o, const double *primal,
                    const double *dual, const double *activity, uint8_t *colStat, uint8_t *rowStat) {
     const double tol = o != nullptr ? o->feasTol : 1e-6;
-    const bool t2 = Mcf_Tracing(o, 2);
+    const bool t2 = Mcf_Tracing(o, kTraceDetail);
     if (t2)
-        Mcf_Trace(o, 2, u"Get Basis sd= (%g,%g) addedArt=%d nodeNum=%d arcNum=%d",
-                  m->_sum_supply.lb, m->_sum_supply.ub, m->addedArt, m->_node_num,
-                  Mcf_I32(m->_arc_num));
+        Mcf_Trace(o, kTraceDetail, u"Get Basis sd= (%g,%g) addedArt=%d nodeNum=%d arcNum=%d",
+                  m->sumSupply.lb, m->sumSupply.ub, m->addedArt, m->nodeNum, Mcf_I32(m->arcNum));
     int32_t nBasics = 0;
     const bool split = whole->subMcf != nullptr;
-    for (uint64_t k = 0; k < m->_arc_num; ++k) {
+    for (uint64_t k = 0; k < m->arcNum; ++k) {
         const int64_t link = split ? m->origArc[k] : static_cast<int64_t>(k);
         const int32_t c = columnOf(whole, link);
-        const int32_t e = m->arc_id[k];
+        const int32_t e = m->arcId[k];
         const int32_t s = m->_source[e], t = m->_target[e];
         if (m->_state[e] == kStateTree) {
             colStat[c] = kBasisBasic;
             ++nBasics;
             if (t2)
-                Mcf_Trace(o, 2, u"nBasics=%d col a=%d i=%d o=%d basic src=%d tar=%d", nBasics,
-                          Mcf_I32(k), e, c, s, t);
+                Mcf_Trace(o, kTraceDetail, u"nBasics=%d col a=%d i=%d o=%d basic src=%d tar=%d",
+                          nBasics, Mcf_I32(k), e, c, s, t);
             continue;
         }
         // The bounds in force are the arc's, which loads may have changed
@@ -227,19 +227,20 @@ void basisStatusOf(const MCF *whole, const MCF *m, const McfOptions *o, const do
         const double rc = m->_cost[e] + m->_pi[s] - m->_pi[t];
         colStat[c] = classify(lb, ub, x, tol, rc > 0);
         if (t2)
-            Mcf_Trace(o, 2,
+            Mcf_Trace(o, kTraceDetail,
                       u"col a=%d i=%d o=%d nonbasic src=%d tar=%d lb=%g ub=%g sol=%g status=%d",
                       Mcf_I32(k), e, c, s, t, lb, ub, x, static_cast<int32_t>(colStat[c]));
     }
-    for (int32_t i = 0; i < m->node_numNoDum; ++i) {
+    for (int32_t i = 0; i < m->nodeNumNoDum; ++i) {
         const int32_t node = split ? m->origNode[i] : i;
         const int32_t row = rowOf(whole, node);
-        const uint64_t e = m->_arc_num + static_cast<uint64_t>(i);
+        const uint64_t e = m->arcNum + static_cast<uint64_t>(i);
         if (m->_state[e] == kStateTree) {
             rowStat[row] = kBasisBasic;
             ++nBasics;
             if (t2)
-                Mcf_Trace(o, 2, u"nBasics=%d ART col i=%d n=%d basic src=%d tar=%d pi=%g", nBasics,
+                Mcf_Trace(o, kTraceDetail,
+                          u"nBasics=%d ART col i=%d n=%d basic src=%d tar=%d pi=%g", nBasics,
                           Mcf_I32(e), i, m->_source[e], m->_target[e], m->_pi[i]);
             continue;
         }
@@ -269,15 +270,15 @@ void basisStatusOf(const MCF *whole, const MCF *m, const McfOptions *o, const do
         if (sense == 'E') st = dual[row] >= 0 ? kBasisUpper : kBasisLower;
         rowStat[row] = st;
         if (t2)
-            Mcf_Trace(o, 2,
+            Mcf_Trace(o, kTraceDetail,
                       u"row: n%d o:%d sense:%c act=%g rowRhs=%g rowRange=%g dual=%g status=%d", i,
                       row, static_cast<int32_t>(sense), activity[row], rhs,
                       whole->range != nullptr ? whole->range[row] : 0.0, dual[row],
                       static_cast<int32_t>(st));
     }
     if (t2)
-        Mcf_Trace(o, 2, u"nBasics = %d nodeNumNoDum = %d addedArt = %d", nBasics, m->node_numNoDum,
-                  m->addedArt);
+        Mcf_Trace(o, kTraceDetail, u"nBasics = %d nodeNumNoDum = %d addedArt = %d", nBasics,
+                  m->nodeNumNoDum, m->addedArt);
 }
 
 }  // namespace
@@ -289,7 +290,7 @@ uint32_t Mcf_GetBasis(MCF *r, uint8_t *colStat, uint8_t *rowStat) noexcept {
     if (r->netToLpColInd == nullptr || r->colLB == nullptr || r->rowSense == nullptr)
         return r->lpColToLink != nullptr && !Mcf_HasSolution(r->solverStatus) ? ZT_OK
                                                                               : ZT_E_INVALID;
-    // 1.
+    // A component without a basis answers that none exists
     if (r->subMcf == nullptr) {
         if (r->basisStatus == static_cast<int32_t>(ZT_E_NOBASIS)) return ZT_E_NOBASIS;
     } else {
@@ -298,9 +299,9 @@ uint32_t Mcf_GetBasis(MCF *r, uint8_t *colStat, uint8_t *rowStat) noexcept {
                 r->subMcf[q]->basisStatus == static_cast<int32_t>(ZT_E_NOBASIS))
                 return ZT_E_NOBASIS;
     }
-    // 2.
+    // Without a solution the values are not written
     if (!Mcf_HasSolution(r->solverStatus)) return ZT_OK;
-    // 3.
+    // The values per column and row, zero until written
     Environment *env = r->env;
     double *primal = allocArray<double>(env, static_cast<uint64_t>(r->nOrigCols), true);
     double *dual = allocArray<double>(env, static_cast<uint64_t>(r->nOrigRows), true);
@@ -316,23 +317,23 @@ uint32_t Mcf_GetBasis(MCF *r, uint8_t *colStat, uint8_t *rowStat) noexcept {
     Mcf_GetDual(r, dual);
     activities(r, primal, activity);
     const McfOptions *o = r->options;
-    // 4.
+    // Each solved network writes its columns and rows
     if (r->subMcf == nullptr) {
         if (solvedNetwork(r)) basisStatusOf(r, r, o, primal, dual, activity, colStat, rowStat);
     } else {
         for (int32_t q = 0; q < r->numSubMcf; ++q) {
             const MCF *sub = r->subMcf[q];
             if (!solvedNetwork(sub)) continue;
-            Mcf_Trace(o, 2, u"SubMCF m = %d", q);
+            Mcf_Trace(o, kTraceDetail, u"SubMCF m = %d", q);
             basisStatusOf(r, sub, r->subOptions, primal, dual, activity, colStat, rowStat);
         }
     }
-    // 5. the summary
-    if (Mcf_Tracing(o, 2)) {
+    // The summary
+    if (Mcf_Tracing(o, kTraceDetail)) {
         int32_t *netRow = allocArray<int32_t>(env, static_cast<uint64_t>(r->nOrigRows), true);
         if (netRow == nullptr) return done(ZT_E_NOMEM);
-        for (int32_t i = 0; i < r->node_numNoDum; ++i) netRow[rowOf(r, i)] = 1;
-        Mcf_Trace(o, 2, u"Orig nCols=%d nRows=%d", r->nOrigCols, r->nOrigRows);
+        for (int32_t i = 0; i < r->nodeNumNoDum; ++i) netRow[rowOf(r, i)] = 1;
+        Mcf_Trace(o, kTraceDetail, u"Orig nCols=%d nRows=%d", r->nOrigCols, r->nOrigRows);
         int32_t cols = 0, rows = 0, netRows = 0, nonNetRows = 0;
         for (int32_t c = 0; c < r->nOrigCols; ++c)
             if (r->lpColToLink[c] >= 0 && colStat[c] == kBasisBasic) ++cols;
@@ -340,23 +341,23 @@ uint32_t Mcf_GetBasis(MCF *r, uint8_t *colStat, uint8_t *rowStat) noexcept {
             const bool net = netRow[i] != 0;
             if (rowStat[i] == kBasisBasic) {
                 Mcf_Trace(
-                    o, 2,
+                    o, kTraceDetail,
                     net ? u"row %d is basic (network row)" : u"row %d is basic (non-network row)",
                     i);
                 ++rows;
                 ++(net ? netRows : nonNetRows);
             } else if (net) {
-                Mcf_Trace(o, 2, u"row %d is nonbasic", i);
+                Mcf_Trace(o, kTraceDetail, u"row %d is nonbasic", i);
             } else {
-                Mcf_Trace(o, 2, u"row %d is nonbasic *** non-network row *** stat=%d", i,
+                Mcf_Trace(o, kTraceDetail, u"row %d is nonbasic *** non-network row *** stat=%d", i,
                           static_cast<int32_t>(rowStat[i]));
             }
         }
-        Mcf_Trace(o, 2, u"nBasics               = %d", cols + rows);
-        Mcf_Trace(o, 2, u"nBasicsFromNonNetRows = %d", nonNetRows);
-        Mcf_Trace(o, 2, u"nBasicsFromNetRows    = %d", netRows);
-        Mcf_Trace(o, 2, u"nBasicsFromCols       = %d", cols);
-        Mcf_Trace(o, 2, u"nBasicsFromRows       = %d", rows);
+        Mcf_Trace(o, kTraceDetail, u"nBasics               = %d", cols + rows);
+        Mcf_Trace(o, kTraceDetail, u"nBasicsFromNonNetRows = %d", nonNetRows);
+        Mcf_Trace(o, kTraceDetail, u"nBasicsFromNetRows    = %d", netRows);
+        Mcf_Trace(o, kTraceDetail, u"nBasicsFromCols       = %d", cols);
+        Mcf_Trace(o, kTraceDetail, u"nBasicsFromRows       = %d", rows);
         poolFree(env, netRow);
     }
     return done(ZT_OK);

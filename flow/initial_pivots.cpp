@@ -31,8 +31,8 @@ struct Adjacency {
     int32_t *start = nullptr;  // n + 1 offsets
     int32_t *arcs = nullptr;   // arc positions
     bool make(Environment *env, const MCF *r) {
-        const int32_t n = r->_node_num;
-        const auto m = static_cast<int32_t>(r->_arc_num);
+        const int32_t n = r->nodeNum;
+        const auto m = static_cast<int32_t>(r->arcNum);
         start = allocArray<int32_t>(env, static_cast<uint64_t>(n) + 1, true);
         arcs = allocArray<int32_t>(env, static_cast<uint64_t>(m), false);
         int32_t *byHead = allocArray<int32_t>(env, static_cast<uint64_t>(m), false);
@@ -40,10 +40,10 @@ struct Adjacency {
         const bool ok = start && arcs && byHead && headStart;
         if (ok) {
             // by head, in input order
-            for (int32_t p = 0; p < m; ++p) ++headStart[r->_target[r->arc_id[p]] + 1];
+            for (int32_t p = 0; p < m; ++p) ++headStart[r->_target[r->arcId[p]] + 1];
             for (int32_t v = 0; v < n; ++v) headStart[v + 1] += headStart[v];
             for (int32_t p = 0; p < m; ++p) {
-                const auto e = static_cast<int32_t>(r->arc_id[p]);
+                const auto e = static_cast<int32_t>(r->arcId[p]);
                 byHead[headStart[r->_target[e]]++] = e;
             }
             // then stably by tail
@@ -73,13 +73,13 @@ int32_t Mcf_InitialPivotsOn(SimplexRunner &run, uint32_t *status) noexcept {
     MCF *r = run.record;
     const McfOptions *o = run.options;
     Environment *env = o->env != nullptr ? o->env : r->env;
-    const int32_t n = r->_node_num;
-    const auto m = static_cast<int64_t>(r->_arc_num);
-    const double *lb = r->_supply.lb;
+    const int32_t n = r->nodeNum;
+    const auto m = static_cast<int64_t>(r->arcNum);
+    const double *lb = r->supply.lb;
 
-    // 1. candidate list and scratch (the cheapest arc per node; its cost is
+    // Candidate list and scratch (the cheapest arc per node; its cost is
     // read from the arc itself)
-    auto *candidates = allocArray<int32_t>(env, r->_all_arc_num, false);
+    auto *candidates = allocArray<int32_t>(env, r->allArcNum, false);
     auto *bestArc = allocArray<int32_t>(env, static_cast<uint64_t>(n), false);
     int64_t count = 0;
     auto finish = [&](int32_t answer) {
@@ -92,7 +92,7 @@ int32_t Mcf_InitialPivotsOn(SimplexRunner &run, uint32_t *status) noexcept {
         return finish(0);
     }
 
-    // 2. supply and demand nodes
+    // Supply and demand nodes
     int32_t supplies = 0, demands = 0, s = -1, t = -1;
     double total = 0.0;
     for (int32_t i = 0; i < n; ++i) {
@@ -105,12 +105,14 @@ int32_t Mcf_InitialPivotsOn(SimplexRunner &run, uint32_t *status) noexcept {
             t = i;
         }
     }
-    // 3.
-    const double sumLower = r->_sum_supply.lb;
+    // Flow that the lower supply sum leaves to send; none to send ends here
+    const double sumLower = r->sumSupply.lb;
     if (sumLower > 0) total -= sumLower;
     if (total <= 0) return finish(1);
 
-    // 4., 5. candidates
+    // Candidates: with one supply and one demand node, the arcs of a search
+    // from the supply that can carry all of the flow; else the cheapest arc
+    // into each demand node (out of each supply node)
     const bool pathSearch = sumLower >= 0 && supplies == 1 && demands == 1;
     if (pathSearch) {
         Adjacency adj;
@@ -152,7 +154,7 @@ int32_t Mcf_InitialPivotsOn(SimplexRunner &run, uint32_t *status) noexcept {
         const bool intoDemand = sumLower >= 0;
         for (int32_t i = 0; i < n; ++i) bestArc[i] = -1;
         for (int64_t p = 0; p < m; ++p) {
-            const auto e = static_cast<int32_t>(r->arc_id[p]);
+            const auto e = static_cast<int32_t>(r->arcId[p]);
             const int32_t v = intoDemand ? r->_target[e] : r->_source[e];
             const bool wanted = intoDemand ? lb[v] < 0 : lb[v] > 0;
             // strictly cheaper than the best so far (which starts at the
@@ -165,7 +167,7 @@ int32_t Mcf_InitialPivotsOn(SimplexRunner &run, uint32_t *status) noexcept {
             if (bestArc[i] >= 0) candidates[count++] = bestArc[i];
     }
 
-    // 6. pivots
+    // Pivots
     PivotCore &core = run.core;
     for (int64_t k = 0; k < count; ++k) {
         const int32_t in = candidates[k];
@@ -183,7 +185,6 @@ int32_t Mcf_InitialPivotsOn(SimplexRunner &run, uint32_t *status) noexcept {
         }
         if (out == SimplexRunner::Outcome::Failed) return finish(0);
     }
-    // 7.
     return finish(1);
 }
 

@@ -92,7 +92,7 @@ struct Build {
     void traceMatrix(const LpInput &lp) const {
         for (int32_t j = 0; j < lp.nOrigCols; ++j)
             for (int32_t e = lp.matBeg[j]; e < lp.matBeg[j] + lp.matCnt[j]; ++e)
-                trace(4, u"c:%d r:%d val:%g", j, lp.matInd[e], lp.matVal[e]);
+                trace(kTraceInner, u"c:%d r:%d val:%g", j, lp.matInd[e], lp.matVal[e]);
     }
 
     // Steps 4 to 6: 'L' rows become 'G' rows and columns with an infinite
@@ -102,15 +102,15 @@ struct Build {
         const LpInput &lp = caller;
         bool hasLessThan = false;
         for (int32_t r = 0; r < lp.nOrigRows; ++r) {
-            trace(2, u"rowSense[%d] = %hc", r, static_cast<int32_t>(lp.rowSense[r]));
+            trace(kTraceDetail, u"rowSense[%d] = %hc", r, static_cast<int32_t>(lp.rowSense[r]));
             if (lp.rowSense[r] == 'L') {
                 hasLessThan = true;
                 break;
             }
         }
-        if (allLines && tracing(2))
+        if (allLines && tracing(kTraceDetail))
             for (int32_t r = 0; r < lp.nOrigRows; ++r)
-                trace(2, u"row %d sense:%hc rhs:%g range:%g", r,
+                trace(kTraceDetail, u"row %d sense:%hc rhs:%g range:%g", r,
                       static_cast<int32_t>(lp.rowSense[r]), lp.rhs[r],
                       lp.range != nullptr ? lp.range[r] : 0.0);
         auto negatedColumn = [&](int32_t c) { return Lp_ColumnNegated(lp.colLB[c], lp.colUB[c]); };
@@ -119,12 +119,14 @@ struct Build {
             if (negatedColumn(c)) {
                 hasInfColLB = true;
                 if (allLines)
-                    trace(3, u"hasInfColLB c: %d colLB= %g colUB= %g", c, lp.colLB[c], lp.colUB[c]);
+                    trace(kTraceSteps, u"hasInfColLB c: %d colLB= %g colUB= %g", c, lp.colLB[c],
+                          lp.colUB[c]);
                 break;
             }
         }
         if (!hasLessThan && !hasInfColLB) return ZT_OK;
-        trace(2, u"hasLessThan = %d hasInfColLB = %d", hasLessThan ? 1 : 0, hasInfColLB ? 1 : 0);
+        trace(kTraceDetail, u"hasLessThan = %d hasInfColLB = %d", hasLessThan ? 1 : 0,
+              hasInfColLB ? 1 : 0);
         matVal = copyOf(env, lp.matVal, lp.nOrigNonzeros);
         if (matVal == nullptr) return ZT_E_NOMEM;
         work.matVal = matVal;
@@ -138,7 +140,7 @@ struct Build {
                 if (lp.rowSense[r] != 'L') continue;
                 rhs[r] = 0.0 - lp.rhs[r];
                 sense[r] = 'G';
-                trace(4, u"row r:%d L to G rhs old=%g new=%g", r, lp.rhs[r], rhs[r]);
+                trace(kTraceInner, u"row r:%d L to G rhs old=%g new=%g", r, lp.rhs[r], rhs[r]);
             }
             for (int32_t j = 0; j < lp.nOrigCols; ++j)
                 for (int32_t e = lp.matBeg[j]; e < lp.matBeg[j] + lp.matCnt[j]; ++e)
@@ -154,7 +156,7 @@ struct Build {
             work.colUB = colUB;
             for (int32_t c = 0; c < lp.nOrigCols; ++c) {
                 if (!negatedColumn(c)) continue;
-                trace(3, u"hasInfColLB c:%d cost:%g", c, lp.cost[c]);
+                trace(kTraceSteps, u"hasInfColLB c:%d cost:%g", c, lp.cost[c]);
                 for (int32_t e = lp.matBeg[c]; e < lp.matBeg[c] + lp.matCnt[c]; ++e)
                     matVal[e] = 0.0 - matVal[e];
                 cost[c] = 0.0 - lp.cost[c];
@@ -166,23 +168,23 @@ struct Build {
     }
 
     void traceSize(const LpNetPart &net) const {
-        trace(1, u"nNetRows = %d nOrigRows = %d", net.nNetRows, caller.nOrigRows);
-        trace(1, u"nNetCols = %d nOrigCols = %d", net.nNetCols, caller.nOrigCols);
+        trace(kTraceSummary, u"nNetRows = %d nOrigRows = %d", net.nNetRows, caller.nOrigRows);
+        trace(kTraceSummary, u"nNetCols = %d nOrigCols = %d", net.nNetCols, caller.nOrigCols);
     }
 
     // Steps 11 to 16: the network, the record and its maps.
-    uint32_t network_and_record(const LpNetPart &net) {
+    uint32_t networkAndRecord(const LpNetPart &net) {
         uint32_t st = ZT_OK;
         linkCols = allocArray<int32_t>(env, static_cast<uint64_t>(net.nNetCols), false);
         if (linkCols == nullptr) return ZT_E_NOMEM;
         int32_t links = 0;
         network = LpNet_Build(env, o->traceLevel, work, net, linkCols, &links, &st);
         if (st != ZT_OK) return st;
-        if (tracing(4)) {
-            trace(4, u"Matrix After:");
+        if (tracing(kTraceInner)) {
+            trace(kTraceInner, u"Matrix After:");
             traceMatrix(work);
         }
-        // 13.
+        // The record, with the program's sizes
         record = Mcf_NewRecord(o);
         if (record == nullptr) return ZT_E_NOMEM;
         record->compIndex = -1;
@@ -193,7 +195,7 @@ struct Build {
         record->pctBaseCols = caller.nOrigCols;
         record->nNetRows = net.nNetRows;
         record->nNetCols = links;
-        // 15. the caller's own arrays, stored at once: every reader of a
+        // The caller's own arrays, stored at once: every reader of a
         // record from a program may rely on them
         record->cost = caller.cost;
         record->colLB = caller.colLB;
@@ -218,11 +220,11 @@ struct Build {
             linkCols = nullptr;
             record->netToLpRowInd = copyOf(env, net.netRows, net.nNetRows);
             if (record->netToLpRowInd == nullptr) return ZT_E_NOMEM;
-            if (tracing(3)) {
+            if (tracing(kTraceSteps)) {
                 for (int32_t k = 0; k < links; ++k)
-                    trace(3, u"netToLpColInd[%d]=%d", k, record->netToLpColInd[k]);
+                    trace(kTraceSteps, u"netToLpColInd[%d]=%d", k, record->netToLpColInd[k]);
                 for (int32_t i = 0; i < net.nNetRows; ++i)
-                    trace(3, u"netToLpRowInd[%d]=%d", i, net.netRows[i]);
+                    trace(kTraceSteps, u"netToLpRowInd[%d]=%d", i, net.netRows[i]);
             }
             st = Mcf_BuildByComponents(network, record, o);
             if (st != ZT_OK) {
@@ -234,7 +236,7 @@ struct Build {
             NetArrays_Destroy(network);
             network = nullptr;
         }
-        // 14. reflected rows, row scales and the column-to-link map
+        // Reflected rows, row scales and the column-to-link map
         const auto rows = static_cast<uint64_t>(caller.nOrigRows);
         record->flip = allocArray<int32_t>(env, rows, true);
         record->rowScale = allocArray<double>(env, rows, false);
@@ -257,7 +259,7 @@ struct Build {
         }
         if (hasNetwork)
             for (int32_t k = 0; k < links; ++k) record->lpColToLink[record->netToLpColInd[k]] = k;
-        // 16. the maps are the record's own already and stay as they are
+        // The maps are the record's own already and stay as they are
         if (hasNetwork && record->numSubMcf == 1) {
             st = Mcf_SetIndexMaps(record, o, links, net.nNetRows, record->netToLpColInd,
                                   record->netToLpRowInd);
@@ -290,7 +292,7 @@ bool usable(McfOptions *o) { return o != nullptr && ztg::envUsable(o->env); }
 }  // namespace
 
 MCF *Mcf_BuildFromLp(const LpInput &lp, McfOptions *o, uint32_t *status) noexcept {
-    // 1.
+    // Unusable options or input
     if (!usable(o) || Lp_CheckInput(lp, nullptr) != ZT_OK) {
         ztg::setStatus(status, ZT_E_INVALID);
         return nullptr;
@@ -300,61 +302,62 @@ MCF *Mcf_BuildFromLp(const LpInput &lp, McfOptions *o, uint32_t *status) noexcep
     b.timer = RunTimer_Create(b.env, &st);
     if (b.timer == nullptr) return answer(b, st != ZT_OK ? st : ZT_E_NOMEM, status, false);
     RunTimer_Start(b.timer);
-    // 2.
-    if (b.tracing(4)) {
-        b.trace(4, u"Matrix Before:");
+    // The program as given, at trace levels 3 and 4
+    if (b.tracing(kTraceInner)) {
+        b.trace(kTraceInner, u"Matrix Before:");
         b.traceMatrix(lp);
     }
-    if (b.tracing(3))
+    if (b.tracing(kTraceSteps))
         for (int32_t c = 0; c < lp.nOrigCols; ++c)
-            b.trace(3, u"Orig c:%d colLB%g colUB:%g cost:%g", c, lp.colLB[c], lp.colUB[c],
+            b.trace(kTraceSteps, u"Orig c:%d colLB%g colUB:%g cost:%g", c, lp.colLB[c], lp.colUB[c],
                     lp.cost[c]);
-    // 3.
+    // Options of the row search
     b.nxo = NetEx_CreateOptions(b.env, &st);
     if (b.nxo == nullptr) return answer(b, st, status, true);
     NetEx_SetOption(b.nxo, 2, o->traceLevel);
     NetEx_SetOption(b.nxo, 1, o->logDetail == 0 ? 0 : o->logLevel);
-    // 4.-6.
+    // Rows turned into network form, columns into bounds
     st = b.transform(true);
     if (st != ZT_OK) return answer(b, st, status, true);
-    // 7.
+    // Network rows of the transformed program
     const LpInput &w = b.work;
     b.nxr = NetEx_Detect(w.nOrigCols, w.nOrigRows, w.nOrigNonzeros, w.matVal, w.matInd, w.matCnt,
                          w.matBeg, w.rowSense, b.nxo, &st);
     if (st != ZT_OK || b.nxr == nullptr)
         return answer(b, st != ZT_OK ? st : ZT_E_NOMEM, status, true);
-    // 8.
-    if (b.tracing(3))
+    // Right-hand sides, at trace level 3
+    if (b.tracing(kTraceSteps))
         for (int32_t r = 0; r < w.nOrigRows; ++r)
-            b.trace(3, u"%d rhs=%g range=%g", r, w.rhs[r], w.range != nullptr ? w.range[r] : 0.0);
+            b.trace(kTraceSteps, u"%d rhs=%g range=%g", r, w.rhs[r],
+                    w.range != nullptr ? w.range[r] : 0.0);
     st = NetEx_FindNetworkRows(b.nxr, b.nxo);
     if (st == ZT_OK) st = NetEx_ReleaseWork(b.nxr);
     if (st != ZT_OK) return answer(b, st, status, true);
     const LpNetPart net{b.nxr->keptRowCount, b.nxr->keptRows, b.nxr->keptColCount,
                         b.nxr->keptCols,     b.nxr->reflect,  b.nxr->scales};
-    // 9.
+    // Size of the network part and its columns, at trace level 3
     b.traceSize(net);
-    if (b.tracing(3))
+    if (b.tracing(kTraceSteps))
         for (int32_t j = 0; j < net.nNetCols; ++j) {
             const int32_t c = net.netCols[j];
-            b.trace(3, u"i:%d c:%d colLBPtr:%g colUBPtr:%g costPtr:%g", j, c, w.colLB[c],
+            b.trace(kTraceSteps, u"i:%d c:%d colLBPtr:%g colUBPtr:%g costPtr:%g", j, c, w.colLB[c],
                     w.colUB[c], w.cost[c]);
         }
-    // 10. a free network column: no flow network
+    // A free network column: no flow network
     for (int32_t j = 0; j < net.nNetCols; ++j) {
         if (freeColumn(lp, net.netCols[j])) {
             if (o->logDetail > 1) report<0x82fff25fu>(b.env, ZT_SEV_NOTE);
             return answer(b, ZT_OK, status, true);
         }
     }
-    // 11.-17.
-    st = b.network_and_record(net);
+    // The network and its record
+    st = b.networkAndRecord(net);
     return answer(b, st, status, true);
 }
 
 MCF *Mcf_BuildFromLpNet(const LpInput &lp, const LpNetPart &net, McfOptions *o,
                         uint32_t *status) noexcept {
-    // 1.
+    // Unusable options or input
     if (!usable(o) || Lp_CheckInput(lp, &net) != ZT_OK) {
         ztg::setStatus(status, ZT_E_INVALID);
         return nullptr;
@@ -368,30 +371,29 @@ MCF *Mcf_BuildFromLpNet(const LpInput &lp, const LpNetPart &net, McfOptions *o,
     b.timer = RunTimer_Create(b.env, &st);
     if (b.timer == nullptr) return answer(b, st != ZT_OK ? st : ZT_E_NOMEM, status, false);
     RunTimer_Start(b.timer);
-    // 2.
+    // Size of the network part, at trace level 2
     b.traceSize(net);
-    if (b.tracing(4)) {
-        b.trace(4, u"Matrix Before:");
+    if (b.tracing(kTraceInner)) {
+        b.trace(kTraceInner, u"Matrix Before:");
         b.traceMatrix(lp);
     }
-    // 3.
+    // A free network column: no flow network
     for (int32_t j = 0; j < net.nNetCols; ++j) {
         if (freeColumn(lp, net.netCols[j])) {
             if (o->logDetail > 0) report<0x82fff25fu>(b.env, ZT_SEV_NOTE);
             return answer(b, ZT_OK, status, false);
         }
     }
-    // 4.
+    // Rows turned into network form, columns into bounds
     st = b.transform(false);
     if (st != ZT_OK) return answer(b, st, status, false);
-    // 5.
-    st = b.network_and_record(net);
-    // 6.
+    // The network and its record
+    st = b.networkAndRecord(net);
     return answer(b, st, status, false);
 }
 
 MCF *Mcf_SolveLp(const LpInput &lp, McfOptions *o, uint32_t *status) noexcept {
-    // 1.
+    // Unusable options
     if (!usable(o)) {
         ztg::setStatus(status, ZT_E_INVALID);
         return nullptr;
@@ -403,15 +405,15 @@ MCF *Mcf_SolveLp(const LpInput &lp, McfOptions *o, uint32_t *status) noexcept {
         return nullptr;
     }
     RunTimer_Start(timer);
-    // 2.
+    // The build
     MCF *r = Mcf_BuildFromLp(lp, o, &st);
-    // 3.
+    // No record: nothing to solve
     if (r == nullptr) {
         RunTimer_Destroy(timer);
         ztg::setStatus(status, st);
         return nullptr;
     }
-    // 4.
+    // Set-up time; the solve of a build that took its input
     if (st == ZT_OK) {
         if (o->timeMeasure == 0) r->setupCpu = RunTimer_CpuSeconds(timer);
         else
@@ -419,7 +421,7 @@ MCF *Mcf_SolveLp(const LpInput &lp, McfOptions *o, uint32_t *status) noexcept {
         if (!Mcf_IsRefusal(r->solverStatus)) st = Mcf_SolveBuilt(r, o);
     }
     if (st == ZT_E_NOMEM) r->solverStatus = kMcfOutOfMemory;
-    // 5.
+    // Build and solve time
     if (o->logLevel > 1 && o->logDetail > 0) {
         const bool cpu = o->timeMeasure == 0;
         double seconds = cpu ? r->setupCpu : r->setupReal;
@@ -427,7 +429,6 @@ MCF *Mcf_SolveLp(const LpInput &lp, McfOptions *o, uint32_t *status) noexcept {
             seconds += cpu ? RunTimer_CpuSeconds(r->timer) : RunTimer_RealSeconds(r->timer);
         report<0x82fff271u>(o->env, ZT_SEV_NOTE, seconds);
     }
-    // 6.
     RunTimer_Destroy(timer);
     ztg::setStatus(status, st);
     return r;
@@ -445,17 +446,17 @@ enum class Load { Cost, Lower, Upper };
 // node's range true.
 void refreshDummy(MCF *m) {
     if (m->addedArt == 0 || m->built == 0) return;
-    const int32_t d = m->node_numNoDum;
+    const int32_t d = m->nodeNumNoDum;
     double lb = 0.0;
-    for (uint64_t e = 0; e < m->_arc_num && lb > -kMcfInf; ++e) {
+    for (uint64_t e = 0; e < m->arcNum && lb > -kMcfInf; ++e) {
         if (m->_target[e] == d) {
             lb = m->_upper[e] >= kMcfInf ? -kMcfInf : lb - m->_upper[e];
         }
         if (m->_source[e] == d && lb > -kMcfInf) lb += Mcf_LowerOf(m, e);
     }
     if (lb < -kMcfInf) lb = -kMcfInf;
-    m->_supply_orig.lb[d] = lb;
-    m->_supply.lb[d] = lb;
+    m->supplyOrig.lb[d] = lb;
+    m->supply.lb[d] = lb;
 }
 
 // Where a loaded value goes in arc e of network m, and the value as the
@@ -506,11 +507,11 @@ void forEachLoaded(MCF *r, int32_t count, const int32_t *indices, F &&f) {
         for (int32_t q = 0; q < r->numSubMcf; ++q) {
             MCF *sub = r->subMcf[q];
             if (sub == nullptr || sub->built == 0) continue;
-            for (uint64_t a = 0; a < sub->_arc_num; ++a) {
+            for (uint64_t a = 0; a < sub->arcNum; ++a) {
                 const int64_t link = sub->origArc[a];
                 const int32_t j = lp ? r->netToLpColInd[link] : static_cast<int32_t>(link);
                 if (j >= count) continue;
-                if (!f(sub, static_cast<uint64_t>(sub->arc_id[a]), j)) return;
+                if (!f(sub, static_cast<uint64_t>(sub->arcId[a]), j)) return;
             }
         }
         return;
@@ -520,14 +521,14 @@ void forEachLoaded(MCF *r, int32_t count, const int32_t *indices, F &&f) {
         const int32_t j = indices != nullptr ? indices[k] : k;
         const int32_t link = lp ? r->lpColToLink[j] : j;
         if (link < 0) continue;  // a column outside the network
-        if (!f(r, static_cast<uint64_t>(r->arc_id[link]), j)) return;
+        if (!f(r, static_cast<uint64_t>(r->arcId[link]), j)) return;
     }
 }
 
 uint32_t load(MCF *r, int32_t count, const int32_t *indices, const double *values, Load what) {
     if (r == nullptr || count < 0 || (values == nullptr && count > 0)) return ZT_E_INVALID;
     const bool lp = r->lpColToLink != nullptr;
-    const int64_t limit = lp ? r->nOrigCols : static_cast<int64_t>(r->_arc_num);
+    const int64_t limit = lp ? r->nOrigCols : static_cast<int64_t>(r->arcNum);
     // Every index (and the count of a load without a list) must address a
     // column (or link) of the record; nothing is written otherwise.
     if (indices == nullptr && count > limit) return ZT_E_INVALID;
@@ -570,7 +571,7 @@ uint32_t load(MCF *r, int32_t count, const int32_t *indices, const double *value
             [[fallthrough]];
         case Field::Lower:
             m->_lower[e] = t.value.value;
-            if (std::fabs(t.value.value) > kMcfZero) m->have_lower = 1;
+            if (std::fabs(t.value.value) > kMcfZero) m->haveLower = 1;
             break;
         }
         return true;
@@ -612,8 +613,8 @@ uint32_t Mcf_SetIndexMaps(MCF *r, McfOptions *o, int32_t columnCount, int32_t ro
             kept = copyOf(o->env, given, count);
             if (kept == nullptr) return ZT_E_NOMEM;
         }
-        if (Mcf_Tracing(o, 3))
-            for (int32_t k = 0; k < count; ++k) Mcf_Trace(o, 3, line, k, given[k]);
+        if (Mcf_Tracing(o, kTraceSteps))
+            for (int32_t k = 0; k < count; ++k) Mcf_Trace(o, kTraceSteps, line, k, given[k]);
         return ZT_OK;
     };
     const uint32_t st = store(r->netToLpColInd, columnMap, columnCount, u"netToLpColInd[%d]=%d");

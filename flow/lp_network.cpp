@@ -70,12 +70,12 @@ NetArrays *LpNet_Build(Environment *env, int32_t traceLevel, const LpInput &lp,
                        const LpNetPart &net, int32_t *linkColumns, int32_t *linkCount,
                        uint32_t *status) noexcept {
     if (linkCount != nullptr) *linkCount = 0;
-    // 1.
+    // No network rows or columns: no network
     if (net.nNetRows == 0 || net.nNetCols == 0) {
         ztg::setStatus(status, ZT_OK);
         return nullptr;
     }
-    // 2.
+    // The program arrays the links read
     if (lp.cost == nullptr || lp.colLB == nullptr || lp.colUB == nullptr ||
         linkColumns == nullptr) {
         ztg::setStatus(status, ZT_E_INVALID);
@@ -86,7 +86,7 @@ NetArrays *LpNet_Build(Environment *env, int32_t traceLevel, const LpInput &lp,
     };
     const int32_t nRows = lp.nOrigRows;
     const bool bounds = lp.rhs != nullptr;
-    // 3.
+    // The link arrays
     uint32_t st = ZT_OK;
     // The lower bounds get their array with the first link whose lower
     // bound is not zero: without it every link reads lower bound 0, and a
@@ -98,7 +98,7 @@ NetArrays *LpNet_Build(Environment *env, int32_t traceLevel, const LpInput &lp,
         ztg::setStatus(status, st != ZT_OK ? st : ZT_E_NOMEM);
         return nullptr;
     }
-    // 4.
+    // The node of each network row
     // A row's node is -1 outside the network part, so it also marks the
     // network rows.
     int32_t *nodeOf = allocArray<int32_t>(env, static_cast<uint64_t>(nRows), false);
@@ -118,7 +118,7 @@ NetArrays *LpNet_Build(Environment *env, int32_t traceLevel, const LpInput &lp,
         const int32_t r = net.netRows[i];
         nodeOf[r] = i;
         effScale[r] = net.reflect[i] != 0 ? -net.scale[i] : net.scale[i];
-        trace(3, u"NetRow i:%d r:%d scale=%g sense=%hc", i, r, effScale[r],
+        trace(kTraceSteps, u"NetRow i:%d r:%d scale=%g sense=%hc", i, r, effScale[r],
               static_cast<int32_t>(lp.rowSense[r]));
     }
     const double missM = Missing_ForLetter(u'M'), missI = Missing_ForLetter(u'I');
@@ -128,7 +128,7 @@ NetArrays *LpNet_Build(Environment *env, int32_t traceLevel, const LpInput &lp,
     bool dummyUsed = false;
     // The arrays were made for one link per network column and for every
     // network row and the dummy, so a link never makes them grow; the node
-    // count is set once the columns are read (step 9).
+    // count is set once the columns are read (below).
     auto addLink = [&](int32_t tail, int32_t head, int32_t c, double lower,
                        double upper) -> uint32_t {
         // Only +0.0 may go unstored: -0.0 and every other value keep their bits.
@@ -145,11 +145,11 @@ NetArrays *LpNet_Build(Environment *env, int32_t traceLevel, const LpInput &lp,
         linkColumns[links++] = c;
         return ZT_OK;
     };
-    // 5.
+    // One link per network column
     for (int32_t j = 0; j < net.nNetCols; ++j) {
         const int32_t c = net.netCols[j];
-        trace(3, u"j(netcol):%d c(lpcol):%d cost:%g", j, c, lp.cost[c]);
-        trace(4, u"Column c=%d lb=%g ub=%g", c, lp.colLB[c], lp.colUB[c]);
+        trace(kTraceSteps, u"j(netcol):%d c(lpcol):%d cost:%g", j, c, lp.cost[c]);
+        trace(kTraceInner, u"Column c=%d lb=%g ub=%g", c, lp.colLB[c], lp.colUB[c]);
         int32_t P = 0, N = 0, tail = -1, head = -1;
         for (int32_t e = lp.matBeg[c]; e < lp.matBeg[c] + lp.matCnt[c]; ++e) {
             const int32_t r = lp.matInd[e];
@@ -162,7 +162,7 @@ NetArrays *LpNet_Build(Environment *env, int32_t traceLevel, const LpInput &lp,
                 ++N;
                 head = nodeOf[r];
             }
-            trace(4,
+            trace(kTraceInner,
                   u"Row r=%d, Coeff=%12.10f Scale=%12.10f Coeff=%12.10f orig=%d dest=%d "
                   u"nOnePos=%d nOneNeg=%d",
                   r, lp.matVal[e], effScale[r], ratio, tail, head, P, N);
@@ -171,41 +171,41 @@ NetArrays *LpNet_Build(Environment *env, int32_t traceLevel, const LpInput &lp,
         const double upper = Lp_NetworkUpper(lp.colUB[c]);
         if (P == 1 && N == 1) {
             st = addLink(tail, head, c, lower, upper);
-            trace(3, u"Add real link c:%d orig:%d -> dest:%d", c, tail, head);
+            trace(kTraceSteps, u"Add real link c:%d orig:%d -> dest:%d", c, tail, head);
         } else if (P == 1 && N == 0) {
-            trace(3, u"Column %d -> one +1", c);
+            trace(kTraceSteps, u"Column %d -> one +1", c);
             ++num01;
             st = addLink(tail, dummy, c, lower, upper);
             dummyUsed = true;
             if (lp.colUB[c] > kLpInf) dummySD = missM;
             else if (!IsMissing(dummySD))
                 dummySD -= lp.colUB[c];
-            trace(3, u"Add art link orig:%d -> dummy:%d colUB=%g dummySD=%g", tail, dummy,
+            trace(kTraceSteps, u"Add art link orig:%d -> dummy:%d colUB=%g dummySD=%g", tail, dummy,
                   lp.colUB[c], dummySD);
         } else if (P == 0 && N == 1) {
-            trace(3, u"Column %d -> one -1", c);
+            trace(kTraceSteps, u"Column %d -> one -1", c);
             ++num10;
             st = addLink(dummy, head, c, lower, upper);
             dummyUsed = true;
             if (lp.colLB[c] < -kLpInf) dummySD = missM;
             else if (!IsMissing(dummySD))
                 dummySD += lp.colLB[c];
-            trace(3, u"Add art link dummy:%d -> dest:%d colLB=%g dummySD=%g", dummy, head,
+            trace(kTraceSteps, u"Add art link dummy:%d -> dest:%d colLB=%g dummySD=%g", dummy, head,
                   lp.colLB[c], dummySD);
         } else if (P == 0 && N == 0) {
-            trace(3, u"Column %d -> 00", c);
+            trace(kTraceSteps, u"Column %d -> 00", c);
             ++num00;
         } else {
-            trace(3, u"Column %d -> one +1", c);
+            trace(kTraceSteps, u"Column %d -> one +1", c);
             ++num01;
         }
         if (st != ZT_OK) return finish(st);
     }
-    // 6.
-    if (num00 != 0) trace(3, u"Not a pure network. Num 00: %d", num00);
-    if (num10 != 0) trace(3, u"Not a pure network. Num 10: %d", num10);
-    if (num01 != 0) trace(3, u"Not a pure network. Num 01: %d", num01);
-    // 7. bounds of each network row's net outflow
+    // Columns that do not fit a network
+    if (num00 != 0) trace(kTraceSteps, u"Not a pure network. Num 00: %d", num00);
+    if (num10 != 0) trace(kTraceSteps, u"Not a pure network. Num 10: %d", num10);
+    if (num01 != 0) trace(kTraceSteps, u"Not a pure network. Num 01: %d", num01);
+    // Bounds of each network row's net outflow
     if (bounds) {
         for (int32_t i = 0; i < net.nNetRows; ++i) {
             const int32_t r = net.netRows[i];
@@ -249,13 +249,13 @@ NetArrays *LpNet_Build(Environment *env, int32_t traceLevel, const LpInput &lp,
             na->nodeWeight2[i] = hi;
         }
     }
-    // 8.
-    trace(3, u"dummySD=%g", dummySD);
+    // The dummy node's supply, missing where it is unbounded below
+    trace(kTraceSteps, u"dummySD=%g", dummySD);
     if (!IsMissing(dummySD) && dummySD <= -kLpInf) dummySD = missM;
-    trace(3, u"dummySD=%g", dummySD);
+    trace(kTraceSteps, u"dummySD=%g", dummySD);
     if (!IsMissing(dummySD) && dummySD >= kLpInf) dummySD = missI;
-    trace(3, u"dummySD=%g", dummySD);
-    // 9. every network row is a node, links or not; the dummy node follows
+    trace(kTraceSteps, u"dummySD=%g", dummySD);
+    // Every network row is a node, links or not; the dummy node follows
     // when a one-ended column uses it
     na->nodeCount = net.nNetRows + (dummyUsed ? 1 : 0);
     if (dummyUsed && bounds) {
@@ -263,7 +263,6 @@ NetArrays *LpNet_Build(Environment *env, int32_t traceLevel, const LpInput &lp,
         na->nodeWeight2[dummy] = missI;
     }
     if (linkCount != nullptr) *linkCount = links;
-    // 10.
     return finish(ZT_OK);
 }
 

@@ -133,7 +133,7 @@ inline double Mcf_ArcFlow(const MCF *m, int64_t arc) {
 // The dual of a node: minus its potential; 0 for the dummy node and the root,
 // which stand for no row.
 inline double Mcf_NodeDual(const MCF *m, int32_t node) {
-    return Mcf_HasValues(m) && node < m->node_numNoDum ? 0.0 - m->_pi[node] : 0.0;
+    return Mcf_HasValues(m) && node < m->nodeNumNoDum ? 0.0 - m->_pi[node] : 0.0;
 }
 // The reduced cost of input link k of network m: its arc's cost minus the
 // dual of the arc's source plus the dual of its target.  With checks (an

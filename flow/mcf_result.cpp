@@ -51,29 +51,28 @@ void fill(const MCF *r, int32_t id, double *out, bool unsplit) {
     const McfOptions *o = r->options;
     switch (id) {
     case kResFlows:
-        for (uint64_t k = 0; k < r->_arc_num; ++k) {
-            const int64_t a = r->arc_id[k];
+        for (uint64_t k = 0; k < r->arcNum; ++k) {
+            const int64_t a = r->arcId[k];
             const double flow = Mcf_ArcFlow(r, a);
             out[unsplit ? k : static_cast<uint64_t>(origArc[k])] = flow;
-            if (unsplit && flow != 0.0 && Mcf_Tracing(o, 3))
-                Mcf_Trace(o, 3, u"a:%4d o:%4d i:%4lld primalSol:%10g source:%d target:%d",
+            if (unsplit && flow != 0.0 && Mcf_Tracing(o, kTraceSteps))
+                Mcf_Trace(o, kTraceSteps, u"a:%4d o:%4d i:%4lld primalSol:%10g source:%d target:%d",
                           Mcf_I32(k), Mcf_I32(k), a, flow, r->_source[a], r->_target[a]);
         }
         break;
     case kResDuals:
-        for (int32_t i = 0; i < r->_node_num; ++i)
+        for (int32_t i = 0; i < r->nodeNum; ++i)
             out[unsplit ? i : origNode[i]] = Mcf_NodeDual(r, i);
         break;
     case kResRowActivities:
-        for (int32_t i = 0; i < r->_node_num; ++i)
-            out[unsplit ? i : origNode[i]] = activityOf(r, i);
+        for (int32_t i = 0; i < r->nodeNum; ++i) out[unsplit ? i : origNode[i]] = activityOf(r, i);
         break;
     case kResReducedCosts: {
-        const bool checks = unsplit && Mcf_Tracing(o, 2);
-        if (checks && Mcf_Tracing(o, 3) && r->node_numNoDum <= r->_node_num)
-            Mcf_Trace(o, 3, u"pi dummy=%d -> %g", r->node_numNoDum,
-                      Mcf_HasValues(r) ? r->_pi[r->node_numNoDum] : 0.0);
-        for (uint64_t k = 0; k < r->_arc_num; ++k)
+        const bool checks = unsplit && Mcf_Tracing(o, kTraceDetail);
+        if (checks && Mcf_Tracing(o, kTraceSteps) && r->nodeNumNoDum <= r->nodeNum)
+            Mcf_Trace(o, kTraceSteps, u"pi dummy=%d -> %g", r->nodeNumNoDum,
+                      Mcf_HasValues(r) ? r->_pi[r->nodeNumNoDum] : 0.0);
+        for (uint64_t k = 0; k < r->arcNum; ++k)
             out[unsplit ? k : static_cast<uint64_t>(origArc[k])] =
                 Mcf_LinkReducedCost(r, k, Mcf_I32(k), checks);
         break;
@@ -85,7 +84,7 @@ void fill(const MCF *r, int32_t id, double *out, bool unsplit) {
 }  // namespace
 
 double Mcf_LinkReducedCost(const MCF *m, uint64_t k, int32_t shown, bool checks) noexcept {
-    const int64_t a = m->arc_id[k];
+    const int64_t a = m->arcId[k];
     const int32_t s = m->_source[a], t = m->_target[a];
     const double ds = Mcf_NodeDual(m, s), dt = Mcf_NodeDual(m, t);
     const double rc = m->_cost[a] - ds + dt;
@@ -93,24 +92,24 @@ double Mcf_LinkReducedCost(const MCF *m, uint64_t k, int32_t shown, bool checks)
     const McfOptions *o = m->options;
     const double tol = o != nullptr ? o->optTol : 1e-6;
     const int32_t state = Mcf_HasValues(m) ? m->_state[a] : 0;
-    Mcf_Trace(o, 3, u"Get RC a:%d i:%d u:%d v:%d", Mcf_I32(k), Mcf_I32(a), s, t);
+    Mcf_Trace(o, kTraceSteps, u"Get RC a:%d i:%d u:%d v:%d", Mcf_I32(k), Mcf_I32(a), s, t);
     if (state == kStateLower && rc < -tol)
-        Mcf_Trace(o, 2, u"Possible issue in RedCost state=LOWER, dj<0");
+        Mcf_Trace(o, kTraceDetail, u"Possible issue in RedCost state=LOWER, dj<0");
     else if (state == kStateUpper && rc > tol)
-        Mcf_Trace(o, 2, u"Possible issue in RedCost state=UPPER, dj>0");
+        Mcf_Trace(o, kTraceDetail, u"Possible issue in RedCost state=UPPER, dj>0");
     else if (state == kStateTree && std::fabs(rc) > tol)
-        Mcf_Trace(o, 2, u"Possible issue in RedCost state=TREE, dj!=0");
-    Mcf_Trace(o, 2, u"Get RC o:%5d (u,v)=(%d,%d) -> %10g ci:%10g s:%d pu:%10g pv:%10g", shown, s, t,
-              rc, m->_cost[a], state, ds, dt);
+        Mcf_Trace(o, kTraceDetail, u"Possible issue in RedCost state=TREE, dj!=0");
+    Mcf_Trace(o, kTraceDetail, u"Get RC o:%5d (u,v)=(%d,%d) -> %10g ci:%10g s:%d pu:%10g pv:%10g",
+              shown, s, t, rc, m->_cost[a], state, ds, dt);
     return rc;
 }
 
 uint32_t McfResult_Destroy(MCF *r) noexcept {
-    // 1.
+    // Nothing to free, or a record that has lost its environment
     if (r == nullptr) return ZT_OK;
     Environment *env = r->env;
     if (env == nullptr) return ZT_E_INVALID;
-    // 2. components first
+    // Components first
     if (r->subMcf != nullptr) {
         for (int32_t q = 0; q < r->numSubMcf; ++q) {
             const uint32_t st = McfResult_Destroy(r->subMcf[q]);
@@ -119,13 +118,13 @@ uint32_t McfResult_Destroy(MCF *r) noexcept {
         }
         release(env, r->subMcf);
     }
-    // 3.
+    // The components' options
     if (r->subOptions != nullptr) {
         if (r->subOptions->env == nullptr) return ZT_E_INVALID;
         Options_FreeChecked(r->subOptions);
         r->subOptions = nullptr;
     }
-    // 4. owned arrays, the scratch list, the timer, the record
+    // Owned arrays, the scratch list, the timer, the record
     release(env, r->origNode);
     release(env, r->origArc);
     release(env, r->netToLpColInd);
@@ -134,8 +133,8 @@ uint32_t McfResult_Destroy(MCF *r) noexcept {
     release(env, r->rowScale);
     release(env, r->lpColToLink);
     release(env, r->lpColNegated);
-    release(env, r->_balance_type);
-    release(env, r->arc_id);
+    release(env, r->balanceType);
+    release(env, r->arcId);
     release(env, r->_source);
     release(env, r->_target);
     release(env, r->_lower);
@@ -145,10 +144,10 @@ uint32_t McfResult_Destroy(MCF *r) noexcept {
     release(env, r->_flow);
     release(env, r->_pi);
     release(env, r->rowAct);
-    release(env, r->_supply_orig.lb);
-    release(env, r->_supply_orig.ub);
-    release(env, r->_supply.lb);
-    release(env, r->_supply.ub);
+    release(env, r->supplyOrig.lb);
+    release(env, r->supplyOrig.ub);
+    release(env, r->supply.lb);
+    release(env, r->supply.ub);
     release(env, r->maxFlow);
     release(env, r->_parent);
     release(env, r->_pred_arc);
@@ -158,10 +157,10 @@ uint32_t McfResult_Destroy(MCF *r) noexcept {
     release(env, r->_subtree_last);
     release(env, r->_pred_sign);
     release(env, r->_state);
-    release(env, r->_path);
-    if (r->_changed_threads != nullptr) {
-        Array_Free(env, r->_changed_threads);
-        r->_changed_threads = nullptr;
+    release(env, r->path);
+    if (r->changedThreads != nullptr) {
+        Array_Free(env, r->changedThreads);
+        r->changedThreads = nullptr;
     }
     RunTimer_Destroy(r->timer);
     r->timer = nullptr;
@@ -208,9 +207,9 @@ uint64_t McfResult_GetCount(MCF *r, int32_t id, uint32_t *status) noexcept {
     }
     ztg::setStatus(status, ZT_OK);
     const bool lp = r->netToLpColInd != nullptr;
-    if (perLink(id)) return lp ? static_cast<uint64_t>(std::max(r->nOrigCols, 0)) : r->_arc_num;
+    if (perLink(id)) return lp ? static_cast<uint64_t>(std::max(r->nOrigCols, 0)) : r->arcNum;
     return lp ? static_cast<uint64_t>(std::max(r->nOrigRows, 0))
-              : static_cast<uint64_t>(std::max(r->_node_num, 0));
+              : static_cast<uint64_t>(std::max(r->nodeNum, 0));
 }
 
 uint32_t McfResult_GetDoubleArray(MCF *r, int32_t id, uint64_t capacity, double *buffer) noexcept {

@@ -53,7 +53,7 @@ GraphSpec *specFor(Graph *graph, uint32_t *status) {
 }
 
 uint32_t solveBuilt(MCF *r, McfOptions *o) {
-    // 1.
+    // Unusable options: the time so far, and a refusal
     if (o == nullptr || o->env == nullptr) {
         if (r == nullptr) return ZT_E_INVALID;
         if (r->timer != nullptr) {
@@ -69,23 +69,23 @@ uint32_t solveBuilt(MCF *r, McfOptions *o) {
         r->solverStatus = r->buildStatus;
         return ZT_OK;
     }
-    // 2. a record without a network
+    // A record without a network
     if (r->nNetRows == 0 || r->nNetCols == 0) {
         r->solverStatus = kMcfNotSolved;
         return ZT_OK;
     }
-    // 3.
+    // Results of an earlier solve cleared
     resetResults(r);
     if (r->timer != nullptr) RunTimer_Start(r->timer);
 
     if (r->subMcf == nullptr) {
-        // 4. unsplit
+        // An unsplit network
         if (o->progressFreq == -1) o->progressFreq = 10000;
         if (r->built == 0) status = ZT_E_INVALID;
         else
             status = Mcf_SolveOne(r, r, o);
     } else {
-        // 5. progress settings of the components
+        // Progress settings of the components
         McfOptions *so = r->subOptions;
         if (o->logDetail == 3 && o->progressFreq == -1) so->progressFreq = 10000;
         // The components' own iteration logs never run at every pivot.
@@ -95,7 +95,7 @@ uint32_t solveBuilt(MCF *r, McfOptions *o) {
             f = o->progressFreq == -1 ? frequencyFor(r->numSubMcf) : o->progressFreq;
             if (f != 0) report<0x82fff25du>(o->env, ZT_SEV_ITER_HEADER);
         }
-        // 6.
+        // Each component, until one stops the solve
         const int32_t last = r->numSubMcf - 1;
         for (int32_t p = 0; p <= last; ++p) {
             MCF *sub = r->subMcf[p];
@@ -109,13 +109,13 @@ uint32_t solveBuilt(MCF *r, McfOptions *o) {
                 break;
             }
             if (o->logLevel >= 2 && o->logDetail >= 3)
-                report<0x82fff274u>(o->env, ZT_SEV_NOTE, p + 1, r->numSubMcf, sub->_node_num,
-                                    static_cast<int64_t>(sub->_arc_num));
-            if (Mcf_Tracing(o, 4)) {
-                for (int32_t i = 0; i < sub->_node_num; ++i)
-                    Mcf_Trace(o, 4, u"node - sub i:%d orig i:%d", i, sub->origNode[i]);
-                for (uint64_t a = 0; a < sub->_arc_num; ++a)
-                    Mcf_Trace(o, 4, u"arc - sub i:%d orig i:%d", Mcf_I32(a),
+                report<0x82fff274u>(o->env, ZT_SEV_NOTE, p + 1, r->numSubMcf, sub->nodeNum,
+                                    static_cast<int64_t>(sub->arcNum));
+            if (Mcf_Tracing(o, kTraceInner)) {
+                for (int32_t i = 0; i < sub->nodeNum; ++i)
+                    Mcf_Trace(o, kTraceInner, u"node - sub i:%d orig i:%d", i, sub->origNode[i]);
+                for (uint64_t a = 0; a < sub->arcNum; ++a)
+                    Mcf_Trace(o, kTraceInner, u"arc - sub i:%d orig i:%d", Mcf_I32(a),
                               Mcf_I32(sub->origArc[a]));
             }
             status = Mcf_SolveOne(sub, r, so);
@@ -125,14 +125,14 @@ uint32_t solveBuilt(MCF *r, McfOptions *o) {
             r->boundInf = std::max(r->boundInf, sub->boundInf);
             r->primalInf = std::max(r->primalInf, sub->primalInf);
             r->dualInf = std::max(r->dualInf, sub->dualInf);
-            if (Mcf_Tracing(o, 3)) {
-                Mcf_Trace(o, 3, u"mcf->primalObj  = %g", r->primalObj);
-                Mcf_Trace(o, 3, u"mcfM->primalObj = %g", sub->primalObj);
-                Mcf_Trace(o, 3, u"solverStatus=%d", sub->solverStatus);
+            if (Mcf_Tracing(o, kTraceSteps)) {
+                Mcf_Trace(o, kTraceSteps, u"mcf->primalObj  = %g", r->primalObj);
+                Mcf_Trace(o, kTraceSteps, u"mcfM->primalObj = %g", sub->primalObj);
+                Mcf_Trace(o, kTraceSteps, u"solverStatus=%d", sub->solverStatus);
             }
             if (o->logDetail == 2 && f != 0 && (p == 0 || p == last || (p + 1) % f == 0))
-                report<0x82fff25eu>(o->env, ZT_SEV_ITER_LINE, sub->compIndex + 1, sub->_node_num,
-                                    static_cast<int64_t>(sub->_arc_num), Mcf_I32(sub->iterations),
+                report<0x82fff25eu>(o->env, ZT_SEV_ITER_LINE, sub->compIndex + 1, sub->nodeNum,
+                                    static_cast<int64_t>(sub->arcNum), Mcf_I32(sub->iterations),
                                     elapsedOf(r, o));
             // The whole takes the component's outcome while it is undecided
             // or optimal; a relaxed verification is not masked by a later
@@ -149,7 +149,7 @@ uint32_t solveBuilt(MCF *r, McfOptions *o) {
                 break;
         }
     }
-    // 8.
+    // Solve time
     if (r->timer != nullptr) {
         r->solveCpu = RunTimer_CpuSeconds(r->timer);
         r->solveReal = RunTimer_RealSeconds(r->timer);
@@ -176,7 +176,7 @@ uint32_t Mcf_SolveBuilt(MCF *r, McfOptions *o) noexcept {
 }
 
 MCF *Mcf_Solve(Graph *graph, NetArrays *arrays, McfOptions *caller, uint32_t *status) noexcept {
-    // 1.
+    // Unusable options or input
     if (caller == nullptr || caller->env == nullptr || (graph == nullptr && arrays == nullptr)) {
         ztg::setStatus(status, ZT_E_INVALID);
         return nullptr;
@@ -187,12 +187,12 @@ MCF *Mcf_Solve(Graph *graph, NetArrays *arrays, McfOptions *caller, uint32_t *st
     McfOptions work = *caller;
     McfOptions *o = &work;
     Environment *env = o->env;
-    // 2.
+    // Settings the summary reads; no linear-programming basis
     const int32_t logLevel = o->logLevel;
     const int32_t timeMeasure = o->timeMeasure;
     o->skipLpBasis = 1;
     if (logLevel > 0) report<0x82fff260u>(env, ZT_SEV_NOTE);
-    // 3.
+    // The run timer
     uint32_t st = ZT_OK;
     RunTimer *timer = RunTimer_Create(env, &st);
     if (timer == nullptr) {
@@ -209,7 +209,7 @@ MCF *Mcf_Solve(Graph *graph, NetArrays *arrays, McfOptions *caller, uint32_t *st
     int32_t savedNodeCapacity = 0;
     bool directed = true;
 
-    // 4. input
+    // The input: a directed graph copied into arrays, or the arrays
     if (graph != nullptr) {
         if (Graph_Direction(graph) != ZT_DIRECTED_AT_TAIL) {
             directed = false;
@@ -237,7 +237,7 @@ MCF *Mcf_Solve(Graph *graph, NetArrays *arrays, McfOptions *caller, uint32_t *st
     }
 
     if (!directed) {
-        // 5.
+        // A graph that is not directed: its message and a refused record
         report<0x82fff0d6u>(env, ZT_SEV_ERROR, text(u"minimum-cost network flow"));
         r = static_cast<MCF *>(ztg::poolAlloc(env, sizeof(MCF), true));
         if (r == nullptr) {
@@ -250,7 +250,7 @@ MCF *Mcf_Solve(Graph *graph, NetArrays *arrays, McfOptions *caller, uint32_t *st
             r->compIndex = -1;
         }
     } else {
-        // 6. build
+        // The build
         if (na->nodeWeight == nullptr) {
             savedNodeCapacity = na->nodeCapacity;
             st = NetArrays_FillNodeWeight(na, 0.0);
@@ -270,16 +270,16 @@ MCF *Mcf_Solve(Graph *graph, NetArrays *arrays, McfOptions *caller, uint32_t *st
             if (st != ZT_OK) r->buildStatus = static_cast<int32_t>(st);
             if (st == ZT_OK && r->numSubMcf == 1 && o->logDetail == 2) o->logDetail = 3;
         }
-        // 7.
+        // Set-up time, then the solve
         if (st == ZT_OK) {
             r->setupCpu = RunTimer_CpuSeconds(timer);
             r->setupReal = RunTimer_RealSeconds(timer);
             RunTimer_Start(timer);
             if (!Mcf_IsRefusal(r->solverStatus)) st = Mcf_SolveBuilt(r, o);
         }
-        // 8.
+        // A solve out of memory says so in its status
         if (st == ZT_E_NOMEM && r != nullptr) r->solverStatus = kMcfOutOfMemory;
-        // 9. the caller's arrays as they were
+        // The caller's arrays as they were
         if (filledWeights) {
             ztg::poolFree(na->env, na->nodeWeight);
             na->nodeWeight = nullptr;
@@ -289,7 +289,7 @@ MCF *Mcf_Solve(Graph *graph, NetArrays *arrays, McfOptions *caller, uint32_t *st
         if (own != nullptr) NetArrays_Destroy(own);
     }
 
-    // 10. summary
+    // The summary lines
     if (r != nullptr && logLevel > 0) {
         const double objective = (r->primalObj + o->objConstant) * o->objMultiplier;
         switch (r->solverStatus) {
@@ -313,7 +313,7 @@ MCF *Mcf_Solve(Graph *graph, NetArrays *arrays, McfOptions *caller, uint32_t *st
         reportDashLine(env);
         if (logLevel >= 3) reportDashLine(env);
     }
-    // 11. the result reads the caller's options from now on
+    // The result reads the caller's options from now on
     if (r != nullptr) r->options = caller;
     RunTimer_Destroy(timer);
     ztg::setStatus(status, st);

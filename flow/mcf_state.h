@@ -4,11 +4,20 @@
 // "SubMCF", held by the whole network's record).
 //
 // The simplex core works on the flat arrays below (structure of arrays,
-// 32-bit node and arc indices).  Arc positions 0 to _arc_num - 1 are the real
-// arcs, in the mixed order the builder chose (arc_id maps input order to
+// 32-bit node and arc indices).  Arc positions 0 to arcNum - 1 are the real
+// arcs, in the mixed order the builder chose (arcId maps input order to
 // position); the artificial arcs of the set-up follow.  Nodes 0 to
-// _node_num - 1 are real; node arrays carry one more entry for the root of
+// nodeNum - 1 are real; node arrays carry one more entry for the root of
 // the spanning tree.
+//
+// Fields are camelCase, except those that keep the textbook network-simplex
+// names, written with a leading underscore or as u_in/v_in: the arc arrays
+// (_source, _target, _lower, _upper, _cap, _cost, _flow, _state), the
+// spanning tree and its potentials (_root, _parent, _pred_arc, _pred_sign,
+// _thread, _thread_back, _subtree_size, _subtree_last, _pi) and the pivot's
+// entering arc, join node, step and cycle ends (in_arc, _join, _delta, u_in,
+// v_in, u_out, v_out) with the block search's place (_next_arc,
+// _block_size).
 #pragma once
 
 #include <cmath>
@@ -144,40 +153,40 @@ struct MCF {
     double solveCpu, solveReal;
 
     // ---- counts, flags and sums
-    int32_t _node_num;
-    int32_t node_numNoDum;
-    uint64_t _arc_num;
-    uint64_t _all_arc_num;
-    uint64_t _search_arc_num;
+    int32_t nodeNum;
+    int32_t nodeNumNoDum;
+    uint64_t arcNum;
+    uint64_t allArcNum;
+    uint64_t searchArcNum;
     int32_t allowShift;
-    int32_t have_lower;
-    SupplySums _sum_supply;
-    double _costMin, _costMax;
+    int32_t haveLower;
+    SupplySums sumSupply;
+    double costMin, costMax;
 
     // ---- arrays
-    uint8_t *_balance_type;  // [_node_num]
-    int32_t *arc_id;         // [_arc_num] input order -> position
-    int32_t *_source;        // [A]
-    int32_t *_target;        // [A]
-    // [_arc_num]; null when no lower bound was given: every lower bound is
+    uint8_t *balanceType;  // [nodeNum]
+    int32_t *arcId;        // [arcNum] input order -> position
+    int32_t *_source;      // [A]
+    int32_t *_target;      // [A]
+    // [arcNum]; null when no lower bound was given: every lower bound is
     // then 0.  Read through Mcf_LowerOf; code that stores lower bounds into
     // a record calls Mcf_EnsureLower first.
     double *_lower;
-    double *_upper;  // [_arc_num]
+    double *_upper;  // [arcNum]
     double *_cap;    // [A]
     double *_cost;   // [A]
     double *_flow;   // [A]
-    double *_pi;     // [_node_num + 1]
+    double *_pi;     // [nodeNum + 1]
     // During a simplex run the potentials are _pi plus this offset, common
     // to every node (the potential update may walk the rest of the tree
     // instead of the moved subtree); 0 once the run settled them.
-    double _pi_offset;
-    double *rowAct;             // [_node_num + 1]
-    SupplyArrays _supply_orig;  // [_node_num + 1] each
-    SupplyArrays _supply;
-    double *maxFlow;     // [_node_num + 1]
-    int32_t *_parent;    // [_node_num + 1]
-    int32_t *_pred_arc;  // [_node_num + 1]
+    double piOffset;
+    double *rowAct;           // [nodeNum + 1]
+    SupplyArrays supplyOrig;  // [nodeNum + 1] each
+    SupplyArrays supply;
+    double *maxFlow;     // [nodeNum + 1]
+    int32_t *_parent;    // [nodeNum + 1]
+    int32_t *_pred_arc;  // [nodeNum + 1]
     int32_t *_thread;
     int32_t *_thread_back;
     int32_t *_subtree_size;
@@ -185,11 +194,11 @@ struct MCF {
     int8_t *_pred_sign;  // +1: the node is the source of its tree arc
     int8_t *_state;      // [A]
     int32_t _root;
-    IntArray *_changed_threads;
-    // Scratch of the pivots, 2 * (_node_num + 1) entries: the nodes of the two
+    IntArray *changedThreads;
+    // Scratch of the pivots, 2 * (nodeNum + 1) entries: the nodes of the two
     // paths of the current pivot cycle.  Optional: without it the pivots walk
     // the paths again where they need them.
-    int32_t *_path;
+    int32_t *path;
 
     // ---- pivot
     int32_t in_arc;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "algorithms/components.h"
 #include "base/text.h"
@@ -34,6 +35,31 @@ bool isNaN(double v) { return v != v; }
 // not-a-number pattern that is no missing value.
 bool tooLarge(double v) { return isNaN(v) || std::fabs(v) > kMcfValueLimit; }
 
+// How the build reads one cost or arc bound; the loops of the build call
+// these, Mcf_ReadCost, Mcf_ReadLower and Mcf_ReadUpper answer the same.
+inline McfValue readCost(double raw) {
+    if (IsMissing(raw)) return McfValue{0.0, {kMcfMissingCost, 0x82fff102u}};
+    if (tooLarge(raw)) return McfValue{0.0, {kMcfTooLarge, 0x82fff0fau}};
+    return McfValue{raw, {}};
+}
+
+inline McfValue readLower(double raw) {
+    if (IsMissing(raw)) {
+        const uint8_t kind = missingKind(raw);
+        if (kind == kKindM || kind == kKindI)
+            return McfValue{0.0, {kMcfInfiniteBound, 0x82fff265u}};
+        return McfValue{0.0, {}};
+    }
+    if (tooLarge(raw)) return McfValue{0.0, {kMcfTooLarge, 0x82fff0ffu}};
+    return McfValue{raw, {}};
+}
+
+inline McfValue readUpper(double raw) {
+    if (IsMissing(raw)) return McfValue{missingKind(raw) == kKindM ? -kMcfInf : kMcfInf, {}};
+    if (tooLarge(raw)) return McfValue{0.0, {kMcfTooLarge, 0x82fff100u}};
+    return McfValue{raw, {}};
+}
+
 template <uint32_t Id>
 void reportRefusal(const McfOptions *o) {
     if constexpr (Id == 0x82fff102u || Id == 0x82fff265u || Id == 0x82fff266u)
@@ -56,7 +82,7 @@ void refuse(MCF *r, const McfOptions *o, McfRefusal refusal) {
 bool allocateArrays(MCF *r, Environment *env, int32_t n, uint64_t m, bool lower) {
     const uint64_t a = Mcf_ArcCapacity(m, n);
     const uint64_t nodes = static_cast<uint64_t>(n) + 1;
-    r->arc_id = allocArray<int32_t>(env, m, false);
+    r->arcId = allocArray<int32_t>(env, m, false);
     r->_source = allocArray<int32_t>(env, a, false);
     r->_target = allocArray<int32_t>(env, a, false);
     r->_lower = lower ? allocArray<double>(env, m, false) : nullptr;
@@ -66,10 +92,10 @@ bool allocateArrays(MCF *r, Environment *env, int32_t n, uint64_t m, bool lower)
     r->_flow = allocArray<double>(env, a, false);
     r->_pi = allocArray<double>(env, nodes, false);
     r->rowAct = allocArray<double>(env, nodes, false);
-    r->_supply_orig.lb = allocArray<double>(env, nodes, true);
-    r->_supply_orig.ub = allocArray<double>(env, nodes, true);
-    r->_supply.lb = allocArray<double>(env, nodes, true);
-    r->_supply.ub = allocArray<double>(env, nodes, true);
+    r->supplyOrig.lb = allocArray<double>(env, nodes, true);
+    r->supplyOrig.ub = allocArray<double>(env, nodes, true);
+    r->supply.lb = allocArray<double>(env, nodes, true);
+    r->supply.ub = allocArray<double>(env, nodes, true);
     r->maxFlow = allocArray<double>(env, nodes, false);
     r->_parent = allocArray<int32_t>(env, nodes, false);
     r->_thread = allocArray<int32_t>(env, nodes, false);
@@ -78,16 +104,16 @@ bool allocateArrays(MCF *r, Environment *env, int32_t n, uint64_t m, bool lower)
     r->_subtree_last = allocArray<int32_t>(env, nodes, false);
     r->_pred_arc = allocArray<int32_t>(env, nodes, false);
     r->_pred_sign = allocArray<int8_t>(env, nodes, false);
-    r->_balance_type = allocArray<uint8_t>(env, static_cast<uint64_t>(n), true);
+    r->balanceType = allocArray<uint8_t>(env, static_cast<uint64_t>(n), true);
     r->_state = allocArray<int8_t>(env, a, false);
-    r->_path = allocArray<int32_t>(env, 2 * nodes, false);
+    r->path = allocArray<int32_t>(env, 2 * nodes, false);
     uint32_t st = ZT_OK;
-    r->_changed_threads = IntArray_Create(env, nodes, &st);
-    return r->arc_id && r->_source && r->_target && (!lower || r->_lower) && r->_upper && r->_cap &&
-           r->_cost && r->_flow && r->_pi && r->rowAct && r->_supply_orig.lb &&
-           r->_supply_orig.ub && r->_supply.lb && r->_supply.ub && r->maxFlow && r->_parent &&
-           r->_thread && r->_thread_back && r->_subtree_size && r->_subtree_last && r->_pred_arc &&
-           r->_pred_sign && r->_balance_type && r->_state && r->_path && r->_changed_threads;
+    r->changedThreads = IntArray_Create(env, nodes, &st);
+    return r->arcId && r->_source && r->_target && (!lower || r->_lower) && r->_upper && r->_cap &&
+           r->_cost && r->_flow && r->_pi && r->rowAct && r->supplyOrig.lb && r->supplyOrig.ub &&
+           r->supply.lb && r->supply.ub && r->maxFlow && r->_parent && r->_thread &&
+           r->_thread_back && r->_subtree_size && r->_subtree_last && r->_pred_arc &&
+           r->_pred_sign && r->balanceType && r->_state && r->path && r->changedThreads;
 }
 
 // The mixing step: max(3, trunc(sqrt(A * A / N))), in double precision.
@@ -176,32 +202,15 @@ void forEachMixed(uint64_t A, uint64_t step, F &&f) {
 uint32_t Mcf_EnsureLower(MCF *r) noexcept {
     if (r == nullptr) return ZT_E_INVALID;
     if (r->_lower != nullptr) return ZT_OK;
-    r->_lower = allocArray<double>(r->env, r->_arc_num, true);
+    r->_lower = allocArray<double>(r->env, r->arcNum, true);
     return r->_lower != nullptr ? ZT_OK : ZT_E_NOMEM;
 }
 
-McfValue Mcf_ReadCost(double raw) noexcept {
-    if (IsMissing(raw)) return McfValue{0.0, {kMcfMissingCost, 0x82fff102u}};
-    if (tooLarge(raw)) return McfValue{0.0, {kMcfTooLarge, 0x82fff0fau}};
-    return McfValue{raw, {}};
-}
+McfValue Mcf_ReadCost(double raw) noexcept { return readCost(raw); }
 
-McfValue Mcf_ReadLower(double raw) noexcept {
-    if (IsMissing(raw)) {
-        const uint8_t kind = missingKind(raw);
-        if (kind == kKindM || kind == kKindI)
-            return McfValue{0.0, {kMcfInfiniteBound, 0x82fff265u}};
-        return McfValue{0.0, {}};
-    }
-    if (tooLarge(raw)) return McfValue{0.0, {kMcfTooLarge, 0x82fff0ffu}};
-    return McfValue{raw, {}};
-}
+McfValue Mcf_ReadLower(double raw) noexcept { return readLower(raw); }
 
-McfValue Mcf_ReadUpper(double raw) noexcept {
-    if (IsMissing(raw)) return McfValue{missingKind(raw) == kKindM ? -kMcfInf : kMcfInf, {}};
-    if (tooLarge(raw)) return McfValue{0.0, {kMcfTooLarge, 0x82fff100u}};
-    return McfValue{raw, {}};
-}
+McfValue Mcf_ReadUpper(double raw) noexcept { return readUpper(raw); }
 
 void Mcf_ReportRefusal(const McfOptions *o, uint32_t message) noexcept {
     if (o == nullptr) return;
@@ -245,7 +254,7 @@ uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t N,
     const bool whole = componentOf == nullptr;
     const MCF *component = whole ? nullptr : r;
 
-    // 1. context, timer and counts
+    // Context, timer and counts
     uint32_t st = ZT_OK;
     if (r->timer == nullptr) {
         r->timer = RunTimer_Create(env, &st);
@@ -258,16 +267,16 @@ uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t N,
     r->buildStatus = 0;
     r->primalObj = r->dualObj = r->boundInf = r->primalInf = r->dualInf = 0.0;
     r->iterations = 0;
-    r->_node_num = N;
-    Mcf_Trace(o, 3,
+    r->nodeNum = N;
+    Mcf_Trace(o, kTraceSteps,
               r->addedArt == 0 ? u"did not add artificial node/link (comp=%d)"
                                : u"added artificial node/link (comp=%d)",
               k);
-    r->node_numNoDum = r->addedArt != 0 ? N - 1 : N;
-    Mcf_Trace(o, 3, u"node_numNoDum=%d", r->node_numNoDum);
-    r->_arc_num = A;
+    r->nodeNumNoDum = r->addedArt != 0 ? N - 1 : N;
+    Mcf_Trace(o, kTraceSteps, u"node_numNoDum=%d", r->nodeNumNoDum);
+    r->arcNum = A;
 
-    // 2. arrays; the 32-bit core addresses at most kMcfMaxArcCapacity arcs
+    // Arrays; the 32-bit core addresses at most kMcfMaxArcCapacity arcs
     if (A > kMcfMaxArcCapacity || Mcf_ArcCapacity(A, N) > kMcfMaxArcCapacity ||
         static_cast<uint64_t>(N) + 2 > kMcfMaxArcCapacity)
         return ZT_E_NOMEM;
@@ -279,20 +288,20 @@ uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t N,
     };
     auto nodeOf = [&](int32_t node) -> int32_t { return whole ? node : localIndex[node]; };
 
-    // 3.-6. Arc mixing places input arc i at position arc_id[i]; costs and
+    // Arc mixing places input arc i at position arcId[i]; costs and
     // bounds are then read in input order, the first refused value stopping
     // the loading (the arcs from it on keep cost 1.0 and bounds 0 and 1e20).
     // The values are checked in input order first, then everything is
     // written in one pass in the mixed order, blocked so that the scattered
     // writes fill whole cache lines.
     const uint64_t step = mixingStep(A, N);
-    r->have_lower = 0;
+    r->haveLower = 0;
     uint64_t costEnd = A, lowerEnd = A, upperEnd = A;
     McfRefusal refusal{};
     if (na->cost != nullptr) {
         double costMin = kMcfInf, costMax = -kMcfInf;
         for (uint64_t i = 0; i < A; ++i) {
-            const McfValue v = Mcf_ReadCost(na->cost[linkOf(i)]);
+            const McfValue v = readCost(na->cost[linkOf(i)]);
             if (v.refusal.status != 0) {
                 refusal = v.refusal;
                 costEnd = i;
@@ -302,13 +311,13 @@ uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t N,
             if (a > kMcfZero && a < costMin) costMin = a;
             if (a > costMax) costMax = a;
         }
-        r->_costMin = costMin;
-        r->_costMax = costMax;
+        r->costMin = costMin;
+        r->costMax = costMax;
     }
     if (refusal.status != 0) lowerEnd = upperEnd = 0;
     if (refusal.status == 0 && na->lower != nullptr) {
         for (uint64_t i = 0; i < A; ++i) {
-            const McfValue v = Mcf_ReadLower(na->lower[linkOf(i)]);
+            const McfValue v = readLower(na->lower[linkOf(i)]);
             if (v.refusal.status != 0) {
                 refusal = v.refusal;
                 lowerEnd = i;
@@ -318,15 +327,15 @@ uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t N,
         }
     }
     if (refusal.status == 0 && na->upper != nullptr) {
-        const bool t3 = whole && Mcf_Tracing(o, 3);
+        const bool t3 = whole && Mcf_Tracing(o, kTraceSteps);
         for (uint64_t i = 0; i < A; ++i) {
-            const McfValue v = Mcf_ReadUpper(na->upper[linkOf(i)]);
+            const McfValue v = readUpper(na->upper[linkOf(i)]);
             if (v.refusal.status != 0) {
                 refusal = v.refusal;
                 upperEnd = i;
                 break;
             }
-            if (t3) Mcf_Trace(o, 3, u"a:%d linkUb:%g", Mcf_I32(i), v.value);
+            if (t3) Mcf_Trace(o, kTraceSteps, u"a:%d linkUb:%g", Mcf_I32(i), v.value);
         }
     }
     {
@@ -335,42 +344,63 @@ uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t N,
         const double *cost = na->cost;
         const double *lower = na->lower;
         const double *upper = na->upper;
-        int32_t *arcId = r->arc_id;
+        int32_t *arcId = r->arcId;
         int32_t *src = r->_source;
         int32_t *tgt = r->_target;
         double *c = r->_cost;
         double *lo = r->_lower;
         double *up = r->_upper;
         int32_t haveLower = 0;
-        forEachMixed(A, step, [&](uint64_t i, uint64_t p) {
-            arcId[i] = static_cast<int32_t>(p);
-            const uint64_t link = linkOf(i);
-            src[p] = nodeOf(tails[link]);
-            tgt[p] = nodeOf(heads[link]);
-            c[p] = cost != nullptr && i < costEnd ? cost[link] : 1.0;
-            if (lo != nullptr) {
-                const double l = i < lowerEnd ? Mcf_ReadLower(lower[link]).value : 0.0;
-                lo[p] = l;
-                if (std::fabs(l) > kMcfZero) haveLower = 1;
-            }
-            up[p] = upper != nullptr && i < upperEnd ? Mcf_ReadUpper(upper[link]).value : kMcfInf;
-        });
-        r->have_lower = haveLower;
+        // One loop per case, so that the per-arc work holds no test that
+        // the case decides: a whole network reads its links and nodes as
+        // they are, and with no refusal every cost and upper bound present
+        // is read.
+        auto loadMixed = [&](auto wholeCase, auto plainCase) {
+            constexpr bool kWhole = decltype(wholeCase)::value;
+            constexpr bool kPlain = decltype(plainCase)::value;
+            forEachMixed(A, step, [&](uint64_t i, uint64_t p) {
+                arcId[i] = static_cast<int32_t>(p);
+                const uint64_t link = kWhole ? i : linkOf(i);
+                src[p] = kWhole ? tails[link] : nodeOf(tails[link]);
+                tgt[p] = kWhole ? heads[link] : nodeOf(heads[link]);
+                if constexpr (kPlain) c[p] = cost[link];
+                else
+                    c[p] = cost != nullptr && i < costEnd ? cost[link] : 1.0;
+                if (lo != nullptr) {
+                    const double l = i < lowerEnd ? readLower(lower[link]).value : 0.0;
+                    lo[p] = l;
+                    if (std::fabs(l) > kMcfZero) haveLower = 1;
+                }
+                if constexpr (kPlain) up[p] = readUpper(upper[link]).value;
+                else
+                    up[p] =
+                        upper != nullptr && i < upperEnd ? readUpper(upper[link]).value : kMcfInf;
+            });
+        };
+        const bool plain = refusal.status == 0 && cost != nullptr && upper != nullptr;
+        if (whole && plain) loadMixed(std::true_type{}, std::true_type{});
+        else if (whole)
+            loadMixed(std::true_type{}, std::false_type{});
+        else if (plain)
+            loadMixed(std::false_type{}, std::true_type{});
+        else
+            loadMixed(std::false_type{}, std::false_type{});
+        r->haveLower = haveLower;
     }
     if (refusal.status != 0) {
         refuse(r, o, refusal);
         return ZT_OK;
     }
 
-    // 7. the values as stored, position by position
-    if (Mcf_Tracing(o, 3)) {
+    // The values as stored, position by position
+    if (Mcf_Tracing(o, kTraceSteps)) {
         for (uint64_t i = 0; i < A; ++i)
-            Mcf_Trace(o, 3, u"a:%d arc_id:%lld cost:%g lb:%g ub:%g", Mcf_I32(i),
-                      static_cast<int64_t>(r->arc_id[i]), r->_cost[i], Mcf_LowerOf(r, i),
+            Mcf_Trace(o, kTraceSteps, u"a:%d arc_id:%lld cost:%g lb:%g ub:%g", Mcf_I32(i),
+                      static_cast<int64_t>(r->arcId[i]), r->_cost[i], Mcf_LowerOf(r, i),
                       r->_upper[i]);
     }
 
-    // 8. supplies; 9. free nodes, checked once every node is loaded
+    // Supplies, and free nodes checked once every node is loaded
     const int32_t *origNode = whole ? nullptr : r->origNode;
     for (int32_t j = 0; j < N; ++j) {
         const SupplyRead s = readSupply(na, whole ? j : origNode[j]);
@@ -382,20 +412,20 @@ uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t N,
             refuse(r, o, McfRefusal{kMcfTooLarge, 0x82fff0feu});
             return ZT_OK;
         }
-        r->_supply.lb[j] = r->_supply_orig.lb[j] = s.s;
-        r->_supply.ub[j] = r->_supply_orig.ub[j] = s.t;
+        r->supply.lb[j] = r->supplyOrig.lb[j] = s.s;
+        r->supply.ub[j] = r->supplyOrig.ub[j] = s.t;
     }
-    for (int32_t j = 0; j < r->node_numNoDum; ++j) {
-        if (r->_supply_orig.lb[j] <= -kMcfInf && r->_supply_orig.ub[j] >= kMcfInf) {
+    for (int32_t j = 0; j < r->nodeNumNoDum; ++j) {
+        if (r->supplyOrig.lb[j] <= -kMcfInf && r->supplyOrig.ub[j] >= kMcfInf) {
             refuse(r, o, McfRefusal{kMcfInfiniteBound, 0x82fff266u});
             return ZT_OK;
         }
     }
 
-    // 10.
-    Mcf_Trace(o, 2, u"have_lower=%d", r->have_lower);
-    Mcf_Trace(o, 2, u"_costMin=%g", r->_costMin);
-    Mcf_Trace(o, 2, u"_costMax=%g", r->_costMax);
+    // The record's flags and cost range, at trace level 2
+    Mcf_Trace(o, kTraceDetail, u"have_lower=%d", r->haveLower);
+    Mcf_Trace(o, kTraceDetail, u"_costMin=%g", r->costMin);
+    Mcf_Trace(o, kTraceDetail, u"_costMax=%g", r->costMax);
     return ZT_OK;
 }
 
@@ -405,7 +435,7 @@ uint32_t Mcf_BuildByComponents(NetArrays *na, MCF *r, McfOptions *o) noexcept {
     const int32_t n = na->nodeCount;
     const uint64_t m = na->linkCount;
 
-    // 1. weakly connected components by union-find, the links undirected
+    // Weakly connected components by union-find, the links undirected
     uint32_t st = ZT_OK;
     ConCompOptions *cco = ConCompOptions_Create(env, &st);
     if (cco == nullptr) return st != ZT_OK ? st : ZT_E_NOMEM;
@@ -433,8 +463,8 @@ uint32_t Mcf_BuildByComponents(NetArrays *na, MCF *r, McfOptions *o) noexcept {
     if (solved != kConCompSolved) return finish(ZT_E_INVALID);
     const int32_t *componentOf = ConCompResult_Components(ccr);
 
-    // 2., 3.
-    Mcf_Trace(o, 1, u"addedArt = %d", r->addedArt);
+    // The component count and its message
+    Mcf_Trace(o, kTraceSummary, u"addedArt = %d", r->addedArt);
     r->numSubMcf = c;
     if (o->logLevel >= 2 && o->logDetail >= 1) {
         if (r->pctBaseRows > 0 && r->pctBaseCols > 0) {
@@ -452,36 +482,36 @@ uint32_t Mcf_BuildByComponents(NetArrays *na, MCF *r, McfOptions *o) noexcept {
         }
     }
 
-    // 4. one component (or none): the whole network, unsplit
+    // One component (or none): the whole network, unsplit
     if (c <= 1) {
         r->numSubMcf = 1;
         return finish(Mcf_BuildNetwork(na, r, o, n, m, -1, nullptr, nullptr));
     }
 
-    // 5. the parent of several components
+    // The parent of several components
     r->timer = RunTimer_Create(env, &st);
     if (r->timer == nullptr) return finish(st != ZT_OK ? st : ZT_E_NOMEM);
-    r->_node_num = n;
-    r->_arc_num = m;
-    r->node_numNoDum = r->addedArt != 0 ? n - 1 : n;
+    r->nodeNum = n;
+    r->arcNum = m;
+    r->nodeNumNoDum = r->addedArt != 0 ? n - 1 : n;
 
-    // 6. the options the components are solved with
+    // The options the components are solved with
     r->subOptions = McfOptions_Copy(env, o, &st);
     if (r->subOptions == nullptr) return finish(st != ZT_OK ? st : ZT_E_NOMEM);
     r->subOptions->noSplit = 1;
 
-    // 7. sizes and local indices
+    // Sizes and local indices
     nodesOf = allocArray<int32_t>(env, static_cast<uint64_t>(c), true);
     arcsOf = allocArray<uint64_t>(env, static_cast<uint64_t>(c), true);
     localIndex = allocArray<int32_t>(env, static_cast<uint64_t>(n), false);
     if (nodesOf == nullptr || arcsOf == nullptr || localIndex == nullptr) return finish(ZT_E_NOMEM);
     for (int32_t v = 0; v < n; ++v) {
         localIndex[v] = nodesOf[componentOf[v]]++;
-        Mcf_Trace(o, 3, u"node:%d in comp:%d", v, componentOf[v]);
+        Mcf_Trace(o, kTraceSteps, u"node:%d in comp:%d", v, componentOf[v]);
     }
     for (uint64_t e = 0; e < m; ++e) ++arcsOf[componentOf[na->tails[e]]];
 
-    // 8. the component records with their maps to the whole network
+    // The component records with their maps to the whole network
     r->subMcf = allocArray<MCF *>(env, static_cast<uint64_t>(c), true);
     if (r->subMcf == nullptr) return finish(ZT_E_NOMEM);
     for (int32_t q = 0; q < c; ++q) {
@@ -505,7 +535,7 @@ uint32_t Mcf_BuildByComponents(NetArrays *na, MCF *r, McfOptions *o) noexcept {
         r->subMcf[q]->origArc[arcsOf[q]++] = static_cast<int64_t>(e);
     }
 
-    // 9. build each component; a refused one stops the building
+    // Build each component; a refused one stops the building
     for (int32_t q = 0; q < c; ++q) {
         MCF *sub = r->subMcf[q];
         if (r->addedArt != 0) sub->addedArt = componentOf[n - 1] == q ? 1 : 0;
@@ -519,7 +549,6 @@ uint32_t Mcf_BuildByComponents(NetArrays *na, MCF *r, McfOptions *o) noexcept {
             break;
         }
     }
-    // 10.
     return finish(st);
 }
 

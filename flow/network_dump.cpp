@@ -43,7 +43,7 @@ void Mcf_WriteNetworkDump(const MCF *r) noexcept {
     ZtToolkit *toolkit = storedToolkit();
     if (toolkit == nullptr || toolkit->OpenStream == nullptr) return;
 
-    // 1. formats and host records
+    // Formats and host records
     static constexpr char16_t kHeader[] = u"%d %d";
     static constexpr char16_t kNode[] = u"%d %g %g";
     static constexpr char16_t kArc[] = u"%d %d %d %g %g %g";
@@ -55,11 +55,11 @@ void Mcf_WriteNetworkDump(const MCF *r) noexcept {
     const DumpFileBlock file{kFile, WStr_Length(kFile), 1, 0, 1000, 0, 0};
     const DumpStreamDescriptor descriptor{kModule, 8, &file, 0, 0};
 
-    // 2. open
+    // Open
     ZtStream *stream = toolkit->OpenStream(toolkit, &descriptor, 0, "ztrw_network");
     if (stream == nullptr) return;
 
-    // 3. header, nodes, arcs; the first failure ends the writing
+    // Header, nodes, arcs; the first failure ends the writing
     char16_t line[kLineUnits];
     int64_t written = 0;
     auto put = [&](uint32_t formatStatus) {
@@ -68,15 +68,15 @@ void Mcf_WriteNetworkDump(const MCF *r) noexcept {
     };
     // Every integer goes at the width "%d" reads: 32 bits.
     bool ok = put(WStr_Format(nullptr, kHeader, headerLength, line, kLineUnits, &written,
-                              r->_node_num, Mcf_I32(r->_arc_num)));
-    for (int32_t i = 0; ok && i < r->_node_num; ++i)
+                              r->nodeNum, Mcf_I32(r->arcNum)));
+    for (int32_t i = 0; ok && i < r->nodeNum; ++i)
         ok = put(WStr_Format(nullptr, kNode, nodeLength, line, kLineUnits, &written, i,
-                             r->_supply.lb[i], r->_supply.ub[i]));
-    for (uint64_t a = 0; ok && a < r->_arc_num; ++a)
+                             r->supply.lb[i], r->supply.ub[i]));
+    for (uint64_t a = 0; ok && a < r->arcNum; ++a)
         ok = put(WStr_Format(nullptr, kArc, arcLength, line, kLineUnits, &written, Mcf_I32(a),
                              r->_source[a], r->_target[a], 0.0, r->_cap[a], r->_cost[a]));
 
-    // 4. close and release, whatever was written
+    // Close and release, whatever was written
     stream->Close(stream);
     stream->Release(stream);
 }

@@ -20,26 +20,26 @@ void Mcf_LogHeader(const McfOptions *o) noexcept {
 }
 
 void Mcf_LogProgress(MCF *r, const McfOptions *o) noexcept {
-    // 1.  Without a journal nothing is written, and nothing computed here is
+    // Without a journal nothing is written, and nothing computed here is
     // kept (the activities are computed again at the end of every run).
     if (o == nullptr || o->env == nullptr || o->env->journal == nullptr) return;
-    // 2. seconds of this record's solve (with its set-up)
+    // Seconds of this record's solve (with its set-up)
     double seconds;
     if (o->timeMeasure == 0)
         seconds = r->setupCpu + (r->timer != nullptr ? RunTimer_CpuSeconds(r->timer) : 0.0);
     else
         seconds = r->setupReal + (r->timer != nullptr ? RunTimer_RealSeconds(r->timer) : 0.0);
-    // 3.
+    // Row activities for the infeasibilities
     Mcf_RowActivities(r);
-    // 4. only the first component's lines carry the objective constant
+    // Only the first component's lines carry the objective constant
     const double offset = (r->compIndex == 0 || r->compIndex == -1) ? o->objConstant : 0.0;
-    // 5.
+    // Infeasibilities as shown
     const double dualInf = shown(Mcf_DualInf(r));
     const double primalInf = shown(Mcf_PrimalInf(r));
-    // 6., 7.
-    if (Mcf_Tracing(o, 3)) Mcf_TraceArcs(r);
+    // The objective, with the arc trace at trace level 3
+    if (Mcf_Tracing(o, kTraceSteps)) Mcf_TraceArcs(r);
     const double objective = (offset + Mcf_PrimalObjective(r)) * o->objMultiplier;
-    // 8.
+    // The progress line
     report<0x82fff264u>(o->env, ZT_SEV_ITER_LINE, Mcf_I32(r->iterations), objective, primalInf,
                         dualInf, seconds);
 }

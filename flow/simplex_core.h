@@ -107,16 +107,16 @@ struct PivotCore {
         subtreeSize = r._subtree_size;
         subtreeLast = r._subtree_last;
         predSign = r._pred_sign;
-        changed = r._changed_threads;
+        changed = r.changedThreads;
         env = r.env;
-        pathSource = r._path;
-        pathTarget = r._path != nullptr ? r._path + (r._node_num + 1) : nullptr;
+        pathSource = r.path;
+        pathTarget = r.path != nullptr ? r.path + (r.nodeNum + 1) : nullptr;
         pathsKnown = false;
-        searchArcs = static_cast<int64_t>(r._search_arc_num);
+        searchArcs = static_cast<int64_t>(r.searchArcNum);
         blockSize = r._block_size;
         nextArc = static_cast<int64_t>(r._next_arc);
         priceTol = optTol / 10.0;
-        price = Mcf_PricingKernel(r._node_num);
+        price = Mcf_PricingKernel(r.nodeNum);
         inArc = r.in_arc;
         join = r._join;
         delta = r._delta;
@@ -156,7 +156,7 @@ struct PivotCore {
         r.v_in = vIn;
         r.u_out = uOut;
         r.v_out = vOut;
-        r._pi_offset = offset;
+        r.piOffset = offset;
     }
 
     double reducedCost(int64_t e) const { return cost[e] + pi[source[e]] - pi[target[e]]; }

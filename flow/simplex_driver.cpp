@@ -19,22 +19,26 @@ struct SimplexRunner::RatioTrace {
     static constexpr bool kWrites = true;
     const McfOptions *o;
     const PivotCore &c;
-    void joinStart(int32_t u, int32_t v) { Mcf_Trace(o, 4, u"in find join node u=%d v=%d", u, v); }
-    void joinEnd(int32_t join) { Mcf_Trace(o, 4, u"out find join node u=%d v=%d", join, join); }
+    void joinStart(int32_t u, int32_t v) {
+        Mcf_Trace(o, kTraceInner, u"in find join node u=%d v=%d", u, v);
+    }
+    void joinEnd(int32_t join) {
+        Mcf_Trace(o, kTraceInner, u"out find join node u=%d v=%d", join, join);
+    }
     void start(int32_t inArc, int32_t first, int32_t second, double delta) {
-        Mcf_Trace(o, 3, u"in_arc=%d first=%d second=%d", inArc, first, second);
-        Mcf_Trace(o, 3, u"delta=%12.10f", delta);
+        Mcf_Trace(o, kTraceSteps, u"in_arc=%d first=%d second=%d", inArc, first, second);
+        Mcf_Trace(o, kTraceSteps, u"delta=%12.10f", delta);
     }
     void firstNode(int32_t u, int32_t e, double d, double delta) {
-        Mcf_Trace(o, 3, u"1 d=%g u=%d e=%d flow:%12.25f cap%12.25f delta:%12.10f", d, u, e,
-                  c.flow[e], c.cap[e], delta);
+        Mcf_Trace(o, kTraceSteps, u"1 d=%g u=%d e=%d flow:%12.25f cap%12.25f delta:%12.10f", d, u,
+                  e, c.flow[e], c.cap[e], delta);
     }
-    void lowered(double delta) { Mcf_Trace(o, 3, u"delta=%20.10f", delta); }
+    void lowered(double delta) { Mcf_Trace(o, kTraceSteps, u"delta=%20.10f", delta); }
     void secondNode(double d, double delta) {
-        Mcf_Trace(o, 3, u"2 d=%12.25f delta=%12.10f", d, delta);
+        Mcf_Trace(o, kTraceSteps, u"2 d=%12.25f delta=%12.10f", d, delta);
     }
     void end(int32_t uIn, int32_t vIn, int32_t uOut, int result) {
-        Mcf_Trace(o, 3, u"u_in:%d v_in:%d u_out:%d result:%d", uIn, vIn, uOut, result);
+        Mcf_Trace(o, kTraceSteps, u"u_in:%d v_in:%d u_out:%d result:%d", uIn, vIn, uOut, result);
     }
 };
 
@@ -46,9 +50,9 @@ SimplexRunner::Outcome SimplexRunner::pivot(bool mainLoop, uint32_t *status) {
     if (!traced) {
         change = core.findJoinAndLeavingArc();
     } else {
-        if (mainLoop) Mcf_Trace(options, 3, u"iteration=%d", Mcf_I32(r->iterations));
+        if (mainLoop) Mcf_Trace(options, kTraceSteps, u"iteration=%d", Mcf_I32(r->iterations));
         change = core.findJoinAndLeavingArc(RatioTrace{options, core});
-        if (mainLoop) Mcf_Trace(options, 3, u"check unbound delta=%g", core.delta);
+        if (mainLoop) Mcf_Trace(options, kTraceSteps, u"check unbound delta=%g", core.delta);
     }
     if (core.delta >= kMcfUnboundedStep) {
         --r->iterations;
@@ -74,21 +78,22 @@ SimplexRunner::Outcome SimplexRunner::pivot(bool mainLoop, uint32_t *status) {
 // ---- basis construction ----------------------------------------------------
 
 uint32_t Mcf_ConstructBasisStep(MCF *r, McfOptions *o) noexcept {
-    // a.
-    if (Mcf_Tracing(o, 1)) {
-        for (uint64_t e = r->_search_arc_num; e < r->_all_arc_num; ++e)
+    // Flow on artificial arcs before the basis construction, at trace level 1
+    if (Mcf_Tracing(o, kTraceSummary)) {
+        for (uint64_t e = r->searchArcNum; e < r->allArcNum; ++e)
             if (r->_state[e] == kStateTree)
-                Mcf_Trace(o, 1, u"FINAL solution has inf-arcs in basis and sd!=0 e=%d", Mcf_I32(e));
+                Mcf_Trace(o, kTraceSummary, u"FINAL solution has inf-arcs in basis and sd!=0 e=%d",
+                          Mcf_I32(e));
     }
-    // b.
+    // Time of the construction, at trace level 1
     RunTimer *timer = nullptr;
-    if (traceWrites(o->traceLevel, 1)) {
+    if (traceWrites(o->traceLevel, kTraceSummary)) {
         uint32_t st = ZT_OK;
         timer = RunTimer_Create(o->env, &st);
         if (timer == nullptr) return st != ZT_OK ? st : ZT_E_NOMEM;
         RunTimer_Start(timer);
     }
-    // c.
+    // The construction; it keeps the basis it builds
     const uint32_t built = Mcf_ConstructBasis(r, o);
     if (built == ZT_OK) {
         r->basisStatus = 0;
@@ -98,10 +103,10 @@ uint32_t Mcf_ConstructBasisStep(MCF *r, McfOptions *o) noexcept {
         RunTimer_Destroy(timer);
         return built;
     }
-    // d.
+    // Time of the construction
     if (timer != nullptr) {
         if (o->env != nullptr && o->env->journal != nullptr)
-            Mcf_Trace(o, 1, u"Time in Basis Construction = %5.2f cpu, %5.2f real",
+            Mcf_Trace(o, kTraceSummary, u"Time in Basis Construction = %5.2f cpu, %5.2f real",
                       RunTimer_CpuSeconds(timer), RunTimer_RealSeconds(timer));
         RunTimer_Destroy(timer);
     }
@@ -129,7 +134,7 @@ uint32_t Mcf_SimplexRun(MCF *r, MCF *parent, McfOptions *o) noexcept {
     SimplexRunner run(r, o);
     Environment *env = o->env;
 
-    // 1.-8. initial pivots, then the main loop
+    // Initial pivots, then the main loop
     if (Mcf_InitialPivotsOn(run, &local) != 0) {
         if (!run.core.findEnteringArc()) {
             r->solverStatus = kMcfOptimal;
@@ -138,7 +143,7 @@ uint32_t Mcf_SimplexRun(MCF *r, MCF *parent, McfOptions *o) noexcept {
                 const SimplexRunner::Outcome out = run.pivot(true, &local);
                 if (out == SimplexRunner::Outcome::Unbounded) {
                     r->solverStatus = kMcfUnbounded;
-                    Mcf_Trace(o, 1, u"Unbounded mcf->_delta=%20.10f", run.core.delta);
+                    Mcf_Trace(o, kTraceSummary, u"Unbounded mcf->_delta=%20.10f", run.core.delta);
                     break;
                 }
                 if (out == SimplexRunner::Outcome::Failed) break;
@@ -163,87 +168,91 @@ uint32_t Mcf_SimplexRun(MCF *r, MCF *parent, McfOptions *o) noexcept {
     run.finish();
 
     // ---- end processing
-    const int32_t n = r->_node_num;
+    const int32_t n = r->nodeNum;
     const int32_t f = o->progressFreq;
     const bool detail = f != 0 && o->logDetail >= 3;
     const bool solved = Mcf_HasSolution(r->solverStatus);
-    // 1. closing progress line of a run without lower bounds
-    if (r->have_lower == 0 && detail && r->iterations != 1 && f != -1 && r->iterations % f != 0)
+    // Closing progress line of a run without lower bounds
+    if (r->haveLower == 0 && detail && r->iterations != 1 && f != -1 && r->iterations % f != 0)
         Mcf_LogProgress(r, o);
-    // 2. flow left on an unpriced artificial arc: infeasible
+    // Flow left on an unpriced artificial arc: infeasible
     if (solved || r->solverStatus == kMcfInfeasible) {
-        for (uint64_t e = r->_search_arc_num; e < r->_all_arc_num; ++e) {
+        for (uint64_t e = r->searchArcNum; e < r->allArcNum; ++e) {
             if (std::fabs(r->_flow[e]) > o->feasTol) {
-                Mcf_Trace(o, 3, u"infeasible arc e=%d flow=%g", Mcf_I32(e), r->_flow[e]);
+                Mcf_Trace(o, kTraceSteps, u"infeasible arc e=%d flow=%g", Mcf_I32(e), r->_flow[e]);
                 r->solverStatus = kMcfInfeasible;
                 return local;
             }
         }
     }
-    // 3.
-    if (solved && Mcf_Tracing(o, 1)) {
-        Mcf_Trace(o, 1, u"primalObj=%g dualObj=%g", Mcf_TraceArcs(r), Mcf_DualObjectiveCap(r));
-        if (Mcf_Tracing(o, 2)) {
+    // Objectives, at trace level 1
+    if (solved && Mcf_Tracing(o, kTraceSummary)) {
+        Mcf_Trace(o, kTraceSummary, u"primalObj=%g dualObj=%g", Mcf_TraceArcs(r),
+                  Mcf_DualObjectiveCap(r));
+        if (Mcf_Tracing(o, kTraceDetail)) {
             for (int32_t i = 0; i < n; ++i) {
-                const double la = r->_supply.lb[i], lo = r->_supply_orig.lb[i];
-                const double ua = r->_supply.ub[i], uo = r->_supply_orig.ub[i];
+                const double la = r->supply.lb[i], lo = r->supplyOrig.lb[i];
+                const double ua = r->supply.ub[i], uo = r->supplyOrig.ub[i];
                 if (la != lo || ua != uo)
-                    Mcf_Trace(o, 2, u"node i:%d lba:%g -> lbo:%g / uba:%g -> ubo:%g", i, la, lo, ua,
-                              uo);
+                    Mcf_Trace(o, kTraceDetail, u"node i:%d lba:%g -> lbo:%g / uba:%g -> ubo:%g", i,
+                              la, lo, ua, uo);
             }
         }
     }
-    // 4. supplies as built
+    // Supplies as built
     for (int32_t i = 0; i < n; ++i) {
-        r->_supply.lb[i] = r->_supply_orig.lb[i];
-        r->_supply.ub[i] = r->_supply_orig.ub[i];
+        r->supply.lb[i] = r->supplyOrig.lb[i];
+        r->supply.ub[i] = r->supplyOrig.ub[i];
     }
-    // 5. flows in the caller's terms
-    if (r->have_lower != 0 && r->_lower != nullptr) {
-        for (uint64_t e = 0; e < r->_arc_num; ++e)
+    // Flows in the caller's terms
+    if (r->haveLower != 0 && r->_lower != nullptr) {
+        for (uint64_t e = 0; e < r->arcNum; ++e)
             if (std::fabs(r->_lower[e]) > kMcfZero) r->_flow[e] += r->_lower[e];
     }
-    // 6.
+    // Row activities of the final flows
     Mcf_RowActivities(r);
-    // 7.
-    if (solved && Mcf_Tracing(o, 1))
-        Mcf_Trace(o, 1, u"2 primalObj=%g dualObj=%g", Mcf_TraceArcs(r), Mcf_DualObjective(r));
-    // 8. potentials of an all-equality network, their largest at zero
+    // Objectives, at trace level 1
+    if (solved && Mcf_Tracing(o, kTraceSummary))
+        Mcf_Trace(o, kTraceSummary, u"2 primalObj=%g dualObj=%g", Mcf_TraceArcs(r),
+                  Mcf_DualObjective(r));
+    // Potentials of an all-equality network, their largest at zero
     if (r->allEQ) {
         double maxPot = -DBL_MAX;
-        const bool t2 = Mcf_Tracing(o, 2);
+        const bool t2 = Mcf_Tracing(o, kTraceDetail);
         for (int32_t i = 0; i < n; ++i) {
             const double p = r->_pi[i];
             if (p > maxPot) maxPot = p;
-            if (t2) Mcf_Trace(o, 2, std::fabs(p) < 0.001 ? u"**pi[i=%d]=%g" : u"pi[i=%d]=%g", i, p);
+            if (t2)
+                Mcf_Trace(o, kTraceDetail, std::fabs(p) < 0.001 ? u"**pi[i=%d]=%g" : u"pi[i=%d]=%g",
+                          i, p);
         }
         if (maxPot > 0) {
-            Mcf_Trace(o, 3, u"max_pot shift = %g", maxPot);
+            Mcf_Trace(o, kTraceSteps, u"max_pot shift = %g", maxPot);
             for (int32_t i = 0; i < n; ++i) r->_pi[i] -= maxPot;
         }
     }
-    // 9.
-    if (solved && Mcf_Tracing(o, 1)) {
+    // Objectives and gap, at trace level 1
+    if (solved && Mcf_Tracing(o, kTraceSummary)) {
         const double dual = Mcf_DualObjective(r);
-        Mcf_Trace(o, 1, u"3 primalObj=%g dualObj=%g", Mcf_TraceArcs(r), dual);
+        Mcf_Trace(o, kTraceSummary, u"3 primalObj=%g dualObj=%g", Mcf_TraceArcs(r), dual);
         const double primal = Mcf_PrimalObjective(r);
         const double offset = (r->compIndex == 0 || r->compIndex == -1) ? o->objConstant : 0.0;
-        Mcf_Trace(o, 1, u"objOffset = %12.10f", offset);
-        Mcf_Trace(o, 1, u"primalObj = %12.10f", primal);
-        Mcf_Trace(o, 1, u"dualObj   = %12.10f", dual);
-        Mcf_Trace(o, 1, u"gap       = %12.10f", Mcf_Gap(r, primal, dual));
-        Mcf_Trace(o, 1, u"tolCheck  = %12.10f", Mcf_TolCheck(r));
-        Mcf_Trace(o, 1, u"primalInf = %12.10f", Mcf_ZeroTiny(Mcf_PrimalInf(r)));
-        Mcf_Trace(o, 1, u"dualInf   = %12.10f", Mcf_ZeroTiny(Mcf_DualInf(r)));
+        Mcf_Trace(o, kTraceSummary, u"objOffset = %12.10f", offset);
+        Mcf_Trace(o, kTraceSummary, u"primalObj = %12.10f", primal);
+        Mcf_Trace(o, kTraceSummary, u"dualObj   = %12.10f", dual);
+        Mcf_Trace(o, kTraceSummary, u"gap       = %12.10f", Mcf_Gap(r, primal, dual));
+        Mcf_Trace(o, kTraceSummary, u"tolCheck  = %12.10f", Mcf_TolCheck(r));
+        Mcf_Trace(o, kTraceSummary, u"primalInf = %12.10f", Mcf_ZeroTiny(Mcf_PrimalInf(r)));
+        Mcf_Trace(o, kTraceSummary, u"dualInf   = %12.10f", Mcf_ZeroTiny(Mcf_DualInf(r)));
     }
-    // 10. the linear-programming basis
+    // The linear-programming basis
     if (o->skipLpBasis == 0 && solved) {
         const uint32_t st = Mcf_ConstructBasisStep(r, o);
         if (st != ZT_OK) return st;
         local = ZT_OK;
     }
-    // 11. closing progress line of a run with lower bounds
-    if (r->have_lower != 0) {
+    // Closing progress line of a run with lower bounds
+    if (r->haveLower != 0) {
         const bool none = r->iterations == 0;
         ++r->iterations;
         if (detail) {
@@ -251,7 +260,6 @@ uint32_t Mcf_SimplexRun(MCF *r, MCF *parent, McfOptions *o) noexcept {
             Mcf_LogProgress(r, o);
         }
     }
-    // 12.
     return local;
 }
 

@@ -3,6 +3,7 @@
 // set.  Large networks take the widest the processor supports, small ones
 // the baseline scan.  All three compute the same values with the same
 // operations, so they find the same arcs.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -14,6 +15,22 @@
 #endif
 
 namespace zt {
+
+namespace {
+
+// The number each arc state stands for in the pricing products, by the
+// state's byte: the scans read it here rather than converting the state.
+struct StateValues {
+    double value[256];
+};
+constexpr StateValues makeStateValues() {
+    StateValues v{};
+    for (int k = 0; k < 256; ++k) v.value[k] = static_cast<double>(static_cast<int8_t>(k));
+    return v;
+}
+alignas(64) constexpr StateValues kStateValues = makeStateValues();
+
+}  // namespace
 
 namespace scalar {
 #define ZT_PRICE_WIDTH 1

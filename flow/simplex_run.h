@@ -25,7 +25,7 @@ struct SimplexRunner {
     SimplexRunner(MCF *r, const McfOptions *o) : record(r), options(o) {
         core.load(*r, o->optTol);
         if (o->env != nullptr) core.env = o->env;
-        traced = Mcf_Tracing(o, 3);
+        traced = Mcf_Tracing(o, kTraceSteps);
         checked = Mcf_TreeCheckEnabled();
         // Lines nobody receives are not computed.
         logging = o->progressFreq != 0 && o->logDetail >= 3 && o->env != nullptr &&

@@ -14,6 +14,25 @@ namespace {
 
 constexpr double INF = kMcfInf;
 
+// What every step of the set-up reads: the record, its options, its counts
+// and the working supply ranges.
+struct SetUp {
+    MCF *r;
+    McfOptions *o;
+    int32_t n;     // nodes, the dummy node included
+    int32_t rows;  // nodes that stand for rows; the root is the next one
+    int32_t m;     // real arcs
+    double tol;
+    double *lb;
+    double *ub;
+    bool t1, t3, t4;
+};
+
+// The counts of the balance types.
+struct BalanceCounts {
+    int32_t eq = 0, geq = 0, leq = 0, range = 0;
+};
+
 struct ArtArcWriter {
     MCF *r;
     int32_t root;
@@ -28,45 +47,45 @@ struct ArtArcWriter {
     }
 };
 
-}  // namespace
-
-int32_t Mcf_Init(MCF *r, McfOptions *o) noexcept {
-    // 0.  Until this set-up completes, the record holds no flows or
-    // potentials to read (an infeasible set-up leaves none).
-    r->setUp = 0;
-    const int32_t n = r->_node_num;
-    if (n <= 0) return 0;
-    const int32_t rows = r->node_numNoDum;
-    const int32_t m = static_cast<int32_t>(r->_arc_num);
-    const double tol = o->feasTol;
-    double *lb = r->_supply.lb;
-    double *ub = r->_supply.ub;
-    const bool t1 = Mcf_Tracing(o, 1), t3 = Mcf_Tracing(o, 3), t4 = Mcf_Tracing(o, 4);
-
-    // 1. supply ranges as built
-    for (int32_t i = 0; i < n; ++i) {
-        lb[i] = r->_supply_orig.lb[i];
-        ub[i] = r->_supply_orig.ub[i];
-        if (t3) Mcf_Trace(o, 3, u"1 supply for node %d has lb=%12.10f ub=%12.10f", i, lb[i], ub[i]);
-        if (lb[i] > ub[i] + tol) {
-            Mcf_Trace(o, 1, u"1 Infeasible: supply for node %d has lb=%g ub=%g", i, lb[i], ub[i]);
-            return 0;
+// Copies the supply ranges as built; false for a range that is inverted.
+bool copySupplyRanges(const SetUp &s) {
+    MCF *r = s.r;
+    double *lb = s.lb, *ub = s.ub;
+    for (int32_t i = 0; i < s.n; ++i) {
+        lb[i] = r->supplyOrig.lb[i];
+        ub[i] = r->supplyOrig.ub[i];
+        if (s.t3)
+            Mcf_Trace(s.o, kTraceSteps, u"1 supply for node %d has lb=%12.10f ub=%12.10f", i, lb[i],
+                      ub[i]);
+        if (lb[i] > ub[i] + s.tol) {
+            Mcf_Trace(s.o, kTraceSummary, u"1 Infeasible: supply for node %d has lb=%g ub=%g", i,
+                      lb[i], ub[i]);
+            return false;
         }
     }
-    // 2. arc bounds and 3. the lower-bound shift take one pass over the arcs,
-    // which also finds the largest cost (step 11) and puts every real arc
-    // at flow 0, LOWER (step 12); a refused arc answers at once.  The lines
-    // of step 2 come first, up to a refused arc; the lines of step 3 only
-    // when no arc is refused.
+    return true;
+}
+
+// Checks the arc bounds and shifts the lower bounds into the supplies, in one
+// pass over the arcs that also finds the largest cost magnitude (into *cmax)
+// and puts every real arc at flow 0, LOWER; false at the first arc whose
+// bounds are inverted.  The bound lines come first, up to a refused arc; the
+// shift lines only when no arc is refused.
+bool shiftLowerBounds(const SetUp &s, double *cmax) {
+    MCF *r = s.r;
+    const McfOptions *o = s.o;
+    double *lb = s.lb, *ub = s.ub;
     const double *lower = r->_lower;
     const double *upper = r->_upper;
     const int32_t *src = r->_source;
     const int32_t *tgt = r->_target;
-    auto refused = [&](int32_t a) { return (lower != nullptr ? lower[a] : 0.0) > upper[a] + tol; };
-    bool shiftLines = t4;
-    if (t3) {
-        for (int32_t a = 0; a < m; ++a) {
-            Mcf_Trace(o, 3, u"arc %d has lb=%12.10f ub=%12.10f", a,
+    auto refused = [&](int32_t a) {
+        return (lower != nullptr ? lower[a] : 0.0) > upper[a] + s.tol;
+    };
+    bool shiftLines = s.t4;
+    if (s.t3) {
+        for (int32_t a = 0; a < s.m; ++a) {
+            Mcf_Trace(o, kTraceSteps, u"arc %d has lb=%12.10f ub=%12.10f", a,
                       Mcf_LowerOf(r, static_cast<uint64_t>(a)), upper[a]);
             if (refused(a)) {
                 shiftLines = false;
@@ -74,49 +93,63 @@ int32_t Mcf_Init(MCF *r, McfOptions *o) noexcept {
             }
         }
     }
-    double cmax = 0.0;
-    {
-        const bool shift = r->have_lower != 0 && lower != nullptr;
-        double *cap = r->_cap;
-        for (int32_t a = 0; a < m; ++a) {
-            const double L = lower != nullptr ? lower[a] : 0.0, U = upper[a];
-            if (refused(a)) {
-                Mcf_Trace(o, 1, u"Infeasible: arc %d has lb=%g ub=%g", a, L, U);
-                return 0;
+    const bool shift = r->haveLower != 0 && lower != nullptr;
+    double *cap = r->_cap;
+    double largest = 0.0;
+    for (int32_t a = 0; a < s.m; ++a) {
+        const double L = lower != nullptr ? lower[a] : 0.0, U = upper[a];
+        if (refused(a)) {
+            Mcf_Trace(o, kTraceSummary, u"Infeasible: arc %d has lb=%g ub=%g", a, L, U);
+            return false;
+        }
+        double c = U;
+        if (shift && std::fabs(L) > kMcfZero) {
+            const int32_t i = src[a], j = tgt[a];
+            c = ((L < 0 && U >= L + INF) || (L > 0 && U >= INF)) ? INF : U - L;
+            if (shiftLines)
+                Mcf_Trace(o, kTraceInner, u"1 supply i:%d s:%d t:%d s/t lb(%g,%g) ub(%g,%g) c:%g",
+                          a, i, j, lb[i], lb[j], ub[i], ub[j], L);
+            lb[i] = lb[i] <= -INF ? -INF : lb[i] - L;
+            ub[i] = ub[i] >= INF ? INF : ub[i] - L;
+            lb[j] = lb[j] <= -INF ? -INF : lb[j] + L;
+            ub[j] = ub[j] >= INF ? INF : ub[j] + L;
+            if (shiftLines) {
+                Mcf_Trace(o, kTraceInner, u"2 supply i:%d s:%d t:%d s/t lb(%g,%g) ub(%g,%g) c:%g",
+                          a, i, j, lb[i], lb[j], ub[i], ub[j], L);
+                Mcf_Trace(o, kTraceInner, u"i:%d src:%d tar:%d cap:%g", a, i, j, c);
             }
-            double c = U;
-            if (shift && std::fabs(L) > kMcfZero) {
-                const int32_t s = src[a], t = tgt[a];
-                c = ((L < 0 && U >= L + INF) || (L > 0 && U >= INF)) ? INF : U - L;
-                if (shiftLines)
-                    Mcf_Trace(o, 4, u"1 supply i:%d s:%d t:%d s/t lb(%g,%g) ub(%g,%g) c:%g", a, s,
-                              t, lb[s], lb[t], ub[s], ub[t], L);
-                lb[s] = lb[s] <= -INF ? -INF : lb[s] - L;
-                ub[s] = ub[s] >= INF ? INF : ub[s] - L;
-                lb[t] = lb[t] <= -INF ? -INF : lb[t] + L;
-                ub[t] = ub[t] >= INF ? INF : ub[t] + L;
-                if (shiftLines) {
-                    Mcf_Trace(o, 4, u"2 supply i:%d s:%d t:%d s/t lb(%g,%g) ub(%g,%g) c:%g", a, s,
-                              t, lb[s], lb[t], ub[s], ub[t], L);
-                    Mcf_Trace(o, 4, u"i:%d src:%d tar:%d cap:%g", a, s, t, c);
-                }
-            }
-            cap[a] = c;
-            cmax = std::max(cmax, std::fabs(r->_cost[a]));
-            r->_flow[a] = 0.0;
-            r->_state[a] = kStateLower;
+        }
+        cap[a] = c;
+        largest = std::max(largest, std::fabs(r->_cost[a]));
+        r->_flow[a] = 0.0;
+        r->_state[a] = kStateLower;
+    }
+    *cmax = largest;
+    return true;
+}
+
+// False for a supply range that the shift inverted.
+bool checkShiftedRanges(const SetUp &s) {
+    for (int32_t i = 0; i < s.n; ++i) {
+        if (s.t3)
+            Mcf_Trace(s.o, kTraceSteps, u"2 supply for node %d has lb=%g ub=%g", i, s.lb[i],
+                      s.ub[i]);
+        if (s.lb[i] > s.ub[i] + s.tol) {
+            Mcf_Trace(s.o, kTraceSummary, u"2 Infeasible: supply for node %d has lb=%g ub=%g", i,
+                      s.lb[i], s.ub[i]);
+            return false;
         }
     }
-    // 4. shifted ranges
-    for (int32_t i = 0; i < n; ++i) {
-        if (t3) Mcf_Trace(o, 3, u"2 supply for node %d has lb=%g ub=%g", i, lb[i], ub[i]);
-        if (lb[i] > ub[i] + tol) {
-            Mcf_Trace(o, 1, u"2 Infeasible: supply for node %d has lb=%g ub=%g", i, lb[i], ub[i]);
-            return 0;
-        }
-    }
-    // 5. balance types
-    int32_t numEQ = 0, numGEQ = 0, numLEQ = 0, numR = 0;
+    return true;
+}
+
+// Classes every row's supply range as 'L', 'G', 'E' or 'R' (the dummy node
+// counts 'G') and sets the record's counts and all-of-one-type flags.
+BalanceCounts classifyBalances(const SetUp &s) {
+    MCF *r = s.r;
+    double *lb = s.lb, *ub = s.ub;
+    const int32_t rows = s.rows;
+    BalanceCounts k;
     for (int32_t i = 0; i < rows; ++i) {
         uint8_t type;
         if (lb[i] <= -INF && ub[i] < INF) type = 'L';
@@ -126,56 +159,71 @@ int32_t Mcf_Init(MCF *r, McfOptions *o) noexcept {
             type = 'E';
         else
             type = 'R';
-        r->_balance_type[i] = type;
-        numEQ += type == 'E';
-        numGEQ += type == 'G';
-        numLEQ += type == 'L';
-        numR += type == 'R';
+        r->balanceType[i] = type;
+        k.eq += type == 'E';
+        k.geq += type == 'G';
+        k.leq += type == 'L';
+        k.range += type == 'R';
     }
-    if (r->addedArt != 0 && rows < n) {
+    if (r->addedArt != 0 && rows < s.n) {
         lb[rows] = std::max(lb[rows], -INF);
-        r->_balance_type[rows] = 'G';
-        ++numGEQ;
+        r->balanceType[rows] = 'G';
+        ++k.geq;
     }
-    r->numEQ = numEQ;
-    r->numGEQ = numGEQ;
-    r->numLEQ = numLEQ;
-    r->allEQ = numEQ == n;
-    r->allGEQ = numGEQ == n;
-    r->allLEQ = numLEQ == n;
+    r->numEQ = k.eq;
+    r->numGEQ = k.geq;
+    r->numLEQ = k.leq;
+    r->allEQ = k.eq == s.n;
+    r->allGEQ = k.geq == s.n;
+    r->allLEQ = k.leq == s.n;
+    return k;
+}
 
-    // 6. what the arcs around each node can carry
+// Tightens each supply range to what the arcs around its node can carry,
+// with a little room; false for a range that the tightening inverts.
+bool tightenSupplies(const SetUp &s) {
+    MCF *r = s.r;
+    const McfOptions *o = s.o;
+    double *lb = s.lb, *ub = s.ub;
     double *maxFlow = r->maxFlow;
-    for (int32_t i = 0; i < n; ++i) maxFlow[i] = 0.0;
-    for (int32_t a = 0; a < m; ++a) {
-        const int32_t s = src[a], t = tgt[a];
+    for (int32_t i = 0; i < s.n; ++i) maxFlow[i] = 0.0;
+    for (int32_t a = 0; a < s.m; ++a) {
+        const int32_t i = r->_source[a], j = r->_target[a];
         const double c = r->_cap[a];
-        maxFlow[s] = maxFlow[s] >= INF ? INF : maxFlow[s] + c;
-        maxFlow[t] = maxFlow[t] >= INF ? INF : maxFlow[t] + c;
-        if (t3)
-            Mcf_Trace(o, 3, u"_cap[%d]=%g maxFlow[s=%d]=%g maxFlow[t=%d]=%g", a, c, s, maxFlow[s],
-                      t, maxFlow[t]);
+        maxFlow[i] = maxFlow[i] >= INF ? INF : maxFlow[i] + c;
+        maxFlow[j] = maxFlow[j] >= INF ? INF : maxFlow[j] + c;
+        if (s.t3)
+            Mcf_Trace(o, kTraceSteps, u"_cap[%d]=%g maxFlow[s=%d]=%g maxFlow[t=%d]=%g", a, c, i,
+                      maxFlow[i], j, maxFlow[j]);
     }
-    // 7. tightening; a range that it inverts cannot be met
-    double extraBound = std::min(0.1, 1000.0 * tol);
+    double extraBound = std::min(0.1, 1000.0 * s.tol);
     if (extraBound < 1e-6) extraBound = 1e-6;
-    Mcf_Trace(o, 3, u"extraBound=%g", extraBound);
-    for (int32_t i = 0; i < n; ++i) {
+    Mcf_Trace(o, kTraceSteps, u"extraBound=%g", extraBound);
+    for (int32_t i = 0; i < s.n; ++i) {
         const double b = maxFlow[i] + extraBound;
         if (lb[i] < -b) {
-            if (t3) Mcf_Trace(o, 3, u"i:%d oldLB:%g newLB:%g", i, lb[i], -b);
+            if (s.t3) Mcf_Trace(o, kTraceSteps, u"i:%d oldLB:%g newLB:%g", i, lb[i], -b);
             lb[i] = -b;
         }
         if (ub[i] > b) {
-            if (t3) Mcf_Trace(o, 3, u"i:%d oldUB:%g newUB:%g", i, ub[i], b);
+            if (s.t3) Mcf_Trace(o, kTraceSteps, u"i:%d oldUB:%g newUB:%g", i, ub[i], b);
             ub[i] = b;
         }
-        if (lb[i] > ub[i] + tol) {
-            Mcf_Trace(o, 1, u"2 Infeasible: supply for node %d has lb=%g ub=%g", i, lb[i], ub[i]);
-            return 0;
+        if (lb[i] > ub[i] + s.tol) {
+            Mcf_Trace(o, kTraceSummary, u"2 Infeasible: supply for node %d has lb=%g ub=%g", i,
+                      lb[i], ub[i]);
+            return false;
         }
     }
-    // 8. sums
+    return true;
+}
+
+// Sums the supply ranges into the record's supply sums and decides whether
+// the potentials may shift (allowShift).
+void sumSupplies(const SetUp &s, const BalanceCounts &k) {
+    MCF *r = s.r;
+    const double *lb = s.lb, *ub = s.ub;
+    const int32_t n = s.n, rows = s.rows;
     double lowSum = 0.0, upSum = 0.0;
     if (r->allEQ) {
         for (int32_t i = 0; i < n; ++i) lowSum += lb[i];
@@ -194,61 +242,87 @@ int32_t Mcf_Init(MCF *r, McfOptions *o) noexcept {
             upSum = (ub[i] >= INF || upSum >= INF) ? INF : upSum + ub[i];
         }
     }
-    r->_sum_supply.lb = lowSum;
-    r->_sum_supply.ub = upSum;
-    // 9.
-    if (numEQ + numLEQ == n && std::fabs(upSum) <= tol) r->allowShift = 2;
-    else if (numEQ + numGEQ == n && std::fabs(lowSum) <= tol)
+    r->sumSupply.lb = lowSum;
+    r->sumSupply.ub = upSum;
+    if (k.eq + k.leq == n && std::fabs(upSum) <= s.tol) r->allowShift = 2;
+    else if (k.eq + k.geq == n && std::fabs(lowSum) <= s.tol)
         r->allowShift = 1;
     else
         r->allowShift = 0;
-    if (t3) {
-        for (int32_t i = 0; i < rows; ++i)
-            Mcf_Trace(o, 3, u"i:%d _supply lb:%g ub:%g", i, lb[i], ub[i]);
-        Mcf_Trace(o, 3, u"_sum_supply lb:%g ub:%g", lowSum, upSum);
+}
+
+// The trace of the supplies and the balance-type summary.
+void reportBalances(const SetUp &s, const BalanceCounts &k) {
+    const MCF *r = s.r;
+    const McfOptions *o = s.o;
+    const double lowSum = r->sumSupply.lb, upSum = r->sumSupply.ub;
+    if (s.t3) {
+        for (int32_t i = 0; i < s.rows; ++i)
+            Mcf_Trace(o, kTraceSteps, u"i:%d _supply lb:%g ub:%g", i, s.lb[i], s.ub[i]);
+        Mcf_Trace(o, kTraceSteps, u"_sum_supply lb:%g ub:%g", lowSum, upSum);
     }
-    if (t1) {
+    if (s.t1) {
         const Environment *env = o->env;
         reportText(env, ZT_SEV_NOTE, u"Flow Balance Types");
-        if (numEQ > 0) reportText(env, ZT_SEV_NOTE, u"  Number 'E' = %d", numEQ);
-        if (numLEQ > 0) reportText(env, ZT_SEV_NOTE, u"  Number 'L' = %d", numLEQ);
-        if (numGEQ > 0) reportText(env, ZT_SEV_NOTE, u"  Number 'G' = %d", numGEQ);
-        if (numR > 0) reportText(env, ZT_SEV_NOTE, u"  Number 'R' = %d", numR);
+        if (k.eq > 0) reportText(env, ZT_SEV_NOTE, u"  Number 'E' = %d", k.eq);
+        if (k.leq > 0) reportText(env, ZT_SEV_NOTE, u"  Number 'L' = %d", k.leq);
+        if (k.geq > 0) reportText(env, ZT_SEV_NOTE, u"  Number 'G' = %d", k.geq);
+        if (k.range > 0) reportText(env, ZT_SEV_NOTE, u"  Number 'R' = %d", k.range);
         reportText(env, ZT_SEV_NOTE, u"Sum of Supply/Demand = (%g,%g)", Mcf_ZeroTiny(lowSum),
                    Mcf_ZeroTiny(upSum));
-        Mcf_Trace(o, 1, u"allEQ =%d", r->allEQ);
-        Mcf_Trace(o, 1, u"allGEQ=%d", r->allGEQ);
-        Mcf_Trace(o, 1, u"allLEQ=%d", r->allLEQ);
-        Mcf_Trace(o, 1, u"allowShift=%d", r->allowShift);
+        Mcf_Trace(o, kTraceSummary, u"allEQ =%d", r->allEQ);
+        Mcf_Trace(o, kTraceSummary, u"allGEQ=%d", r->allGEQ);
+        Mcf_Trace(o, kTraceSummary, u"allLEQ=%d", r->allLEQ);
+        Mcf_Trace(o, kTraceSummary, u"allowShift=%d", r->allowShift);
     }
-    // 10. sums that cannot be met
-    if (r->allEQ && (std::fabs(lowSum) > tol || std::fabs(upSum) > tol)) {
-        Mcf_Trace(o, 1, u"Infeasible: all equality constraints, and _sum_supply.lb=%g", lowSum);
-        return 0;
+}
+
+// False for supply sums that no flow can meet: all rows of one type whose
+// sum leaves no room.
+bool sumsFeasible(const SetUp &s) {
+    const MCF *r = s.r;
+    const double lowSum = r->sumSupply.lb, upSum = r->sumSupply.ub;
+    if (r->allEQ && (std::fabs(lowSum) > s.tol || std::fabs(upSum) > s.tol)) {
+        Mcf_Trace(s.o, kTraceSummary,
+                  u"Infeasible: all equality constraints, and _sum_supply.lb=%g", lowSum);
+        return false;
     }
-    if (r->allGEQ && lowSum > tol) {
-        Mcf_Trace(o, 1, u"Infeasible: all GEQ constraints, and _sum_supply.lb=%g", lowSum);
-        return 0;
+    if (r->allGEQ && lowSum > s.tol) {
+        Mcf_Trace(s.o, kTraceSummary, u"Infeasible: all GEQ constraints, and _sum_supply.lb=%g",
+                  lowSum);
+        return false;
     }
-    if (r->allLEQ && upSum < -tol) {
-        Mcf_Trace(o, 1, u"Infeasible: all LEQ constraints, and _sum_supply.ub=%g", upSum);
-        return 0;
+    if (r->allLEQ && upSum < -s.tol) {
+        Mcf_Trace(s.o, kTraceSummary, u"Infeasible: all LEQ constraints, and _sum_supply.ub=%g",
+                  upSum);
+        return false;
     }
-    // 11. the artificial cost, above any path of real costs
-    const double artCost = (cmax + 1.0) * (static_cast<double>(n) + 1.0);
-    if (t3) {
-        for (int32_t a = 0; a < m; ++a)
-            Mcf_Trace(o, 3,
+    return true;
+}
+
+// The cost of the artificial arcs, above any path of real costs; with the
+// trace of the arcs as the simplex starts from them, and the network dump.
+double artificialCost(const SetUp &s, double cmax) {
+    MCF *r = s.r;
+    const McfOptions *o = s.o;
+    const double artCost = (cmax + 1.0) * (static_cast<double>(s.n) + 1.0);
+    if (s.t3) {
+        for (int32_t a = 0; a < s.m; ++a)
+            Mcf_Trace(o, kTraceSteps,
                       u"_cost[arc=%d -> (%d,%d)] = %g lower=%12.10f upper=%12.10f cap=%12.10f", a,
                       r->_source[a], r->_target[a], r->_cost[a],
                       Mcf_LowerOf(r, static_cast<uint64_t>(a)), r->_upper[a], r->_cap[a]);
-        Mcf_Trace(o, 3, u"artCost = %g", artCost);
+        Mcf_Trace(o, kTraceSteps, u"artCost = %g", artCost);
     }
-    // 12. (the real arcs are at flow 0, LOWER since step 3)
     if (traceWrites(o->traceLevel, kTraceFiles)) Mcf_WriteNetworkDump(r);
+    return artCost;
+}
 
-    // 13. the root
-    const int32_t root = rows;
+// Makes the root of the spanning tree, the node after the rows, with the
+// supply range that balances the sums.
+int32_t hangRoot(const SetUp &s) {
+    MCF *r = s.r;
+    const int32_t root = s.rows;
     r->_root = root;
     r->_parent[root] = -1;
     r->_pred_arc[root] = -1;
@@ -257,13 +331,24 @@ int32_t Mcf_Init(MCF *r, McfOptions *o) noexcept {
     r->_thread_back[0] = root;
     r->_subtree_size[root] = root + 1;
     r->_subtree_last[root] = root > 0 ? root - 1 : root;
-    lb[root] = -lowSum;
-    ub[root] = upSum;
+    s.lb[root] = -r->sumSupply.lb;
+    s.ub[root] = r->sumSupply.ub;
     r->_pi[root] = 0.0;
-    r->_pi_offset = 0.0;
-    Mcf_Trace(o, 3, u"Internal Add Root Node num=%d with supply=(%g,%g)", root, lb[root], ub[root]);
+    r->piOffset = 0.0;
+    Mcf_Trace(s.o, kTraceSteps, u"Internal Add Root Node num=%d with supply=(%g,%g)", root,
+              s.lb[root], s.ub[root]);
+    return root;
+}
 
-    // 14. artificial arcs and the tree
+// Hangs every row's node from the root by an artificial arc that carries its
+// supply (a second arc where the range needs one) and sets the potentials
+// dual to that tree; sets the counts of the arcs priced and of all arcs.
+void addArtificialTree(const SetUp &s, int32_t root, double artCost) {
+    MCF *r = s.r;
+    const McfOptions *o = s.o;
+    const double *lb = s.lb, *ub = s.ub;
+    const int32_t m = s.m, rows = s.rows;
+    const bool t3 = s.t3;
     const ArtArcWriter w{r, root};
     int32_t f = m + rows;
     enum class Scheme { EQ, LEQ, GEQ, General };
@@ -271,7 +356,7 @@ int32_t Mcf_Init(MCF *r, McfOptions *o) noexcept {
                           : r->allLEQ ? Scheme::LEQ
                           : r->allGEQ ? Scheme::GEQ
                                       : Scheme::General;
-    if (scheme == Scheme::EQ) Mcf_Trace(o, 3, u"sum sd=0, treat all as cons as EQ");
+    if (scheme == Scheme::EQ) Mcf_Trace(o, kTraceSteps, u"sum sd=0, treat all as cons as EQ");
     auto hang = [&](int32_t u, int32_t arc, int8_t sign, double pi) {
         r->_parent[u] = root;
         r->_thread[u] = u + 1;
@@ -284,13 +369,13 @@ int32_t Mcf_Init(MCF *r, McfOptions *o) noexcept {
     };
     auto traceArc = [&](const auto &format, int32_t u, int32_t arc) {
         if (t3)
-            Mcf_Trace(o, 3, format, u, arc, r->_source[arc], r->_target[arc], r->_cost[arc],
-                      r->_cap[arc]);
+            Mcf_Trace(o, kTraceSteps, format, u, arc, r->_source[arc], r->_target[arc],
+                      r->_cost[arc], r->_cap[arc]);
     };
     auto traceArcRange = [&](const auto &format, int32_t u, int32_t arc) {
         if (t3)
-            Mcf_Trace(o, 3, format, u, arc, r->_source[arc], r->_target[arc], r->_cost[arc],
-                      r->_cap[arc], lb[u], ub[u]);
+            Mcf_Trace(o, kTraceSteps, format, u, arc, r->_source[arc], r->_target[arc],
+                      r->_cost[arc], r->_cap[arc], lb[u], ub[u]);
     };
     for (int32_t u = 0; u < rows; ++u) {
         const int32_t e = m + u;
@@ -305,7 +390,7 @@ int32_t Mcf_Init(MCF *r, McfOptions *o) noexcept {
             }
             if (t3)
                 Mcf_Trace(
-                    o, 3,
+                    o, kTraceSteps,
                     u"EQ Internal Add Art Link u=%d e=%d src=%d tar=%d cost=%g cap=%g supply=%g", u,
                     e, r->_source[e], r->_target[e], r->_cost[e], r->_cap[e], lb[u]);
             break;
@@ -401,20 +486,56 @@ int32_t Mcf_Init(MCF *r, McfOptions *o) noexcept {
         }
         }
     }
-    r->_search_arc_num = static_cast<uint64_t>(scheme == Scheme::EQ ? m : m + rows);
-    r->_all_arc_num = static_cast<uint64_t>(scheme == Scheme::EQ ? m + rows : f);
+    r->searchArcNum = static_cast<uint64_t>(scheme == Scheme::EQ ? m : m + rows);
+    r->allArcNum = static_cast<uint64_t>(scheme == Scheme::EQ ? m + rows : f);
+}
 
-    r->setUp = 1;
-
-    // 15.
-    if (t3) {
-        Mcf_Trace(o, 3, u"mcf->_arc_num        = %d", Mcf_I32(r->_arc_num));
-        Mcf_Trace(o, 3, u"mcf->_search_arc_num = %d", Mcf_I32(r->_search_arc_num));
-        Mcf_Trace(o, 3, u"mcf->_all_arc_num    = %d", Mcf_I32(r->_all_arc_num));
+// Starts the block search of the pricing at the first arc.
+void startPricing(const SetUp &s) {
+    MCF *r = s.r;
+    if (s.t3) {
+        Mcf_Trace(s.o, kTraceSteps, u"mcf->_arc_num        = %d", Mcf_I32(r->arcNum));
+        Mcf_Trace(s.o, kTraceSteps, u"mcf->_search_arc_num = %d", Mcf_I32(r->searchArcNum));
+        Mcf_Trace(s.o, kTraceSteps, u"mcf->_all_arc_num    = %d", Mcf_I32(r->allArcNum));
     }
     r->_next_arc = 0;
-    const double root2 = std::sqrt(static_cast<double>(r->_search_arc_num));
+    const double root2 = std::sqrt(static_cast<double>(r->searchArcNum));
     r->_block_size = std::max<int32_t>(10, static_cast<int32_t>(root2));
+}
+
+}  // namespace
+
+int32_t Mcf_Init(MCF *r, McfOptions *o) noexcept {
+    // Until this set-up completes, the record holds no flows or potentials
+    // to read (an infeasible set-up leaves none).
+    r->setUp = 0;
+    const int32_t n = r->nodeNum;
+    if (n <= 0) return 0;
+    const SetUp s{r,
+                  o,
+                  n,
+                  r->nodeNumNoDum,
+                  static_cast<int32_t>(r->arcNum),
+                  o->feasTol,
+                  r->supply.lb,
+                  r->supply.ub,
+                  Mcf_Tracing(o, kTraceSummary),
+                  Mcf_Tracing(o, kTraceSteps),
+                  Mcf_Tracing(o, kTraceInner)};
+    if (!copySupplyRanges(s)) return 0;
+    double cmax = 0.0;
+    if (!shiftLowerBounds(s, &cmax)) return 0;
+    if (!checkShiftedRanges(s)) return 0;
+    const BalanceCounts counts = classifyBalances(s);
+    if (!tightenSupplies(s)) return 0;
+    sumSupplies(s, counts);
+    reportBalances(s, counts);
+    if (!sumsFeasible(s)) return 0;
+    const double artCost = artificialCost(s, cmax);
+    const int32_t root = hangRoot(s);
+    addArtificialTree(s, root, artCost);
+    r->setUp = 1;
+    startPricing(s);
     return 1;
 }
 

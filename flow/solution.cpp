@@ -22,16 +22,16 @@ double rc(const MCF *r, int64_t e) {
 double nodePart(const MCF *r) {
     const McfOptions *o = optionsOf(r);
     const double optTol = o->optTol;
-    const bool t2 = Mcf_Tracing(o, 2);
-    if (r->addedArt != 0 && Mcf_Tracing(o, 1)) {
-        const int32_t d = r->node_numNoDum;
-        Mcf_Trace(o, 1, u"dummy=%d pi=%g supply_lb:%g supply_ub:%g", d, r->_pi[d], r->_supply.lb[d],
-                  r->_supply.ub[d]);
+    const bool t2 = Mcf_Tracing(o, kTraceDetail);
+    if (r->addedArt != 0 && Mcf_Tracing(o, kTraceSummary)) {
+        const int32_t d = r->nodeNumNoDum;
+        Mcf_Trace(o, kTraceSummary, u"dummy=%d pi=%g supply_lb:%g supply_ub:%g", d, r->_pi[d],
+                  r->supply.lb[d], r->supply.ub[d]);
     }
     double D = 0.0;
-    for (int32_t i = 0; i < r->node_numNoDum; ++i) {
+    for (int32_t i = 0; i < r->nodeNumNoDum; ++i) {
         const double d = -r->_pi[i];
-        const double slb = r->_supply.lb[i], sub = r->_supply.ub[i];
+        const double slb = r->supply.lb[i], sub = r->supply.ub[i];
         if (std::fabs(d) < optTol) {
             if (d > 0 && slb > -kMcfInf) D += slb * d;
             if (d < 0 && sub < kMcfInf) D += sub * d;
@@ -40,7 +40,8 @@ double nodePart(const MCF *r) {
         } else if (d < -1e-10) {
             D += sub * d;
         }
-        if (t2) Mcf_Trace(o, 2, u"n:%d dualObj:%g dual:%g slb:%g sub:%g", i, D, d, slb, sub);
+        if (t2)
+            Mcf_Trace(o, kTraceDetail, u"n:%d dualObj:%g dual:%g slb:%g sub:%g", i, D, d, slb, sub);
     }
     return D;
 }
@@ -50,13 +51,23 @@ double nodePart(const MCF *r) {
 double arcPart(const MCF *r, double D, bool capacityForm) {
     const McfOptions *o = optionsOf(r);
     const double optTol = o->optTol;
-    const bool t2 = Mcf_Tracing(o, 2);
+    const bool t2 = Mcf_Tracing(o, kTraceDetail);
+    if (!t2) {
+        // Without the trace only the flow form is wanted: the same sum, on
+        // the arrays held in locals.
+        const double *cost = r->_cost, *pi = r->_pi, *flow = r->_flow;
+        const int32_t *src = r->_source, *tgt = r->_target;
+        const uint64_t m = r->arcNum;
+        double F = D;
+        for (uint64_t e = 0; e < m; ++e) F += flow[e] * (cost[e] + pi[src[e]] - pi[tgt[e]]);
+        return F;
+    }
     double B = D, F = D;
-    for (uint64_t e = 0; e < r->_arc_num; ++e) {
+    for (uint64_t e = 0; e < r->arcNum; ++e) {
         const double c = rc(r, static_cast<int64_t>(e));
         const int32_t s = r->_source[e], t = r->_target[e];
         if (t2)
-            Mcf_Trace(o, 2,
+            Mcf_Trace(o, kTraceDetail,
                       u"i:%d src:%d tgt:%d dualObj:%g dualObj2:%g cost:%g redCost:%g lower:%g "
                       u"upper:%g pi[s]:%g pi[t]:%g flow:%g",
                       Mcf_I32(e), s, t, B, F, r->_cost[e], c, Mcf_LowerOf(r, e), r->_upper[e],
@@ -75,33 +86,33 @@ double arcPart(const MCF *r, double D, bool capacityForm) {
 
 // A node's potential, also while a run keeps the potentials up to an offset.
 double potential(const MCF *r, int32_t node) {
-    return r->_pi_offset == 0.0 ? r->_pi[node] : r->_pi[node] + r->_pi_offset;
+    return r->piOffset == 0.0 ? r->_pi[node] : r->_pi[node] + r->piOffset;
 }
 
 }  // namespace
 
 void Mcf_RowActivities(MCF *r) noexcept {
-    const int32_t n = r->_node_num;
+    const int32_t n = r->nodeNum;
     double *act = r->rowAct;
     for (int32_t i = 0; i < n; ++i) act[i] = 0.0;
     const McfOptions *o = optionsOf(r);
-    if (Mcf_Tracing(o, 3)) {
-        for (uint64_t e = 0; e < r->_arc_num; ++e) {
+    if (Mcf_Tracing(o, kTraceSteps)) {
+        for (uint64_t e = 0; e < r->arcNum; ++e) {
             const int32_t s = r->_source[e], t = r->_target[e];
             const double f = r->_flow[e];
             act[s] += f;
-            Mcf_Trace(o, 3, u"a:%d src:%d tar:%d flow:%12.10f rowAct[%d]:%g", Mcf_I32(e), s, t, f,
-                      s, act[s]);
+            Mcf_Trace(o, kTraceSteps, u"a:%d src:%d tar:%d flow:%12.10f rowAct[%d]:%g", Mcf_I32(e),
+                      s, t, f, s, act[s]);
             act[t] -= f;
-            Mcf_Trace(o, 3, u"a:%d src:%d tar:%d flow:%12.10f rowAct[%d]:%g", Mcf_I32(e), s, t, f,
-                      t, act[t]);
+            Mcf_Trace(o, kTraceSteps, u"a:%d src:%d tar:%d flow:%12.10f rowAct[%d]:%g", Mcf_I32(e),
+                      s, t, f, t, act[t]);
         }
         return;
     }
     const int32_t *src = r->_source;
     const int32_t *tgt = r->_target;
     const double *flow = r->_flow;
-    const uint64_t m = r->_arc_num;
+    const uint64_t m = r->arcNum;
     for (uint64_t e = 0; e < m; ++e) {
         act[src[e]] += flow[e];
         act[tgt[e]] -= flow[e];
@@ -110,21 +121,21 @@ void Mcf_RowActivities(MCF *r) noexcept {
 
 double Mcf_PrimalObjective(const MCF *r) noexcept {
     double sum = 0.0;
-    for (uint64_t e = 0; e < r->_arc_num; ++e) sum += r->_flow[e] * r->_cost[e];
+    for (uint64_t e = 0; e < r->arcNum; ++e) sum += r->_flow[e] * r->_cost[e];
     return sum;
 }
 
 double Mcf_TraceArcs(const MCF *r) noexcept {
     const McfOptions *o = optionsOf(r);
-    if (Mcf_Tracing(o, 3)) {
+    if (Mcf_Tracing(o, kTraceSteps)) {
         double obj = 0.0;
-        for (uint64_t e = 0; e < r->_all_arc_num; ++e) {
+        for (uint64_t e = 0; e < r->allArcNum; ++e) {
             const int32_t s = r->_source[e], t = r->_target[e];
             obj += r->_flow[e] * r->_cost[e];
             double c = rc(r, static_cast<int64_t>(e));
             if (std::fabs(c) <= o->optTol) c = 0.0;
-            const bool infBasic = e >= r->_search_arc_num && r->_state[e] == kStateTree;
-            Mcf_Trace(o, 3,
+            const bool infBasic = e >= r->searchArcNum && r->_state[e] == kStateTree;
+            Mcf_Trace(o, kTraceSteps,
                       infBasic
                           ? std::u16string_view(
                                 u"a:%4d obj:%10g flow(src=%4d,tar=%4d):%10g cost:%10g cap:%10g "
@@ -146,13 +157,23 @@ double Mcf_DualObjectiveCap(const MCF *r) noexcept { return arcPart(r, nodePart(
 double Mcf_BoundInf(const MCF *r) noexcept {
     const McfOptions *o = optionsOf(r);
     double worst = 0.0;
-    for (uint64_t e = 0; e < r->_arc_num; ++e) {
+    if (o == nullptr || !traceWrites(o->traceLevel, kTraceInner)) {
+        const double *flow = r->_flow, *lower = r->_lower, *upper = r->_upper;
+        const uint64_t m = r->arcNum;
+        for (uint64_t e = 0; e < m; ++e) {
+            const double f = flow[e];
+            const double lo = lower != nullptr ? lower[e] : 0.0;
+            worst = std::max(worst, std::max(lo - f, f - upper[e]));
+        }
+        return Mcf_ZeroTiny(worst);
+    }
+    for (uint64_t e = 0; e < r->arcNum; ++e) {
         const double f = r->_flow[e];
         const double lower = Mcf_LowerOf(r, e);
         const double viol = std::max(lower - f, f - r->_upper[e]);
         if (viol > worst) {
             worst = viol;
-            Mcf_Trace(o, 4, u"BoundInf a:%d flow:%g up:%g lo:%g, viol:%g", Mcf_I32(e), f,
+            Mcf_Trace(o, kTraceInner, u"BoundInf a:%d flow:%g up:%g lo:%g, viol:%g", Mcf_I32(e), f,
                       r->_upper[e], lower, viol);
         }
     }
@@ -162,14 +183,15 @@ double Mcf_BoundInf(const MCF *r) noexcept {
 double Mcf_PrimalInf(const MCF *r) noexcept {
     const McfOptions *o = optionsOf(r);
     double worst = 0.0;
-    for (int32_t i = 0; i < r->node_numNoDum; ++i) {
-        const double slb = r->_supply.lb[i], sub = r->_supply.ub[i], act = r->rowAct[i];
+    for (int32_t i = 0; i < r->nodeNumNoDum; ++i) {
+        const double slb = r->supply.lb[i], sub = r->supply.ub[i], act = r->rowAct[i];
         const double viol = std::max(slb - act, act - sub);
         if (viol > worst) {
             worst = viol;
-            Mcf_Trace(o, 3, u"INF Row %d Supply (%g,%g) RowAct %g viol=%g", i, slb, sub, act, viol);
+            Mcf_Trace(o, kTraceSteps, u"INF Row %d Supply (%g,%g) RowAct %g viol=%g", i, slb, sub,
+                      act, viol);
         } else {
-            Mcf_Trace(o, 4, u"OK Row %d Supply (%g,%g) RowAct %g", i, slb, sub, act);
+            Mcf_Trace(o, kTraceInner, u"OK Row %d Supply (%g,%g) RowAct %g", i, slb, sub, act);
         }
     }
     return Mcf_ZeroTiny(worst);
@@ -177,10 +199,14 @@ double Mcf_PrimalInf(const MCF *r) noexcept {
 
 double Mcf_DualInf(const MCF *r) noexcept {
     double worst = 0.0;
-    for (uint64_t e = 0; e < r->_arc_num; ++e) {
-        const int8_t s = r->_state[e];
+    const double *cost = r->_cost, *pi = r->_pi;
+    const int32_t *src = r->_source, *tgt = r->_target;
+    const int8_t *state = r->_state;
+    const uint64_t m = r->arcNum;
+    for (uint64_t e = 0; e < m; ++e) {
+        const int8_t s = state[e];
         if (s == kStateTree) continue;
-        const double c = rc(r, static_cast<int64_t>(e));
+        const double c = cost[e] + pi[src[e]] - pi[tgt[e]];
         const double v = s == kStateLower ? std::max(0.0, -c) : std::max(0.0, c);
         worst = std::max(worst, v);
     }
@@ -194,8 +220,8 @@ double Mcf_Gap(const MCF *r, double primalObj, double dualObj) noexcept {
 }
 
 double Mcf_TolCheck(const MCF *r) noexcept {
-    if (r->_costMax > 1e8) return 0.1;
-    if (optionsOf(r)->optTol > r->_costMin) return 0.1;
+    if (r->costMax > 1e8) return 0.1;
+    if (optionsOf(r)->optTol > r->costMin) return 0.1;
     return 0.001;
 }
 

@@ -9,58 +9,58 @@ namespace zt {
 
 uint32_t Mcf_SolveOne(MCF *r, MCF *parent, McfOptions *o) noexcept {
     if (r == nullptr || o == nullptr) return ZT_E_INVALID;
-    // 1.
     if (r->timer != nullptr) RunTimer_Start(r->timer);
-    // 2.
+    // Set-up; an infeasible one ends the solve
     if (Mcf_Init(r, o) == 0) {
         r->solverStatus = kMcfInfeasible;
         return ZT_OK;
     }
-    // 3.
+    // The simplex run
     const uint32_t status = Mcf_SimplexRun(r, parent, o);
     if (status != ZT_OK) return status;
-    // 4. rounding, halves away from zero
+    // Rounding, halves away from zero
     const bool rounding = o->roundFlows != 0 && Mcf_HasSolution(r->solverStatus);
     if (rounding) {
-        for (uint64_t e = 0; e < r->_arc_num; ++e) {
+        for (uint64_t e = 0; e < r->arcNum; ++e) {
             const double x = r->_flow[e];
             r->_flow[e] = x >= 0 ? std::floor(x + 0.5) : std::ceil(x - 0.5);
         }
     }
-    // 5.  The run's end computed them from the final flows, except when it
+    // Row activities: the run's end computed them from the final flows, except when it
     // found an artificial arc carrying flow; rounding changes the flows.
-    if (rounding || r->solverStatus == kMcfInfeasible || Mcf_Tracing(o, 3)) Mcf_RowActivities(r);
-    // 6. verification
+    if (rounding || r->solverStatus == kMcfInfeasible || Mcf_Tracing(o, kTraceSteps))
+        Mcf_RowActivities(r);
+    // Verification
     if (Mcf_HasSolution(r->solverStatus)) {
         r->dualObj = Mcf_DualObjective(r);
-        if (Mcf_Tracing(o, 3)) Mcf_TraceArcs(r);
+        if (Mcf_Tracing(o, kTraceSteps)) Mcf_TraceArcs(r);
         r->primalObj = Mcf_PrimalObjective(r);
         r->boundInf = Mcf_BoundInf(r);
         r->primalInf = Mcf_PrimalInf(r);
         r->dualInf = Mcf_DualInf(r);
         const double feasTol = o->feasTol, optTol = o->optTol;
         if (r->boundInf > feasTol || r->primalInf > feasTol || r->dualInf > optTol) {
-            Mcf_Trace(o, 1, u"Change to cond-opt boundInf:%g primalInf:%g dualInf:%g", r->boundInf,
-                      r->primalInf, r->dualInf);
+            Mcf_Trace(o, kTraceSummary, u"Change to cond-opt boundInf:%g primalInf:%g dualInf:%g",
+                      r->boundInf, r->primalInf, r->dualInf);
             r->solverStatus = (r->boundInf > 1000 * feasTol || r->primalInf > 1000 * feasTol)
                                   ? kMcfVerifyFailed
                                   : kMcfRelaxedOptimal;
         }
     }
-    // 7. timing, in the measure of option 103 only
+    // Timing, in the measure of option 103 only
     if (r->timer != nullptr) {
         if (o->timeMeasure == 0) r->solveCpu += RunTimer_CpuSeconds(r->timer);
         else
             r->solveReal += RunTimer_RealSeconds(r->timer);
     }
-    // 8.
-    if (Mcf_HasSolution(r->solverStatus) && Mcf_Tracing(o, 1)) {
-        Mcf_Trace(o, 1, u"primalObj = %12.10f", r->primalObj);
-        Mcf_Trace(o, 1, u"dualObj   = %12.10f", r->dualObj);
-        Mcf_Trace(o, 1, u"gap       = %12.10f", Mcf_Gap(r, r->primalObj, r->dualObj));
-        Mcf_Trace(o, 1, u"tolCheck  = %12.10f", Mcf_TolCheck(r));
+    // Objectives, at trace level 1
+    if (Mcf_HasSolution(r->solverStatus) && Mcf_Tracing(o, kTraceSummary)) {
+        Mcf_Trace(o, kTraceSummary, u"primalObj = %12.10f", r->primalObj);
+        Mcf_Trace(o, kTraceSummary, u"dualObj   = %12.10f", r->dualObj);
+        Mcf_Trace(o, kTraceSummary, u"gap       = %12.10f", Mcf_Gap(r, r->primalObj, r->dualObj));
+        Mcf_Trace(o, kTraceSummary, u"tolCheck  = %12.10f", Mcf_TolCheck(r));
     }
-    // 9.
+    // Solve time
     if (o->logLevel >= 2 && o->logDetail >= 3 && o->env != nullptr && o->env->journal != nullptr)
         report<0x82fff270u>(o->env, ZT_SEV_NOTE, o->timeMeasure == 0 ? r->solveCpu : r->solveReal);
     return ZT_OK;

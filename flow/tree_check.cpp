@@ -65,7 +65,7 @@ int64_t Mcf_CheckTree(const MCF *r, double optTol) noexcept {
 
     const double tol = optTol > 0 ? optTol : 1e-6;
     int64_t treeArcs = 0;
-    for (uint64_t e = 0; e < r->_all_arc_num; ++e) {
+    for (uint64_t e = 0; e < r->allArcNum; ++e) {
         if (r->_state[e] == kStateTree) ++treeArcs;
         const double f = r->_flow[e], c = r->_cap[e];
         const double slack = tol * (1.0 + std::fabs(c));
@@ -84,7 +84,7 @@ int64_t Mcf_CheckTree(const MCF *r, double optTol) noexcept {
         // a child follows its parent in preorder, inside the parent's block
         if (!(pos[p] < pos[v] && pos[v] <= pos[p] + r->_subtree_size[p] - 1)) ++bad;
         const int32_t e = r->_pred_arc[v];
-        if (e < 0 || static_cast<uint64_t>(e) >= r->_all_arc_num || r->_state[e] != kStateTree) {
+        if (e < 0 || static_cast<uint64_t>(e) >= r->allArcNum || r->_state[e] != kStateTree) {
             ++bad;
             continue;
         }

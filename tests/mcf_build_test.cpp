@@ -43,14 +43,14 @@ TEST_F(McfBuildTest, ArcMixingSpreadsNeighbouringArcs) {
     zt::MCF *r = build(toArrays(chain(10, 4)));
     const std::vector<int32_t> expected = {0, 5, 1, 6, 2, 7, 3, 8, 4, 9};
     for (int k = 0; k < 10; ++k) {
-        EXPECT_EQ(r->arc_id[k], expected[static_cast<size_t>(k)]) << k;
+        EXPECT_EQ(r->arcId[k], expected[static_cast<size_t>(k)]) << k;
         // each position holds its link's ends and cost
-        EXPECT_EQ(r->_source[r->arc_id[k]], k % 4);
-        EXPECT_EQ(r->_cost[r->arc_id[k]], k + 1.0);
+        EXPECT_EQ(r->_source[r->arcId[k]], k % 4);
+        EXPECT_EQ(r->_cost[r->arcId[k]], k + 1.0);
     }
     zt::MCF *small = build(toArrays(chain(2, 4)));
-    EXPECT_EQ(small->arc_id[0], 0);
-    EXPECT_EQ(small->arc_id[1], 1);
+    EXPECT_EQ(small->arcId[0], 0);
+    EXPECT_EQ(small->arcId[1], 1);
 }
 
 // The blocked placement equals the plain walk of runs 0, step, 2 step, ...
@@ -63,7 +63,7 @@ TEST_F(McfBuildTest, ArcMixingIsThePlainWalkForManySizes) {
             std::max(3.0, std::trunc(std::sqrt(a * a / static_cast<double>(nodes)))));
         uint64_t p = 0, run = 0;
         for (int32_t i = 0; i < links; ++i) {
-            ASSERT_EQ(static_cast<uint64_t>(r->arc_id[i]), p) << links << " " << nodes << " " << i;
+            ASSERT_EQ(static_cast<uint64_t>(r->arcId[i]), p) << links << " " << nodes << " " << i;
             ASSERT_EQ(r->_target[p], (i + 1) % nodes);
             p += step;
             if (p >= static_cast<uint64_t>(links)) p = ++run;

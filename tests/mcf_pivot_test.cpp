@@ -175,7 +175,7 @@ TEST_F(McfPivotTest, EnteringArcWithTheSmallestResidualOnlyChangesBound) {
     zt::MCF *r = setUp(net);
     const std::vector<int32_t> parents(r->_parent, r->_parent + 3);
     const std::vector<double> pi(r->_pi, r->_pi + 3);
-    r->in_arc = r->arc_id[0];
+    r->in_arc = r->arcId[0];
     zt::Mcf_FindJoinNode(r);
     EXPECT_EQ(r->_join, r->_root);
     EXPECT_EQ(zt::Mcf_FindLeavingArc(r), 0);

@@ -70,12 +70,12 @@ TEST_F(McfSetupTest, LowerBoundsMoveIntoTheSupplies) {
         // bounds and ranges of any size, as a load may leave them
         r->_lower[0] = c.lower;
         r->_upper[0] = c.upper;
-        r->_supply_orig.lb[0] = r->_supply_orig.ub[0] = c.lower;
-        r->_supply_orig.lb[1] = r->_supply_orig.ub[1] = -c.lower;
+        r->supplyOrig.lb[0] = r->supplyOrig.ub[0] = c.lower;
+        r->supplyOrig.lb[1] = r->supplyOrig.ub[1] = -c.lower;
         ASSERT_EQ(init(r), 1) << c.lower;
         EXPECT_EQ(r->_cap[0], c.cap) << c.lower;
-        EXPECT_EQ(r->_supply.lb[0], 0.0);
-        EXPECT_EQ(r->_supply.lb[1], 0.0);
+        EXPECT_EQ(r->supply.lb[0], 0.0);
+        EXPECT_EQ(r->supply.lb[1], 0.0);
     }
     // the example: bounds [2, 5], ranges [2, 2] and [-2, -2]
     Net net = twoNodes(2, 2, -2, -2);
@@ -84,10 +84,10 @@ TEST_F(McfSetupTest, LowerBoundsMoveIntoTheSupplies) {
     zt::MCF *r = build(net);
     ASSERT_EQ(init(r), 1);
     EXPECT_EQ(r->allEQ, 1);
-    EXPECT_EQ(r->_sum_supply.lb, 0.0);
-    EXPECT_EQ(r->_sum_supply.ub, 0.0);
+    EXPECT_EQ(r->sumSupply.lb, 0.0);
+    EXPECT_EQ(r->sumSupply.ub, 0.0);
     EXPECT_EQ(r->_cap[0], 3.0);
-    EXPECT_EQ(r->_balance_type[0], 'E');
+    EXPECT_EQ(r->balanceType[0], 'E');
 }
 
 TEST_F(McfSetupTest, TighteningByWhatTheArcsCarry) {
@@ -101,9 +101,9 @@ TEST_F(McfSetupTest, TighteningByWhatTheArcsCarry) {
     net.supply(2, 0, 0);
     zt::MCF *r = build(net);
     ASSERT_EQ(init(r), 1);
-    EXPECT_EQ(r->_balance_type[0], 'G');
-    EXPECT_DOUBLE_EQ(r->_supply.ub[0], 7.001);
-    EXPECT_EQ(r->_sum_supply.lb, 0.0);
+    EXPECT_EQ(r->balanceType[0], 'G');
+    EXPECT_DOUBLE_EQ(r->supply.ub[0], 7.001);
+    EXPECT_EQ(r->sumSupply.lb, 0.0);
 }
 
 // A range the tightening inverts cannot be met: infeasible, never an
@@ -130,9 +130,9 @@ TEST_F(McfSetupTest, SumsThatCannotBeMet) {
     EXPECT_TRUE(traced(u"Infeasible: all GEQ constraints"));
     zt::MCF *r = build(twoNodes(-1, 1e20, -2, 1e20));  // all G, -3
     ASSERT_EQ(init(r), 1);
-    EXPECT_EQ(r->_sum_supply.lb, -3.0);
-    EXPECT_EQ(r->_supply.lb[r->_root], 3.0);
-    EXPECT_EQ(r->_supply.ub[r->_root], 1e20);
+    EXPECT_EQ(r->sumSupply.lb, -3.0);
+    EXPECT_EQ(r->supply.lb[r->_root], 3.0);
+    EXPECT_EQ(r->supply.ub[r->_root], 1e20);
 }
 
 TEST_F(McfSetupTest, ArtificialCostAndInitialTree) {
@@ -146,8 +146,8 @@ TEST_F(McfSetupTest, ArtificialCostAndInitialTree) {
     ASSERT_EQ(init(r), 1);
     const double artCost = 8.0 * 5.0;
     EXPECT_EQ(r->allEQ, 1);
-    EXPECT_EQ(r->_search_arc_num, 2u);
-    EXPECT_EQ(r->_all_arc_num, 6u);
+    EXPECT_EQ(r->searchArcNum, 2u);
+    EXPECT_EQ(r->allArcNum, 6u);
     EXPECT_EQ(r->_root, 4);
     // node 1 (demand) hangs from the root by an arc of the artificial cost
     EXPECT_EQ(r->_cost[2 + 1], artCost);
@@ -178,10 +178,10 @@ TEST_F(McfSetupTest, GeneralSchemeTreeIsDualAndSound) {
     zt::MCF *r = build(net);
     ASSERT_EQ(init(r), 1);
     EXPECT_EQ(r->allEQ + r->allGEQ + r->allLEQ, 0);
-    EXPECT_EQ(r->_search_arc_num, 5u + 6u);
-    EXPECT_EQ(r->_all_arc_num, 5u + 6u + 3u);  // three second arcs
+    EXPECT_EQ(r->searchArcNum, 5u + 6u);
+    EXPECT_EQ(r->allArcNum, 5u + 6u + 3u);  // three second arcs
     EXPECT_EQ(zt::Mcf_CheckTree(r, 1e-6), 0);
-    for (uint64_t e = r->_arc_num; e < r->_all_arc_num; ++e) EXPECT_GE(r->_cap[e], 0.0) << e;
+    for (uint64_t e = r->arcNum; e < r->allArcNum; ++e) EXPECT_GE(r->_cap[e], 0.0) << e;
 }
 
 TEST_F(McfSetupTest, PricingBlockSize) {
@@ -190,7 +190,7 @@ TEST_F(McfSetupTest, PricingBlockSize) {
     for (int32_t k = 0; k < 99; ++k) all.add(k % 10, (k + 3) % 10, 1);
     zt::MCF *r = build(all);
     ASSERT_EQ(init(r), 1);
-    EXPECT_EQ(r->_search_arc_num, 99u);
+    EXPECT_EQ(r->searchArcNum, 99u);
     EXPECT_EQ(r->_block_size, 10);
     Net mixed;
     mixed.n = 30;
@@ -198,7 +198,7 @@ TEST_F(McfSetupTest, PricingBlockSize) {
     mixed.supply(0, 0, 5);
     zt::MCF *q = build(mixed);
     ASSERT_EQ(init(q), 1);
-    EXPECT_EQ(q->_search_arc_num, 530u);
+    EXPECT_EQ(q->searchArcNum, 530u);
     EXPECT_EQ(q->_block_size, 23);
     EXPECT_EQ(q->_next_arc, 0u);
 }

@@ -402,8 +402,8 @@ TEST_F(McfInitialPivotTest, CheapestArcIntoTheDemandNodeFirstInInputOrder) {
     net.supply(1, 1);
     net.supply(2, -2);
     EXPECT_EQ(initialPivots(net), 1);
-    EXPECT_EQ(record->_state[record->arc_id[1]], zt::kStateTree);
-    EXPECT_EQ(record->_state[record->arc_id[2]], zt::kStateLower);
+    EXPECT_EQ(record->_state[record->arcId[1]], zt::kStateTree);
+    EXPECT_EQ(record->_state[record->arcId[2]], zt::kStateLower);
 }
 
 // One supply and one demand node: the search from the supply node follows
@@ -419,11 +419,11 @@ TEST_F(McfInitialPivotTest, PathSearchStopsAtNarrowArcs) {
     // the search goes 0 -> 1 -> 3; both arcs price out and pivot, the last
     // found first
     EXPECT_EQ(initialPivots(net), 2);
-    EXPECT_EQ(record->_state[record->arc_id[0]], zt::kStateTree);
-    EXPECT_EQ(record->_state[record->arc_id[2]], zt::kStateTree);
-    EXPECT_EQ(record->_state[record->arc_id[1]], zt::kStateLower);
-    EXPECT_EQ(record->_flow[record->arc_id[0]], 5.0);
-    EXPECT_EQ(record->_flow[record->arc_id[2]], 5.0);
+    EXPECT_EQ(record->_state[record->arcId[0]], zt::kStateTree);
+    EXPECT_EQ(record->_state[record->arcId[2]], zt::kStateTree);
+    EXPECT_EQ(record->_state[record->arcId[1]], zt::kStateLower);
+    EXPECT_EQ(record->_flow[record->arcId[0]], 5.0);
+    EXPECT_EQ(record->_flow[record->arcId[2]], 5.0);
 }
 
 TEST_F(McfInitialPivotTest, CandidatesThatDoNotPriceOutAreSkipped) {

@@ -1,0 +1,91 @@
+// The measures of a solved record as the verification reads them: the dual
+// objective and the worst bound and reduced-cost violations, with and
+// without their trace lines, beside violations counted here from the
+// record's arrays.
+#include <algorithm>
+#include <cmath>
+
+#include "tests/support/mcf_fixture.h"
+#include "tests/support/mcf_networks.h"
+
+namespace mcftest {
+namespace {
+
+class McfMeasuresTest : public McfFixture {
+protected:
+    void SetUp() override {
+        McfFixture::SetUp();
+        setInt(ZT_OPT_LOG_LEVEL, 0);
+    }
+    void TearDown() override {
+        for (zt::MCF *r : records) EXPECT_EQ(zt::McfResult_Destroy(r), 0u);
+        McfFixture::TearDown();
+    }
+    zt::MCF *build(const Net &net) {
+        NetArrays *na = toArrays(net);
+        if (na->nodeWeight == nullptr) {
+            EXPECT_EQ(NetArrays_FillNodeWeight(na, 0.0), 0u);
+        }
+        zt::MCF *r = zt::Mcf_NewRecord(options());
+        EXPECT_EQ(zt::Mcf_BuildNetwork(na, r, options(), na->nodeCount, na->linkCount, -1, nullptr,
+                                       nullptr),
+                  0u);
+        records.push_back(r);
+        return r;
+    }
+    std::vector<zt::MCF *> records;
+};
+
+struct Measures {
+    double dualObj, boundInf, dualInf;
+    bool operator==(const Measures &) const = default;
+};
+
+Measures measure(const zt::MCF *r) {
+    return Measures{zt::Mcf_DualObjective(r), zt::Mcf_BoundInf(r), zt::Mcf_DualInf(r)};
+}
+
+// The worst violations, counted without the module's helpers.
+Measures counted(const zt::MCF *r) {
+    double bound = 0.0, dual = 0.0;
+    for (uint64_t e = 0; e < r->arcNum; ++e) {
+        const double f = r->_flow[e];
+        const double lo = r->_lower != nullptr ? r->_lower[e] : 0.0;
+        bound = std::max({bound, lo - f, f - r->_upper[e]});
+        if (r->_state[e] == zt::kStateTree) continue;
+        const double c = r->_cost[e] + r->_pi[r->_source[e]] - r->_pi[r->_target[e]];
+        dual = std::max(dual, r->_state[e] == zt::kStateLower ? -c : c);
+    }
+    auto tiny = [](double v) { return std::fabs(v) <= zt::kMcfZero ? 0.0 : v; };
+    return Measures{0.0, tiny(bound), tiny(dual)};
+}
+
+TEST_F(McfMeasuresTest, PlainAndTracedMeasuresAgreeWithTheViolationsCounted) {
+    int32_t solved = 0;
+    for (uint32_t seed = 1; seed <= 200; ++seed) {
+        SCOPED_TRACE(::testing::Message() << "seed " << seed);
+        zt::MCF *r = build(fractionalRangedNet(seed));
+        if (r->buildStatus != 0) continue;
+        setInt(101, 0);
+        ASSERT_EQ(zt::Mcf_SolveOne(r, r, options()), 0u);
+        if (!zt::Mcf_HasSolution(r->solverStatus)) continue;
+        ++solved;
+        // Violations of different sizes, so that the worst one is a choice:
+        // flows pushed outside their bounds and potentials moved.
+        for (uint64_t e = 0; e < r->arcNum; e += 3)
+            r->_flow[e] += (e % 2 == 0 ? 1.0 : -1.0) * (0.25 + static_cast<double>(e) / 64.0);
+        for (int32_t i = 0; i < r->nodeNumNoDum; i += 2) r->_pi[i] += 0.5 + i / 16.0;
+        const Measures plain = measure(r);
+        const Measures want = counted(r);
+        EXPECT_EQ(plain.boundInf, want.boundInf);
+        EXPECT_EQ(plain.dualInf, want.dualInf);
+        EXPECT_GT(plain.boundInf, 0.0);
+        setInt(101, 4);
+        EXPECT_EQ(measure(r), plain);
+        journal->clear();
+    }
+    EXPECT_GT(solved, 80);
+}
+
+}  // namespace
+}  // namespace mcftest
