@@ -1,7 +1,8 @@
 // Fixed-size item pools and lists.
 //
 // A pool carves items from blocks, keeps a used flag per item and hands out
-// the lowest free item of the oldest block with room.  Items go back to the
+// the lowest free item of the oldest block with room, or on request a free
+// item near a given share of its first block.  Items go back to the
 // host only when the pool is destroyed.
 #include "graph/mem_pool.h"
 
