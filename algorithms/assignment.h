@@ -79,9 +79,12 @@ struct AssignResult {
     int32_t *freeRows;      // unassigned core rows from position 1
     int32_t *columnList;    // a permutation of the core columns (dense solves)
     int32_t *columnAssign;  // core column -> core row, 0 when free
+    // The next three are kept by column, except while a dense augmentation
+    // runs: then entry q belongs to the column at place q of columnList.
     double *prices;         // dual value of each column
     double *distances;      // of the running augmentation
-    int32_t *predecessors;  // core row from which each column was reached
+    int32_t *predecessors;  // core row from which each column was reached (dense
+                            // augmentation: the place of the column whose row did)
     double bigM;            // cost of absent and forbidden pairs
     int32_t freeCount;
 

@@ -14,11 +14,15 @@
 // cost; a row left on big-M marks status 1.
 //
 // The method allocates nothing: every array comes from the result.
+#include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "algorithms/assignment.h"
+#include "algorithms/assignment_scan.h"
 #include "base/report.h"
 #include "base/text.h"
 #include "base/trace.h"
@@ -133,6 +137,7 @@ bool isInfiniteMark(double value) {
 // matrix is gathered into the row buffer with missing entries at big-M.
 template <bool kCheckMissing>
 struct DenseRows {
+    static constexpr bool kMissingEntries = kCheckMissing;
     const double *const *matrix;
     double *buffer;
     int32_t columns;
@@ -154,6 +159,152 @@ struct DenseRows {
     }
 };
 
+// ---- dense augmentation ---------------------------------------------------------------
+
+// The augmentation of a dense solve keeps the state of each column at the
+// column's place in the column list: prices[q], distances[q] and
+// predecessors[q] belong to column columnList[q].  The scans over the list
+// then read and write contiguous arrays, and only the cost row is read
+// through the list.  predecessors[q] holds the place of the scanned column
+// whose row reached column q, 0 for the free row itself; scanned columns keep
+// their places until the augmentation of the row ends, so the path is
+// followed through them.  The prices go back to column order at the end.
+struct DensePlaces {
+    int32_t *columns;  // the column list
+    double *price;
+    double *distance;
+    int32_t *from;
+
+    void swap(int32_t a, int32_t b) const {
+        std::swap(columns[a], columns[b]);
+        std::swap(price[a], price[b]);
+        std::swap(distance[a], distance[b]);
+        std::swap(from[a], from[b]);
+    }
+};
+
+// Places are scanned in blocks: one pass of the scans of assignment_scan.h
+// over a block settles whether anything in it needs the exact walk in list
+// order.
+constexpr int32_t kScanBlock = 64;
+
+// Step 2: the columns of least distance among places up..nc are gathered at
+// places low..up-1, in the order of the column list as the walk visits it.
+// Answers the minimum.
+double gatherMinimum(const DensePlaces &s, const AssignScans &scans, int32_t low, int32_t *up,
+                     int32_t nc, double tolerance) {
+    const double *distance = s.distance;
+    double min = distance[(*up)++];
+    for (int32_t begin = *up; begin <= nc; begin += kScanBlock) {
+        const int32_t stop = std::min(nc + 1, begin + kScanBlock);
+        if (!scans.atMost(distance, begin, stop, min)) continue;
+        for (int32_t q = begin; q < stop; ++q) {
+            const double h = distance[q];
+            if (h <= min) {
+                if (h < min - tolerance) {
+                    *up = low;
+                    min = h;
+                }
+                s.swap(q, (*up)++);
+            }
+        }
+    }
+    return min;
+}
+
+// Step 3: the row of the column at place `lowering.place` lowers the
+// distances of places up..nc.  A column brought to the minimum joins the
+// ready places (up grows) or, when free, ends the path: answers its place,
+// or 0.
+int32_t scanRow(const DensePlaces &s, const AssignScans &scans, const AssignLowering &lowering,
+                int32_t *up, int32_t nc, const int32_t *colAssign) {
+    for (int32_t begin = *up; begin <= nc; begin += kScanBlock) {
+        const int32_t stop = std::min(nc + 1, begin + kScanBlock);
+        if (!scans.lower(lowering, begin, stop)) continue;
+        // The places this row lowered to the minimum, in list order.
+        for (int32_t q = begin; q < stop; ++q) {
+            if (s.from[q] != lowering.place || !(std::fabs(s.distance[q] - lowering.min) <= 1e-8))
+                continue;
+            if (colAssign[s.columns[q]] == 0) return q;
+            s.swap(q, (*up)++);
+        }
+    }
+    return 0;
+}
+
+// Step 9 on a dense matrix, for every free row in list order.
+template <typename Rows>
+void augmentDense(AssignResult *r, const Rows &rows, double tolerance, PassMonitor &monitor) {
+    const int32_t nc = r->coreColumns;
+    int32_t *rowAssign = r->rowAssign;
+    int32_t *colAssign = r->columnAssign;
+    const DensePlaces s{r->columnList, r->prices, r->distances, r->predecessors};
+    const AssignScans &scans = AssignScan_Kernels();
+    const int32_t length = r->freeCount;
+    for (int32_t position = 1; position <= length; ++position) {
+        monitor.beforeRow();
+        const int32_t f = r->freeRows[position];
+        const double *row = rows.row(f);
+        for (int32_t q = 1; q <= nc; ++q) {
+            s.distance[q] = rows.cost(row, s.columns[q]) - s.price[q];
+            s.from[q] = 0;
+        }
+        int32_t low = 1, up = 1, last = 0, end = 0;
+        double min = 0.0;
+        while (end == 0) {
+            if (up == low) {
+                if (up > nc) break;  // no column left: cannot happen with a free column
+                last = low - 1;
+                min = gatherMinimum(s, scans, low, &up, nc, tolerance);
+                for (int32_t q = low; q < up; ++q) {
+                    if (colAssign[s.columns[q]] == 0) {
+                        end = q;
+                        break;
+                    }
+                }
+            } else {
+                const int32_t p = low++;
+                const int32_t j1 = s.columns[p];
+                const double *scan = rows.row(colAssign[j1]);
+                const AssignLowering lowering{scan,
+                                              s.columns,
+                                              s.price,
+                                              s.distance,
+                                              s.from,
+                                              rows.cost(scan, j1) - s.price[p] - min,
+                                              tolerance,
+                                              min,
+                                              rows.bigM,
+                                              p,
+                                              Rows::kMissingEntries};
+                end = scanRow(s, scans, lowering, &up, nc, colAssign);
+            }
+        }
+        if (end != 0) {
+            for (int32_t q = 1; q <= last; ++q) s.price[q] += s.distance[q] - min;
+            int32_t q = end;
+            int32_t p = 0;
+            do {
+                p = s.from[q];
+                const int32_t i = p == 0 ? f : colAssign[s.columns[p]];
+                const int32_t j = s.columns[q];
+                colAssign[j] = i;
+                rowAssign[i] = j;
+                q = p;
+            } while (p != 0);
+        }
+        if (position < length && !monitor.afterRow(position + 1)) return;
+    }
+    monitor.end();
+}
+
+// The prices of places back at their columns (the distances serve as room).
+void pricesToColumns(AssignResult *r) {
+    for (int32_t q = 1; q <= r->coreColumns; ++q) r->distances[r->columnList[q]] = r->prices[q];
+    std::memcpy(r->prices + 1, r->distances + 1,
+                static_cast<size_t>(r->coreColumns) * sizeof(double));
+}
+
 // Steps 6 to 9 of the method on a dense matrix: the two reduction passes and
 // the augmentation.  Status 7 from the monitor ends the current pass.
 template <typename Rows>
@@ -166,8 +317,6 @@ void solveDense(AssignResult *r, const Rows &rows, double tolerance, const Envir
     int32_t *freeRows = r->freeRows;
     int32_t *colList = r->columnList;
     double *v = r->prices;
-    double *d = r->distances;
-    int32_t *pred = r->predecessors;
 
     for (int32_t i = 1; i <= nr; ++i) {
         rowAssign[i] = 0;
@@ -245,80 +394,9 @@ void solveDense(AssignResult *r, const Rows &rows, double tolerance, const Envir
     const int32_t length = r->freeCount;
     if (logLevel > 1 && length > 0) report<0x82fff2f1u>(env, ZT_SEV_NOTE, length);
     if (!monitor.begin(length)) return;
-    for (int32_t position = 1; position <= length; ++position) {
-        monitor.beforeRow();
-        const int32_t f = freeRows[position];
-        const double *row = rows.row(f);
-        for (int32_t j = 1; j <= nc; ++j) {
-            d[j] = rows.cost(row, j) - v[j];
-            pred[j] = f;
-        }
-        int32_t low = 1, up = 1, last = 0, end = 0;
-        double min = 0.0;
-        while (end == 0) {
-            if (up == low) {
-                if (up > nc) break;  // no column left: cannot happen with a free column
-                last = low - 1;
-                min = d[colList[up++]];
-                for (int32_t q = up; q <= nc; ++q) {
-                    const int32_t j = colList[q];
-                    const double h = d[j];
-                    if (h <= min) {
-                        if (h < min - tolerance) {
-                            up = low;
-                            min = h;
-                        }
-                        colList[q] = colList[up];
-                        colList[up++] = j;
-                    }
-                }
-                for (int32_t q = low; q < up; ++q) {
-                    if (colAssign[colList[q]] == 0) {
-                        end = colList[q];
-                        break;
-                    }
-                }
-            } else {
-                const int32_t j1 = colList[low++];
-                const int32_t i = colAssign[j1];
-                const double *scan = rows.row(i);
-                const double h = rows.cost(scan, j1) - v[j1] - min;
-                for (int32_t q = up, top = nc; q <= top; ++q) {
-                    const int32_t j = colList[q];
-                    const double dn = rows.cost(scan, j) - v[j] - h;
-                    if (dn < d[j] - tolerance) {
-                        d[j] = dn;
-                        pred[j] = i;
-                        if (std::fabs(dn - min) <= 1e-8) {
-                            if (colAssign[j] == 0) {
-                                end = j;
-                                break;
-                            }
-                            colList[q] = colList[up];
-                            colList[up++] = j;
-                        }
-                    }
-                }
-            }
-        }
-        if (end != 0) {
-            for (int32_t q = 1; q <= last; ++q) {
-                const int32_t j = colList[q];
-                v[j] += d[j] - min;
-            }
-            int32_t j = end;
-            int32_t i = 0;
-            do {
-                i = pred[j];
-                colAssign[j] = i;
-                const int32_t previous = rowAssign[i];
-                rowAssign[i] = j;
-                j = previous;
-            } while (i != f);
-        }
-        if (position < length && !monitor.afterRow(position + 1)) return;
-    }
-    monitor.end();
+    // The column list is still the identity: prices by place and by column agree.
+    augmentDense(r, rows, tolerance, monitor);
+    pricesToColumns(r);
 }
 
 // ---- sparse rows (graph solves) ----------------------------------------------------

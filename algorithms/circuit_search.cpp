@@ -26,9 +26,13 @@
 // order and finds every cycle through s, so the reversal of s, a, ..., z was
 // kept before exactly when z < a.
 //
+// A part of at most 64 nodes is searched on bit masks instead of entries,
+// with the same steps and the same cycles in the same order.
+//
 // The clock is read at every thousandth circuit step of the job as a whole
 // (a start whose part is a lone node costs one step), so that a graph of
 // many such starts does not pay a clock reading per start.
+#include <algorithm>
 #include <cstring>
 
 #include "algorithms/cycles.h"
@@ -69,11 +73,13 @@ struct CycleWork {
     GraphLink **tEntered;  // undirected: the link by which the run entered each node
     int32_t *tOut;         // the members of the parts found, part after part
     int32_t *tEnds;        // the end in tOut of each part found
+    int32_t *bit;          // per node of a small part: its bit in the part's masks
     // The followed adjacency, made on the worker: node v's entries are
     // off[v] to off[v + 1] - 1, in adjacency order.
     int64_t *off;
     int64_t *firstAtStart;  // per node: its first entry to a node of index s or more
     bool sorted;            // every node's entries ascend (the store keeps them so)
+    bool simple;            // no node has two entries in a row to one node
     int32_t *to;
     int32_t *from;
     GraphLink **link;  // the link of each entry (undirected graphs, and for link sums)
@@ -98,13 +104,13 @@ struct CycleWork {
 
 void CycleWork_Destroy(Environment *env, CycleWork *w) noexcept {
     if (w == nullptr) return;
-    void *arrays[] = {w->blocked, w->touchedFlag,  w->touched,      w->bHead,    w->path,
-                      w->pos,     w->closed,       w->unblockStack, w->part,     w->cls,
-                      w->lo,      w->hi,           w->tIndex,       w->tLow,     w->tOnStack,
-                      w->tStack,  w->tCall,        w->tPos,         w->tEntered, w->tOut,
-                      w->tEnds,   w->off,          w->firstAtStart, w->to,       w->from,
-                      w->link,    w->bNext,        w->inB,          w->forward,  w->backward,
-                      w->power,   w->inversePower, w->kept};
+    void *arrays[] = {w->blocked,  w->touchedFlag, w->touched,      w->bHead,        w->path,
+                      w->pos,      w->closed,      w->unblockStack, w->part,         w->cls,
+                      w->lo,       w->hi,          w->tIndex,       w->tLow,         w->tOnStack,
+                      w->tStack,   w->tCall,       w->tPos,         w->tEntered,     w->tOut,
+                      w->tEnds,    w->bit,         w->off,          w->firstAtStart, w->to,
+                      w->from,     w->link,        w->bNext,        w->inB,          w->forward,
+                      w->backward, w->power,       w->inversePower, w->kept};
     for (void *a : arrays) poolFree(env, a);
     poolFree(env, w);
 }
@@ -127,6 +133,8 @@ constexpr uint64_t kTimeCheckEvery = 1000;
 // The base of the path hashes (odd, so that it has an inverse modulo 2^64).
 constexpr uint64_t kHashBase = 0x9E3779B97F4A7C15ull;
 constexpr uint64_t kFirstKeptCapacity = 1024;
+// Path entries copied at a time into the store.
+constexpr int32_t kCopyBlock = 8;
 
 uint64_t inverseOf(uint64_t odd) {
     uint64_t x = odd;  // Newton's iteration doubles the correct low bits each step
@@ -168,14 +176,14 @@ CycleWork *CycleWork_Create(Environment *env, int32_t n, bool undirected) noexce
     w->n = n;
     const uint64_t m = static_cast<uint64_t>(n > 0 ? n : 1);
     const bool ok = make(env, w->blocked, m, true) && make(env, w->touchedFlag, m, true) &&
-                    make(env, w->touched, m) && make(env, w->bHead, m) && make(env, w->path, m) &&
-                    make(env, w->pos, m) && make(env, w->closed, m) &&
-                    make(env, w->unblockStack, m) && make(env, w->part, m) &&
-                    make(env, w->cls, m, true) && make(env, w->lo, m) && make(env, w->hi, m) &&
-                    make(env, w->tIndex, m) && make(env, w->tLow, m) &&
+                    make(env, w->touched, m) && make(env, w->bHead, m) &&
+                    make(env, w->path, m + kCopyBlock) && make(env, w->pos, m) &&
+                    make(env, w->closed, m) && make(env, w->unblockStack, m) &&
+                    make(env, w->part, m) && make(env, w->cls, m, true) && make(env, w->lo, m) &&
+                    make(env, w->hi, m) && make(env, w->tIndex, m) && make(env, w->tLow, m) &&
                     make(env, w->tOnStack, m, true) && make(env, w->tStack, m) &&
                     make(env, w->tCall, m) && make(env, w->tPos, m) && make(env, w->tEntered, m) &&
-                    make(env, w->tOut, m) && make(env, w->tEnds, m);
+                    make(env, w->tOut, m) && make(env, w->tEnds, m) && make(env, w->bit, m);
     const bool hashes =
         !undirected ||
         (make(env, w->forward, m) && make(env, w->backward, m) && make(env, w->power, m + 1) &&
@@ -241,6 +249,7 @@ struct CircuitContext {
             return ZT_E_NOMEM;
         int64_t k = 0;
         w->sorted = true;
+        w->simple = true;
         for (int32_t v = 0; v < n; ++v) {
             w->off[v] = k;
             w->firstAtStart[v] = k;
@@ -253,6 +262,7 @@ struct CircuitContext {
                 const GraphNode *other = GraphLink_OtherEnd(l, node);
                 if (other == nullptr || other->index < 0 || other->index >= n) return ZT_E_INVALID;
                 if (k > w->off[v] && other->index < w->to[k - 1]) w->sorted = false;
+                if (k > w->off[v] && other->index == w->to[k - 1]) w->simple = false;
                 w->to[k] = other->index;
                 w->from[k] = v;
                 if (w->link != nullptr) w->link[k] = l;
@@ -496,9 +506,16 @@ struct CircuitContext {
                 return 0;
             }
         }
-        if ((status = CycleResult_Reserve(result, k + 1)) != ZT_OK) return 0;
+        // The path is copied in whole blocks: the store makes room for a
+        // block more than the cycle, and the path stack has a block more
+        // than the nodes.
+        const int32_t room = k + kCopyBlock;
+        if (!CycleResult_HasRoom(result, room) &&
+            (status = CycleResult_Reserve(result, room)) != ZT_OK)
+            return 0;
         int32_t *entries = result->entries + result->offsets[result->keptCount];
-        std::memcpy(entries, w->path, sizeof(int32_t) * static_cast<size_t>(k));
+        for (int32_t i = 0; i < k; i += kCopyBlock)
+            std::memcpy(entries + i, w->path + i, sizeof(int32_t) * kCopyBlock);
         entries[k] = s;
         if (options->callback != nullptr &&
             options->callback(k + 1, entries, options->callbackArg) == 0)
@@ -573,6 +590,90 @@ struct CircuitContext {
         }
     }
 
+    // ---- the circuit search on a small part
+    // A part of at most 64 nodes is searched on bit masks: bit i stands for
+    // its i-th node by index, so bit 0 is s, and a node's mask of entries in
+    // the part lists them in adjacency order.  Blocked flags and B-lists are
+    // masks too; unblocking empties the same B-lists, whatever the order.
+    // The search enters the same nodes, closes the same cycles in the same
+    // order and makes the same steps as the search on entries, so it needs
+    // entries that ascend with one per neighbour, and no link sums (the
+    // entries walked are not kept).
+    static constexpr int32_t kMaskNodes = 64;
+
+    bool onMasks(int32_t partSize) const {
+        return partSize >= 2 && partSize <= kMaskNodes && w->sorted && w->simple && !linkSums &&
+               !hashing;
+    }
+
+    void GraphCycle_CircuitOnMasks() {
+        const int32_t a = w->lo[s], size = w->hi[s] - a;
+        int32_t node[kMaskNodes];
+        uint64_t adjacent[kMaskNodes], bList[kMaskNodes], left[kMaskNodes];
+        int32_t at[kMaskNodes];
+        bool closedAt[kMaskNodes];
+        std::memcpy(node, w->part + a, sizeof(int32_t) * static_cast<size_t>(size));
+        std::sort(node, node + size);
+        for (int32_t i = 0; i < size; ++i) w->bit[node[i]] = i;
+        for (int32_t i = 0; i < size; ++i) {
+            const int32_t v = node[i];
+            uint64_t mask = 0;
+            for (int64_t e = firstEntry(v); e < w->off[v + 1]; ++e)
+                if (w->cls[w->to[e]] == s) mask |= uint64_t{1} << w->bit[w->to[e]];
+            adjacent[i] = mask;
+            bList[i] = 0;
+        }
+
+        if (!stepChecks()) return;
+        uint64_t blocked = 1;
+        w->path[0] = s;
+        at[0] = 0;
+        left[0] = adjacent[0];
+        closedAt[0] = false;
+        int32_t depth = 1;
+        for (;;) {
+            const int32_t d = depth - 1;
+            if ((left[d] & 1) != 0) {
+                left[d] &= ~uint64_t{1};
+                closeCycle(depth, -1);
+                closedAt[d] = true;
+                if (ended()) return;
+            }
+            const uint64_t open = left[d] & ~blocked;
+            if (open != 0) {
+                const int32_t j = __builtin_ctzll(open);
+                left[d] &= j == 63 ? 0 : ~uint64_t{0} << (j + 1);
+                if (!stepChecks()) return;
+                blocked |= uint64_t{1} << j;
+                w->path[depth] = node[j];
+                at[depth] = j;
+                left[depth] = adjacent[j];
+                closedAt[depth] = false;
+                ++depth;
+                continue;
+            }
+            left[d] = 0;
+            const int32_t i = at[d];
+            if (closedAt[d]) {
+                uint64_t todo = uint64_t{1} << i;
+                blocked &= ~todo;
+                while (todo != 0) {
+                    const int32_t x = __builtin_ctzll(todo);
+                    todo &= todo - 1;
+                    const uint64_t woken = bList[x] & blocked;
+                    bList[x] = 0;
+                    blocked &= ~woken;
+                    todo |= woken;
+                }
+            } else {
+                for (uint64_t m = adjacent[i]; m != 0; m &= m - 1)
+                    bList[__builtin_ctzll(m)] |= uint64_t{1} << i;
+            }
+            if (--depth == 0) return;
+            if (closedAt[d]) closedAt[depth - 1] = true;
+        }
+    }
+
     uint32_t run() {
         if ((status = buildAdjacency()) != ZT_OK) return status;
         if (n > 0) refine(0, n, 0, -1);
@@ -583,8 +684,12 @@ struct CircuitContext {
             }
             newGeneration();
             selfLoopKept = false;
-            GraphCycle_Circuit();
-            resetTouched();
+            if (onMasks(w->hi[s] - w->lo[s])) {
+                GraphCycle_CircuitOnMasks();
+            } else {
+                GraphCycle_Circuit();
+                resetTouched();
+            }
             if (ended()) break;
             const int32_t a = w->lo[s], b = w->hi[s];
             w->cls[s] = -1;

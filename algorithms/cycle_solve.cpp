@@ -54,7 +54,10 @@ int32_t GraphCycle_BackEdgeExists(Graph *, GraphLink *, GraphNode *, GraphNode *
     return kVisitStop;
 }
 
-uint32_t solveFirst(Graph *graph, CycleOptions *options, void **place, bool keep) {
+// One cycle or existence, into the instance's kept result, or into a
+// result made here and stored into *place.
+uint32_t solveFirst(Graph *graph, CycleOptions *options, CycleResult *kept, void **place,
+                    bool keep) {
     Environment *env = options->env;
     uint32_t status = ZT_OK;
     RunTimer *timer = RunTimer_Create(env, &status);
@@ -63,8 +66,11 @@ uint32_t solveFirst(Graph *graph, CycleOptions *options, void **place, bool keep
     if (options->logLevel > 0) report<0x82fff232u>(env, ZT_SEV_NOTE);
 
     const int32_t n = Graph_NodeCount(graph);
-    CycleResult *result = CycleResult_Create(env, n, &status);
-    *place = result;
+    CycleResult *result = kept;
+    if (result == nullptr) {
+        result = CycleResult_Create(env, n, &status);
+        *place = result;
+    }
     FirstCycle first;
     if (result == nullptr) {
         report<0x803fc002u>(env, ZT_SEV_ERROR);
@@ -130,14 +136,11 @@ uint32_t solveFirst(Graph *graph, CycleOptions *options, void **place, bool keep
 
 // ---- all cycles --------------------------------------------------------------------------
 
-// The result of the all-cycles mode with everything its search needs.
-uint32_t makeAllCyclesResult(Graph *graph, CycleOptions *options, CycleResult **made) {
+// What the search of the all-cycles mode needs beside the result.
+uint32_t prepareAllCycles(Graph *graph, CycleOptions *options, CycleResult *r) {
     Environment *env = options->env;
     uint32_t status = ZT_OK;
     const int32_t n = Graph_NodeCount(graph);
-    CycleResult *r = CycleResult_Create(env, n, &status);
-    *made = r;
-    if (r == nullptr) return ZT_E_NOMEM;
     r->work = CycleWork_Create(env, n, Graph_Direction(graph) == ZT_UNDIRECTED);
     if (r->work == nullptr) return ZT_E_NOMEM;
     r->group = ThreadGroup_Create(env, 1, &status);
@@ -280,14 +283,25 @@ uint32_t GraphCycle_Solve(Graph *graph, CycleOptions *options, void **resultPlac
     if (resultPlace == nullptr) return ZT_E_INVALID;
     *resultPlace = nullptr;
     if (graph == nullptr || options == nullptr) return ZT_E_INVALID;
-    if (options->mode != 0) {
-        if (options->env == nullptr) return ZT_E_INVALID;
-        return solveFirst(graph, options, resultPlace, options->store != 0);
-    }
     if (options->env == nullptr) return ZT_E_INVALID;
-    CycleResult *result = nullptr;
-    const uint32_t status = makeAllCyclesResult(graph, options, &result);
+    if (options->mode != 0)
+        return solveFirst(graph, options, nullptr, resultPlace, options->store != 0);
+    uint32_t status = ZT_OK;
+    CycleResult *result = CycleResult_Create(options->env, Graph_NodeCount(graph), &status);
     *resultPlace = result;
+    status = result != nullptr ? prepareAllCycles(graph, options, result) : ZT_E_NOMEM;
+    if (status != ZT_OK) {
+        report<0x803fc002u>(options->env, ZT_SEV_ERROR);
+        return status;
+    }
+    return GraphCycle_RunWorker(graph, result, options);
+}
+
+uint32_t GraphCycle_SolveInto(Graph *graph, CycleOptions *options, CycleResult *result) noexcept {
+    if (graph == nullptr || options == nullptr || result == nullptr) return ZT_E_INVALID;
+    if (options->env == nullptr) return ZT_E_INVALID;
+    if (options->mode != 0) return solveFirst(graph, options, result, nullptr, options->store != 0);
+    const uint32_t status = prepareAllCycles(graph, options, result);
     if (status != ZT_OK) {
         report<0x803fc002u>(options->env, ZT_SEV_ERROR);
         return status;

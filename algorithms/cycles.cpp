@@ -8,6 +8,7 @@
 #include "frame/kind_table.h"
 #include "frame/options_object.h"
 #include "frame/worker_threads.h"
+#include "graph/graph.h"
 #include "graph/graph_mem.h"
 
 namespace zt {
@@ -140,6 +141,23 @@ uint32_t CycleResult_Destroy(CycleResult *result) noexcept {
     return ZT_OK;
 }
 
+uint32_t CycleResult_Reset(Graph *graph, CycleResult *result) noexcept {
+    if (graph == nullptr || result == nullptr) return ZT_E_INVALID;
+    if (result->group != nullptr) {
+        ThreadGroup_Destroy(result->group);
+        result->group = nullptr;
+    }
+    CycleWork_Destroy(result->env, result->work);
+    result->work = nullptr;
+    result->nodeCount = Graph_NodeCount(graph);
+    result->status = -1;
+    result->cycleCount = 0;
+    result->keptCount = 0;
+    result->cpuSeconds = 0.0;
+    result->realSeconds = 0.0;
+    return ZT_OK;
+}
+
 uint32_t CycleResult_Reserve(CycleResult *r, int32_t count) noexcept {
     if (r->keptCount == r->keptCapacity || r->offsets == nullptr) {
         const uint64_t capacity = r->keptCapacity == 0 ? 64 : 2 * r->keptCapacity;
@@ -162,11 +180,6 @@ uint32_t CycleResult_Reserve(CycleResult *r, int32_t count) noexcept {
         r->entryCapacity = capacity;
     }
     return ZT_OK;
-}
-
-void CycleResult_Commit(CycleResult *r, int32_t count) noexcept {
-    r->offsets[r->keptCount + 1] = r->offsets[r->keptCount] + count;
-    ++r->keptCount;
 }
 
 uint32_t CycleResult_Keep(CycleResult *r, const int32_t *entries, int32_t count) noexcept {
@@ -250,6 +263,8 @@ constexpr KindOps makeRow() {
     row.setCallbackData = RowOp<CycleOptions_SetCallbackData>{};
     row.setCallbackFunction = RowOp<CycleOptions_SetCallbackFunction>{};
     row.solveStore = RowOp<GraphCycle_Solve>{};
+    row.resizeKept = RowOp<CycleResult_Reset>{};
+    row.solveKept = RowOp<GraphCycle_SolveInto>{};
     row.resultFree = RowOp<CycleResult_Destroy>{};
     row.getIntResult = RowOp<CycleResult_GetInt>{};
     row.getDoubleResult = RowOp<CycleResult_GetDouble>{};

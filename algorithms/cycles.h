@@ -110,13 +110,27 @@ uint32_t CycleOptions_SetCallbackFunction(CycleOptions *options, uint32_t id,
 // An empty result for n nodes, status -1; null and 0x803fc002 without memory.
 CycleResult *CycleResult_Create(Environment *env, int32_t nodeCount, uint32_t *status) noexcept;
 uint32_t CycleResult_Destroy(CycleResult *result) noexcept;
+// Readies the result of an instance's last solve for its next one, on
+// graph: it reads as a fresh result (status -1, nothing counted or kept, no
+// times), while the store keeps its buffers for the cycles to come.
+uint32_t CycleResult_Reset(Graph *graph, CycleResult *result) noexcept;
 // Appends a kept cycle of count entries (room is made as needed).
 uint32_t CycleResult_Keep(CycleResult *result, const int32_t *entries, int32_t count) noexcept;
 // Room for one more kept cycle of count entries; the entries go from
 // result->entries + result->offsets[result->keptCount] on, and
 // CycleResult_Commit makes them a kept cycle.
 uint32_t CycleResult_Reserve(CycleResult *result, int32_t count) noexcept;
-void CycleResult_Commit(CycleResult *result, int32_t count) noexcept;
+// Whether that room is there already, the store not growing.
+inline bool CycleResult_HasRoom(const CycleResult *result, int32_t count) noexcept {
+    return result->offsets != nullptr && result->keptCount < result->keptCapacity &&
+           static_cast<uint64_t>(result->offsets[result->keptCount]) +
+                   static_cast<uint64_t>(count) <=
+               result->entryCapacity;
+}
+inline void CycleResult_Commit(CycleResult *result, int32_t count) noexcept {
+    result->offsets[result->keptCount + 1] = result->offsets[result->keptCount] + count;
+    ++result->keptCount;
+}
 uint32_t CycleResult_GetInt(const CycleResult *result, uint32_t id, int32_t *value) noexcept;
 uint32_t CycleResult_GetDouble(const CycleResult *result, uint32_t id, double *value) noexcept;
 uint64_t CycleResult_GetCount(const CycleResult *result, uint32_t id, uint32_t *status) noexcept;
@@ -127,6 +141,8 @@ uint32_t CycleResult_GetIntArray(const CycleResult *result, uint32_t id, uint64_
 // Makes the result and stores it into *resultPlace itself, so that the
 // instance holds it while the worker fills it.
 uint32_t GraphCycle_Solve(Graph *graph, CycleOptions *options, void **resultPlace) noexcept;
+// The same solve into the instance's result of its last solve, reset for graph.
+uint32_t GraphCycle_SolveInto(Graph *graph, CycleOptions *options, CycleResult *result) noexcept;
 // The full enumeration on the worker thread, into a prepared result.
 uint32_t GraphCycle_RunWorker(Graph *graph, CycleResult *result, CycleOptions *options) noexcept;
 // The worker's stack by the graph's link count: 10, 100, 200 or 500 MiB.

@@ -1,6 +1,7 @@
 // Minimum spanning tree by Kruskal's method (algorithm kind 2).
 #include "algorithms/mst.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "algorithms/link_sort.h"
@@ -24,6 +25,11 @@ namespace {
 
 // The interrupt check is polled before the links at these sorted positions.
 constexpr uint64_t kInterruptEvery = 200000;
+
+// Positions between the prefetch of what a sorted link (or a tree link)
+// reads and its turn; the union-find entries of a link's ends are fetched
+// half as far ahead, once its ends have arrived.
+constexpr uint64_t kPrefetchAhead = 16;
 
 // One record of the sorted link list: the link's position in the network
 // arrays and its weight.  The weight stands at byte 8, where
@@ -74,6 +80,17 @@ uint32_t buildHandles(MstResult *r, Graph *graph, uint64_t m) {
     r->handles = allocArray<GraphLink *>(env, static_cast<uint64_t>(count), true);
     if (r->handles == nullptr) return ZT_E_NOMEM;
     if (count == 0) return ZT_OK;
+    if (graph->links != nullptr) {
+        // The walk of a graph that keeps its links in an array is that array.
+        constexpr int32_t ahead = static_cast<int32_t>(kPrefetchAhead);
+        for (int32_t i = 0; i < count; ++i) {
+            if (i + ahead < count) __builtin_prefetch(graph->links + r->treeIndices[i + ahead]);
+            const int64_t e = r->treeIndices[i];
+            if (e >= graph->linkCount) return ZT_E_INVALID;
+            r->handles[i] = graph->links[e];
+        }
+        return ZT_OK;
+    }
     const uint64_t words = m / 64 + 1;
     uint64_t *accepted = allocArray<uint64_t>(env, words, true);
     uint32_t *before = allocArray<uint32_t>(env, words, false);
@@ -112,12 +129,89 @@ uint32_t buildHandles(MstResult *r, Graph *graph, uint64_t m) {
     return release(ZT_OK);
 }
 
-// The Kruskal run over the sorted links; answers the call status.
-uint32_t kruskal(MstResult *r, const NetArrays *na, const SortedLink *sorted, uint64_t m,
-                 const MstOptions *options) {
+// What the Kruskal run reads: the node count, the ends of every link by its
+// position, and the links sorted by weight.
+struct RunInput {
+    int32_t n = 0;
+    uint64_t m = 0;
+    const int32_t *tails = nullptr;
+    const int32_t *heads = nullptr;
+    SortedLink *sorted = nullptr;
+};
+
+// The arrays a graph solve reads the graph into, freed with the solve.
+struct GraphInput {
+    Environment *env = nullptr;
+    int32_t *tails = nullptr;
+    int32_t *heads = nullptr;
+    SortedLink *sorted = nullptr;
+    uint64_t capacity = 0;
+    ~GraphInput() {
+        poolFree(env, tails);
+        poolFree(env, heads);
+        poolFree(env, sorted);
+    }
+};
+
+// Room for count links in every array of the input.
+bool reserveLinks(GraphInput &in, uint64_t count) {
+    if (count <= in.capacity) return true;
+    const uint64_t capacity = in.capacity == 0 ? count : std::max(count, 2 * in.capacity);
+    int32_t *tails = ztg::reallocArray(in.env, in.tails, in.capacity, capacity, false);
+    if (tails == nullptr) return false;
+    in.tails = tails;
+    int32_t *heads = ztg::reallocArray(in.env, in.heads, in.capacity, capacity, false);
+    if (heads == nullptr) return false;
+    in.heads = heads;
+    SortedLink *sorted = ztg::reallocArray(in.env, in.sorted, in.capacity, capacity, false);
+    if (sorted == nullptr) return false;
+    in.sorted = sorted;
+    in.capacity = capacity;
+    return true;
+}
+
+// One walk over the graph's links in creation order gives what the network
+// arrays of the graph would: the ends of every link, and its sorted-link
+// record with the link's weight (1.0 each when weighted is false), together
+// with the verdict of the weight check on the links in that order.  A list
+// that holds more links than the graph's count grows the arrays; an end
+// beyond the node count raises it.
+uint32_t readGraph(const Graph *graph, bool weighted, GraphInput &in, RunInput &run,
+                   int32_t &verdict) {
+    verdict = 0;
+    int32_t n = std::max(Graph_NodeCount(graph), 0);
+    uint64_t m = 0;
+    if (!reserveLinks(in, static_cast<uint64_t>(std::max<int64_t>(Graph_LinkCount(graph), 1))))
+        return ZT_E_NOMEM;
+    GraphLinkIter it;
+    for (bool more = GraphLinkIter_First(graph, &it); more; more = GraphLinkIter_Next(graph, &it)) {
+        const GraphLink *link = GraphLinkIter_Link(&it);
+        int32_t t = -1, h = -1;
+        if (GraphLink_EndIds(link, &t, &h) != ZT_OK || t < 0 || h < 0) return ZT_E_INVALID;
+        if (m == in.capacity && !reserveLinks(in, m + 1)) return ZT_E_NOMEM;
+        n = std::max({n, t + 1, h + 1});
+        in.tails[m] = t;
+        in.heads[m] = h;
+        double weight = 1.0;
+        if (weighted) {
+            weight = GraphLink_Weight(link, graph);
+            if (verdict == 0) verdict = ztg::checkValue(weight, kMstLimit);
+        }
+        in.sorted[m] = SortedLink{static_cast<int64_t>(m), weight};
+        ++m;
+    }
+    run = RunInput{n, m, in.tails, in.heads, in.sorted};
+    return ZT_OK;
+}
+
+// The Kruskal run over the sorted links; answers the call status.  The tree
+// arrays are filled as links are accepted; an interrupted run clears the
+// ends and weights again, keeping only the indices.
+uint32_t kruskal(MstResult *r, const RunInput &in, const MstOptions *options) {
     const int32_t degree2Limit = options->degree2Limit;
     Environment *env = r->env;
-    const int32_t n = na->nodeCount;
+    const int32_t n = in.n;
+    const uint64_t m = in.m;
     int32_t *parent = allocArray<int32_t>(env, static_cast<uint64_t>(n) + 1, true);
     int32_t *degree = nullptr;
     if (parent != nullptr && degree2Limit != 0)
@@ -130,8 +224,9 @@ uint32_t kruskal(MstResult *r, const NetArrays *na, const SortedLink *sorted, ui
     r->treeCount = 0;
     r->totalWeight = 0.0;
 
-    const int32_t *tails = na->tails;
-    const int32_t *heads = na->heads;
+    const int32_t *tails = in.tails;
+    const int32_t *heads = in.heads;
+    const SortedLink *sorted = in.sorted;
     const int32_t wanted = n - 1;
     bool interrupted = false;
     int32_t count = 0;
@@ -145,6 +240,16 @@ uint32_t kruskal(MstResult *r, const NetArrays *na, const SortedLink *sorted, ui
             interrupted = true;
             break;
         }
+        if (k + kPrefetchAhead < m) {
+            const int64_t ahead = sorted[k + kPrefetchAhead].index;
+            __builtin_prefetch(tails + ahead);
+            __builtin_prefetch(heads + ahead);
+        }
+        if (k + kPrefetchAhead / 2 < m) {
+            const int64_t ahead = sorted[k + kPrefetchAhead / 2].index;
+            __builtin_prefetch(parent + tails[ahead] + 1, 1);
+            __builtin_prefetch(parent + heads[ahead] + 1, 1);
+        }
         const int64_t e = sorted[k].index;
         const int32_t u = tails[e];
         const int32_t v = heads[e];
@@ -152,7 +257,11 @@ uint32_t kruskal(MstResult *r, const NetArrays *na, const SortedLink *sorted, ui
         const int32_t ru = ztg::ufFind(parent, u + 1);
         const int32_t rv = ztg::ufFind(parent, v + 1);
         if (ru == rv) continue;
-        r->treeIndices[count++] = e;
+        r->treeIndices[count] = e;
+        r->treeTails[count] = u;
+        r->treeHeads[count] = v;
+        r->treeWeights[count] = sorted[k].weight;
+        ++count;
         total += sorted[k].weight;
         if (count == wanted) break;
         ztg::ufLinkRoots(parent, ru, rv);
@@ -165,13 +274,12 @@ uint32_t kruskal(MstResult *r, const NetArrays *na, const SortedLink *sorted, ui
     r->totalWeight = total;
     poolFree(env, parent);
     poolFree(env, degree);
-    if (interrupted) return ZT_OK;
-
-    for (int32_t i = 0; i < count; ++i) {
-        const int64_t e = r->treeIndices[i];
-        r->treeTails[i] = tails[e];
-        r->treeHeads[i] = heads[e];
-        r->treeWeights[i] = na->cost != nullptr ? na->cost[e] : 1.0;
+    if (interrupted) {
+        const size_t filled = static_cast<size_t>(count);
+        std::memset(r->treeTails, 0, filled * sizeof(int32_t));
+        std::memset(r->treeHeads, 0, filled * sizeof(int32_t));
+        std::memset(r->treeWeights, 0, filled * sizeof(double));
+        return ZT_OK;
     }
     r->status = kMstDone;
     r->solutionReady = 1;
@@ -258,8 +366,11 @@ MstResult *GraphMst_Solve(Graph *graph, NetArrays *network, MstOptions *options,
     if (logLevel > 0) report<0x82fff2f9u>(env, ZT_SEV_NOTE);
 
     GraphSpec *specCopy = nullptr;
-    NetArrays *built = nullptr;  // arrays made from the graph, destroyed at the end
-    NetArrays *na = nullptr;
+    GraphInput read;  // what a graph solve reads from its graph
+    read.env = env;
+    RunInput run;
+    int32_t verdict = 0;
+    SortedLink *sorted = nullptr;  // the arrays solve's sorted links, freed at the end
     MstResult *r = nullptr;
     uint32_t callStatus = ZT_OK;
     bool directed = false;
@@ -267,7 +378,7 @@ MstResult *GraphMst_Solve(Graph *graph, NetArrays *network, MstOptions *options,
     // Every exit with a null answer goes through here.
     auto fail = [&](uint32_t failure) -> MstResult * {
         if (r != nullptr) MstResult_Destroy(r);
-        NetArrays_Destroy(built);
+        poolFree(env, sorted);
         GraphSpec_Free(specCopy);
         RunTimer_Destroy(timer);
         setStatus(status, failure);
@@ -278,19 +389,21 @@ MstResult *GraphMst_Solve(Graph *graph, NetArrays *network, MstOptions *options,
         if (Graph_Direction(graph) != ZT_UNDIRECTED) {
             directed = true;
         } else {
-            // The arrays carry only what the tree reads: the ends and the costs.
+            // The graph's spec says whether its links carry weights.
             specCopy = GraphSpec_Copy(graph->spec, &st);
             if (specCopy == nullptr || st != ZT_OK) return fail(st != ZT_OK ? st : ZT_E_INVALID);
-            specCopy->linkWeight2 = specCopy->linkLower = specCopy->linkUpper = 0;
-            specCopy->linkValue = specCopy->nodeWeight = specCopy->nodeWeight2 = 0;
-            built = NetArrays_FromGraph(graph, specCopy, &st);
-            if (built == nullptr || st != ZT_OK) return fail(st != ZT_OK ? st : ZT_E_INVALID);
-            na = built;
+            st = readGraph(graph, specCopy->linkWeight != 0, read, run, verdict);
+            if (st != ZT_OK) return fail(st);
         }
     } else if (network->direction != ZT_UNDIRECTED) {
         directed = true;
     } else {
-        na = network;
+        if (!endsSound(network)) return fail(ZT_E_INVALID);
+        run = RunInput{network->nodeCount, network->linkCount, network->tails, network->heads,
+                       nullptr};
+        // The costs are checked before they are sorted: a missing value or
+        // another NaN pattern never reaches the comparator.
+        verdict = NetArrays_CheckCosts(network, kMstLimit);
     }
 
     if (directed) {
@@ -299,9 +412,8 @@ MstResult *GraphMst_Solve(Graph *graph, NetArrays *network, MstOptions *options,
         if (r == nullptr) return fail(ZT_E_NOMEM);
         r->status = kMstDirected;
     } else {
-        if (!endsSound(na)) return fail(ZT_E_INVALID);
-        const int32_t n = na->nodeCount;
-        const uint64_t m = na->linkCount;
+        const int32_t n = run.n;
+        const uint64_t m = run.m;
         r = newResult(options, &st);
         if (r == nullptr) return fail(ZT_E_NOMEM);
         const uint64_t slots = n > 1 ? static_cast<uint64_t>(n) - 1 : 0;
@@ -318,9 +430,6 @@ MstResult *GraphMst_Solve(Graph *graph, NetArrays *network, MstOptions *options,
         r->network = graph != nullptr ? nullptr : network;
         r->inputLinks = graph != nullptr ? Graph_LinkCount(graph) : static_cast<int64_t>(m);
 
-        // The costs are checked before they are sorted: a missing value or
-        // another NaN pattern never reaches the comparator.
-        const int32_t verdict = NetArrays_CheckCosts(na, kMstLimit);
         if (verdict == -3) {
             report<0x82fff0fau>(env, ZT_SEV_ERROR, kMstLimit);
             r->status = kMstTooLarge;
@@ -328,26 +437,29 @@ MstResult *GraphMst_Solve(Graph *graph, NetArrays *network, MstOptions *options,
             report<0x82fff102u>(env, ZT_SEV_ERROR);
             r->status = kMstMissing;
         } else {
-            SortedLink *sorted = allocArray<SortedLink>(env, m, false);
-            if (sorted == nullptr) {
-                report<ZT_E_NOMEM>(env, ZT_SEV_ERROR);
-                return fail(ZT_E_NOMEM);
+            if (run.sorted == nullptr) {
+                sorted = allocArray<SortedLink>(env, m, false);
+                if (sorted == nullptr) {
+                    report<ZT_E_NOMEM>(env, ZT_SEV_ERROR);
+                    return fail(ZT_E_NOMEM);
+                }
+                const double *cost = network->cost;
+                for (uint64_t k = 0; k < m; ++k)
+                    sorted[k] =
+                        SortedLink{static_cast<int64_t>(k), cost != nullptr ? cost[k] : 1.0};
+                run.sorted = sorted;
             }
-            const double *cost = na->cost;
-            for (uint64_t k = 0; k < m; ++k)
-                sorted[k] = SortedLink{static_cast<int64_t>(k), cost != nullptr ? cost[k] : 1.0};
             // The order of Sort_Items with GraphMst_CompareWeights, comparisons inlined.
-            SortByWeight(sorted, m);
+            SortByWeight(run.sorted, m);
 
-            callStatus = kruskal(r, na, sorted, m, options);
-            poolFree(env, sorted);
+            callStatus = kruskal(r, run, options);
             if (callStatus == ZT_OK && graph != nullptr && r->status != kMstInterrupted)
                 callStatus = buildHandles(r, graph, m);
         }
     }
 
     if (callStatus != ZT_OK) r->status = kMstFailed;
-    NetArrays_Destroy(built);
+    poolFree(env, sorted);
     GraphSpec_Free(specCopy);
     r->cpuSeconds = RunTimer_CpuSeconds(timer);
     r->realSeconds = RunTimer_RealSeconds(timer);

@@ -5,10 +5,12 @@
 // linear) and a sparse random digraph of 1e5 nodes and 2e5 links, where both
 // sides stop after the same number of cycles (counted only: they are long).
 // The complete digraphs run twice, counting (option 180 = 0, as Boost's
-// visitor does) and keeping the cycles.  The reported time is the
-// module's solve; counters give the peer's seconds, the ratio module / peer
-// and the cycle counts.  A peer that runs past its cap (in a child process)
-// is reported as capped and its ratio as an upper bound.
+// visitor does) and keeping the cycles.  Both sides are timed best of three:
+// the module solves three times on one instance, the peer runs three times
+// in its child process.  The reported time is the module's best solve;
+// counters give the peer's seconds, the ratio module / peer and the cycle
+// counts.  A peer that runs past its cap (in a child process) is reported as
+// capped and its ratio as an upper bound.
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/hawick_circuits.hpp>
 #include <boost/graph/tiernan_all_cycles.hpp>
@@ -60,6 +62,21 @@ Edges randomDigraph(int32_t n, int64_t m, uint32_t seed) {
 
 struct Enough {};
 
+// The best of up to `repeats` timed runs of fn, in seconds; no run starts
+// that would likely end past budgetSeconds of them all.
+double best(int repeats, double budgetSeconds, const std::function<void()> &fn) {
+    double seconds = 1e300, spent = 0.0;
+    for (int k = 0; k < repeats; ++k) {
+        const double run = kindbench::timed(fn);
+        seconds = std::min(seconds, run);
+        spent += run;
+        if (spent + run > budgetSeconds) break;
+    }
+    return seconds;
+}
+
+constexpr int kRepeats = 3;
+
 struct CountingVisitor {
     int64_t *count;
     int64_t limit;
@@ -70,10 +87,11 @@ struct CountingVisitor {
     }
 };
 
-// Boost's count of circuits and its seconds, capped: -1 seconds when the run
-// took longer than capSeconds (it runs in a child process then).
+// Boost's count of circuits and its best seconds of `repeats` runs, capped:
+// -1 seconds when the runs took longer than capSeconds (in the child process
+// they run in).
 std::pair<double, int64_t> boostCircuits(int32_t n, const Edges &edges, bool undirected,
-                                         int64_t limit, int capSeconds) {
+                                         int64_t limit, int capSeconds, int repeats) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return {-1.0, 0};
     const pid_t pid = fork();
@@ -87,7 +105,8 @@ std::pair<double, int64_t> boostCircuits(int32_t n, const Edges &edges, bool und
             std::vector<boost::undirected_graph<>::vertex_descriptor> v;
             for (int32_t i = 0; i < n; ++i) v.push_back(boost::add_vertex(g));
             for (const auto &e : edges) boost::add_edge(v[e.first], v[e.second], g);
-            seconds = kindbench::timed([&] {
+            seconds = best(repeats, 0.8 * capSeconds, [&] {
+                count = 0;
                 try {
                     boost::tiernan_all_cycles(g, CountingVisitor{&count, limit, 3});
                 } catch (const Enough &) {
@@ -97,7 +116,8 @@ std::pair<double, int64_t> boostCircuits(int32_t n, const Edges &edges, bool und
             boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS> g(
                 static_cast<size_t>(n));
             for (const auto &e : edges) boost::add_edge(e.first, e.second, g);
-            seconds = kindbench::timed([&] {
+            seconds = best(repeats, 0.8 * capSeconds, [&] {
+                count = 0;
                 try {
                     boost::hawick_circuits(g, CountingVisitor{&count, limit, 1});
                 } catch (const Enough &) {
@@ -126,13 +146,14 @@ void run(benchmark::State &state, const std::string &name, int32_t n, const Edge
     s.slots().setIntOption(s.inst, zt::kCycleOptStore, static_cast<uint32_t>(store));
     if (limit < INT32_MAX)
         s.slots().setIntOption(s.inst, ZT_OPT_COUNT_LIMIT, static_cast<uint32_t>(limit));
-    double mine = 0.0;
+    double mine = 1e300;
     for (auto _ : state) {
-        mine = kindbench::timed([&] { s.slots().solve(s.inst, g); });
+        for (int k = 0; k < kRepeats; ++k)
+            mine = std::min(mine, kindbench::timed([&] { s.slots().solve(s.inst, g); }));
         state.SetIterationTime(mine);
     }
     const int32_t count = s.intResult(ZT_RES_COUNT1);
-    auto [peer, peerCount] = boostCircuits(n, edges, undirected, limit, capSeconds);
+    auto [peer, peerCount] = boostCircuits(n, edges, undirected, limit, capSeconds, kRepeats);
     if (undirected) peerCount /= 2;  // Tiernan meets every undirected cycle in both directions
     state.counters["cycles"] = count;
     state.counters["status"] = s.intResult(ZT_RES_STATUS);

@@ -500,6 +500,54 @@ TEST_F(AssignTest, MatricesWithGapsMatchLemon) {
     }
 }
 
+// Structured costs make the shortest-path search scan most of the matrix
+// for almost every row, through column lists reordered by many ties.
+TEST_F(AssignTest, StructuredCostsMatchLemon) {
+    setInt(ZT_OPT_LOG_LEVEL, 0);
+    struct Shape {
+        const char *name;
+        int32_t rows, columns;
+        double (*cost)(int32_t i, int32_t j);  // from 1
+    };
+    const Shape shapes[] = {
+        {"i * j", 150, 150, [](int32_t i, int32_t j) { return double(i) * double(j); }},
+        {"i * j wide", 70, 133, [](int32_t i, int32_t j) { return double(i) * double(j); }},
+        {"i * j tall", 133, 70, [](int32_t i, int32_t j) { return double(i) * double(j); }},
+        {"i * j mod 7", 121, 121, [](int32_t i, int32_t j) { return double((i * j) % 7); }},
+        {"i + j", 97, 97, [](int32_t i, int32_t j) { return double(i + j); }},
+        {"|i - j|", 101, 140, [](int32_t i, int32_t j) { return double(std::abs(i - j)); }},
+        {"constant", 65, 65, [](int32_t, int32_t) { return 3.0; }},
+        {"i * j, diagonal missing", 90, 90,
+         [](int32_t i, int32_t j) { return i == j ? kMissing : double(i) * double(j); }},
+    };
+    for (const Shape &shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        Matrix c(shape.rows, std::vector<double>(shape.columns));
+        for (int32_t i = 0; i < shape.rows; ++i)
+            for (int32_t j = 0; j < shape.columns; ++j) c[i][j] = shape.cost(i + 1, j + 1);
+        const Outcome o = solveMatrix(c);
+        const Optimum want = lemonOptimum(shape.rows, shape.columns, pairsOf(c));
+        const Optimum got = optimumOf(o, shape.rows, shape.columns);
+        EXPECT_EQ(got.bigMRows, want.bigMRows);
+        EXPECT_NEAR(got.cost, want.cost, 1e-6);
+        EXPECT_EQ(o.status, 3);
+        expectInjective(o, shape.columns);
+        double sum = 0.0;
+        for (int32_t i = 0; i < shape.rows; ++i)
+            if (o.columnPerRow[i] >= 0) sum += c[i][o.columnPerRow[i]];
+        EXPECT_EQ(sum, o.objective);
+    }
+    // The reversed order is the one optimum of i * j.
+    double reversed = 0.0;
+    for (int32_t i = 1; i <= 150; ++i) reversed += double(i) * double(151 - i);
+    Matrix c(150, std::vector<double>(150));
+    for (int32_t i = 0; i < 150; ++i)
+        for (int32_t j = 0; j < 150; ++j) c[i][j] = double(i + 1) * double(j + 1);
+    const Outcome o = solveMatrix(c);
+    EXPECT_EQ(o.objective, reversed);
+    for (int32_t i = 0; i < 150; ++i) EXPECT_EQ(o.columnPerRow[i], 149 - i);
+}
+
 // ---- graph solves -------------------------------------------------------------------
 
 TEST_F(AssignTest, GraphDirectionAndShapeRefusals) {

@@ -359,6 +359,43 @@ TEST_F(CycleTest, AllCyclesSmallCases) {
     }
 }
 
+// An instance keeps its result from solve to solve, with the store's
+// buffers; every solve must still read as one on a fresh instance, whatever
+// the modes and graphs before it (fewer cycles after many, one cycle after
+// all, nothing after something).
+TEST_F(CycleTest, EverySolveOnAnInstanceReadsAsOnAFreshOne) {
+    Edges complete;
+    for (int32_t a = 0; a < 6; ++a)
+        for (int32_t b = 0; b < 6; ++b)
+            if (a != b) complete.emplace_back(a, b);
+    const GraphShape directed{ZT_DIRECTED_AT_TAIL, false, false, true};
+    const GraphShape undirected{ZT_UNDIRECTED, false, false, true};
+    Graph *k6 = graph(6, complete, directed);
+    Graph *triangle = graph(3, {{0, 1}, {1, 2}, {2, 0}}, directed);
+    Graph *tree = graph(4, {{0, 1}, {1, 2}, {1, 3}}, undirected);
+    Graph *square = graph(4, {{0, 1}, {1, 2}, {2, 3}, {3, 0}}, undirected);
+    struct Step {
+        Graph *graph;
+        int32_t mode, store;
+    } steps[] = {
+        {k6, 0, 1}, {triangle, 0, 1}, {k6, 0, 0}, {tree, 0, 1},   {k6, 1, 1},
+        {k6, 0, 1}, {tree, 1, 1},     {k6, 1, 0}, {square, 0, 1}, {triangle, 1, 1},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(testing::Message() << "nodes " << Graph_NodeCount(step.graph) << ", mode "
+                                        << step.mode << ", store " << step.store);
+        Instance *fresh = create();
+        for (Instance *i : {inst, fresh}) {
+            EXPECT_EQ(slots().setIntOption(i, zt::kCycleOptMode, step.mode), 0u);
+            EXPECT_EQ(slots().setIntOption(i, zt::kCycleOptStore, step.store), 0u);
+            ASSERT_EQ(solve(i, step.graph), 0u);
+        }
+        for (uint32_t id : {700u, 701u, 704u}) EXPECT_EQ(intResult(id), intResult(id, fresh)) << id;
+        for (uint32_t id : {kLengths, kEntries}) EXPECT_EQ(intArray(id), intArray(id, fresh)) << id;
+        EXPECT_EQ(cycles(), cycles(fresh));
+    }
+}
+
 TEST_F(CycleTest, UndirectedSolveSetsStoreToOne) {
     allCycles();
     setInt(zt::kCycleOptStore, 0);
@@ -474,6 +511,53 @@ TEST_F(CycleTest, SameCyclesInTheSameOrderAsTheLiteralSearch) {
         setInt(ZT_OPT_COUNT_LIMIT, static_cast<int32_t>(kIntMax));
         setInt(zt::kCycleOptMinLength, 1);
         setInt(zt::kCycleOptMaxLength, static_cast<int32_t>(kIntMax));
+    }
+}
+
+// Parts of more than 64 nodes are searched on the adjacency entries and
+// smaller ones on bit masks, and a graph's parts shrink from the one kind to
+// the other as the starts go by; a complete digraph is one dense part from
+// start to end.  Either way: the literal search's cycles in its order, and
+// its count under a count limit.
+TEST_F(CycleTest, LargeAndSmallPartsAsTheLiteralSearch) {
+    auto ring = [](int32_t n, int32_t chordEvery, int32_t chordSpan) {
+        Edges e;
+        for (int32_t v = 0; v < n; ++v) {
+            e.emplace_back(v, (v + 1) % n);
+            if (v % chordEvery == 0) e.emplace_back(v, (v + chordSpan) % n);
+        }
+        return e;
+    };
+    Edges complete;
+    for (int32_t a = 0; a < 7; ++a)
+        for (int32_t b = 0; b < 7; ++b)
+            if (a != b) complete.emplace_back(a, b);
+    struct Case {
+        const char *name;
+        int32_t n;
+        Edges edges;
+        int32_t direction;
+        int64_t countLimit;
+    } cases[] = {
+        {"directed ring of 70 with chords", 70, ring(70, 5, 9), ZT_DIRECTED_AT_TAIL, kIntMax},
+        {"directed ring of 130 with chords", 130, ring(130, 4, 23), ZT_DIRECTED_AT_TAIL, 500},
+        {"undirected ring of 80 with chords", 80, ring(80, 8, 11), ZT_UNDIRECTED, kIntMax},
+        {"complete digraph on 7 nodes", 7, complete, ZT_DIRECTED_AT_TAIL, kIntMax},
+        {"complete digraph on 7 nodes, first 100", 7, complete, ZT_DIRECTED_AT_TAIL, 100},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Graph *g = graph(c.n, c.edges, {c.direction});
+        LiteralSearch ref = literalOf(g);
+        ref.countLimit = c.countLimit;
+        ref.run();
+        ASSERT_GT(ref.count, 0u);
+        allCycles();
+        setInt(ZT_OPT_COUNT_LIMIT, static_cast<int32_t>(c.countLimit));
+        ASSERT_EQ(solve(g), 0u);
+        EXPECT_EQ(cycles(), ref.kept);
+        EXPECT_EQ(static_cast<uint64_t>(intResult(701)), ref.count);
+        EXPECT_EQ(intResult(700), ref.stopped ? zt::kCycleCountLimit : 0);
     }
 }
 
