@@ -114,7 +114,7 @@ int32_t strongDiscover(Graph *, GraphNode *node, void *user) {
     return static_cast<int32_t>(status);
 }
 
-int32_t strongFinish(Graph *, GraphNode *node, void *user) {
+int32_t strongFinish(Graph *graph, GraphNode *node, void *user) {
     auto *s = static_cast<StrongState *>(user);
     int32_t *component = s->result->component;
     int32_t *root = s->work->root;
@@ -122,10 +122,19 @@ int32_t strongFinish(Graph *, GraphNode *node, void *user) {
     const int32_t v = node->index;
     const int32_t degree = node->degree;
     GraphLink **adjacency = node->adjacency;
+    // The links and the roots they lead to were met long ago, when the
+    // node's scan began: ask for them again before they are read.
+    for (int32_t k = 0; k < degree; ++k) __builtin_prefetch(adjacency[k]);
+    for (int32_t k = 0; k < degree; ++k) {
+        const GraphLink *link = adjacency[k];
+        const int32_t w = Graph_NodeIndex(graph, GraphLink_OtherEnd(link, node));
+        __builtin_prefetch(&root[w]);
+        __builtin_prefetch(&component[w]);
+    }
     for (int32_t k = 0; k < degree; ++k) {
         GraphLink *link = adjacency[k];
         if (!Traversal_Follows(s->direction, link, node)) continue;
-        const int32_t w = GraphLink_OtherEnd(link, node)->index;
+        const int32_t w = Graph_NodeIndex(graph, GraphLink_OtherEnd(link, node));
         if (component[w] == -1 && discovery[root[v]] >= discovery[root[w]]) root[v] = root[w];
     }
     if (root[v] == v) {

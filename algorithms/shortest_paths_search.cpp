@@ -70,14 +70,10 @@ uint32_t refuseLengths(const ShortPathLengthScan &scan, const Environment *env) 
     return ZT_OK;
 }
 
-// Whether the nodes stand in one block in index order, as Graph_Create makes
-// them: then a node's index is its offset from node 0.
+// Whether every node stands in the store's block, as Graph_Create lays them
+// out: then a node's index is its offset in the block and back.
 bool nodesContiguous(const Graph *g) {
-    const int32_t n = g->nodeCount;
-    GraphNode *const *nodes = g->nodes;
-    for (int32_t i = 0; i < n; ++i)
-        if (nodes[i] == nullptr || nodes[i] != nodes[0] + i || nodes[i]->index != i) return false;
-    return true;
+    return g->nodeBlock != nullptr && g->nodeBlockCount == g->nodeCount;
 }
 
 void initialiseLabels(int32_t n, int32_t source, int32_t *predecessors, double *distances,
@@ -103,11 +99,6 @@ struct HopState {
     double *secondLengths;
     const LinkValueReader *weight2;
     int32_t direction;
-    const GraphNode *base;  // node 0, when the nodes stand in one block in index order
-    bool contiguous;
-    int32_t indexOf(const GraphNode *v) const {
-        return contiguous ? static_cast<int32_t>(v - base) : v->index;
-    }
 };
 
 // The link whose second weight a tree step u -> v counts: the first of the
@@ -127,7 +118,7 @@ const GraphLink *firstLinkTo(const GraphNode *u, const GraphNode *v, int32_t dir
 
 int32_t hopTreeEdge(Graph *g, GraphLink *link, GraphNode *u, GraphNode *v, void *user) {
     auto *s = static_cast<HopState *>(user);
-    const int32_t vi = s->indexOf(v), ui = u->index;
+    const int32_t vi = Graph_NodeIndex(g, v), ui = u->index;
     s->distances[vi] = s->distances[ui] + 1.0;
     if (s->secondLengths != nullptr) {
         const double w = s->weight2->value(firstLinkTo(u, v, s->direction, link));
@@ -338,7 +329,7 @@ uint32_t GraphShortPath_DijkstraScanned(Graph *g, const BfsVisitor *vis, Environ
 
     DijkstraSearch search{
         g,       vis,          user,      ops,           heap,   source,  Graph_Direction(g),
-        colours, predecessors, distances, secondLengths, length, weight2, nodes[0]};
+        colours, predecessors, distances, secondLengths, length, weight2, g->nodeBlock};
     if (nodesContiguous(g)) search.run<true>();
     else
         search.run<false>();
@@ -361,10 +352,7 @@ uint32_t GraphShortPath_DijkstraUnWeighted(Graph *g, const BfsVisitor *vis, Envi
     initialiseLabels(n, source, predecessors, distances, secondLengths);
 
     const LinkValueReader weight2(g, true);
-    HopState state{vis,         user,
-                   distances,   secondLengths,
-                   &weight2,    Graph_Direction(g),
-                   g->nodes[0], nodesContiguous(g)};
+    HopState state{vis, user, distances, secondLengths, &weight2, Graph_Direction(g)};
     BfsVisitor hop{};
     hop.TreeEdge = hopTreeEdge;
     if (vis != nullptr) {

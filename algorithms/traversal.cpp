@@ -57,6 +57,18 @@ uint32_t refuseUnprepared(const Environment *env, std::u16string_view step,
     } while (0)
 
 // The common engine of the directed and the undirected depth-first search.
+//
+// The search reads node colours from an array of its own, by node index, and
+// leaves them in the graph's records when it ends, however it ends; the
+// callbacks, which the module's algorithms supply, read no colours.  The
+// undirected search tells a link already used from the link's identity: the
+// only used link that leads from the node being scanned to a grey node is
+// the tree link by which that node was reached (any other link to a grey
+// ancestor was not yet scanned from the ancestor, or the node would have
+// been reached through it), so only self-loops need the link's own colour
+// during the search.  The link colours the search leaves are written when it
+// ends: every link once all nodes are finished, else the entries scanned so
+// far (all of a black node's, the first position entries of a grey node's).
 template <bool kUndirected>
 uint32_t depthFirst(Graph *g, const DfsVisitor *vis, int32_t start, void *user) {
     if (g == nullptr || vis == nullptr) return ZT_E_INVALID;
@@ -77,23 +89,50 @@ uint32_t depthFirst(Graph *g, const DfsVisitor *vis, int32_t start, void *user) 
     const int32_t direction = kUndirected ? ZT_UNDIRECTED : Graph_Direction(g);
 
     Environment *env = g->env;
-    int32_t *position = allocArray<int32_t>(env, static_cast<uint64_t>(n), false);
-    if (position == nullptr) return ZT_E_NOMEM;
+    const uint64_t un = static_cast<uint64_t>(n);
+    int32_t *position = allocArray<int32_t>(env, un, false);
+    uint8_t *colour = allocArray<uint8_t>(env, un, true);
+    if (position == nullptr || colour == nullptr) {
+        poolFree(env, position);
+        poolFree(env, colour);
+        return ZT_E_NOMEM;
+    }
     uint32_t status = ZT_OK;
     Stack *stack = Stack_Create(env, std::max(n / 2, 10), &status);
     if (stack == nullptr || status != ZT_OK) {
         Stack_Destroy(stack);
         poolFree(env, position);
+        poolFree(env, colour);
         return status != ZT_OK ? status : ZT_E_NOMEM;
     }
 
     GraphNode **nodes = g->nodes;
     auto colourOf = [&](GraphNode *node) { return int32At(node->record, nodeColour); };
+    auto useLink = [&](GraphLink *link) { *int32At(link->record, linkColour) = kTraversalBlack; };
 
+    // The colours the search holds, written to the graph once it has begun.
+    bool searching = false;
+    bool complete = false;
+    auto publish = [&] {
+        for (int32_t i = 0; i < n; ++i) *colourOf(nodes[i]) = colour[i];
+        if (!kUndirected) return;
+        if (complete) {
+            Graph_ForEachLink(g, useLink);
+            return;
+        }
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t used = colour[i] == kTraversalBlack  ? nodes[i]->degree
+                                 : colour[i] == kTraversalGrey ? position[i]
+                                                               : 0;
+            for (int32_t j = 0; j < used; ++j) useLink(nodes[i]->adjacency[j]);
+        }
+    };
     // Every exit below goes through here.
     auto finish = [&](uint32_t answer) {
+        if (searching) publish();
         Stack_Destroy(stack);
         poolFree(env, position);
+        poolFree(env, colour);
         return answer;
     };
 
@@ -112,81 +151,105 @@ uint32_t depthFirst(Graph *g, const DfsVisitor *vis, int32_t start, void *user) 
         });
         if (bad) return finish(ZT_E_INVALID);
     }
+    searching = true;
+
+    // The index of a node met at the end of a link, -1 for one that is not
+    // the graph's.
+    auto indexOf = [&](const GraphNode *v) -> int32_t {
+        if (v == nullptr) return -1;
+        const int32_t vi = Graph_NodeIndex(g, v);
+        return static_cast<uint32_t>(vi) < static_cast<uint32_t>(n) ? vi : -1;
+    };
 
     for (int32_t r = 0; r < n; ++r) {
         const int32_t rootIndex = start + r < n ? start + r : start + r - n;
+        if (colour[rootIndex] != kTraversalWhite) continue;
         GraphNode *root = nodes[rootIndex];
-        if (*colourOf(root) != kTraversalWhite) continue;
         ZT_VISIT(StartVertex, root);
-        *colourOf(root) = kTraversalGrey;
-        ZT_VISIT(DiscoverVertex, root);
+        colour[rootIndex] = kTraversalGrey;
         position[rootIndex] = 0;
+        ZT_VISIT(DiscoverVertex, root);
         if ((status = Stack_Push(stack, root)) != ZT_OK) return finish(status);
 
         while (stack->top >= 0) {
             GraphNode *u = static_cast<GraphNode *>(stack->items[stack->top]);
+            const int32_t ui = indexOf(u);
             const int32_t degree = u->degree;
             GraphLink **adjacency = u->adjacency;
-            GraphNode *descend = nullptr;
-            int32_t k = position[u->index];
+            int32_t k = position[ui];
             if (k == 0) {
-                // A node's links, their far ends and those ends' colours and
+                // A node's links, the nodes they lead to and those nodes'
                 // adjacency arrays lie apart in memory: ask for them all, a
-                // stage at a time, when its scan begins.
+                // stage at a time, when its scan begins (only the white ends
+                // are ever entered).
                 for (int32_t j = 0; j < degree; ++j) __builtin_prefetch(adjacency[j]);
                 for (int32_t j = 0; j < degree; ++j) {
                     const GraphLink *link = adjacency[j];
                     if (link == nullptr) continue;
-                    __builtin_prefetch(GraphLink_OtherEnd(link, u));
-                    if (kUndirected) __builtin_prefetch(link->record);
+                    const GraphNode *v = GraphLink_OtherEnd(link, u);
+                    const int32_t vi = indexOf(v);
+                    if (vi >= 0 && colour[vi] == kTraversalWhite) __builtin_prefetch(v);
                 }
                 for (int32_t j = 0; j < degree; ++j) {
                     const GraphLink *link = adjacency[j];
-                    const GraphNode *v = link != nullptr ? GraphLink_OtherEnd(link, u) : nullptr;
-                    if (v != nullptr) {
-                        __builtin_prefetch(v->record);
-                        __builtin_prefetch(v->adjacency);
-                    }
+                    if (link == nullptr) continue;
+                    const GraphNode *v = GraphLink_OtherEnd(link, u);
+                    const int32_t vi = indexOf(v);
+                    if (vi >= 0 && colour[vi] == kTraversalWhite) __builtin_prefetch(v->adjacency);
                 }
             }
+            // The tree link by which u was reached: the entry its parent, the
+            // node below it on the stack, took last.
+            const GraphLink *cameBy = nullptr;
+            if (kUndirected && stack->top > 0 && k < degree) {
+                const GraphNode *parent = static_cast<GraphNode *>(stack->items[stack->top - 1]);
+                cameBy = parent->adjacency[position[indexOf(parent)] - 1];
+            }
+            GraphNode *descend = nullptr;
+            int32_t descendIndex = -1;
             for (; k < degree; ++k) {
                 GraphLink *link = adjacency[k];
                 if (link == nullptr) return finish(ZT_E_INVALID);
                 if (!kUndirected && !Traversal_Follows(direction, link, u)) continue;
                 GraphNode *v = GraphLink_OtherEnd(link, u);
-                if (v == nullptr || v->record == nullptr ||
-                    static_cast<uint32_t>(v->index) >= static_cast<uint32_t>(n))
-                    return finish(ZT_E_INVALID);
-                const int32_t colour = *colourOf(v);
-                int32_t linkWas = 0;
+                const int32_t vi = indexOf(v);
+                if (vi < 0) return finish(ZT_E_INVALID);  // records were checked above
+                const int32_t c = colour[vi];
+                bool firstUse = true;
                 if (kUndirected) {
                     if (link->record == nullptr) return finish(ZT_E_INVALID);
-                    int32_t *lc = int32At(link->record, linkColour);
-                    linkWas = *lc;
-                    *lc = kTraversalBlack;
+                    if (v == u) {
+                        int32_t *lc = int32At(link->record, linkColour);
+                        firstUse = *lc == 0;
+                        *lc = kTraversalBlack;
+                    } else {
+                        firstUse = link != cameBy;
+                    }
                 }
+                position[ui] = k + 1;
                 ZT_VISIT(ExamineEdge, link, u, v);
-                if (colour == kTraversalWhite) {
+                if (c == kTraversalWhite) {
                     ZT_VISIT(TreeEdge, link, u, v);
                     descend = v;
+                    descendIndex = vi;
                     break;
                 }
-                if (colour == kTraversalGrey && (!kUndirected || linkWas == 0))
-                    ZT_VISIT(BackEdge, link, u, v);
+                if (c == kTraversalGrey && firstUse) ZT_VISIT(BackEdge, link, u, v);
             }
             if (descend != nullptr) {
-                position[u->index] = k + 1;
-                *colourOf(descend) = kTraversalGrey;
+                __builtin_prefetch(descend->adjacency);
+                colour[descendIndex] = kTraversalGrey;
+                position[descendIndex] = 0;
                 ZT_VISIT(DiscoverVertex, descend);
-                position[descend->index] = 0;
                 if ((status = Stack_Push(stack, descend)) != ZT_OK) return finish(status);
                 continue;
             }
             --stack->top;
-            *colourOf(u) = kTraversalBlack;
+            colour[ui] = kTraversalBlack;
             ZT_VISIT(FinishVertex, u);
         }
     }
+    complete = true;
     return finish(ZT_OK);
 }
 
@@ -256,29 +319,42 @@ uint32_t GraphBFS_Traverse(Graph *g, const BfsVisitor *vis, Environment *env, in
     ZT_VISIT(DiscoverVertex, nodes[source]);
     if ((status = Queue_Push(queue, nodes[source])) != ZT_OK) return finish(status);
 
-    // When the nodes stand in one block in index order (as Graph_Create
-    // makes them) a node's index is its offset in the block, which spares a
-    // load of every node met; the queue is read ahead to fetch the nodes to
-    // come while this one is scanned.
-    const GraphNode *base = nodes[0];
-    bool contiguous = true;
-    for (int32_t i = 0; i < n && contiguous; ++i)
-        contiguous = nodes[i] == base + i && nodes[i]->index == i;
-    auto indexOf = [&](const GraphNode *v) -> int64_t { return contiguous ? v - base : v->index; };
+    // The nodes to come are fetched in stages while this one is scanned: the
+    // node four places ahead in the queue, the adjacency array of the one
+    // three ahead, the links of the one two ahead and the colours of the
+    // ends of the next one, so that each scan finds its links and colours
+    // in the cache.  Where the nodes stand in the store's block a node's
+    // index needs no load of the node.
+    auto ahead = [&](int32_t places) -> const GraphNode * {
+        if (queue->size <= places) return nullptr;
+        int32_t at = queue->head + places;
+        if (at >= queue->capacity) at -= queue->capacity;
+        return static_cast<const GraphNode *>(queue->items[at]);
+    };
     while (queue->size > 0) {
         GraphNode *u = static_cast<GraphNode *>(queue->items[queue->head]);
         queue->head = queue->head + 1 == queue->capacity ? 0 : queue->head + 1;
         --queue->size;
-        if (queue->size > 0) {
-            __builtin_prefetch(static_cast<GraphNode *>(queue->items[queue->head])->adjacency);
-            if (queue->size > 1)
-                __builtin_prefetch(
-                    queue->items[queue->head + 1 == queue->capacity ? 0 : queue->head + 1]);
+        if (const GraphNode *far = ahead(3)) __builtin_prefetch(far);
+        if (const GraphNode *third = ahead(2)) __builtin_prefetch(third->adjacency);
+        if (const GraphNode *second = ahead(1)) {
+            GraphLink *const *adjacency = second->adjacency;
+            for (int32_t k = 0, d = second->degree; k < d; ++k) __builtin_prefetch(adjacency[k]);
+        }
+        if (const GraphNode *next = ahead(0)) {
+            GraphLink *const *adjacency = next->adjacency;
+            for (int32_t k = 0, d = next->degree; k < d; ++k) {
+                const GraphLink *link = adjacency[k];
+                const GraphNode *v = link != nullptr ? GraphLink_OtherEnd(link, next) : nullptr;
+                if (v == nullptr) continue;
+                const int32_t vi = Graph_NodeIndex(g, v);
+                if (static_cast<uint32_t>(vi) < static_cast<uint32_t>(n))
+                    __builtin_prefetch(&colours[vi]);
+            }
         }
         ZT_VISIT(ExamineVertex, u);
         const int32_t degree = u->degree;
         GraphLink **adjacency = u->adjacency;
-        for (int32_t k = 0; k < degree; ++k) __builtin_prefetch(adjacency[k]);
         const int32_t ui = u->index;
         for (int32_t k = 0; k < degree; ++k) {
             GraphLink *link = adjacency[k];
@@ -286,7 +362,7 @@ uint32_t GraphBFS_Traverse(Graph *g, const BfsVisitor *vis, Environment *env, in
             if (!Traversal_Follows(direction, link, u)) continue;
             GraphNode *v = GraphLink_OtherEnd(link, u);
             if (v == nullptr) return finish(ZT_E_INVALID);
-            const int64_t vi = indexOf(v);
+            const int32_t vi = Graph_NodeIndex(g, v);
             if (vi < 0 || vi >= n) return finish(ZT_E_INVALID);
             if (colours[vi] == kTraversalWhite) {
                 if (predecessors != nullptr) predecessors[vi] = ui;

@@ -11,9 +11,9 @@
 // records straight at the offsets of the graph's finalised layouts: the
 // depth-first traversals their colours (which they write too), Dijkstra its
 // link weights (defaultLinkWeight where a link has none).  Where the store
-// laid the nodes out in one block, the core decomposition (through
-// nodeBlock) and Dijkstra (through nodes[0]) take a node's index from its
-// address.  A solve that builds a graph of its own copies the caller's spec.
+// laid the nodes out in one block, hot loops take a node's index from its
+// address (Graph_NodeIndex).  A solve that builds a graph of its own copies
+// the caller's spec.
 #pragma once
 
 #include <cstdint>
@@ -83,6 +83,18 @@ inline GraphLink *GraphNode_GetLink(const GraphNode *node, int32_t position) {
 }
 inline GraphNode *GraphLink_OtherEnd(const GraphLink *link, const GraphNode *node) {
     return link->tail == node ? link->head : link->tail;
+}
+// The index of one of the graph's nodes.  Nodes 0 to nodeBlockCount - 1
+// are the consecutive items of nodeBlock, so for them the index follows from
+// the address alone, without a load of the node; any other node answers its
+// index field.
+inline int32_t Graph_NodeIndex(const Graph *graph, const GraphNode *node) {
+    const uint64_t offset = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(node) -
+                                                  reinterpret_cast<uintptr_t>(graph->nodeBlock));
+    if (graph->nodeBlock != nullptr &&
+        offset < static_cast<uint64_t>(graph->nodeBlockCount) * sizeof(GraphNode))
+        return static_cast<int32_t>(offset / sizeof(GraphNode));
+    return node->index;
 }
 inline GraphNode *GraphLink_To(const GraphLink *link) {
     return link != nullptr ? link->head : nullptr;

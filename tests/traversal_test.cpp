@@ -2,6 +2,8 @@
 // refusals, the direction rule and depth bounded only by memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -280,6 +282,180 @@ TEST_F(Traversal, LinksListedAtBothEndsAreFollowedFromTheirTailOnly) {
     Recorder ru;
     ASSERT_EQ(GraphUDFS_Traverse(u, &d, &ru), 0u);
     EXPECT_EQ(ru.only("start"), Events({"start 0"}));
+}
+
+// A textbook recursive depth-first search of the same rules, the oracle of
+// the engines' event order on graphs with parallel links and self-loops.
+// Events name links by creation index, so that parallel links differ.
+struct ReferenceDfs {
+    Graph *g;
+    bool undirected;  // each link used once
+    std::vector<int32_t> colour;
+    std::vector<int32_t> linkColour;
+    Events events;
+
+    std::string linkEvent(const char *what, GraphLink *l, GraphNode *a, GraphNode *b) {
+        return edge(what, a, b) + " #" + std::to_string(GraphLink_Index(l, g));
+    }
+    void visit(GraphNode *u) {
+        for (int32_t k = 0; k < u->degree; ++k) {
+            GraphLink *l = u->adjacency[k];
+            if (!undirected && !Traversal_Follows(Graph_Direction(g), l, u)) continue;
+            GraphNode *v = GraphLink_OtherEnd(l, u);
+            const int32_t c = colour[v->index];
+            int32_t was = 0;
+            if (undirected) {
+                was = linkColour[GraphLink_Index(l, g)];
+                linkColour[GraphLink_Index(l, g)] = kTraversalBlack;
+            }
+            events.push_back(linkEvent("examine", l, u, v));
+            if (c == kTraversalWhite) {
+                events.push_back(linkEvent("tree", l, u, v));
+                colour[v->index] = kTraversalGrey;
+                events.push_back(vertex("discover", v));
+                visit(v);
+            } else if (c == kTraversalGrey && was == 0) {
+                events.push_back(linkEvent("back", l, u, v));
+            }
+        }
+        colour[u->index] = kTraversalBlack;
+        events.push_back(vertex("finish", u));
+    }
+    Events run(int32_t start) {
+        const int32_t n = g->nodeCount;
+        colour.assign(n, kTraversalWhite);
+        linkColour.assign(g->linkCount, 0);
+        for (int32_t i = 0; i < n; ++i) events.push_back(vertex("init", g->nodes[i]));
+        for (int32_t r = 0; r < n; ++r) {
+            GraphNode *root = g->nodes[(start + r) % n];
+            if (colour[root->index] != kTraversalWhite) continue;
+            events.push_back(vertex("start", root));
+            colour[root->index] = kTraversalGrey;
+            events.push_back(vertex("discover", root));
+            visit(root);
+        }
+        return events;
+    }
+};
+
+// Stops at one event (by its place in the run) and records every event,
+// links by creation index.
+struct IndexedRecorder {
+    Graph *g;
+    size_t stopAt;
+    Events events;
+    int32_t note(std::string e) {
+        events.push_back(std::move(e));
+        return events.size() == stopAt + 1 ? kVisitStop : kVisitContinue;
+    }
+};
+
+IndexedRecorder &indexed(void *u) { return *static_cast<IndexedRecorder *>(u); }
+int32_t noteLink(void *u, const char *what, GraphLink *l, GraphNode *a, GraphNode *b) {
+    IndexedRecorder &r = indexed(u);
+    return r.note(edge(what, a, b) + " #" + std::to_string(GraphLink_Index(l, r.g)));
+}
+
+DfsVisitor indexedDfs() {
+    DfsVisitor v{};
+    v.InitializeVertex = [](Graph *, GraphNode *n, void *u) {
+        return indexed(u).note(vertex("init", n));
+    };
+    v.StartVertex = [](Graph *, GraphNode *n, void *u) {
+        return indexed(u).note(vertex("start", n));
+    };
+    v.DiscoverVertex = [](Graph *, GraphNode *n, void *u) {
+        return indexed(u).note(vertex("discover", n));
+    };
+    v.FinishVertex = [](Graph *, GraphNode *n, void *u) {
+        return indexed(u).note(vertex("finish", n));
+    };
+    v.ExamineEdge = [](Graph *, GraphLink *l, GraphNode *a, GraphNode *b, void *u) {
+        return noteLink(u, "examine", l, a, b);
+    };
+    v.TreeEdge = [](Graph *, GraphLink *l, GraphNode *a, GraphNode *b, void *u) {
+        return noteLink(u, "tree", l, a, b);
+    };
+    v.BackEdge = [](Graph *, GraphLink *l, GraphNode *a, GraphNode *b, void *u) {
+        return noteLink(u, "back", l, a, b);
+    };
+    return v;
+}
+
+// The colours the graph holds after a run stopped once the events seen were
+// done: a node's white once initialised, grey once discovered, black once
+// finished (before its initialisation, the mark it had); a link's 0 once
+// the first tree starts, 2 once examined (the mark it had before).
+void expectColoursOf(Graph *g, const Events &seen, bool linkColours, int32_t nodeMark,
+                     int32_t linkMark) {
+    std::vector<int32_t> node(g->nodeCount, nodeMark);
+    std::vector<int32_t> link(g->linkCount, linkMark);
+    bool begun = false;
+    for (const std::string &e : seen) {
+        const auto space = e.find(' ');
+        const std::string what = e.substr(0, space);
+        const int32_t first = std::stoi(e.substr(space + 1));
+        if (what == "init") node[first] = kTraversalWhite;
+        if (what == "start" && !begun && linkColours) link.assign(link.size(), 0);
+        if (what == "start") begun = true;
+        if (what == "discover") node[first] = kTraversalGrey;
+        if (what == "finish") node[first] = kTraversalBlack;
+        if (what == "examine" && linkColours)
+            link[std::stoll(e.substr(e.find('#') + 1))] = kTraversalBlack;
+    }
+    for (int32_t i = 0; i < g->nodeCount; ++i)
+        EXPECT_EQ(GraphNode_GetInt(g->nodes[i], g, ZT_NATTR_COLOUR, -1), node[i]) << "node " << i;
+    if (!linkColours) return;
+    for (int64_t k = 0; k < g->linkCount; ++k)
+        EXPECT_EQ(GraphLink_GetInt(g->links[k], g, ZT_LATTR_COLOUR, -1), link[k]) << "link " << k;
+}
+
+// Random graphs with parallel links and self-loops, in every direction, with
+// the nodes in the store's block and without it: the event order matches
+// the textbook search, and a run stopped at any event leaves the colours that
+// its events so far imply.
+TEST_F(Traversal, EventsAndColoursMatchARecursiveSearch) {
+    std::mt19937 rng(5);
+    for (int32_t round = 0; round < 24; ++round) {
+        const int32_t direction = round % 3;
+        const bool undirectedEngine = direction != ZT_DIRECTED_AT_TAIL && round % 2 == 0;
+        const bool inBlock = round % 4 < 2;
+        const int32_t n = 2 + static_cast<int32_t>(rng() % 6);
+        std::vector<Link> links;
+        for (int32_t k = 0, m = static_cast<int32_t>(rng() % 12); k < m; ++k)
+            links.push_back({static_cast<int32_t>(rng() % n), static_cast<int32_t>(rng() % n)});
+        // Both engines' markers, link colours and link indices on every direction.
+        GraphOptions o = direction == ZT_UNDIRECTED ? undirected() : directed(direction);
+        GraphSpec *sp = spec(o);
+        sp->reqBiconnected = 1;
+        sp->reqUndirectedComponents = 1;
+        uint32_t made = 1;
+        Graph *g = Graph_Create(sp, n, &made);
+        ASSERT_EQ(made, 0u);
+        graphs.push_back(g);
+        for (const Link &l : links) Graph_AddLink(g, l.tail, l.head, &made);
+        if (!inBlock) {
+            g->nodeBlock = nullptr;
+            g->nodeBlockCount = 0;
+        }
+        const int32_t start = undirectedEngine ? static_cast<int32_t>(rng() % n) : 0;
+        ReferenceDfs ref{g, undirectedEngine, {}, {}, {}};
+        const Events expected = ref.run(start);
+        const DfsVisitor v = indexedDfs();
+        for (size_t stop = 0; stop <= expected.size(); ++stop) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", stop at " + std::to_string(stop));
+            for (int32_t i = 0; i < n; ++i) GraphNode_SetInt(g->nodes[i], g, ZT_NATTR_COLOUR, 7);
+            for (int64_t k = 0; k < g->linkCount; ++k)
+                GraphLink_SetInt(g->links[k], g, ZT_LATTR_COLOUR, 5);
+            IndexedRecorder r{g, stop, {}};
+            const uint32_t st = undirectedEngine ? GraphUDFS_TraverseFrom(g, &v, start, &r)
+                                                 : GraphDFS_Traverse(g, &v, &r);
+            ASSERT_EQ(st, 0u);
+            const size_t seen = std::min(stop + 1, expected.size());
+            ASSERT_EQ(r.events, Events(expected.begin(), expected.begin() + seen));
+            expectColoursOf(g, r.events, undirectedEngine, 7, 5);
+        }
+    }
 }
 
 // Deep searches run on the engines' own stacks, not the call stack.  The
