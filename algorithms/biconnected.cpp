@@ -18,12 +18,10 @@ using ztg::poolFree;
 using ztg::setStatus;
 
 namespace {
-// A link on the stack and the discovery number of the node it was pushed
-// from.  Its creation index is read when it is popped, in runs the stack
-// hands over one after the other, so that the records can be fetched ahead
-// instead of one at a time in the middle of the search.
+// A link on the stack: its creation index and the discovery number of the
+// node it was pushed from.
 struct LinkRecord {
-    GraphLink *link;
+    int64_t index;
     int32_t fromDiscovery;
     int32_t reserved;
 };
@@ -31,7 +29,6 @@ struct LinkRecord {
 // Working record of one run.
 struct Work {
     Environment *env;
-    Graph *graph;
     BiConCompResult *result;
     int32_t *pred;         // depth-first parent; a root is its own
     int32_t *disc;         // discovery number, from 1
@@ -54,7 +51,11 @@ struct Work {
 
 inline Work &workOf(void *user) { return *static_cast<Work *>(user); }
 
-int32_t push(Work &w, GraphLink *link, int32_t from) {
+int32_t push(Work &w, Graph *graph, GraphLink *link, int32_t from) {
+    const int64_t index = GraphLink_Index(link, graph);
+    // The component array is indexed by creation index: one outside it
+    // would be written out of bounds.
+    if (index < 0 || index >= w.result->linkCount) return static_cast<int32_t>(ZT_E_INVALID);
     if (w.top == w.capacity) {
         const int64_t grown = 2 * w.capacity;
         LinkRecord *items = ztg::reallocArray<LinkRecord>(
@@ -63,20 +64,8 @@ int32_t push(Work &w, GraphLink *link, int32_t from) {
         w.stack = items;
         w.capacity = grown;
     }
-    w.stack[w.top++] = LinkRecord{link, w.disc[from], 0};
+    w.stack[w.top++] = LinkRecord{index, w.disc[from], 0};
     return kVisitContinue;
-}
-
-// Pops the top link into component k; false for a link whose creation index
-// lies outside the component array (it would be written out of bounds).
-bool popInto(Work &w, int32_t k) {
-    constexpr int64_t kLinksAhead = 16, kRecordsAhead = 8;
-    if (w.top > kLinksAhead) __builtin_prefetch(w.stack[w.top - 1 - kLinksAhead].link);
-    if (w.top > kRecordsAhead) __builtin_prefetch(w.stack[w.top - 1 - kRecordsAhead].link->record);
-    const int64_t index = GraphLink_Index(w.stack[--w.top].link, w.graph);
-    if (index < 0 || index >= w.result->linkCount) return false;
-    w.result->component[index] = k;
-    return true;
 }
 
 int32_t onStart(Graph *, GraphNode *root, void *user) {
@@ -94,17 +83,17 @@ int32_t onDiscover(Graph *, GraphNode *node, void *user) {
     return kVisitContinue;
 }
 
-int32_t onTree(Graph *, GraphLink *link, GraphNode *from, GraphNode *to, void *user) {
+int32_t onTree(Graph *graph, GraphLink *link, GraphNode *from, GraphNode *to, void *user) {
     Work &w = workOf(user);
     const int32_t u = from->index;
     const int32_t v = to->index;
     if (w.pred[u] == u) ++w.rootChildren;
     w.pred[v] = u;
     w.treeLink[v] = link;
-    return push(w, link, u);
+    return push(w, graph, link, u);
 }
 
-int32_t onBack(Graph *, GraphLink *link, GraphNode *from, GraphNode *to, void *user) {
+int32_t onBack(Graph *graph, GraphLink *link, GraphNode *from, GraphNode *to, void *user) {
     Work &w = workOf(user);
     const int32_t u = from->index;
     const int32_t v = to->index;
@@ -112,7 +101,7 @@ int32_t onBack(Graph *, GraphLink *link, GraphNode *from, GraphNode *to, void *u
     // child is no back link.  A link parallel to the tree link closes a
     // cycle with it and joins its component.
     if (u == v || link == w.treeLink[u]) return kVisitContinue;
-    const int32_t answer = push(w, link, u);
+    const int32_t answer = push(w, graph, link, u);
     if (answer != kVisitContinue) return answer;
     if (w.disc[v] < w.low[u]) w.low[u] = w.disc[v];
     return kVisitContinue;
@@ -135,8 +124,8 @@ int32_t onFinish(Graph *, GraphNode *node, void *user) {
         const int32_t dv = w.disc[v];
         const int32_t k = r->componentCount;
         while (w.top > 0 && w.stack[w.top - 1].fromDiscovery >= dv)
-            if (!popInto(w, k)) return static_cast<int32_t>(ZT_E_INVALID);
-        if (w.top > 0 && !popInto(w, k)) return static_cast<int32_t>(ZT_E_INVALID);
+            r->component[w.stack[--w.top].index] = k;
+        if (w.top > 0) r->component[w.stack[--w.top].index] = k;
         r->componentCount = k + 1;
     }
     return kVisitContinue;
@@ -211,7 +200,6 @@ BiConCompResult *GraphBiConComp_CalcComp(Graph *graph, BiConCompOptions *options
     BiConCompResult *r = newResult(env, n, m);
     Work w{};
     w.env = env;
-    w.graph = graph;
     w.result = r;
     if (r == nullptr || !makeWork(w, n, m)) {
         w.release();

@@ -73,7 +73,7 @@ CentralityResult *makeResult(CentralityOptions *o, int32_t n, uint32_t *status) 
         const uint64_t nn = n > 0 ? static_cast<uint64_t>(n) : 0;
         r->residuals = allocArray<double>(env, k, true);
         r->eigenvalues = allocArray<double>(env, k, true);
-        r->eigenvectors = allocArray<double>(env, nn * k, false);
+        r->eigenvectors = ztg::allocLargeArray<double>(env, nn * k, false);
         if (r->residuals == nullptr || r->eigenvalues == nullptr || r->eigenvectors == nullptr)
             *status = ZT_E_NOMEM;
     }

@@ -31,6 +31,7 @@
 
 #include "eigen/eig_lapack.h"
 #include "eigen/eig_solver.h"
+#include "graph/graph_mem.h"
 
 namespace zt {
 
@@ -81,6 +82,7 @@ bool allocate(Work &w, ZtPool *pool, int32_t n, int32_t mb, bool dense) {
     if (w.gram == nullptr) return false;
     w.block = static_cast<double *>(pool->Allocate(pool, static_cast<uint64_t>(bytes), 0));
     if (w.block == nullptr) return false;
+    ztg::adviseHugePages(w.block, static_cast<uint64_t>(bytes));
     const auto basisDoubles = static_cast<int64_t>(basis);
     const int64_t MB = mb;
     w.V = w.block;
@@ -101,6 +103,37 @@ int32_t denseEigen(Work &w, int32_t k, double *a, int32_t lda, double *values) {
     auto *iwork = reinterpret_cast<int32_t *>(w.scratch + lwork);
     const int32_t info = blas::syevdLower(k, a, lda, values, w.scratch, lwork, iwork, 3 + 5 * k);
     return info == 0 ? kEigOk : kEigStagnated;
+}
+
+// Rows of the basis taken at a time by ritzPair: the block of u and r it
+// writes stays in the first-level cache for the residual and its norm.
+constexpr int32_t kRitzRows = 512;
+
+// The Ritz vector u := V y and its residual r := W y - theta u, for the
+// coefficient vector y of length k; answers the norm of r.  The two
+// products go through BLAS a block of rows at a time, so that the residual
+// and its norm are formed while the block is still in cache.
+double ritzPair(int32_t n, int32_t k, const double *V, const double *W, const double *y,
+                double theta, double *u, double *r) {
+    double s0 = 0.0, s1 = 0.0;
+    for (int32_t r0 = 0; r0 < n; r0 += kRitzRows) {
+        const int32_t rows = n - r0 < kRitzRows ? n - r0 : kRitzRows;
+        double *ub = u + r0, *rb = r + r0;
+        blas::gemv('N', rows, k, 1.0, V + r0, n, y, 0.0, ub);
+        blas::gemv('N', rows, k, 1.0, W + r0, n, y, 0.0, rb);
+        int32_t i = 0;
+        for (; i + 2 <= rows; i += 2) {
+            rb[i] -= theta * ub[i];
+            rb[i + 1] -= theta * ub[i + 1];
+            s0 += rb[i] * rb[i];
+            s1 += rb[i + 1] * rb[i + 1];
+        }
+        if (i < rows) {
+            rb[i] -= theta * ub[i];
+            s0 += rb[i] * rb[i];
+        }
+    }
+    return std::sqrt(s0 + s1);
 }
 
 }  // namespace
@@ -221,9 +254,8 @@ int32_t Eig_JdIterate(EigHandle *handle, EigProblem *pb, int32_t *initialBlock, 
             w.prevDir[k] = 0.0;
             prevPresent = true;
         }
-        // Row k of H: W_j' V_k for j < k, then the diagonal.
-        blas::gemv('T', n, k, 1.0, W, n, u, 0.0, H + k, mb);
-        H[k + static_cast<int64_t>(k) * mb] = blas::dot(n, u, r);
+        // Row k of H, the diagonal included: W_j' V_k for j <= k.
+        blas::gemv('T', n, k + 1, 1.0, W, n, u, 0.0, H + k, mb);
         ++k;
         if (rayleighRitz(k) != kEigOk) return kEigStagnated;
         if (checking) {
@@ -261,11 +293,7 @@ int32_t Eig_JdIterate(EigHandle *handle, EigProblem *pb, int32_t *initialBlock, 
             double rn = 0.0;
             bool stagnated = false;
             while (c < want) {
-                const double *y = Y + static_cast<int64_t>(c) * k;
-                blas::gemv('N', n, k, 1.0, V, n, y, 0.0, u);
-                blas::gemv('N', n, k, 1.0, W, n, y, 0.0, r);
-                blas::axpy(n, -theta[c], u, r);
-                rn = std::sqrt(blas::dot(n, r, r));
+                rn = ritzPair(n, k, V, W, Y + static_cast<int64_t>(c) * k, theta[c], u, r);
                 if (c < nev) residuals[c] = rn;
                 // Early Ritz values of a matrix with a large norm are too rough to judge.
                 if (pb->normEstimate >= 1e5 && pb->outerSteps < 15) break;

@@ -37,10 +37,25 @@ inline void poolFree(const Environment *env, void *memory) {
     if (memory != nullptr && envUsable(env)) env->pool->Free(env->pool, memory);
 }
 
+// Asks the kernel to back a large block with huge pages where it can: a
+// work area of hundreds of megabytes otherwise costs one page fault per
+// 4 KiB on first touch, which can outweigh the work done in it.  Only the
+// whole pages inside the block are advised; a refusal changes nothing.
+void adviseHugePages(void *memory, uint64_t bytes);
+
 template <typename T>
 T *allocArray(const Environment *env, uint64_t count, bool zero) {
     if (count > UINT64_MAX / sizeof(T)) return nullptr;
     return static_cast<T *>(poolAlloc(env, count * sizeof(T), zero));
+}
+
+// The same, advised to huge pages when it is large: for the arrays of a
+// solve that are filled once and swept many times.
+template <typename T>
+T *allocLargeArray(const Environment *env, uint64_t count, bool zero) {
+    T *p = allocArray<T>(env, count, zero);
+    if (p != nullptr) adviseHugePages(p, count * sizeof(T));
+    return p;
 }
 
 template <typename T>

@@ -98,8 +98,8 @@ SparseMatrix *SparseMatrix_CreateRows(Environment *env, int32_t rowMajored, int3
     // The vectors' slots are all written below or by the caller; only the
     // free slot behind each vector is cleared here.
     if (ok && nonzeros > 0) {
-        m->indices = allocArray<int32_t>(env, static_cast<uint64_t>(capacity), false);
-        m->elements = allocArray<double>(env, static_cast<uint64_t>(capacity), false);
+        m->indices = allocLargeArray<int32_t>(env, static_cast<uint64_t>(capacity), false);
+        m->elements = allocLargeArray<double>(env, static_cast<uint64_t>(capacity), false);
         ok = m->indices != nullptr && m->elements != nullptr;
     }
     if (!ok) {

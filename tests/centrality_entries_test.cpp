@@ -109,6 +109,7 @@ protected:
             EXPECT_EQ(slots().getDoubleArray(inst, id, 1u << 30, buffer), ZT_E_INVALID) << id;
         }
     }
+    void largestPairMatchesIgraph(int32_t n, const std::vector<WLink> &links);
     const zthost::Entry *message(uint32_t id) {
         static zthost::Entry found;
         for (const auto &e : journal->entries())
@@ -162,8 +163,15 @@ TEST_F(CentralityTest, ResultsBeforeAnySolve) {
 // ---- the graph entry ------------------------------------------------------------------
 
 TEST_F(CentralityTest, LargestPairMatchesIgraph) {
-    const int32_t n = 400;
-    const auto links = connectedLinks(11, n, 900);
+    // The larger graph takes the basis and work area past the sizes that
+    // are swept in row blocks and backed by huge pages.
+    for (const auto &[n, extra] : {std::pair{400, 900}, std::pair{60000, 90000}}) {
+        SCOPED_TRACE(n);
+        largestPairMatchesIgraph(n, connectedLinks(11, n, extra));
+    }
+}
+
+void CentralityTest::largestPairMatchesIgraph(int32_t n, const std::vector<WLink> &links) {
     Graph *g = weighted(n, links);
     ASSERT_EQ(solve(g), 0u);
     ASSERT_EQ(intResult(700), 0);
