@@ -245,10 +245,10 @@ void augmentDense(AssignResult *r, const Rows &rows, double tolerance, PassMonit
         monitor.beforeRow();
         const int32_t f = r->freeRows[position];
         const double *row = rows.row(f);
-        for (int32_t q = 1; q <= nc; ++q) {
-            s.distance[q] = rows.cost(row, s.columns[q]) - s.price[q];
-            s.from[q] = 0;
-        }
+        scans.reach({row, s.columns, s.price, s.distance, s.from, 0.0, tolerance, 0.0, rows.bigM, 0,
+                     Rows::kMissingEntries},
+                    1, nc + 1);
+        std::memset(s.from + 1, 0, static_cast<size_t>(nc) * sizeof(int32_t));
         int32_t low = 1, up = 1, last = 0, end = 0;
         double min = 0.0;
         while (end == 0) {

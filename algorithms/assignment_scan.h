@@ -27,11 +27,15 @@ struct AssignLowering {
 // dn < distance[q] - tolerance, distance[q] = dn and from[q] = place.
 // Answers whether some place was lowered to within 1e-8 of min.
 using AssignLowerFn = bool (*)(const AssignLowering &s, int32_t begin, int32_t stop);
+// The distances from a free row: distance[q] = cost(row, columns[q]) -
+// price[q] (shift, tolerance, min, place and from are not read).
+using AssignReachFn = void (*)(const AssignLowering &s, int32_t begin, int32_t stop);
 // Whether some distance of [begin, stop) is at most min.
 using AssignAtMostFn = bool (*)(const double *distance, int32_t begin, int32_t stop, double min);
 
 struct AssignScans {
     AssignLowerFn lower;
+    AssignReachFn reach;
     AssignAtMostFn atMost;
 };
 

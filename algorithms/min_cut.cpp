@@ -535,10 +535,10 @@ MinCutResult *GraphMinCut_Solve(Graph *graph, MinCutOptions *options, uint32_t *
         } else if (Graph_HasNegWeight(graph) != 0) {
             report<0x82fff0f8u>(env, ZT_SEV_ERROR);
             r->status = kMinCutFailed;
-        } else if ((verdict = Graph_CheckWeights(graph, kMinCutLimit)) == -3) {
+        } else if ((verdict = Graph_CheckWeights(graph, kMinCutLimit)) == ztg::kValueOutOfRange) {
             report<0x82fff0fau>(env, ZT_SEV_ERROR, kMinCutLimit);
             r->status = kMinCutTooLarge;
-        } else if (verdict == -4) {
+        } else if (verdict == ztg::kValueMissing) {
             report<0x82fff102u>(env, ZT_SEV_ERROR);
             r->status = kMinCutMissing;
         } else {

@@ -10,8 +10,9 @@
 //
 // The travelling salesman uses the same solve as a library routine: it
 // makes its own MstOptions, may switch on the degree-2 limit (which turns
-// the tree into greedy paths) and its own interrupt rule, calls GraphMst_Solve on a graph and reads the
-// tree tails, heads and link count straight from the MstResult.
+// the tree into greedy paths) and its own interrupt rule (two fields without
+// an option id), calls GraphMst_Solve on a graph and reads the tree through
+// MstResult_GetCount and MstResult_TreeLink, never the MstResult's fields.
 //
 // The integer option operations also serve kinds 6 and 9, whose option
 // records likewise hold the log level as their first value after the

@@ -12,8 +12,13 @@
 // depth-first traversals their colours (which they write too), Dijkstra its
 // link weights (defaultLinkWeight where a link has none).  Where the store
 // laid the nodes out in one block, hot loops take a node's index from its
-// address (Graph_NodeIndex).  A solve that builds a graph of its own copies
-// the caller's spec.
+// address (Graph_NodeIndex).  A graph's spec holds the rules the store
+// keeps: a solve that builds a graph of its own copies the caller's spec,
+// and the solves whose answer depends on a rule read its flags
+// (allowParallel, rejectSelfLoops) in place: the travelling salesman (the
+// lightest of parallel tour links, the refusal of self-loops) and the
+// transitive closure, which lifts a rule on its own copy while it fills it.
+// Everything else goes through the accessors below.
 #pragma once
 
 #include <cstdint>
@@ -141,6 +146,9 @@ int32_t Graph_HasLink(const Graph *graph, int32_t i, int32_t j, uint32_t *status
 double Graph_LinkWeight(const Graph *graph, int32_t i, int32_t j, uint32_t *status);
 int32_t Graph_HasNegWeight(const Graph *graph);
 int32_t Graph_HasNegWeight2(const Graph *graph);
+// The value checks of a weight attribute (0 when the graph has none): the
+// verdict of ztg::checkValue (graph/graph_mem.h) at the first value that
+// fails it, ztg::kValueOutOfRange (-3) or ztg::kValueMissing (-4), else 0.
 int32_t Graph_CheckWeights(const Graph *graph, double limit);
 int32_t Graph_CheckWeights2(const Graph *graph, double limit);
 int32_t Graph_CheckNodeWeights(const Graph *graph, double limit);

@@ -80,13 +80,17 @@ inline bool isNaNBits(double v) {
     const uint64_t b = bitsOf(v);
     return (b & 0x7FF0000000000000ull) == 0x7FF0000000000000ull && (b & 0x000FFFFFFFFFFFFFull) != 0;
 }
-// The weight and cost checks: 0, -4 for a missing value, -3 for a value
-// whose magnitude exceeds the limit (any other NaN counts as such).
+// The verdicts of the weight and cost checks beside 0 (every value usable).
+inline constexpr int32_t kValueOutOfRange = -3;  // magnitude beyond the limit, or a NaN
+inline constexpr int32_t kValueMissing = -4;     // a missing value
+// The weight and cost checks: 0, kValueMissing for a missing value,
+// kValueOutOfRange for a value whose magnitude exceeds the limit (any other
+// NaN counts as such).
 inline int32_t checkValue(double v, double limit) {
-    if (isMissing(v)) return -4;
-    if (isNaNBits(v)) return -3;
+    if (isMissing(v)) return kValueMissing;
+    if (isNaNBits(v)) return kValueOutOfRange;
     const double a = v < 0.0 ? -v : v;
-    return a > limit ? -3 : 0;
+    return a > limit ? kValueOutOfRange : 0;
 }
 
 inline void setStatus(uint32_t *status, uint32_t value) {

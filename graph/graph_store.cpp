@@ -78,6 +78,33 @@ inline int32_t otherIndex(const Graph *g, const GraphLink *link, const GraphNode
     return indexOf(g, GraphLink_OtherEnd(link, node));
 }
 
+// Links that come in the order of their tails fill the link pool from front
+// to back, each node's after the one before.  Any other link's record goes
+// where its tail's share of the pool's first block begins, or to the first
+// free item shortly after it: a node's links then sit close together
+// whatever order they come in, at an address known before the node is read,
+// so that an insertion asks for them while it waits for the node and its
+// adjacency, and a walk reads a few neighbouring lines per node instead of
+// one scattered record per entry.
+constexpr uint64_t kLinkPlacementWindow = 256;
+constexpr int64_t kInOrderGap = 4;
+
+const GraphLink *lastLink(const Graph *g) {
+    if (g->linkCount == 0) return nullptr;
+    if (g->links != nullptr) return g->links[g->linkCount - 1];
+    return g->linkList != nullptr && g->linkList->tail != nullptr
+               ? static_cast<const GraphLink *>(g->linkList->tail->value)
+               : nullptr;
+}
+
+bool placeNearTail(const Graph *g, int32_t tail) {
+    if (g->bulk != 0) return false;
+    const GraphLink *last = lastLink(g);
+    if (last == nullptr || last->tail == nullptr) return false;
+    const int64_t gap = static_cast<int64_t>(tail) - indexOf(g, last->tail);
+    return gap < 0 || gap > kInOrderGap;
+}
+
 // First adjacency position of the node whose other end has index >= key.
 // A key above the last entry's end answers the end at once (graphs built in
 // (tail, head) order never search).  Every comparison reads a link and then
@@ -516,6 +543,9 @@ extern "C" GraphLink *Graph_AddLink(Graph *g, int32_t tail, int32_t head, uint32
     GraphNode *t = nodeAt(g, tail);
     GraphNode *h = nodeAt(g, head);
     if (t == nullptr || h == nullptr) return failLink(g, tail, head, ZT_E_INVALID, status);
+    const bool nearTail = placeNearTail(g, tail);
+    const auto part = static_cast<uint64_t>(tail), parts = static_cast<uint64_t>(g->nodeCount);
+    if (nearTail) MemPool_PrefetchNear(g->linkPool, part, parts);
     const int32_t posT = lowerBound(g, t, head);
     if (!allowParallel && posT < t->degree && otherIndex(g, t->adjacency[posT], t) == head) {
         setStatus(status, kStatusExisting);
@@ -531,6 +561,8 @@ extern "C" GraphLink *Graph_AddLink(Graph *g, int32_t tail, int32_t head, uint32
     if (room != ZT_OK) return failLink(g, tail, head, room, status);
 
     GraphLink *link = g->bulk != 0 ? static_cast<GraphLink *>(g->bulkLinks) + g->linkCount
+                      : nearTail   ? static_cast<GraphLink *>(
+                                       MemPool_AllocNear(g->linkPool, part, parts, kLinkPlacementWindow))
                                    : static_cast<GraphLink *>(MemPool_Alloc(g->linkPool));
     if (link == nullptr) return failLink(g, tail, head, ZT_E_NOMEM, status);
     link->record = nullptr;

@@ -1,7 +1,8 @@
 // Fixed-size item pools and lists.
 //
 // A pool carves items from blocks, keeps a used flag per item and hands out
-// the lowest free item of the oldest block with room.  Items go back to the
+// the lowest free item of the oldest block with room, or on request a free
+// item near a given share of its first block.  Items go back to the
 // host only when the pool is destroyed.
 #include "graph/mem_pool.h"
 
@@ -136,23 +137,77 @@ void MemPool_Destroy(MemPool *pool) {
     poolFree(env, pool);
 }
 
+namespace {
+
+// Marks item `at` of the block in use and hands it out.
+void *takeItem(MemPool *pool, MemBlock *block, uint64_t at) {
+    block->used[at] = 1;
+    ++block->usedCount;
+    if (block->usedCount == block->itemsPerBlock) {
+        for (ListNode *n = pool->room->head; n != nullptr; n = n->next)
+            if (n->value == block) {
+                List_Remove(pool->room, n);
+                break;
+            }
+        block->firstFree = block->itemsPerBlock;
+    } else if (at == block->firstFree) {
+        const void *next = std::memchr(block->used + at + 1, 0, block->itemsPerBlock - at - 1);
+        block->firstFree = static_cast<uint64_t>(static_cast<const uint8_t *>(next) - block->used);
+    }
+    return block->items + at * block->itemSize;
+}
+
+}  // namespace
+
 void *MemPool_Alloc(MemPool *pool) {
     if (pool == nullptr || pool->itemsPerBlock == 0) return nullptr;
     ListNode *first = pool->room->head;
     auto *block = first != nullptr ? static_cast<MemBlock *>(first->value) : newBlock(pool);
     if (block == nullptr) return nullptr;
-    const uint64_t at = block->firstFree;
-    block->used[at] = 1;
-    ++block->usedCount;
-    if (block->usedCount == block->itemsPerBlock) {
-        // The block serving this allocation heads the room list.
-        List_Remove(pool->room, pool->room->head);
-        block->firstFree = block->itemsPerBlock;
-    } else {
-        const void *next = std::memchr(block->used + at + 1, 0, block->itemsPerBlock - at - 1);
-        block->firstFree = static_cast<uint64_t>(static_cast<const uint8_t *>(next) - block->used);
-    }
-    return block->items + at * block->itemSize;
+    return takeItem(pool, block, block->firstFree);
+}
+
+namespace {
+
+// The pool's first block and the item at part/parts of its length; null
+// before the first block or for a part outside.
+MemBlock *nearItem(const MemPool *pool, uint64_t part, uint64_t parts, uint64_t *item) {
+    if (pool == nullptr || pool->blocks == nullptr || pool->blocks->head == nullptr ||
+        part >= parts)
+        return nullptr;
+    auto *block = static_cast<MemBlock *>(pool->blocks->head->value);
+    *item = static_cast<uint64_t>(static_cast<unsigned __int128>(part) * block->itemsPerBlock /
+                                  parts);
+    return block;
+}
+
+}  // namespace
+
+void MemPool_PrefetchNear(const MemPool *pool, uint64_t part, uint64_t parts) {
+    uint64_t item = 0;
+    const MemBlock *block = nearItem(pool, part, parts, &item);
+    if (block == nullptr) return;
+    __builtin_prefetch(block->used + item, 1);
+    // A node's share of links spans a few lines.
+    const uint8_t *at = block->items + item * block->itemSize;
+    for (int line = 0; line < 4; ++line) __builtin_prefetch(at + 64 * line, 1);
+}
+
+void *MemPool_AllocNear(MemPool *pool, uint64_t part, uint64_t parts, uint64_t window) {
+    // The first item asked for makes the first block, wherever it goes.
+    if (pool != nullptr && pool->itemsPerBlock != 0 && pool->blocks->head == nullptr &&
+        newBlock(pool) == nullptr)
+        return nullptr;
+    uint64_t wanted = 0;
+    MemBlock *block = nearItem(pool, part, parts, &wanted);
+    if (block == nullptr) return MemPool_Alloc(pool);
+    const uint64_t items = block->itemsPerBlock;
+    const uint64_t from = std::max(wanted, block->firstFree);
+    if (from >= items || from - wanted >= window) return MemPool_Alloc(pool);
+    const void *hit = std::memchr(block->used + from, 0, std::min(window - (from - wanted), items - from));
+    if (hit == nullptr) return MemPool_Alloc(pool);
+    return takeItem(pool, block,
+                    static_cast<uint64_t>(static_cast<const uint8_t *>(hit) - block->used));
 }
 
 uint32_t MemPool_Free(MemPool *pool, void *item) {

@@ -49,6 +49,14 @@ MemPool *MemPool_CreateGrowing(Environment *env, uint32_t itemSize, uint64_t fir
                                bool zeroItems);
 void MemPool_Destroy(MemPool *pool);
 void *MemPool_Alloc(MemPool *pool);
+// An item of the first block, the first free one from part/parts of the
+// block's length on and fewer than `window` items past that point; where
+// there is none, what MemPool_Alloc hands out.  Owners that give the items
+// of one group the same part keep the group's items close together.
+void *MemPool_AllocNear(MemPool *pool, uint64_t part, uint64_t parts, uint64_t window);
+// Asks the processor for the memory MemPool_AllocNear with the same part
+// looks at first, ahead of the call.
+void MemPool_PrefetchNear(const MemPool *pool, uint64_t part, uint64_t parts);
 uint32_t MemPool_Free(MemPool *pool, void *item);
 void MemPool_FreeBlock(Environment *env, void *block);
 int32_t MemPool_BlockHas(const MemBlock *block, const void *address);

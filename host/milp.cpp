@@ -340,7 +340,7 @@ uint32_t loadModel(MilpObject *m, int64_t columns, int64_t rows, int64_t nonzero
     model.types.assign(static_cast<size_t>(n), 'C');
     model.lower.assign(static_cast<size_t>(n), 0.0);
     model.upper.assign(static_cast<size_t>(n), INFINITY);
-    for (int32_t j = 0; j < n; ++j) {
+    for (size_t j = 0; j < model.columnCount(); ++j) {
         const double c = objective != nullptr ? objective[j] : 0.0;
         if (!isFiniteValue(c)) return ZT_MILP_INVALID;
         model.objective[j] = c;
@@ -369,7 +369,7 @@ uint32_t loadModel(MilpObject *m, int64_t columns, int64_t rows, int64_t nonzero
     model.senses.assign(static_cast<size_t>(mRows), 'L');
     model.rhs.assign(static_cast<size_t>(mRows), 0.0);
     model.ranges.assign(static_cast<size_t>(mRows), 0.0);
-    for (int32_t i = 0; i < mRows; ++i) {
+    for (size_t i = 0; i < model.rowCount(); ++i) {
         const uint8_t s = senses[i];
         if (s != 'L' && s != 'G' && s != 'E' && s != 'R') return ZT_MILP_INVALID;
         const double b = rhs[i];

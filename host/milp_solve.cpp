@@ -92,6 +92,9 @@ int termHook(void *info, const char *text) {
 
 // ---- the glp_prob --------------------------------------------------------------
 
+// GLPK's number (from 1) of column or row k (from 0).
+int glpNumber(size_t k) { return static_cast<int>(k) + 1; }
+
 void setColumnBounds(glp_prob *p, int j, double lb, double ub) {
     const bool hasLb = std::isfinite(lb), hasUb = std::isfinite(ub);
     if (!hasLb && !hasUb) glp_set_col_bnds(p, j, GLP_FR, 0.0, 0.0);
@@ -137,24 +140,27 @@ glp_prob *buildProblem(MilpObject *m, SolveState &s) {
     const int rows = md.rows + static_cast<int>(md.extraRows.size());
     if (rows > 0) glp_add_rows(p, rows);
     if (md.columns > 0) glp_add_cols(p, md.columns);
-    for (int i = 0; i < md.rows; ++i) setRowBounds(p, i + 1, md.senses[i], md.rhs[i], md.ranges[i]);
+    for (size_t i = 0; i < md.rowCount(); ++i)
+        setRowBounds(p, glpNumber(i), md.senses[i], md.rhs[i], md.ranges[i]);
     for (size_t e = 0; e < md.extraRows.size(); ++e)
         setRowBounds(p, md.rows + static_cast<int>(e) + 1, md.extraRows[e].sense,
                      md.extraRows[e].rhs, 0.0);
-    for (int j = 0; j < md.columns; ++j) {
-        if (md.types[j] != 'C') glp_set_col_kind(p, j + 1, GLP_IV);
-        setColumnBounds(p, j + 1, md.lower[j], md.upper[j]);
-        glp_set_obj_coef(p, j + 1, md.objective[j]);
+    for (size_t j = 0; j < md.columnCount(); ++j) {
+        if (md.types[j] != 'C') glp_set_col_kind(p, glpNumber(j), GLP_IV);
+        setColumnBounds(p, glpNumber(j), md.lower[j], md.upper[j]);
+        glp_set_obj_coef(p, glpNumber(j), md.objective[j]);
     }
     size_t entries = md.rowIndex.size();
     for (const CutRow &r : md.extraRows) entries += r.index.size();
     std::vector<int> ia(entries + 1), ja(entries + 1);
     std::vector<double> ar(entries + 1);
     size_t k = 1;
-    for (int j = 0; j < md.columns; ++j) {
-        for (int64_t e = md.columnStart[j]; e < md.columnStart[j + 1]; ++e, ++k) {
+    for (size_t j = 0; j < md.columnCount(); ++j) {
+        const auto first = static_cast<size_t>(md.columnStart[j]);
+        const auto end = static_cast<size_t>(md.columnStart[j + 1]);
+        for (size_t e = first; e < end; ++e, ++k) {
             ia[k] = md.rowIndex[e] + 1;
-            ja[k] = j + 1;
+            ja[k] = glpNumber(j);
             ar[k] = md.value[e];
         }
     }
@@ -210,8 +216,8 @@ bool aborted(SolveState &s) {
 }
 
 void refreshLp(MilpObject *m, SolveState &s) {
-    const int n = m->model.columns;
-    for (int j = 0; j < n; ++j) s.lpX[j] = glp_get_col_prim(s.prob, j + 1);
+    for (size_t j = 0; j < m->model.columnCount(); ++j)
+        s.lpX[j] = glp_get_col_prim(s.prob, glpNumber(j));
     s.lpValid = true;
 }
 
@@ -263,10 +269,10 @@ bool rowHolds(uint8_t sense, double rhs, double range, double activity) {
 // accepts it.
 bool offerSolution(MilpObject *m, SolveState &s, const double *x) {
     const Model &md = m->model;
-    const int n = md.columns;
+    const size_t n = md.columnCount();
     std::vector<double> &v = s.candidate;
     const double tol = m->options.intTolerance;
-    for (int j = 0; j < n; ++j) {
+    for (size_t j = 0; j < n; ++j) {
         double value = x[j];
         if (!std::isfinite(value)) return false;
         if (md.types[j] != 'C') {
@@ -278,10 +284,12 @@ bool offerSolution(MilpObject *m, SolveState &s, const double *x) {
         value = std::min(std::max(value, md.lower[j]), md.upper[j]);
         v[j] = value;
     }
-    for (int i = 0; i < md.rows; ++i) {
+    for (size_t i = 0; i < md.rowCount(); ++i) {
         double a = 0.0;
-        for (int64_t k = md.rowStart[i]; k < md.rowStart[i + 1]; ++k)
-            a += md.rowValue[k] * v[md.rowColumn[k]];
+        const auto first = static_cast<size_t>(md.rowStart[i]);
+        const auto end = static_cast<size_t>(md.rowStart[i + 1]);
+        for (size_t k = first; k < end; ++k)
+            a += md.rowValue[k] * v[static_cast<size_t>(md.rowColumn[k])];
         if (!rowHolds(md.senses[i], md.rhs[i], md.ranges[i], a)) return false;
     }
     for (const CutRow &row : md.extraRows)
@@ -289,7 +297,7 @@ bool offerSolution(MilpObject *m, SolveState &s, const double *x) {
     for (const CutRow &row : s.pool)
         if (!rowHolds(row.sense, row.rhs, 0.0, rowActivity(row, v.data()))) return false;
     double objective = m->objConstant;
-    for (int j = 0; j < n; ++j) objective += md.objective[j] * v[j];
+    for (size_t j = 0; j < n; ++j) objective += md.objective[j] * v[j];
     Results &r = m->results;
     if (r.hasSolution && !better(m, objective, r.objective)) return false;
     if (m->feasibility != nullptr) {
@@ -300,9 +308,9 @@ bool offerSolution(MilpObject *m, SolveState &s, const double *x) {
         s.inCallback = false;
         if (failed(s, answer) || aborted(s) || feasible == 0) return false;
     }
-    for (int j = 0; j < n; ++j) s.oneBased[j + 1] = v[j];
+    for (size_t j = 0; j < n; ++j) s.oneBased[j + 1] = v[j];
     if (glp_ios_heur_sol(s.tree, s.oneBased.data()) != 0) return false;
-    r.x.assign(v.begin(), v.begin() + n);
+    r.x.assign(v.begin(), v.begin() + md.columns);
     r.objective = glp_mip_obj_val(s.prob);  // GLPK's sum, so that later comparisons agree
     noteSolution(m, s);
     return true;
@@ -360,16 +368,16 @@ bool reapplyPool(MilpObject *m, SolveState &s, NodeData *node) {
 void cutOffPoint(MilpObject *m, SolveState &s) {
     const Model &md = m->model;
     bool binary = true;
-    for (int j = 0; j < md.columns && binary; ++j)
+    for (size_t j = 0; j < md.columnCount() && binary; ++j)
         binary = md.types[j] != 'C' && md.lower[j] >= 0.0 && md.upper[j] <= 1.0;
     CutRow row;
     row.sense = 'G';
     if (binary) {
         int ones = 0;
-        for (int j = 0; j < md.columns; ++j) {
+        for (size_t j = 0; j < md.columnCount(); ++j) {
             const bool one = s.candidate[j] > 0.5;
             ones += one ? 1 : 0;
-            row.index.push_back(j);
+            row.index.push_back(static_cast<int32_t>(j));
             row.value.push_back(one ? -1.0 : 1.0);
         }
         row.rhs = 1.0 - ones;
@@ -407,11 +415,10 @@ void rowGeneration(MilpObject *m, SolveState &s) {
     }
     if (reapplyPool(m, s, node)) return;
     s.rowsThisRound = 0;
-    const int n = m->model.columns;
     if (lpIntegral(m, s)) {
         // the point GLPK would record: integer columns rounded
         double value = m->objConstant;
-        for (int j = 0; j < n; ++j) {
+        for (size_t j = 0; j < m->model.columnCount(); ++j) {
             const double x = s.lpX[j];
             s.candidate[j] = m->model.types[j] != 'C' ? std::floor(x + 0.5) : x;
             value += m->model.objective[j] * s.candidate[j];
@@ -483,9 +490,8 @@ void syncIncumbent(MilpObject *m, SolveState &s) {
     if (glp_mip_status(s.prob) != GLP_FEAS) return;
     const double value = glp_mip_obj_val(s.prob);
     if (r.hasSolution && !better(m, value, r.objective)) return;
-    const int n = m->model.columns;
-    r.x.resize(static_cast<size_t>(n));
-    for (int j = 0; j < n; ++j) r.x[j] = glp_mip_col_val(s.prob, j + 1);
+    r.x.resize(m->model.columnCount());
+    for (size_t j = 0; j < r.x.size(); ++j) r.x[j] = glp_mip_col_val(s.prob, glpNumber(j));
     r.objective = value;
     noteSolution(m, s);
 }
@@ -665,9 +671,8 @@ uint32_t runGlpk(MilpObject *m, SolveState &s) {
     const int mipStatus = glp_mip_status(s.prob);
     if ((mipStatus == GLP_OPT || mipStatus == GLP_FEAS) &&
         (s.presolving || !r.hasSolution || better(m, glp_mip_obj_val(s.prob), r.objective))) {
-        const int n = m->model.columns;
-        r.x.resize(static_cast<size_t>(n));
-        for (int j = 0; j < n; ++j) r.x[j] = glp_mip_col_val(s.prob, j + 1);
+        r.x.resize(m->model.columnCount());
+        for (size_t j = 0; j < r.x.size(); ++j) r.x[j] = glp_mip_col_val(s.prob, glpNumber(j));
         r.objective = glp_mip_obj_val(s.prob);
         if (!r.hasSolution && r.solutionCount == 0) r.solutionCount = 1;
         r.hasSolution = true;
@@ -822,10 +827,12 @@ int32_t addCut(MilpObject *m, uint8_t sense, double rhs, int64_t count, const in
 void refreshBounds(MilpObject *m) {
     SolveState &s = *m->active;
     if (s.boundsValid) return;
-    for (int j = 0; j < m->model.columns; ++j) {
-        const int type = glp_get_col_type(s.prob, j + 1);
-        s.lower[j] = (type == GLP_FR || type == GLP_UP) ? -INFINITY : glp_get_col_lb(s.prob, j + 1);
-        s.upper[j] = (type == GLP_FR || type == GLP_LO) ? INFINITY : glp_get_col_ub(s.prob, j + 1);
+    for (size_t j = 0; j < m->model.columnCount(); ++j) {
+        const int column = glpNumber(j);
+        const int type = glp_get_col_type(s.prob, column);
+        s.lower[j] =
+            (type == GLP_FR || type == GLP_UP) ? -INFINITY : glp_get_col_lb(s.prob, column);
+        s.upper[j] = (type == GLP_FR || type == GLP_LO) ? INFINITY : glp_get_col_ub(s.prob, column);
     }
     s.boundsValid = true;
 }

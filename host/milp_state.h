@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -73,6 +74,9 @@ struct Model {
     std::vector<CutRow> extraRows;  // added by AddCut outside a solve
     int64_t rowReserve = 0;
     bool contradictory = false;  // some column has lower > upper
+    // The counts as bounds of the vectors' indices.
+    size_t columnCount() const { return static_cast<size_t>(columns); }
+    size_t rowCount() const { return static_cast<size_t>(rows); }
 };
 
 struct Results {

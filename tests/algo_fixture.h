@@ -218,9 +218,10 @@ inline bool samePartition(const std::vector<int32_t> &a, const std::vector<int32
     ba.assign(static_cast<size_t>(maxB) + 1, -1);
     for (size_t i = 0; i < a.size(); ++i) {
         if (a[i] < 0 || b[i] < 0) return false;
-        if (ab[a[i]] == -1) ab[a[i]] = b[i];
-        if (ba[b[i]] == -1) ba[b[i]] = a[i];
-        if (ab[a[i]] != b[i] || ba[b[i]] != a[i]) return false;
+        if (ab[static_cast<size_t>(a[i])] == -1) ab[static_cast<size_t>(a[i])] = b[i];
+        if (ba[static_cast<size_t>(b[i])] == -1) ba[static_cast<size_t>(b[i])] = a[i];
+        if (ab[static_cast<size_t>(a[i])] != b[i] || ba[static_cast<size_t>(b[i])] != a[i])
+            return false;
     }
     return true;
 }

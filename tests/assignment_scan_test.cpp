@@ -58,6 +58,15 @@ TEST(AssignScan, KernelsMatchThePlainLoops) {
         EXPECT_EQ(lowered(wide, dWide, fWide), lowered(plain, dPlain, fPlain));
         EXPECT_EQ(0, std::memcmp(dWide.data(), dPlain.data(), dWide.size() * sizeof(double)));
         EXPECT_EQ(fWide, fPlain);
+        auto reached = [&](const zt::AssignScans &scans) {
+            std::vector<double> d = distance;
+            scans.reach({row.data(), columns.data(), price.data(), d.data(), nullptr, 0.0, 0.0, 0.0,
+                         1e9, 0, checkMissing},
+                        begin, stop);
+            return d;
+        };
+        const std::vector<double> rWide = reached(wide), rPlain = reached(plain);
+        EXPECT_EQ(0, std::memcmp(rWide.data(), rPlain.data(), rWide.size() * sizeof(double)));
         EXPECT_EQ(wide.atMost(distance.data(), begin, stop, min),
                   plain.atMost(distance.data(), begin, stop, min));
     }

@@ -66,18 +66,21 @@ struct Optimum {
 Optimum bruteForce(int32_t rows, int32_t columns, const std::vector<Pair> &pairs) {
     const bool flip = columns < rows;
     const int32_t nr = flip ? columns : rows, nc = flip ? rows : columns;
-    std::vector<std::vector<double>> c(nr, std::vector<double>(nc, NAN));
+    std::vector<std::vector<double>> c(static_cast<size_t>(nr),
+                                       std::vector<double>(static_cast<size_t>(nc), NAN));
     for (const Pair &p : pairs) {
-        double &cell = flip ? c[p.column][p.row] : c[p.row][p.column];
+        double &cell = flip ? c[static_cast<size_t>(p.column)][static_cast<size_t>(p.row)]
+                            : c[static_cast<size_t>(p.row)][static_cast<size_t>(p.column)];
         if (std::isnan(cell) || p.cost < cell) cell = p.cost;
     }
-    std::vector<int32_t> perm(nc);
-    for (int32_t j = 0; j < nc; ++j) perm[j] = j;
+    std::vector<int32_t> perm(static_cast<size_t>(nc));
+    for (int32_t j = 0; j < nc; ++j) perm[static_cast<size_t>(j)] = j;
     Optimum best{nr + 1, 0.0};
     do {
         Optimum here;
         for (int32_t i = 0; i < nr; ++i) {
-            const double v = c[i][perm[i]];
+            const double v =
+                c[static_cast<size_t>(i)][static_cast<size_t>(perm[static_cast<size_t>(i)])];
             if (std::isnan(v)) ++here.bigMRows;
             else
                 here.cost += v;
@@ -105,21 +108,22 @@ Optimum lemonOptimum(int32_t rows, int32_t columns, const std::vector<Pair> &pai
     for (const Pair &p : pairs) big += std::fabs(p.cost);
     std::vector<SmartDigraph::Arc> toSink;
     for (const Pair &p : pairs) {
-        auto a = g.addArc(rowNode[p.row], colNode[p.column]);
+        auto a =
+            g.addArc(rowNode[static_cast<size_t>(p.row)], colNode[static_cast<size_t>(p.column)]);
         cap[a] = 1;
         cost[a] = p.cost;
     }
     for (int32_t j = 0; j < columns; ++j) {
-        auto a = g.addArc(colNode[j], sink);
+        auto a = g.addArc(colNode[static_cast<size_t>(j)], sink);
         cap[a] = 1;
         cost[a] = 0.0;
     }
     for (int32_t i = 0; i < rows; ++i) {
-        auto a = g.addArc(rowNode[i], sink);
+        auto a = g.addArc(rowNode[static_cast<size_t>(i)], sink);
         cap[a] = 1;
         cost[a] = big;
         toSink.push_back(a);
-        supply[rowNode[i]] = 1;
+        supply[rowNode[static_cast<size_t>(i)]] = 1;
     }
     supply[sink] = -rows;
     using Simplex = NetworkSimplex<SmartDigraph, int, double>;
@@ -141,12 +145,14 @@ double igraphOptimum(const Matrix &c) {
     igraph_matrix_t m;
     igraph_matrix_init(&m, n, n);
     for (igraph_integer_t i = 0; i < n; ++i)
-        for (igraph_integer_t j = 0; j < n; ++j) MATRIX(m, i, j) = c[i][j];
+        for (igraph_integer_t j = 0; j < n; ++j)
+            MATRIX(m, i, j) = c[static_cast<size_t>(i)][static_cast<size_t>(j)];
     igraph_vector_int_t p;
     igraph_vector_int_init(&p, n);
     EXPECT_EQ(igraph_solve_lsap(&m, n, &p), IGRAPH_SUCCESS);
     double total = 0.0;
-    for (igraph_integer_t i = 0; i < n; ++i) total += c[i][VECTOR(p)[i]];
+    for (igraph_integer_t i = 0; i < n; ++i)
+        total += c[static_cast<size_t>(i)][static_cast<size_t>(VECTOR(p)[i])];
     igraph_vector_int_destroy(&p);
     igraph_matrix_destroy(&m);
     return total;
@@ -155,8 +161,9 @@ double igraphOptimum(const Matrix &c) {
 std::vector<Pair> pairsOf(const Matrix &c) {
     std::vector<Pair> out;
     for (int32_t i = 0; i < static_cast<int32_t>(c.size()); ++i)
-        for (int32_t j = 0; j < static_cast<int32_t>(c[i].size()); ++j)
-            if (!zt::IsMissing(c[i][j])) out.push_back({i, j, c[i][j]});
+        for (int32_t j = 0; j < static_cast<int32_t>(c[static_cast<size_t>(i)].size()); ++j)
+            if (!zt::IsMissing(c[static_cast<size_t>(i)][static_cast<size_t>(j)]))
+                out.push_back({i, j, c[static_cast<size_t>(i)][static_cast<size_t>(j)]});
     return out;
 }
 
@@ -283,11 +290,11 @@ Optimum optimumOf(const Outcome &o, int32_t rows, int32_t columns) {
 
 // Column per row must be an injection into the columns.
 void expectInjective(const Outcome &o, int32_t columns) {
-    std::vector<int> used(columns, 0);
+    std::vector<int> used(static_cast<size_t>(columns), 0);
     for (int32_t c : o.columnPerRow) {
         if (c < 0) continue;
         ASSERT_LT(c, columns);
-        EXPECT_EQ(used[c]++, 0) << "column " << c << " assigned twice";
+        EXPECT_EQ(used[static_cast<size_t>(c)]++, 0) << "column " << c << " assigned twice";
     }
 }
 
@@ -443,7 +450,7 @@ TEST_F(AssignTest, SmallMatricesMatchBruteForce) {
         const int32_t rows = 1 + static_cast<int32_t>(rng() % 6);
         const int32_t columns = 1 + static_cast<int32_t>(rng() % 6);
         const double missingShare = static_cast<double>(rng() % 3) * 0.3;
-        Matrix c(rows, std::vector<double>(columns));
+        Matrix c(static_cast<size_t>(rows), std::vector<double>(static_cast<size_t>(columns)));
         std::uniform_real_distribution<double> u(0.0, 1.0);
         for (auto &r : c)
             for (double &x : r)
@@ -458,7 +465,9 @@ TEST_F(AssignTest, SmallMatricesMatchBruteForce) {
         expectInjective(o, columns);
         double sum = 0.0;
         for (int32_t i = 0; i < rows; ++i)
-            if (o.columnPerRow[i] >= 0) sum += c[i][o.columnPerRow[i]];
+            if (o.columnPerRow[static_cast<size_t>(i)] >= 0)
+                sum += c[static_cast<size_t>(i)]
+                        [static_cast<size_t>(o.columnPerRow[static_cast<size_t>(i)])];
         EXPECT_NEAR(sum, o.objective, 1e-9);
     }
 }
@@ -468,10 +477,10 @@ TEST_F(AssignTest, SquareMatricesMatchIgraph) {
     std::mt19937 rng(11);
     for (int trial = 0; trial < 20; ++trial) {
         const int32_t n = 10 + static_cast<int32_t>(rng() % 60);
-        Matrix c(n, std::vector<double>(n));
+        Matrix c(static_cast<size_t>(n), std::vector<double>(static_cast<size_t>(n)));
         const int spread = trial % 2 == 0 ? 5 : 1000;  // many ties, then few
         for (auto &r : c)
-            for (double &x : r) x = static_cast<double>(rng() % spread);
+            for (double &x : r) x = static_cast<double>(rng() % static_cast<size_t>(spread));
         const Outcome o = solveMatrix(c);
         EXPECT_EQ(o.status, 3);
         EXPECT_NEAR(o.objective, igraphOptimum(c), 1e-6) << "trial " << trial;
@@ -485,7 +494,7 @@ TEST_F(AssignTest, MatricesWithGapsMatchLemon) {
         const int32_t rows = 5 + static_cast<int32_t>(rng() % 80);
         const int32_t columns = 5 + static_cast<int32_t>(rng() % 80);
         const uint32_t gapPercent = 20 + static_cast<uint32_t>(rng() % 75);
-        Matrix c(rows, std::vector<double>(columns));
+        Matrix c(static_cast<size_t>(rows), std::vector<double>(static_cast<size_t>(columns)));
         for (auto &r : c)
             for (double &x : r)
                 x = rng() % 100 < gapPercent ? kMissing
@@ -522,9 +531,11 @@ TEST_F(AssignTest, StructuredCostsMatchLemon) {
     };
     for (const Shape &shape : shapes) {
         SCOPED_TRACE(shape.name);
-        Matrix c(shape.rows, std::vector<double>(shape.columns));
+        Matrix c(static_cast<size_t>(shape.rows),
+                 std::vector<double>(static_cast<size_t>(shape.columns)));
         for (int32_t i = 0; i < shape.rows; ++i)
-            for (int32_t j = 0; j < shape.columns; ++j) c[i][j] = shape.cost(i + 1, j + 1);
+            for (int32_t j = 0; j < shape.columns; ++j)
+                c[static_cast<size_t>(i)][static_cast<size_t>(j)] = shape.cost(i + 1, j + 1);
         const Outcome o = solveMatrix(c);
         const Optimum want = lemonOptimum(shape.rows, shape.columns, pairsOf(c));
         const Optimum got = optimumOf(o, shape.rows, shape.columns);
@@ -534,7 +545,9 @@ TEST_F(AssignTest, StructuredCostsMatchLemon) {
         expectInjective(o, shape.columns);
         double sum = 0.0;
         for (int32_t i = 0; i < shape.rows; ++i)
-            if (o.columnPerRow[i] >= 0) sum += c[i][o.columnPerRow[i]];
+            if (o.columnPerRow[static_cast<size_t>(i)] >= 0)
+                sum += c[static_cast<size_t>(i)]
+                        [static_cast<size_t>(o.columnPerRow[static_cast<size_t>(i)])];
         EXPECT_EQ(sum, o.objective);
     }
     // The reversed order is the one optimum of i * j.
@@ -542,10 +555,11 @@ TEST_F(AssignTest, StructuredCostsMatchLemon) {
     for (int32_t i = 1; i <= 150; ++i) reversed += double(i) * double(151 - i);
     Matrix c(150, std::vector<double>(150));
     for (int32_t i = 0; i < 150; ++i)
-        for (int32_t j = 0; j < 150; ++j) c[i][j] = double(i + 1) * double(j + 1);
+        for (int32_t j = 0; j < 150; ++j)
+            c[static_cast<size_t>(i)][static_cast<size_t>(j)] = double(i + 1) * double(j + 1);
     const Outcome o = solveMatrix(c);
     EXPECT_EQ(o.objective, reversed);
-    for (int32_t i = 0; i < 150; ++i) EXPECT_EQ(o.columnPerRow[i], 149 - i);
+    for (int32_t i = 0; i < 150; ++i) EXPECT_EQ(o.columnPerRow[static_cast<size_t>(i)], 149 - i);
 }
 
 // ---- graph solves -------------------------------------------------------------------
@@ -706,21 +720,21 @@ TEST_F(AssignTest, SparseGraphsMatchLemon) {
         std::vector<Pair> pairs;
         for (int32_t i = 0; i < rows; ++i)
             for (int32_t k = 0; k < perRow; ++k)
-                pairs.push_back({i, static_cast<int32_t>(rng() % columns),
+                pairs.push_back({i, static_cast<int32_t>(rng() % static_cast<size_t>(columns)),
                                  static_cast<double>(rng() % 50) - 10.0});
         Graph *g = bipartite(rows, columns, pairs, bounds, true);
         // The module's rows are the nodes with links; the others are columns.
-        std::vector<int32_t> rowNumber(rows, -1);
+        std::vector<int32_t> rowNumber(static_cast<size_t>(rows), -1);
         int32_t liveRows = 0;
         for (int32_t i = 0; i < rows; ++i)
-            if (g->nodes[i]->degree > 0) rowNumber[i] = liveRows++;
+            if (g->nodes[i]->degree > 0) rowNumber[static_cast<size_t>(i)] = liveRows++;
         const int32_t liveColumns = columns + (rows - liveRows);
         const bool transposed = liveColumns < liveRows;
         std::vector<int8_t> upperOff(pairs.size(), 0), fixed(pairs.size(), 0);
         // Fixing acts on the core row: the row node, or when transposed the
         // column node.
         auto coreRowOf = [&](const Pair &p) { return transposed ? p.column : p.row; };
-        std::vector<int32_t> fixedPer(std::max(rows, columns), 0);
+        std::vector<int32_t> fixedPer(static_cast<size_t>(std::max(rows, columns)), 0);
         if (bounds) {
             for (size_t k = 0; k < pairs.size(); ++k) {
                 const uint32_t pick = static_cast<uint32_t>(rng() % 10);
@@ -729,16 +743,17 @@ TEST_F(AssignTest, SparseGraphsMatchLemon) {
                 setBounds(g, g->links[k], lower, upper);
                 upperOff[k] = upper <= 1e-6;
                 fixed[k] = !upperOff[k] && lower >= 0.999999;
-                fixedPer[coreRowOf(pairs[k])] += fixed[k];
+                fixedPer[static_cast<size_t>(coreRowOf(pairs[k]))] += fixed[k];
             }
         }
         std::vector<Pair> allowed;
         std::vector<int8_t> isAllowed(pairs.size(), 0);
         for (size_t k = 0; k < pairs.size(); ++k) {
-            const int32_t f = fixedPer[coreRowOf(pairs[k])];
+            const int32_t f = fixedPer[static_cast<size_t>(coreRowOf(pairs[k]))];
             if (upperOff[k] || f > 1 || (f == 1 && !fixed[k])) continue;
             isAllowed[k] = 1;
-            allowed.push_back({rowNumber[pairs[k].row], pairs[k].column, pairs[k].cost});
+            allowed.push_back(
+                {rowNumber[static_cast<size_t>(pairs[k].row)], pairs[k].column, pairs[k].cost});
         }
         SCOPED_TRACE(testing::Message() << "trial " << trial << " " << liveRows << "x"
                                         << liveColumns << " bounds " << bounds);
@@ -757,10 +772,13 @@ TEST_F(AssignTest, SparseGraphsMatchLemon) {
         const std::vector<GraphLink *> h = handles(o.pairs);
         size_t next = 0;
         for (int32_t i = 0; i < rows; ++i) {
-            if (rowNumber[i] < 0 || o.columnPerRow[rowNumber[i]] < 0) continue;
+            if (rowNumber[static_cast<size_t>(i)] < 0 ||
+                o.columnPerRow[static_cast<size_t>(rowNumber[static_cast<size_t>(i)])] < 0)
+                continue;
             ASSERT_LT(next, h.size());
             const GraphLink *link = h[next++];
-            const int32_t head = columnNode[o.columnPerRow[rowNumber[i]]];
+            const int32_t head = columnNode[static_cast<size_t>(
+                o.columnPerRow[static_cast<size_t>(rowNumber[static_cast<size_t>(i)])])];
             EXPECT_EQ(link->tail->index, i);
             EXPECT_EQ(link->head->index, head);
             double cheapest = INFINITY;
@@ -779,7 +797,8 @@ TEST_F(AssignTest, InterruptCheckCadence) {
     slots().setInterruptCheck(inst, nullptr, alwaysStop);
     Matrix c(6, std::vector<double>(6));
     for (int i = 0; i < 6; ++i)
-        for (int j = 0; j < 6; ++j) c[i][j] = (i * 7 + j * 3) % 5;
+        for (int j = 0; j < 6; ++j)
+            c[static_cast<size_t>(i)][static_cast<size_t>(j)] = (i * 7 + j * 3) % 5;
     // Fewer than 1000 rows at log level 1: never asked.
     Outcome o = solveMatrix(c);
     EXPECT_EQ(o.status, 3);
@@ -805,7 +824,9 @@ TEST_F(AssignTest, InterruptReachesLongPassesAtLowLogLevels) {
     const int32_t n = 1200;
     Matrix c(n, std::vector<double>(n));
     for (int32_t i = 0; i < n; ++i)
-        for (int32_t j = 0; j < n; ++j) c[i][j] = static_cast<double>((i * 31 + j * 17) % 97);
+        for (int32_t j = 0; j < n; ++j)
+            c[static_cast<size_t>(i)][static_cast<size_t>(j)] =
+                static_cast<double>((i * 31 + j * 17) % 97);
     const Outcome o = solveMatrix(c);
     EXPECT_EQ(o.status, 7);
     EXPECT_EQ(interruptCalls, 1);

@@ -26,7 +26,9 @@ Peer boostBlocks(int32_t n, const std::vector<Link> &links) {
         boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS, boost::no_property,
                               boost::property<boost::edge_index_t, size_t>>;
     BGraph g(static_cast<size_t>(n));
-    for (size_t k = 0; k < links.size(); ++k) boost::add_edge(links[k].tail, links[k].head, k, g);
+    for (size_t k = 0; k < links.size(); ++k)
+        boost::add_edge(static_cast<size_t>(links[k].tail), static_cast<size_t>(links[k].head), k,
+                        g);
     std::vector<size_t> component(links.size());
     Peer p;
     p.count = boost::biconnected_components(
@@ -45,7 +47,8 @@ std::vector<Link> simpleLinks(uint32_t seed, int32_t n, int32_t m) {
     std::set<std::pair<int32_t, int32_t>> seen;
     std::vector<Link> out;
     for (int32_t tries = 0; static_cast<int32_t>(out.size()) < m && tries < 20 * m; ++tries) {
-        int32_t a = static_cast<int32_t>(rng() % n), b = static_cast<int32_t>(rng() % n);
+        int32_t a = static_cast<int32_t>(rng() % static_cast<size_t>(n)),
+                b = static_cast<int32_t>(rng() % static_cast<size_t>(n));
         if (a == b || !seen.insert({std::min(a, b), std::max(a, b)}).second) continue;
         out.push_back(Link{a, b});
     }
@@ -165,7 +168,8 @@ TEST_F(BiconTest, ParallelLinksOnRandomGraphsJoinTheirPairsComponent) {
             links.push_back(Link{l.head, l.tail});
         }
         const Blocks ours = solve(80, links);
-        std::vector<int32_t> first(ours.component.begin(), ours.component.begin() + simple);
+        std::vector<int32_t> first(ours.component.begin(),
+                                   ours.component.begin() + static_cast<ptrdiff_t>(simple));
         EXPECT_TRUE(algotest::samePartition(first, peer.component));
         EXPECT_EQ(ours.articulation, peer.articulation);
         for (size_t k = simple; k < links.size(); ++k) {

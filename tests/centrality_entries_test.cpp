@@ -203,7 +203,8 @@ void CentralityTest::largestPairMatchesIgraph(int32_t n, const std::vector<WLink
     double biggest = 0.0;
     for (double x : vec)
         if (std::fabs(x) > std::fabs(biggest)) biggest = x;
-    for (int32_t i = 0; i < n; ++i) EXPECT_NEAR(vec[i] / biggest, VECTOR(centrality)[i], 1e-7) << i;
+    for (int32_t i = 0; i < n; ++i)
+        EXPECT_NEAR(vec[static_cast<size_t>(i)] / biggest, VECTOR(centrality)[i], 1e-7) << i;
     igraph_vector_destroy(&centrality);
     igraph_destroy(&ig);
     igraph_vector_destroy(&weights);

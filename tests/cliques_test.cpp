@@ -72,7 +72,8 @@ std::set<Clique> boostCliques(int32_t n, const Edges &edges) {
     using G = boost::adjacency_list<boost::setS, boost::vecS, boost::undirectedS>;
     G g(static_cast<size_t>(n));
     for (const auto &e : edges)
-        if (e.first != e.second) boost::add_edge(e.first, e.second, g);
+        if (e.first != e.second)
+            boost::add_edge(static_cast<size_t>(e.first), static_cast<size_t>(e.second), g);
     std::set<Clique> out;
     boost::bron_kerbosch_all_cliques(g, BoostCollector{&out}, 1);
     return out;
@@ -90,7 +91,9 @@ int32_t logCallback(int32_t size, const int32_t *members, void *argument) {
     auto *log = static_cast<CallbackLog *>(argument);
     ++log->calls;
     log->seen.emplace_back(members, members + size);
-    if (log->scribble) std::memset(const_cast<int32_t *>(members), 0xFF, sizeof(int32_t) * size);
+    if (log->scribble)
+        std::memset(const_cast<int32_t *>(members), 0xFF,
+                    sizeof(int32_t) * static_cast<size_t>(size));
     return log->accept ? 1 : 0;
 }
 int32_t acceptOdd(int32_t size, const int32_t *, void *) { return size % 2; }
@@ -156,9 +159,10 @@ protected:
         std::vector<Clique> out;
         uint64_t at = 0;
         for (uint64_t k = 0; k < count; ++k) {
-            out.emplace_back(members.begin() + static_cast<int64_t>(at),
-                             members.begin() + static_cast<int64_t>(at + sizes[k]));
-            at += sizes[k];
+            out.emplace_back(
+                members.begin() + static_cast<int64_t>(at),
+                members.begin() + static_cast<int64_t>(at + static_cast<uint64_t>(sizes[k])));
+            at += static_cast<uint64_t>(sizes[k]);
         }
         EXPECT_EQ(at, total);
         return out;
@@ -275,7 +279,7 @@ TEST_F(CliqueTest, CompleteGraphIsOneDeepClique) {
     const auto found = cliques();
     ASSERT_EQ(found.size(), 1u);
     Clique all(n);
-    for (int32_t i = 0; i < n; ++i) all[i] = i;
+    for (int32_t i = 0; i < n; ++i) all[static_cast<size_t>(i)] = i;
     EXPECT_EQ(found[0], all);
 }
 

@@ -68,13 +68,13 @@ struct LiteralClosure {
     // Graph_AddLink: -1 when parallel links are refused and the tail's array
     // already holds a link to the head.
     bool addLink(int32_t t, int32_t h) {
-        auto &at = adj[t];
+        auto &at = adj[static_cast<size_t>(t)];
         auto pos = std::lower_bound(at.begin(), at.end(), h,
                                     [](const Entry &e, int32_t key) { return e.other < key; });
         if (!parallel && pos != at.end() && pos->other == h) return false;
         at.insert(pos, Entry{h, t});
         if (direction != 1 && t != h) {
-            auto &ah = adj[h];
+            auto &ah = adj[static_cast<size_t>(h)];
             ah.insert(std::lower_bound(ah.begin(), ah.end(), t,
                                        [](const Entry &e, int32_t key) { return e.other < key; }),
                       Entry{t, t});
@@ -104,7 +104,7 @@ struct LiteralClosure {
         return out;
     }
     bool exists(int32_t p, int32_t w) const {
-        for (const Entry &e : adj[p])
+        for (const Entry &e : adj[static_cast<size_t>(p)])
             if (e.other == w && (direction == 0 || e.tail == p)) return true;
         return false;
     }
@@ -117,7 +117,8 @@ struct LiteralClosure {
             int32_t degree, index;
         };
         std::vector<Item> order;
-        for (int32_t i = 0; i < n; ++i) order.push_back({static_cast<int32_t>(adj[i].size()), i});
+        for (int32_t i = 0; i < n; ++i)
+            order.push_back({static_cast<int32_t>(adj[static_cast<size_t>(i)].size()), i});
         zt::Sort_QuickSort(order.data(), order.size(), sizeof(Item),
                            [](const void *a, const void *b) {
                                const int32_t x = static_cast<const Item *>(a)->degree,
@@ -130,15 +131,16 @@ struct LiteralClosure {
             return;
         }
         for (size_t k = 0; k < original; ++k) {
-            preds[links[k].second].push_back(links[k].first);
-            if (direction == 0) preds[links[k].first].push_back(links[k].second);
+            preds[static_cast<size_t>(links[k].second)].push_back(links[k].first);
+            if (direction == 0)
+                preds[static_cast<size_t>(links[k].first)].push_back(links[k].second);
         }
         for (const Item &item : order) {
             const int32_t u = item.index;
-            for (size_t i = 0; i < preds[u].size(); ++i) {
-                const int32_t p = preds[u][i];
-                for (size_t j = 0; j < adj[u].size(); ++j) {
-                    const Entry e = adj[u][j];
+            for (size_t i = 0; i < preds[static_cast<size_t>(u)].size(); ++i) {
+                const int32_t p = preds[static_cast<size_t>(u)][i];
+                for (size_t j = 0; j < adj[static_cast<size_t>(u)].size(); ++j) {
+                    const Entry e = adj[static_cast<size_t>(u)][j];
                     if (direction != 0 && e.tail != u) continue;
                     count += 1.0;
                     if (count >= limit) {
@@ -149,8 +151,8 @@ struct LiteralClosure {
                     if (exists(p, w)) continue;
                     insert(p, w);
                     added.emplace_back(p, w);
-                    preds[w].push_back(p);
-                    if (direction == 0) preds[p].push_back(w);
+                    preds[static_cast<size_t>(w)].push_back(p);
+                    if (direction == 0) preds[static_cast<size_t>(p)].push_back(w);
                 }
             }
         }
@@ -161,20 +163,21 @@ struct LiteralClosure {
 std::set<Pair> reachable(int32_t n, const Edges &edges, bool undirected) {
     std::vector<std::vector<int32_t>> out(static_cast<size_t>(n));
     for (const auto &e : edges) {
-        out[e.first].push_back(e.second);
-        if (undirected) out[e.second].push_back(e.first);
+        out[static_cast<size_t>(e.first)].push_back(e.second);
+        if (undirected) out[static_cast<size_t>(e.second)].push_back(e.first);
     }
     std::set<Pair> pairs;
     for (int32_t s = 0; s < n; ++s) {
         std::vector<char> seen(static_cast<size_t>(n), 0);
-        std::vector<int32_t> stack(out[s].begin(), out[s].end());
+        std::vector<int32_t> stack(out[static_cast<size_t>(s)].begin(),
+                                   out[static_cast<size_t>(s)].end());
         while (!stack.empty()) {
             const int32_t v = stack.back();
             stack.pop_back();
-            if (seen[v]) continue;
-            seen[v] = 1;
+            if (seen[static_cast<size_t>(v)]) continue;
+            seen[static_cast<size_t>(v)] = 1;
             pairs.emplace(s, v);
-            for (int32_t w : out[v]) stack.push_back(w);
+            for (int32_t w : out[static_cast<size_t>(v)]) stack.push_back(w);
         }
     }
     return pairs;
@@ -184,8 +187,9 @@ std::set<Pair> boostClosure(int32_t n, const Edges &edges, bool undirected) {
     using G = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS>;
     G g(static_cast<size_t>(n)), tc;
     for (const auto &e : edges) {
-        boost::add_edge(e.first, e.second, g);
-        if (undirected) boost::add_edge(e.second, e.first, g);
+        boost::add_edge(static_cast<size_t>(e.first), static_cast<size_t>(e.second), g);
+        if (undirected)
+            boost::add_edge(static_cast<size_t>(e.second), static_cast<size_t>(e.first), g);
     }
     boost::transitive_closure(g, tc);
     std::set<Pair> out;

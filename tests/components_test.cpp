@@ -332,17 +332,19 @@ TEST_F(Components, AllocationFailuresAreReported) {
 // ---- against the peers -----------------------------------------------------------
 
 Labels boostConnected(int32_t n, const std::vector<Link> &links) {
-    boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS> g(n);
-    for (const Link &l : links) boost::add_edge(l.tail, l.head, g);
-    Labels c(n);
+    boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS> g(static_cast<size_t>(n));
+    for (const Link &l : links)
+        boost::add_edge(static_cast<size_t>(l.tail), static_cast<size_t>(l.head), g);
+    Labels c(static_cast<size_t>(n));
     boost::connected_components(g, c.data());
     return c;
 }
 
 Labels boostStrong(int32_t n, const std::vector<Link> &links) {
-    boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS> g(n);
-    for (const Link &l : links) boost::add_edge(l.tail, l.head, g);
-    Labels c(n);
+    boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS> g(static_cast<size_t>(n));
+    for (const Link &l : links)
+        boost::add_edge(static_cast<size_t>(l.tail), static_cast<size_t>(l.head), g);
+    Labels c(static_cast<size_t>(n));
     boost::strong_components(g, c.data());
     return c;
 }
@@ -351,11 +353,12 @@ Labels lemonStrong(int32_t n, const std::vector<Link> &links) {
     lemon::ListDigraph g;
     std::vector<lemon::ListDigraph::Node> nodes;
     for (int32_t i = 0; i < n; ++i) nodes.push_back(g.addNode());
-    for (const Link &l : links) g.addArc(nodes[l.tail], nodes[l.head]);
+    for (const Link &l : links)
+        g.addArc(nodes[static_cast<size_t>(l.tail)], nodes[static_cast<size_t>(l.head)]);
     lemon::ListDigraph::NodeMap<int> comp(g);
     lemon::stronglyConnectedComponents(g, comp);
-    Labels c(n);
-    for (int32_t i = 0; i < n; ++i) c[i] = comp[nodes[i]];
+    Labels c(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) c[static_cast<size_t>(i)] = comp[nodes[static_cast<size_t>(i)]];
     return c;
 }
 
@@ -403,7 +406,8 @@ TEST_F(Components, PartitionsMatchThePeersOnRandomGraphs) {
             // Completion order is a reverse topological order of the
             // condensation: every link between components runs downwards.
             for (const Link &l : links)
-                EXPECT_GE(c[l.tail], c[l.head]) << seed << ": " << l.tail << " -> " << l.head;
+                EXPECT_GE(c[static_cast<size_t>(l.tail)], c[static_cast<size_t>(l.head)])
+                    << seed << ": " << l.tail << " -> " << l.head;
         }
     }
 }

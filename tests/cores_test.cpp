@@ -65,7 +65,8 @@ std::vector<int32_t> igraphCores(int32_t n, const Edges &edges, bool directed,
 std::vector<int32_t> boostCores(int32_t n, const Edges &edges) {
     using G = boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS>;
     G g(static_cast<size_t>(n));
-    for (const auto &e : edges) boost::add_edge(e.first, e.second, g);
+    for (const auto &e : edges)
+        boost::add_edge(static_cast<size_t>(e.first), static_cast<size_t>(e.second), g);
     std::vector<int32_t> cores(static_cast<size_t>(n));
     boost::core_numbers(
         g, boost::make_iterator_property_map(cores.begin(), boost::get(boost::vertex_index, g)));

@@ -49,7 +49,7 @@ protected:
         for (int32_t len : lengths) {
             if (at + static_cast<size_t>(len) > entries.size()) break;
             out.emplace_back(entries.begin() + static_cast<int64_t>(at),
-                             entries.begin() + static_cast<int64_t>(at + len));
+                             entries.begin() + static_cast<int64_t>(at + static_cast<size_t>(len)));
             at += static_cast<size_t>(len);
         }
         EXPECT_EQ(at, entries.size());
@@ -92,11 +92,11 @@ struct LiteralSearch {
     int32_t s = 0;
 
     void unblock(int32_t u) {
-        blocked[u] = 0;
-        while (!b[u].empty()) {
-            const int32_t w = b[u].front();
-            b[u].erase(b[u].begin());
-            if (blocked[w]) unblock(w);
+        blocked[static_cast<size_t>(u)] = 0;
+        while (!b[static_cast<size_t>(u)].empty()) {
+            const int32_t w = b[static_cast<size_t>(u)].front();
+            b[static_cast<size_t>(u)].erase(b[static_cast<size_t>(u)].begin());
+            if (blocked[static_cast<size_t>(w)]) unblock(w);
         }
     }
     int32_t keep() {
@@ -104,7 +104,7 @@ struct LiteralSearch {
         if (undirected) {
             if (k == 2) return 0;
             Cycle rev{s};
-            for (int32_t i = 1; i < k; ++i) rev.push_back(path[k - i]);
+            for (int32_t i = 1; i < k; ++i) rev.push_back(path[static_cast<size_t>(k - i)]);
             if (keptSet.count(rev) != 0) return 0;
         }
         Cycle c = path;
@@ -120,9 +120,9 @@ struct LiteralSearch {
             return false;
         }
         path.push_back(v);
-        blocked[v] = 1;
+        blocked[static_cast<size_t>(v)] = 1;
         bool f = false;
-        for (int32_t w : adj[v]) {
+        for (int32_t w : adj[static_cast<size_t>(v)]) {
             if (w < s) continue;
             if (w == s) {
                 const int32_t k = static_cast<int32_t>(path.size());
@@ -132,7 +132,7 @@ struct LiteralSearch {
                 }
                 f = true;
                 if (stopped) return f;
-            } else if (!blocked[w]) {
+            } else if (!blocked[static_cast<size_t>(w)]) {
                 if (circuit(w)) f = true;
                 if (stopped) return f;
             }
@@ -140,9 +140,11 @@ struct LiteralSearch {
         if (f) {
             unblock(v);
         } else {
-            for (int32_t w : adj[v])
-                if (w >= s && std::find(b[w].begin(), b[w].end(), v) == b[w].end())
-                    b[w].push_back(v);
+            for (int32_t w : adj[static_cast<size_t>(v)])
+                if (w >= s &&
+                    std::find(b[static_cast<size_t>(w)].begin(), b[static_cast<size_t>(w)].end(),
+                              v) == b[static_cast<size_t>(w)].end())
+                    b[static_cast<size_t>(w)].push_back(v);
         }
         path.pop_back();
         return f;
@@ -193,7 +195,8 @@ struct BoostCollector {
 std::set<Cycle> boostDirected(int32_t n, const Edges &edges) {
     using G = boost::adjacency_list<boost::setS, boost::vecS, boost::directedS>;
     G g(static_cast<size_t>(n));
-    for (const auto &e : edges) boost::add_edge(e.first, e.second, g);
+    for (const auto &e : edges)
+        boost::add_edge(static_cast<size_t>(e.first), static_cast<size_t>(e.second), g);
     std::set<Cycle> out;
     boost::hawick_circuits(g, BoostCollector{&out, false});
     return out;
@@ -215,7 +218,8 @@ std::set<Cycle> boostUndirected(int32_t n, const Edges &edges) {
     G g;
     std::vector<G::vertex_descriptor> v;
     for (int32_t i = 0; i < n; ++i) v.push_back(boost::add_vertex(g));
-    for (const auto &e : edges) boost::add_edge(v[e.first], v[e.second], g);
+    for (const auto &e : edges)
+        boost::add_edge(v[static_cast<size_t>(e.first)], v[static_cast<size_t>(e.second)], g);
     std::set<Cycle> raw, out;
     boost::tiernan_all_cycles(g, TiernanCollector{&raw});
     for (const Cycle &c : raw)
@@ -386,8 +390,10 @@ TEST_F(CycleTest, EverySolveOnAnInstanceReadsAsOnAFreshOne) {
                                         << step.mode << ", store " << step.store);
         Instance *fresh = create();
         for (Instance *i : {inst, fresh}) {
-            EXPECT_EQ(slots().setIntOption(i, zt::kCycleOptMode, step.mode), 0u);
-            EXPECT_EQ(slots().setIntOption(i, zt::kCycleOptStore, step.store), 0u);
+            EXPECT_EQ(slots().setIntOption(i, zt::kCycleOptMode, static_cast<uint32_t>(step.mode)),
+                      0u);
+            EXPECT_EQ(
+                slots().setIntOption(i, zt::kCycleOptStore, static_cast<uint32_t>(step.store)), 0u);
             ASSERT_EQ(solve(i, step.graph), 0u);
         }
         for (uint32_t id : {700u, 701u, 704u}) EXPECT_EQ(intResult(id), intResult(id, fresh)) << id;

@@ -44,18 +44,21 @@ TEST(EigKernels, NormProductAndDenseExpansion) {
 TEST(EigKernels, ProductOfLongRowsMatchesAPlainSum) {
     const eigtest::Csr m = eigtest::randomSymmetric(3, 300, 40, false, true);
     std::vector<double> x(300), y(300);
-    for (int32_t i = 0; i < 300; ++i) x[i] = std::sin(i + 1.0);
+    for (int32_t i = 0; i < 300; ++i) x[static_cast<size_t>(i)] = std::sin(i + 1.0);
     zt::Csr_MatvecRows(300, m.starts.data(), m.cols.data(), m.vals.data(), x.data(), y.data());
     for (int32_t i = 0; i < 300; ++i) {
         double s = 0.0;
-        for (int32_t p = m.starts[i]; p < m.starts[i + 1]; ++p) s += m.vals[p] * x[m.cols[p]];
-        EXPECT_NEAR(y[i], s, 1e-12) << i;
+        for (int32_t p = m.starts[static_cast<size_t>(i)]; p < m.starts[static_cast<size_t>(i + 1)];
+             ++p)
+            s += m.vals[static_cast<size_t>(p)] *
+                 x[static_cast<size_t>(m.cols[static_cast<size_t>(p)])];
+        EXPECT_NEAR(y[static_cast<size_t>(i)], s, 1e-12) << i;
     }
 }
 
 TEST(EigKernels, BalancedSplit) {
     std::vector<int32_t> ones(11);
-    for (int32_t i = 0; i <= 10; ++i) ones[i] = i;
+    for (int32_t i = 0; i <= 10; ++i) ones[static_cast<size_t>(i)] = i;
     int32_t end = 6;
     zt::Csr_BalanceSplit(10, ones.data(), 6, 4, 5, 0, &end);
     EXPECT_EQ(end, 4);  // no count lies strictly between 4 and 5
@@ -80,11 +83,12 @@ protected:
 TEST_F(EigOrtho, LostColumnsAreReplacedAndAccepted) {
     const int32_t n = 6;
     std::vector<double> V(4 * n, 0.0);
-    for (int32_t i = 0; i < n; ++i) V[i] = 1.0 + i;
-    for (int32_t i = 0; i < n; ++i) V[n + i] = 2.0 * (1.0 + i);  // a multiple of column 0
+    for (int32_t i = 0; i < n; ++i) V[static_cast<size_t>(i)] = 1.0 + i;
+    for (int32_t i = 0; i < n; ++i)
+        V[static_cast<size_t>(n + i)] = 2.0 * (1.0 + i);  // a multiple of column 0
     // column 2 stays zero; column 3 keeps 0.8 of its norm after one projection
     ASSERT_EQ(zt::Eig_OrthoGramSchmidt(0, 2, V.data(), seed, n, work.data()), 0);
-    for (int32_t i = 0; i < n; ++i) V[3 * n + i] = (i == 5 ? 4.0 : 0.0);
+    for (int32_t i = 0; i < n; ++i) V[static_cast<size_t>(3 * n + i)] = (i == 5 ? 4.0 : 0.0);
     ASSERT_EQ(zt::Eig_OrthoGramSchmidt(3, 3, V.data(), seed, n, work.data()), 0);
     for (int32_t a = 0; a < 4; ++a)
         for (int32_t b = 0; b <= a; ++b)
@@ -122,11 +126,12 @@ TEST_F(EigOrtho, GramTriangleMatchesTheFullProduct) {
     for (int32_t m : {1, 32, 33, 100}) {
         for (char uplo : {'L', 'U'}) {
             const int32_t k = 50;
-            std::vector<double> A(static_cast<size_t>(k) * m), B(static_cast<size_t>(k) * m);
+            std::vector<double> A(static_cast<size_t>(k) * static_cast<size_t>(m)),
+                B(static_cast<size_t>(k) * static_cast<size_t>(m));
             for (double &x : A) x = u(rng);
             for (double &x : B) x = u(rng);
-            std::vector<double> full(static_cast<size_t>(m) * m),
-                G(static_cast<size_t>(m) * m, 9.0);
+            std::vector<double> full(static_cast<size_t>(m) * static_cast<size_t>(m)),
+                G(static_cast<size_t>(m) * static_cast<size_t>(m), 9.0);
             zt::blas::gemm('T', 'N', m, m, k, 1.0, A.data(), k, B.data(), k, 0.0, full.data(), m);
             std::vector<double> gram(9216);
             const char ta = 'T', tb = 'N';
@@ -136,8 +141,9 @@ TEST_F(EigOrtho, GramTriangleMatchesTheFullProduct) {
             for (int32_t j = 0; j < m; ++j)
                 for (int32_t i = 0; i < m; ++i) {
                     const bool inTriangle = uplo == 'L' ? i >= j : i <= j;
-                    const double want = inTriangle ? full[i + j * m] : 9.0;
-                    EXPECT_NEAR(G[i + j * m], want, 1e-12) << m << uplo << " " << i << "," << j;
+                    const double want = inTriangle ? full[static_cast<size_t>(i + j * m)] : 9.0;
+                    EXPECT_NEAR(G[static_cast<size_t>(i + j * m)], want, 1e-12)
+                        << m << uplo << " " << i << "," << j;
                 }
         }
     }

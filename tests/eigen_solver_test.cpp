@@ -56,7 +56,7 @@ protected:
         Output out;
         out.values.assign(static_cast<size_t>(nev), 0.0);
         out.residuals.assign(static_cast<size_t>(nev), 0.0);
-        out.vectors.assign(static_cast<size_t>(nev) * m.n, 0.0);
+        out.vectors.assign(static_cast<size_t>(nev) * static_cast<size_t>(m.n), 0.0);
         out.code = zt::Eig_Solve(m.n, m.starts.data(), m.cols.data(), m.vals.data(), h,
                                  out.values.data(), out.vectors.data(), out.residuals.data());
         zt::Eig_Destroy(&h);
@@ -185,8 +185,8 @@ TEST_F(EigSolverTest, DensePathStoresTheWantedEndFirst) {
     const Output out = solve(m, 3, 'L');
     ASSERT_EQ(out.code, 0);
     for (int32_t i = 0; i < 3; ++i) {
-        EXPECT_DOUBLE_EQ(out.values[i], d.values[static_cast<size_t>(9 - i)]);
-        EXPECT_EQ(out.residuals[i], 1.110223024625157e-16);
+        EXPECT_DOUBLE_EQ(out.values[static_cast<size_t>(i)], d.values[static_cast<size_t>(9 - i)]);
+        EXPECT_EQ(out.residuals[static_cast<size_t>(i)], 1.110223024625157e-16);
     }
 }
 
@@ -381,7 +381,8 @@ TEST_F(EigTeamTest, TeamProductsMatchTheSerialSolveToRounding) {
     ASSERT_EQ(serial.code, 0);
     ASSERT_EQ(team.code, 0);
     for (int32_t i = 0; i < 3; ++i) {
-        EXPECT_NEAR(team.values[i], serial.values[i], 1e-9 * std::fabs(serial.values[i]));
+        EXPECT_NEAR(team.values[static_cast<size_t>(i)], serial.values[static_cast<size_t>(i)],
+                    1e-9 * std::fabs(serial.values[static_cast<size_t>(i)]));
         const double overlap =
             eigtest::dot(m.n, team.vectors.data() + i * m.n, serial.vectors.data() + i * m.n);
         EXPECT_NEAR(std::fabs(overlap), 1.0, 1e-6);
@@ -397,7 +398,7 @@ TEST_F(EigTeamTest, PartsAreBalancedByEntries) {
     EXPECT_EQ(zt::Eig_TeamPartCount(40000, 2), 2);
     // 40000 entries over 1000 rows, two threads: the first part is rows 0 to 500.
     std::vector<int32_t> starts(1001);
-    for (int32_t i = 0; i <= 1000; ++i) starts[i] = 40 * i;
+    for (int32_t i = 0; i <= 1000; ++i) starts[static_cast<size_t>(i)] = 40 * i;
     std::vector<int32_t> cols(40000, 0);
     std::vector<double> vals(40000, 1.0);
     zt::EigHandle *h = handle(1, 'S', 0, 2);

@@ -256,7 +256,8 @@ TEST_F(FrameInstance, DashLineWidths) {
                 env = extEnv();
             }
             EXPECT_EQ(env->lineWidth, c.width);
-            EXPECT_EQ(std::u16string(env->dashLine), std::u16string(c.dashes, u'-'));
+            EXPECT_EQ(std::u16string(env->dashLine),
+                      std::u16string(static_cast<size_t>(c.dashes), u'-'));
         }
     }
     // Widths below 1 keep the width and print no dash line.

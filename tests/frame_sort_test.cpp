@@ -40,7 +40,7 @@ TEST(FrameSort, ComparatorCounts) {
 
     // Already sorted: one insertion pass, n - 1 comparisons.
     std::vector<int32_t> sorted(1000);
-    for (int i = 0; i < 1000; ++i) sorted[i] = i;
+    for (int i = 0; i < 1000; ++i) sorted[static_cast<size_t>(i)] = i;
     EXPECT_EQ(sortCounting(sorted), 999);
     EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end()));
 
@@ -50,7 +50,7 @@ TEST(FrameSort, ComparatorCounts) {
 
     // Descending: the first exchange ends the pass and partitioning follows.
     std::vector<int32_t> descending(100);
-    for (int i = 0; i < 100; ++i) descending[i] = 100 - i;
+    for (int i = 0; i < 100; ++i) descending[static_cast<size_t>(i)] = 100 - i;
     const int64_t calls = sortCounting(descending);
     EXPECT_GT(calls, 99);
     EXPECT_LT(calls, 1000);  // an insertion sort to the end would take 4950
@@ -58,8 +58,8 @@ TEST(FrameSort, ComparatorCounts) {
 
     // Short arrays are insertion-sorted: n - 1 comparisons when sorted.
     for (int n = 2; n < 8; ++n) {
-        std::vector<int32_t> v(n);
-        for (int i = 0; i < n; ++i) v[i] = i;
+        std::vector<int32_t> v(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) v[static_cast<size_t>(i)] = i;
         EXPECT_EQ(sortCounting(v), n - 1) << n;
     }
 }
@@ -164,19 +164,21 @@ TEST(FrameSort, KeysCarryTheirPayload) {
     for (int kind = 0; kind < 7; ++kind) {
         for (int32_t n : {0, 1, 5, 8, 41, 300, 4000}) {
             SCOPED_TRACE(::testing::Message() << "pattern " << kind << " n " << n);
-            const std::vector<int32_t> ints = pattern(kind, n, rng);
+            const std::vector<int32_t> ints = pattern(kind, static_cast<size_t>(n), rng);
             std::vector<double> keys(ints.begin(), ints.end());
             for (double &k : keys) k *= 0.5;
-            std::vector<int32_t> payload(n);
-            for (int32_t i = 0; i < n; ++i) payload[i] = i;
+            std::vector<int32_t> payload(static_cast<size_t>(n));
+            for (int32_t i = 0; i < n; ++i) payload[static_cast<size_t>(i)] = i;
             const std::vector<double> original = keys;
             zt::Sort_KeysWithPayload(keys.data(), payload.data(), n);
             ASSERT_TRUE(std::is_sorted(keys.begin(), keys.end()));
             std::vector<int32_t> seen = payload;
             std::sort(seen.begin(), seen.end());
             for (int32_t i = 0; i < n; ++i) {
-                ASSERT_EQ(seen[i], i);
-                ASSERT_EQ(keys[i], original[payload[i]]) << "payload moved with its key";
+                ASSERT_EQ(seen[static_cast<size_t>(i)], i);
+                ASSERT_EQ(keys[static_cast<size_t>(i)],
+                          original[static_cast<size_t>(payload[static_cast<size_t>(i)])])
+                    << "payload moved with its key";
             }
         }
     }
@@ -191,7 +193,7 @@ TEST(FrameSort, KeysCarryTheirPayload) {
     const std::vector<double> original = mixed;
     zt::Sort_KeysWithPayload(mixed.data(), payload.data(), static_cast<int32_t>(mixed.size()));
     for (std::size_t i = 0; i < mixed.size(); ++i) {
-        const double was = original[payload[i]];
+        const double was = original[static_cast<size_t>(payload[i])];
         EXPECT_TRUE(std::isnan(was) ? std::isnan(mixed[i]) : mixed[i] == was);
     }
 }
@@ -207,9 +209,13 @@ struct Item {
 struct LiteralQuickSort {
     std::vector<Item> &a;
     int32_t cmp(int64_t i, int64_t j) const {
-        return a[i].key < a[j].key ? -1 : (a[i].key > a[j].key ? 1 : 0);
+        return a[static_cast<size_t>(i)].key < a[static_cast<size_t>(j)].key
+                   ? -1
+                   : (a[static_cast<size_t>(i)].key > a[static_cast<size_t>(j)].key ? 1 : 0);
     }
-    void swap(int64_t i, int64_t j) { std::swap(a[i], a[j]); }
+    void swap(int64_t i, int64_t j) {
+        std::swap(a[static_cast<size_t>(i)], a[static_cast<size_t>(j)]);
+    }
 
     // Insertion sort of [f, f + n) with a budget of exchanges; false when it ran out.
     bool insertion(int64_t f, int64_t n, int64_t budget) {

@@ -125,12 +125,14 @@ Case randomCase(uint32_t seed) {
         return direction != 1 ? Pair{std::min(a, b), std::max(a, b)} : Pair{a, b};
     };
     for (int32_t k = 0; k < 3 * n; ++k) {
-        const int32_t a = static_cast<int32_t>(rng() % n), b = static_cast<int32_t>(rng() % n);
+        const int32_t a = static_cast<int32_t>(rng() % static_cast<size_t>(n)),
+                      b = static_cast<int32_t>(rng() % static_cast<size_t>(n));
         c.given.emplace_back(a, b);
         taken.insert(key(a, b));
     }
     for (int32_t k = 0; k < 4 * n; ++k) {
-        const Pair p{static_cast<int32_t>(rng() % n), static_cast<int32_t>(rng() % n)};
+        const Pair p{static_cast<int32_t>(rng() % static_cast<size_t>(n)),
+                     static_cast<int32_t>(rng() % static_cast<size_t>(n))};
         if (p.first == p.second && !c.selfLoops) continue;
         if (parallel || taken.insert(key(p.first, p.second)).second) c.batch.push_back(p);
     }

@@ -115,14 +115,18 @@ int32_t bruteSymmetric(int32_t n, const std::vector<int32_t> &starts,
                        const std::vector<int32_t> &lengths, const std::vector<int32_t> &cols,
                        const std::vector<double> &vals) {
     for (int32_t i = 0; i < n; ++i)
-        for (int32_t p = starts[i]; p < starts[i] + lengths[i]; ++p) {
-            const int32_t j = cols[p];
+        for (int32_t p = starts[static_cast<size_t>(i)];
+             p < starts[static_cast<size_t>(i)] + lengths[static_cast<size_t>(i)]; ++p) {
+            const int32_t j = cols[static_cast<size_t>(p)];
             if (j < 0 || j >= n) return 0;
             if (j == i) continue;
-            int32_t q = starts[j];
-            while (q < starts[j] + lengths[j] && cols[q] != i) ++q;
-            if (q == starts[j] + lengths[j]) return 0;
-            if (std::fabs(vals[q] - vals[p]) > 1e-6) return 0;
+            int32_t q = starts[static_cast<size_t>(j)];
+            while (q < starts[static_cast<size_t>(j)] + lengths[static_cast<size_t>(j)] &&
+                   cols[static_cast<size_t>(q)] != i)
+                ++q;
+            if (q == starts[static_cast<size_t>(j)] + lengths[static_cast<size_t>(j)]) return 0;
+            if (std::fabs(vals[static_cast<size_t>(q)] - vals[static_cast<size_t>(p)]) > 1e-6)
+                return 0;
         }
     return 1;
 }
@@ -155,14 +159,15 @@ TEST(SparseMatrix, SymmetryAgreesWithTheRuleOnRandomMatrices) {
         const int32_t n = 1 + static_cast<int32_t>(rng() % 8);
         // A symmetric pattern with duplicates, shuffled rows, gaps between
         // rows, and now and then one entry disturbed or dropped.
-        std::vector<std::vector<std::pair<int32_t, double>>> rows(n);
+        std::vector<std::vector<std::pair<int32_t, double>>> rows(static_cast<size_t>(n));
         for (int32_t i = 0; i < n; ++i)
             for (int32_t j = i; j < n; ++j)
                 if (rng() % 3 == 0) {
                     const double v = static_cast<double>(rng() % 5);
-                    rows[i].push_back({j, v});
-                    if (j != i) rows[j].push_back({i, v});
-                    if (rng() % 6 == 0) rows[i].push_back({j, v + (rng() % 2 ? 0.0 : 1.0)});
+                    rows[static_cast<size_t>(i)].push_back({j, v});
+                    if (j != i) rows[static_cast<size_t>(j)].push_back({i, v});
+                    if (rng() % 6 == 0)
+                        rows[static_cast<size_t>(i)].push_back({j, v + (rng() % 2 ? 0.0 : 1.0)});
                 }
         const bool sort = rng() % 2 == 0;
         for (auto &r : rows) {
@@ -174,7 +179,8 @@ TEST(SparseMatrix, SymmetryAgreesWithTheRuleOnRandomMatrices) {
         }
         const int disturb = static_cast<int>(rng() % 4);
         if (disturb == 1 && !rows[0].empty()) rows[0][0].second += 1e-5;
-        if (disturb == 2 && !rows[n - 1].empty()) rows[n - 1].pop_back();
+        if (disturb == 2 && !rows[static_cast<size_t>(n - 1)].empty())
+            rows[static_cast<size_t>(n - 1)].pop_back();
         std::vector<int32_t> starts, lengths, cols;
         std::vector<double> vals;
         for (auto &r : rows) {

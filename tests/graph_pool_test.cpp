@@ -133,6 +133,67 @@ TEST(MemPool, FreesFindTheirBlockAmongManyAndRoomIsReused) {
     EXPECT_EQ(t.bytesHeld(), empty);
 }
 
+// Items near a share of the first block: the first free one from the share's
+// start within the window, else the lowest free item as MemPool_Alloc hands
+// it out; both kinds of call keep one account of what is in use.
+TEST(MemPool, NearItemsComeFromTheirShareOrTheLowestFree) {
+    TestEnv t;
+    MemPool *pool = MemPool_Create(&t.env, 8, 16);
+    // 16 items, shares of 4, a window of 3.
+    const auto near = [&](uint64_t part) { return MemPool_AllocNear(pool, part, 4, 3); };
+    const auto itemOf = [&](void *p) -> int64_t {
+        auto *first = static_cast<MemBlock *>(pool->blocks->head->value);
+        return (asBytes(p) - first->items) / 8;
+    };
+    EXPECT_EQ(itemOf(near(2)), 8);
+    EXPECT_EQ(itemOf(near(2)), 9);
+    EXPECT_EQ(itemOf(near(2)), 10);
+    EXPECT_EQ(itemOf(near(2)), 0);  // 11 is past the window: the lowest free
+    EXPECT_EQ(itemOf(MemPool_Alloc(pool)), 1);
+    void *nine = static_cast<MemBlock *>(pool->blocks->head->value)->items + 9 * 8;
+    ASSERT_EQ(MemPool_Free(pool, nine), 0u);
+    EXPECT_EQ(itemOf(near(2)), 9);     // a freed item of the share is taken again
+    EXPECT_EQ(itemOf(MemPool_AllocNear(pool, 9, 4, 3)), 2);  // a part outside: the lowest free
+    MemPool_Destroy(pool);
+
+    // Mixed calls against a model of the first block until a second block
+    // opens: no item is handed out twice, every near item lies in its
+    // window when one there was free, every other is the lowest free.
+    pool = MemPool_Create(&t.env, 8, 64);
+    std::vector<bool> used(64, false);
+    std::vector<void *> live;
+    std::mt19937 rng(11);
+    for (int step = 0; step < 400 && pool->blocks->count <= 1; ++step) {
+        const uint32_t op = rng() % 4;
+        if (op == 0 && !live.empty()) {
+            const size_t k = rng() % live.size();
+            used[static_cast<size_t>(itemOf(live[k]))] = false;
+            ASSERT_EQ(MemPool_Free(pool, live[k]), 0u);
+            live.erase(live.begin() + static_cast<ptrdiff_t>(k));
+            continue;
+        }
+        if (std::find(used.begin(), used.end(), false) == used.end()) break;
+        const uint64_t part = rng() % 8, window = 1 + rng() % 12;
+        const uint64_t wanted = part * 8;
+        int64_t expected = -1;
+        if (op != 1)
+            for (uint64_t k = wanted; k < std::min<uint64_t>(wanted + window, 64); ++k)
+                if (!used[k]) {
+                    expected = static_cast<int64_t>(k);
+                    break;
+                }
+        if (expected < 0)
+            expected = std::find(used.begin(), used.end(), false) - used.begin();
+        void *p = op == 1 ? MemPool_Alloc(pool) : MemPool_AllocNear(pool, part, 8, window);
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(itemOf(p), expected) << "step " << step;
+        used[static_cast<size_t>(expected)] = true;
+        live.push_back(p);
+    }
+    EXPECT_EQ(pool->blocks->count, 1u);
+    MemPool_Destroy(pool);
+}
+
 // A growing pool: blocks double from the first one up to the limit, and a
 // first block above the limit keeps its size.  The blocks arrive among other
 // allocations, at addresses in no order; every free still finds its block.

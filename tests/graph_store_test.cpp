@@ -525,7 +525,7 @@ TEST(GraphAddLink, AdjacencyCapacitySequence) {
     Graph *g = Graph_Create(s, 5000, &st);
     std::vector<int32_t> seen;
     std::vector<int32_t> heads(4100);
-    for (int32_t k = 0; k < 4100; ++k) heads[k] = k + 1;
+    for (int32_t k = 0; k < 4100; ++k) heads[static_cast<size_t>(k)] = k + 1;
     std::mt19937 rng(3);
     std::shuffle(heads.begin(), heads.end(), rng);  // insertions in the middle too
     for (int32_t h : heads) {
@@ -536,7 +536,7 @@ TEST(GraphAddLink, AdjacencyCapacitySequence) {
     EXPECT_EQ(seen, (std::vector<int32_t>{4, 8, 16, 32, 64, 128, 256, 512, 1024, 2024, 3024, 4024,
                                           5024}));
     std::vector<int32_t> expect(4100);
-    for (int32_t k = 0; k < 4100; ++k) expect[k] = k + 1;
+    for (int32_t k = 0; k < 4100; ++k) expect[static_cast<size_t>(k)] = k + 1;
     EXPECT_EQ(graphtest::neighbours(g, 0), expect);
     Graph_Destroy(g);
     GraphSpec_Free(s);
@@ -579,7 +579,8 @@ TEST(GraphAddLink, RandomBuildsMatchTheAdjacencyOracle) {
                 g->nodeBlock = nullptr;
                 g->nodeBlockCount = 0;
             }
-            std::mt19937 rng(direction * 10 + (form == LinkForm::List) + 5 * callerNodes);
+            std::mt19937 rng(
+                static_cast<size_t>(direction * 10 + (form == LinkForm::List) + 5 * callerNodes));
             std::uniform_int_distribution<int32_t> end(0, 39);
             std::map<int32_t, std::vector<std::pair<int32_t, int32_t>>> oracle;  // (other, -serial)
             std::vector<GraphLink *> made;
@@ -599,7 +600,9 @@ TEST(GraphAddLink, RandomBuildsMatchTheAdjacencyOracle) {
                 const GraphNode *node = Graph_GetNode(g, i);
                 ASSERT_EQ(GraphNode_Degree(node), static_cast<int32_t>(expect.size()));
                 for (int32_t p = 0; p < node->degree; ++p) {
-                    EXPECT_EQ(node->adjacency[p], made[-expect[p].second]) << i << " " << p;
+                    EXPECT_EQ(node->adjacency[p],
+                              made[static_cast<size_t>(-expect[static_cast<size_t>(p)].second)])
+                        << i << " " << p;
                 }
             }
             Graph_Destroy(g);
@@ -755,10 +758,11 @@ TEST(GraphBulk, LinksComeFromTheBlockAndGrownAdjacencyIsFreedWithTheGraph) {
         std::vector<GraphLink *> atZero(made.rbegin() + c.onBeyond, made.rend());
         const GraphNode *zero = Graph_GetNode(g, 0);
         ASSERT_EQ(GraphNode_Degree(zero), c.links);
-        for (int32_t k = 0; k < c.links; ++k) EXPECT_EQ(GraphNode_GetLink(zero, k), atZero[k]) << k;
+        for (int32_t k = 0; k < c.links; ++k)
+            EXPECT_EQ(GraphNode_GetLink(zero, k), atZero[static_cast<size_t>(k)]) << k;
         const bool atHeads = c.direction != 1;
         EXPECT_EQ(GraphNode_Degree(Graph_GetNode(g, 1)), atHeads ? c.links + c.onBeyond : 0);
-        EXPECT_EQ(Graph_FindLink(g, 0, 1, &st), made[c.links - 1]);
+        EXPECT_EQ(Graph_FindLink(g, 0, 1, &st), made[static_cast<size_t>(c.links - 1)]);
         // Arrays within capacity stay in the caller's block.
         if (c.links <= kCap) EXPECT_EQ(zero->adjacency, adjBlock);
         else
@@ -879,9 +883,9 @@ Built buildFull(TestEnv &t, GraphSpec *s, LinkForm form) {
         b.supply.push_back(i % 2 == 0 ? 3.0 * i : -1.0 * i);
         b.supply2.push_back(0.5 * i);
         b.nodeValue.push_back(40 + i);
-        *graphtest::nodeAttr<double>(g, i, ZT_NATTR_WEIGHT) = b.supply[i];
-        *graphtest::nodeAttr<double>(g, i, ZT_NATTR_WEIGHT2) = b.supply2[i];
-        GraphNode_SetInt(g->nodes[i], g, ZT_NATTR_VALUE32, b.nodeValue[i]);
+        *graphtest::nodeAttr<double>(g, i, ZT_NATTR_WEIGHT) = b.supply[static_cast<size_t>(i)];
+        *graphtest::nodeAttr<double>(g, i, ZT_NATTR_WEIGHT2) = b.supply2[static_cast<size_t>(i)];
+        GraphNode_SetInt(g->nodes[i], g, ZT_NATTR_VALUE32, b.nodeValue[static_cast<size_t>(i)]);
     }
     (void)t;
     return b;
@@ -927,9 +931,10 @@ void expectGraph(Graph *g, const Built &b, bool reversed, int32_t direction) {
     }
     for (int32_t i = 0; i < 6; ++i) {
         const GraphNode *n = Graph_GetNode(g, i);
-        EXPECT_EQ(GraphNode_Weight(n, g), b.supply[i]);
-        EXPECT_EQ(GraphNode_Weight2(n, g), b.supply2[i]);
-        EXPECT_EQ(GraphNode_GetInt(n, g, ZT_NATTR_VALUE32, -1), b.nodeValue[i]);
+        EXPECT_EQ(GraphNode_Weight(n, g), b.supply[static_cast<size_t>(i)]);
+        EXPECT_EQ(GraphNode_Weight2(n, g), b.supply2[static_cast<size_t>(i)]);
+        EXPECT_EQ(GraphNode_GetInt(n, g, ZT_NATTR_VALUE32, -1),
+                  b.nodeValue[static_cast<size_t>(i)]);
         EXPECT_EQ(GraphNode_GetInt(n, g, ZT_NATTR_COLOUR, -1), 1);
     }
 }

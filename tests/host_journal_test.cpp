@@ -159,12 +159,12 @@ TEST(HostJournal, MergeAfterTheSourceWasClearedTakesEverythingWrittenSince) {
         for (int k = 0; k < later; ++k) reportTextV(src, 0, u"after %d", k);
         ASSERT_EQ(j->Merge(j, src), 0u);
         std::vector<Entry> e = journal->entries();
-        ASSERT_EQ(e.size(), 3u + later) << later;
+        ASSERT_EQ(e.size(), 3u + static_cast<uint32_t>(later)) << later;
         EXPECT_EQ(e[3].text, u"after 0") << later;
         EXPECT_EQ(e.back().text,
                   u"after " + std::u16string(1, static_cast<char16_t>(u'0' + later - 1)));
         ASSERT_EQ(j->Merge(j, src), 0u);  // nothing new
-        EXPECT_EQ(journal->entries().size(), 3u + later) << later;
+        EXPECT_EQ(journal->entries().size(), 3u + static_cast<uint32_t>(later)) << later;
     }
 }
 

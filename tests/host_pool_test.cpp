@@ -161,7 +161,8 @@ TEST(HostPool, ConcurrentAllocationAndReports) {
     for (int w = 0; w < 4; ++w)
         workers.emplace_back([&, w] {
             for (int k = 0; k < 500; ++k) {
-                void *p = pool->Allocate(pool, 32 + k % 7, ZT_POOL_ZERO_FILL);
+                void *p =
+                    pool->Allocate(pool, static_cast<uint64_t>(32 + k % 7), ZT_POOL_ZERO_FILL);
                 p = pool->Reallocate(pool, p, 64, 0);
                 if (k % 2 == 0) pool->Free(pool, p);
                 j->ReportText(j, 0, u"w%d k%d", 6, w, k);

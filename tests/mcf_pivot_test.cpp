@@ -78,7 +78,8 @@ Arcs randomArcs(std::mt19937 &rng, int32_t m, int32_t n, double attractive) {
         const int8_t s = u(rng) < 0.2 ? 0 : (u(rng) < 0.5 ? 1 : -1);
         a.state.push_back(s);
         // cost such that the arc's pricing value is s * (cost + pi[s] - pi[t])
-        a.cost.push_back((s == -1 ? -rc : rc) - a.pi[a.source.back()] + a.pi[a.target.back()]);
+        a.cost.push_back((s == -1 ? -rc : rc) - a.pi[static_cast<size_t>(a.source.back())] +
+                         a.pi[static_cast<size_t>(a.target.back())]);
     }
     return a;
 }

@@ -60,18 +60,19 @@ protected:
     uint32_t load(ZtMilp *m, const Dense &d) {
         const int64_t n = static_cast<int64_t>(d.obj.size()),
                       rows = static_cast<int64_t>(d.rows.size());
-        std::vector<int32_t> starts(n + 1, 0), counts(n, 0), index;
+        std::vector<int32_t> starts(static_cast<size_t>(n + 1), 0),
+            counts(static_cast<size_t>(n), 0), index;
         std::vector<double> values;
         for (int64_t j = 0; j < n; ++j) {
             for (int64_t i = 0; i < rows; ++i) {
-                if (d.rows[i][j] == 0.0) continue;
+                if (d.rows[static_cast<size_t>(i)][static_cast<size_t>(j)] == 0.0) continue;
                 index.push_back(static_cast<int32_t>(i));
-                values.push_back(d.rows[i][j]);
-                ++counts[j];
+                values.push_back(d.rows[static_cast<size_t>(i)][static_cast<size_t>(j)]);
+                ++counts[static_cast<size_t>(j)];
             }
-            starts[j + 1] = static_cast<int32_t>(index.size());
+            starts[static_cast<size_t>(j + 1)] = static_cast<int32_t>(index.size());
         }
-        std::vector<double> zeros(rows, 0.0);
+        std::vector<double> zeros(static_cast<size_t>(rows), 0.0);
         return m->model->LoadProblem(
             m, n, rows, static_cast<int64_t>(index.size()), d.sense, d.obj.data(), d.types.data(),
             d.lb.data(), d.ub.data(), d.senses.data(), d.rhs.data(),
@@ -89,7 +90,7 @@ protected:
         return v;
     }
     std::vector<double> solution(ZtMilp *m, int64_t n) {
-        std::vector<double> x(n, -1.0);
+        std::vector<double> x(static_cast<size_t>(n), -1.0);
         EXPECT_EQ(m->ops->GetDoubleArray(m, ZT_MILP_ARRAY_SOLUTION, n, x.data(), 0), ZT_MILP_OK);
         return x;
     }
@@ -141,17 +142,17 @@ Dense randomKnapsack(std::mt19937 &rng, int n) {
     std::uniform_int_distribution<int> w(1, 20), p(1, 30);
     Dense d;
     d.sense = ZT_MILP_MAXIMIZE;
-    d.rows.assign(2, std::vector<double>(n));
+    d.rows.assign(2, std::vector<double>(static_cast<size_t>(n)));
     double cap0 = 0, cap1 = 0;
     for (int j = 0; j < n; ++j) {
         d.obj.push_back(p(rng));
         d.types.push_back('B');
         d.lb.push_back(0);
         d.ub.push_back(1);
-        d.rows[0][j] = w(rng);
-        d.rows[1][j] = w(rng);
-        cap0 += d.rows[0][j];
-        cap1 += d.rows[1][j];
+        d.rows[0][static_cast<size_t>(j)] = w(rng);
+        d.rows[1][static_cast<size_t>(j)] = w(rng);
+        cap0 += d.rows[0][static_cast<size_t>(j)];
+        cap1 += d.rows[1][static_cast<size_t>(j)];
     }
     d.senses = {'L', 'L'};
     d.rhs = {std::floor(cap0 / 3), std::floor(cap1 / 2)};
@@ -183,9 +184,9 @@ TEST_F(MilpTest, KnapsacksMatchBruteForce) {
         std::vector<double> x = solution(milp, 12);
         double value = 0, used = 0;
         for (int j = 0; j < 12; ++j) {
-            EXPECT_TRUE(x[j] == 0.0 || x[j] == 1.0);
-            value += d.obj[j] * x[j];
-            used += d.rows[0][j] * x[j];
+            EXPECT_TRUE(x[static_cast<size_t>(j)] == 0.0 || x[static_cast<size_t>(j)] == 1.0);
+            value += d.obj[static_cast<size_t>(j)] * x[static_cast<size_t>(j)];
+            used += d.rows[0][static_cast<size_t>(j)] * x[static_cast<size_t>(j)];
         }
         EXPECT_NEAR(value, best, 1e-9);
         EXPECT_LE(used, d.rhs[0] + 1e-9);
@@ -259,7 +260,9 @@ TEST_F(MilpTest, AssignmentMatchesPermutations) {
     }
     d.rows.assign(2 * k, std::vector<double>(k * k));
     for (int i = 0; i < k; ++i)
-        for (int j = 0; j < k; ++j) d.rows[i][i * k + j] = d.rows[k + j][i * k + j] = 1;
+        for (int j = 0; j < k; ++j)
+            d.rows[static_cast<size_t>(i)][static_cast<size_t>(i * k + j)] =
+                d.rows[static_cast<size_t>(k + j)][static_cast<size_t>(i * k + j)] = 1;
     d.senses.assign(2 * k, 'E');
     d.rhs.assign(2 * k, 1);
     ASSERT_EQ(load(milp, d), ZT_MILP_OK);
@@ -269,7 +272,8 @@ TEST_F(MilpTest, AssignmentMatchesPermutations) {
     double best = DBL_MAX;
     do {
         double v = 0;
-        for (int i = 0; i < k; ++i) v += d.obj[i * k + p[i]];
+        for (int i = 0; i < k; ++i)
+            v += d.obj[static_cast<size_t>(i * k + p[static_cast<size_t>(i)])];
         best = std::min(best, v);
     } while (std::next_permutation(p.begin(), p.end()));
     EXPECT_EQ(intAttr(milp, ZT_MILP_ATTR_STATUS), ZT_MILP_STATUS_OPTIMAL);
@@ -292,12 +296,12 @@ struct Tsp {
 
     // components of the support {j : x_j > 1e-6}
     std::vector<int> components(const double *x, int &count) const {
-        std::vector<int> comp(n, -1);
+        std::vector<int> comp(static_cast<size_t>(n), -1);
         count = 0;
         for (int s = 0; s < n; ++s) {
-            if (comp[s] >= 0) continue;
+            if (comp[static_cast<size_t>(s)] >= 0) continue;
             std::vector<int> stack{s};
-            comp[s] = count;
+            comp[static_cast<size_t>(s)] = count;
             while (!stack.empty()) {
                 int u = stack.back();
                 stack.pop_back();
@@ -306,7 +310,8 @@ struct Tsp {
                     int v = links[j].first == u    ? links[j].second
                             : links[j].second == u ? links[j].first
                                                    : -1;
-                    if (v >= 0 && comp[v] < 0) comp[v] = count, stack.push_back(v);
+                    if (v >= 0 && comp[static_cast<size_t>(v)] < 0)
+                        comp[static_cast<size_t>(v)] = count, stack.push_back(v);
                 }
             }
             ++count;
@@ -358,7 +363,8 @@ int32_t tspCuts(ZtMilpCallbackCtx *ctx, void *user) {
     for (int k = 0; k < count; ++k) {
         std::vector<int32_t> cols;
         for (size_t j = 0; j < t->links.size(); ++j)
-            if ((comp[t->links[j].first] == k) != (comp[t->links[j].second] == k))
+            if ((comp[static_cast<size_t>(t->links[j].first)] == k) !=
+                (comp[static_cast<size_t>(t->links[j].second)] == k))
                 cols.push_back(static_cast<int32_t>(j));
         std::vector<double> ones(cols.size(), 1.0);
         int32_t status = 99;
@@ -383,27 +389,31 @@ Tsp completeGraph(int n, std::mt19937 &rng) {
     Tsp t;
     t.n = n;
     std::uniform_real_distribution<double> coordinate(0.0, 100.0);
-    std::vector<std::pair<double, double>> p(n);
+    std::vector<std::pair<double, double>> p(static_cast<size_t>(n));
     for (auto &q : p) q = {coordinate(rng), coordinate(rng)};
     for (int u = 0; u < n; ++u)
         for (int v = u + 1; v < n; ++v) {
             t.links.push_back({u, v});
-            t.weight.push_back(
-                std::round(std::hypot(p[u].first - p[v].first, p[u].second - p[v].second)));
+            t.weight.push_back(std::round(
+                std::hypot(p[static_cast<size_t>(u)].first - p[static_cast<size_t>(v)].first,
+                           p[static_cast<size_t>(u)].second - p[static_cast<size_t>(v)].second)));
         }
     return t;
 }
 
 uint32_t loadTsp(ZtMilp *m, const Tsp &t) {
     const int64_t cols = static_cast<int64_t>(t.links.size());
-    std::vector<uint8_t> types(cols, 'B'), senses(t.n, 'E');
-    std::vector<double> lb(cols, 0.0), ub(cols, 1.0), rhs(t.n, 2.0), zeros(t.n, 0.0),
-        ones(2 * cols, 1.0);
-    std::vector<int32_t> starts(cols + 1), counts(cols, 2), index(2 * cols);
+    std::vector<uint8_t> types(static_cast<size_t>(cols), 'B'),
+        senses(static_cast<size_t>(t.n), 'E');
+    std::vector<double> lb(static_cast<size_t>(cols), 0.0), ub(static_cast<size_t>(cols), 1.0),
+        rhs(static_cast<size_t>(t.n), 2.0), zeros(static_cast<size_t>(t.n), 0.0),
+        ones(static_cast<size_t>(2 * cols), 1.0);
+    std::vector<int32_t> starts(static_cast<size_t>(cols + 1)),
+        counts(static_cast<size_t>(cols), 2), index(static_cast<size_t>(2 * cols));
     for (int64_t j = 0; j < cols; ++j) {
-        starts[j + 1] = static_cast<int32_t>(2 * (j + 1));
-        index[2 * j] = t.links[j].first;
-        index[2 * j + 1] = t.links[j].second;
+        starts[static_cast<size_t>(j + 1)] = static_cast<int32_t>(2 * (j + 1));
+        index[static_cast<size_t>(2 * j)] = t.links[static_cast<size_t>(j)].first;
+        index[static_cast<size_t>(2 * j + 1)] = t.links[static_cast<size_t>(j)].second;
     }
     return m->model->LoadProblem(m, cols, t.n, 2 * cols, 1, t.weight.data(), types.data(),
                                  lb.data(), ub.data(), senses.data(), rhs.data(), zeros.data(),
@@ -421,7 +431,7 @@ void setTspCallbacks(ZtMilp *m, Tsp &t) {
 
 // shortest tour by enumeration, and its link vector
 double bestTour(const Tsp &t, std::vector<double> *vector = nullptr) {
-    std::vector<int> p(t.n);
+    std::vector<int> p(static_cast<size_t>(t.n));
     std::iota(p.begin(), p.end(), 0);
     auto w = [&](int u, int v) {
         for (size_t j = 0; j < t.links.size(); ++j)
@@ -434,12 +444,16 @@ double bestTour(const Tsp &t, std::vector<double> *vector = nullptr) {
     std::vector<int> bestP;
     do {
         double len = 0;
-        for (int i = 0; i < t.n; ++i) len += w(p[i], p[(i + 1) % t.n]).first;
+        for (int i = 0; i < t.n; ++i)
+            len += w(p[static_cast<size_t>(i)], p[static_cast<size_t>((i + 1) % t.n)]).first;
         if (len < best) best = len, bestP = p;
     } while (std::next_permutation(p.begin() + 1, p.end()));
     if (vector != nullptr) {
         vector->assign(t.links.size(), 0.0);
-        for (int i = 0; i < t.n; ++i) (*vector)[w(bestP[i], bestP[(i + 1) % t.n]).second] = 1.0;
+        for (int i = 0; i < t.n; ++i)
+            (*vector)[static_cast<size_t>(
+                w(bestP[static_cast<size_t>(i)], bestP[static_cast<size_t>((i + 1) % t.n)])
+                    .second)] = 1.0;
     }
     return best;
 }
@@ -509,18 +523,19 @@ TEST_F(MilpTest, RejectedPointsAreCutOffWithoutCallbackRows) {
 std::vector<double> bestBinary(const Dense &d, const std::vector<double> *excluded = nullptr) {
     const int n = static_cast<int>(d.obj.size());
     double best = -DBL_MAX;
-    std::vector<double> arg, x(n);
+    std::vector<double> arg, x(static_cast<size_t>(n));
     for (uint32_t mask = 0; mask < (1u << n); ++mask) {
-        for (int j = 0; j < n; ++j) x[j] = (mask >> j) & 1u;
+        for (int j = 0; j < n; ++j) x[static_cast<size_t>(j)] = (mask >> j) & 1u;
         if (excluded != nullptr && x == *excluded) continue;
         bool ok = true;
         for (size_t i = 0; i < d.rows.size() && ok; ++i) {
             double a = 0;
-            for (int j = 0; j < n; ++j) a += d.rows[i][j] * x[j];
+            for (int j = 0; j < n; ++j)
+                a += d.rows[i][static_cast<size_t>(j)] * x[static_cast<size_t>(j)];
             ok = a <= d.rhs[i] + 1e-9;
         }
         double v = 0;
-        for (int j = 0; j < n; ++j) v += d.obj[j] * x[j];
+        for (int j = 0; j < n; ++j) v += d.obj[static_cast<size_t>(j)] * x[static_cast<size_t>(j)];
         if (ok && v > best) best = v, arg = x;
     }
     return arg;
@@ -577,7 +592,9 @@ TEST_F(MilpTest, HeuristicSolutionsAreCheckedBeforeTheyCount) {
                                   int32_t *) -> int32_t {
                 const int kind = hooks.heuristicCalls % 3;
                 for (int j = 0; j < n; ++j)
-                    x[j] = kind == 0 ? 0.5 : kind == 1 ? 1.0 : optimum[j] * 2.0 - 1.0;
+                    x[j] = kind == 0   ? 0.5
+                           : kind == 1 ? 1.0
+                                       : optimum[static_cast<size_t>(j)] * 2.0 - 1.0;
                 *found = 1;
                 return 0;
             };
@@ -621,7 +638,9 @@ TEST_F(MilpTest, HeuristicSolutionsAreCheckedBeforeTheyCount) {
             EXPECT_NE(x, optimum);
             std::vector<double> second = bestBinary(d, &optimum);
             double a = 0, b = 0;
-            for (int j = 0; j < n; ++j) a += d.obj[j] * x[j], b += d.obj[j] * second[j];
+            for (int j = 0; j < n; ++j)
+                a += d.obj[static_cast<size_t>(j)] * x[static_cast<size_t>(j)],
+                    b += d.obj[static_cast<size_t>(j)] * second[static_cast<size_t>(j)];
             EXPECT_NEAR(a, b, 1e-9);
         }
     }

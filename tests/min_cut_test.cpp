@@ -27,7 +27,8 @@ double boostMinCut(int32_t n, const std::vector<Link> &links) {
                               boost::property<boost::edge_weight_t, double>>;
     BGraph g(static_cast<size_t>(n));
     for (const Link &l : links)
-        if (l.tail != l.head) boost::add_edge(l.tail, l.head, l.weight, g);
+        if (l.tail != l.head)
+            boost::add_edge(static_cast<size_t>(l.tail), static_cast<size_t>(l.head), l.weight, g);
     return boost::stoer_wagner_min_cut(g, boost::get(boost::edge_weight, g));
 }
 
@@ -79,12 +80,12 @@ protected:
         EXPECT_EQ(slots().getLinkHandles(i, 1102, total, handles.data()), 0u);
         handles.pop_back();
         EXPECT_EQ(counts.size(), static_cast<size_t>(cuts));
-        EXPECT_EQ(sides.size(), static_cast<size_t>(cuts) * n);
+        EXPECT_EQ(sides.size(), static_cast<size_t>(cuts) * static_cast<size_t>(n));
         const std::vector<GraphLink *> all = treecut::linksOf(g);
         size_t at = 0;
         for (int32_t c = 0; c < cuts; ++c) {
             SCOPED_TRACE(c);
-            const int32_t *side = sides.data() + static_cast<size_t>(c) * n;
+            const int32_t *side = sides.data() + static_cast<size_t>(c) * static_cast<size_t>(n);
             int32_t zeros = 0;
             for (int32_t v = 0; v < n; ++v) zeros += side[v] == 0 ? 1 : 0;
             EXPECT_GT(zeros, 0);
@@ -105,10 +106,10 @@ protected:
                 sum += weights[at + listed];
                 ++listed;
             }
-            EXPECT_EQ(listed, static_cast<size_t>(counts[c]));
-            EXPECT_NEAR(sum, values[c], 1e-9 * (1.0 + sum));
+            EXPECT_EQ(listed, static_cast<size_t>(counts[static_cast<size_t>(c)]));
+            EXPECT_NEAR(sum, values[static_cast<size_t>(c)], 1e-9 * (1.0 + sum));
             if (c > 0) {
-                EXPECT_LE(values[c - 1], values[c]);
+                EXPECT_LE(values[static_cast<size_t>(c - 1)], values[static_cast<size_t>(c)]);
             }
             at += listed;
         }

@@ -29,7 +29,8 @@ double boostTotal(int32_t n, const std::vector<Link> &links, size_t *count) {
         boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS, boost::no_property,
                               boost::property<boost::edge_weight_t, double>>;
     BGraph g(static_cast<size_t>(n));
-    for (const Link &l : links) boost::add_edge(l.tail, l.head, l.weight, g);
+    for (const Link &l : links)
+        boost::add_edge(static_cast<size_t>(l.tail), static_cast<size_t>(l.head), l.weight, g);
     std::vector<boost::graph_traits<BGraph>::edge_descriptor> tree;
     boost::kruskal_minimum_spanning_tree(g, std::back_inserter(tree));
     double total = 0.0;
@@ -43,11 +44,14 @@ double lemonTotal(int32_t n, const std::vector<Link> &links, size_t *count) {
     std::vector<lemon::ListGraph::Node> nodes;
     for (int32_t i = 0; i < n; ++i) nodes.push_back(g.addNode());
     lemon::ListGraph::EdgeMap<double> cost(g);
-    for (const Link &l : links) cost[g.addEdge(nodes[l.tail], nodes[l.head])] = l.weight;
+    for (const Link &l : links)
+        cost[g.addEdge(nodes[static_cast<size_t>(l.tail)], nodes[static_cast<size_t>(l.head)])] =
+            l.weight;
     lemon::ListGraph::EdgeMap<bool> tree(g, false);
     const double total = lemon::kruskal(g, cost, tree);
     *count = 0;
-    for (lemon::ListGraph::EdgeIt e(g); e != lemon::INVALID; ++e) *count += tree[e] ? 1 : 0;
+    for (lemon::ListGraph::EdgeIt e(g); e != lemon::INVALID; ++e)
+        *count += tree[e] ? 1 : static_cast<size_t>(0);
     return total;
 }
 
@@ -357,8 +361,8 @@ TEST_F(MstTest, DegreeTwoLimitGivesOnePathOnACompleteGraph) {
     ASSERT_EQ(solveGraph(i, make(o, n, links)), 0u);
     checkTree(i, n, links);
     std::vector<int32_t> degree(n, 0);
-    for (int32_t t : intArray(i, 1100)) ++degree[t];
-    for (int32_t h : intArray(i, 1101)) ++degree[h];
+    for (int32_t t : intArray(i, 1100)) ++degree[static_cast<size_t>(t)];
+    for (int32_t h : intArray(i, 1101)) ++degree[static_cast<size_t>(h)];
     for (int32_t d : degree) EXPECT_LE(d, 2);
 }
 

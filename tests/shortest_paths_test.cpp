@@ -598,32 +598,36 @@ using BoostUGraph =
 
 template <typename G>
 Doubles boostDijkstra(int32_t n, const std::vector<Link> &links, int32_t source) {
-    G g(n);
-    for (const Link &l : links) boost::add_edge(l.tail, l.head, l.weight, g);
-    Doubles d(n);
-    boost::dijkstra_shortest_paths(g, source, boost::distance_map(d.data()));
+    G g(static_cast<size_t>(n));
+    for (const Link &l : links)
+        boost::add_edge(static_cast<size_t>(l.tail), static_cast<size_t>(l.head), l.weight, g);
+    Doubles d(static_cast<size_t>(n));
+    boost::dijkstra_shortest_paths(g, static_cast<size_t>(source), boost::distance_map(d.data()));
     for (double &x : d)
         if (x == std::numeric_limits<double>::max()) x = kInf;
     return d;
 }
 
 Doubles boostHops(int32_t n, const std::vector<Link> &links, int32_t source, bool undirected) {
-    BoostUGraph ug(n);
-    BoostGraph dg(n);
+    BoostUGraph ug(static_cast<size_t>(n));
+    BoostGraph dg(static_cast<size_t>(n));
     for (const Link &l : links) {
-        if (undirected) boost::add_edge(l.tail, l.head, 1.0, ug);
+        if (undirected)
+            boost::add_edge(static_cast<size_t>(l.tail), static_cast<size_t>(l.head), 1.0, ug);
         else
-            boost::add_edge(l.tail, l.head, 1.0, dg);
+            boost::add_edge(static_cast<size_t>(l.tail), static_cast<size_t>(l.head), 1.0, dg);
     }
-    std::vector<int32_t> hops(n, -1);
-    hops[source] = 0;
+    std::vector<int32_t> hops(static_cast<size_t>(n), -1);
+    hops[static_cast<size_t>(source)] = 0;
     auto vis = boost::make_bfs_visitor(boost::record_distances(hops.data(), boost::on_tree_edge()));
-    if (undirected) boost::breadth_first_search(ug, source, boost::visitor(vis));
+    if (undirected)
+        boost::breadth_first_search(ug, static_cast<size_t>(source), boost::visitor(vis));
     else
-        boost::breadth_first_search(dg, source, boost::visitor(vis));
-    Doubles d(n, kInf);
+        boost::breadth_first_search(dg, static_cast<size_t>(source), boost::visitor(vis));
+    Doubles d(static_cast<size_t>(n), kInf);
     for (int32_t v = 0; v < n; ++v)
-        if (v == source || hops[v] > 0) d[v] = hops[v];
+        if (v == source || hops[static_cast<size_t>(v)] > 0)
+            d[static_cast<size_t>(v)] = hops[static_cast<size_t>(v)];
     return d;
 }
 
@@ -632,10 +636,11 @@ Doubles boostHops(int32_t n, const std::vector<Link> &links, int32_t source, boo
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 bool boostBellmanFord(int32_t n, const std::vector<Link> &links, int32_t source, Doubles *out) {
-    BoostGraph g(n);
-    for (const Link &l : links) boost::add_edge(l.tail, l.head, l.weight, g);
-    Doubles d(n, std::numeric_limits<double>::max());
-    d[source] = 0;
+    BoostGraph g(static_cast<size_t>(n));
+    for (const Link &l : links)
+        boost::add_edge(static_cast<size_t>(l.tail), static_cast<size_t>(l.head), l.weight, g);
+    Doubles d(static_cast<size_t>(n), std::numeric_limits<double>::max());
+    d[static_cast<size_t>(source)] = 0;
     const bool ok = boost::bellman_ford_shortest_paths(g, n, boost::distance_map(d.data()));
     for (double &x : d)
         if (x == std::numeric_limits<double>::max()) x = kInf;
@@ -660,29 +665,34 @@ LemonResult lemonSearch(int32_t n, const std::vector<Link> &links, int32_t sourc
     for (int32_t i = 0; i < n; ++i) nodes.push_back(g.addNode());
     lemon::SmartDigraph::ArcMap<double> length(g);
     for (const Link &l : links) {
-        length[g.addArc(nodes[l.tail], nodes[l.head])] = l.weight;
-        if (undirected) length[g.addArc(nodes[l.head], nodes[l.tail])] = l.weight;
+        length[g.addArc(nodes[static_cast<size_t>(l.tail)], nodes[static_cast<size_t>(l.head)])] =
+            l.weight;
+        if (undirected)
+            length[g.addArc(nodes[static_cast<size_t>(l.head)],
+                            nodes[static_cast<size_t>(l.tail)])] = l.weight;
     }
     LemonResult r;
-    r.distances.assign(n, kInf);
+    r.distances.assign(static_cast<size_t>(n), kInf);
     NoPredecessors none;
     if (bellmanFord) {
         lemon::BellmanFord<lemon::SmartDigraph, lemon::SmartDigraph::ArcMap<double>>::SetPredMap<
             NoPredecessors>::Create bf(g, length);
         bf.predMap(none);
         bf.init();
-        bf.addSource(nodes[source]);
+        bf.addSource(nodes[static_cast<size_t>(source)]);
         r.negativeCycle = !bf.checkedStart();
         if (!r.negativeCycle)
             for (int32_t i = 0; i < n; ++i)
-                if (bf.reached(nodes[i])) r.distances[i] = bf.dist(nodes[i]);
+                if (bf.reached(nodes[static_cast<size_t>(i)]))
+                    r.distances[static_cast<size_t>(i)] = bf.dist(nodes[static_cast<size_t>(i)]);
     } else {
         lemon::Dijkstra<lemon::SmartDigraph, lemon::SmartDigraph::ArcMap<double>>::SetPredMap<
             NoPredecessors>::Create dj(g, length);
         dj.predMap(none);
-        dj.run(nodes[source]);
+        dj.run(nodes[static_cast<size_t>(source)]);
         for (int32_t i = 0; i < n; ++i)
-            if (dj.reached(nodes[i])) r.distances[i] = dj.dist(nodes[i]);
+            if (dj.reached(nodes[static_cast<size_t>(i)]))
+                r.distances[static_cast<size_t>(i)] = dj.dist(nodes[static_cast<size_t>(i)]);
     }
     return r;
 }
@@ -691,14 +701,16 @@ Doubles lemonHops(int32_t n, const std::vector<Link> &links, int32_t source) {
     lemon::SmartDigraph g;
     std::vector<lemon::SmartDigraph::Node> nodes;
     for (int32_t i = 0; i < n; ++i) nodes.push_back(g.addNode());
-    for (const Link &l : links) g.addArc(nodes[l.tail], nodes[l.head]);
+    for (const Link &l : links)
+        g.addArc(nodes[static_cast<size_t>(l.tail)], nodes[static_cast<size_t>(l.head)]);
     NoPredecessors none;
     lemon::Bfs<lemon::SmartDigraph>::SetPredMap<NoPredecessors>::Create bfs(g);
     bfs.predMap(none);
-    bfs.run(nodes[source]);
-    Doubles d(n, kInf);
+    bfs.run(nodes[static_cast<size_t>(source)]);
+    Doubles d(static_cast<size_t>(n), kInf);
     for (int32_t i = 0; i < n; ++i)
-        if (bfs.reached(nodes[i])) d[i] = bfs.dist(nodes[i]);
+        if (bfs.reached(nodes[static_cast<size_t>(i)]))
+            d[static_cast<size_t>(i)] = bfs.dist(nodes[static_cast<size_t>(i)]);
     return d;
 }
 
@@ -710,17 +722,19 @@ void expectConsistentPredecessors(const std::vector<Link> &links, bool undirecte
                                   const char *what) {
     const int32_t n = static_cast<int32_t>(dist.size());
     for (int32_t v = 0; v < n; ++v) {
-        if (v == source || dist[v] >= kInf) {
-            EXPECT_EQ(pred[v], v) << what << " node " << v;
+        if (v == source || dist[static_cast<size_t>(v)] >= kInf) {
+            EXPECT_EQ(pred[static_cast<size_t>(v)], v) << what << " node " << v;
             continue;
         }
-        const int32_t u = pred[v];
+        const int32_t u = pred[static_cast<size_t>(v)];
         ASSERT_TRUE(u >= 0 && u < n) << what;
         bool found = false;
         for (const Link &l : links) {
             const bool joins =
                 (l.tail == u && l.head == v) || (undirected && l.tail == v && l.head == u);
-            if (joins && dist[u] + (hops ? 1.0 : l.weight) == dist[v]) found = true;
+            if (joins && dist[static_cast<size_t>(u)] + (hops ? 1.0 : l.weight) ==
+                             dist[static_cast<size_t>(v)])
+                found = true;
         }
         EXPECT_TRUE(found) << what << " node " << v << " from " << u;
     }
@@ -770,9 +784,11 @@ TEST_F(ShortPathsAgainstPeers, LabelCorrectingWithPotentialsAndPlantedCycles) {
         // Shifting by node potentials makes links negative without making
         // any cycle negative.
         std::mt19937 rng(seed);
-        Ints potential(n);
+        Ints potential(static_cast<size_t>(n));
         for (int32_t &p : potential) p = static_cast<int32_t>(rng() % 40);
-        for (Link &l : links) l.weight += potential[l.tail] - potential[l.head];
+        for (Link &l : links)
+            l.weight +=
+                potential[static_cast<size_t>(l.tail)] - potential[static_cast<size_t>(l.head)];
         const int32_t source = static_cast<int32_t>(seed * 5) % n;
         for (int32_t direction : {ZT_DIRECTED_AT_TAIL, ZT_DIRECTED_AT_BOTH}) {
             Graph *g = build(weighted(direction), n, links);

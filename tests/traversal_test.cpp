@@ -302,35 +302,35 @@ struct ReferenceDfs {
             GraphLink *l = u->adjacency[k];
             if (!undirected && !Traversal_Follows(Graph_Direction(g), l, u)) continue;
             GraphNode *v = GraphLink_OtherEnd(l, u);
-            const int32_t c = colour[v->index];
+            const int32_t c = colour[static_cast<size_t>(v->index)];
             int32_t was = 0;
             if (undirected) {
-                was = linkColour[GraphLink_Index(l, g)];
-                linkColour[GraphLink_Index(l, g)] = kTraversalBlack;
+                was = linkColour[static_cast<size_t>(GraphLink_Index(l, g))];
+                linkColour[static_cast<size_t>(GraphLink_Index(l, g))] = kTraversalBlack;
             }
             events.push_back(linkEvent("examine", l, u, v));
             if (c == kTraversalWhite) {
                 events.push_back(linkEvent("tree", l, u, v));
-                colour[v->index] = kTraversalGrey;
+                colour[static_cast<size_t>(v->index)] = kTraversalGrey;
                 events.push_back(vertex("discover", v));
                 visit(v);
             } else if (c == kTraversalGrey && was == 0) {
                 events.push_back(linkEvent("back", l, u, v));
             }
         }
-        colour[u->index] = kTraversalBlack;
+        colour[static_cast<size_t>(u->index)] = kTraversalBlack;
         events.push_back(vertex("finish", u));
     }
     Events run(int32_t start) {
         const int32_t n = g->nodeCount;
-        colour.assign(n, kTraversalWhite);
-        linkColour.assign(g->linkCount, 0);
+        colour.assign(static_cast<size_t>(n), kTraversalWhite);
+        linkColour.assign(static_cast<size_t>(g->linkCount), 0);
         for (int32_t i = 0; i < n; ++i) events.push_back(vertex("init", g->nodes[i]));
         for (int32_t r = 0; r < n; ++r) {
             GraphNode *root = g->nodes[(start + r) % n];
-            if (colour[root->index] != kTraversalWhite) continue;
+            if (colour[static_cast<size_t>(root->index)] != kTraversalWhite) continue;
             events.push_back(vertex("start", root));
-            colour[root->index] = kTraversalGrey;
+            colour[static_cast<size_t>(root->index)] = kTraversalGrey;
             events.push_back(vertex("discover", root));
             visit(root);
         }
@@ -388,26 +388,30 @@ DfsVisitor indexedDfs() {
 // the first tree starts, 2 once examined (the mark it had before).
 void expectColoursOf(Graph *g, const Events &seen, bool linkColours, int32_t nodeMark,
                      int32_t linkMark) {
-    std::vector<int32_t> node(g->nodeCount, nodeMark);
-    std::vector<int32_t> link(g->linkCount, linkMark);
+    std::vector<int32_t> node(static_cast<size_t>(g->nodeCount), nodeMark);
+    std::vector<int32_t> link(static_cast<size_t>(g->linkCount), linkMark);
     bool begun = false;
     for (const std::string &e : seen) {
         const auto space = e.find(' ');
         const std::string what = e.substr(0, space);
         const int32_t first = std::stoi(e.substr(space + 1));
-        if (what == "init") node[first] = kTraversalWhite;
+        if (what == "init") node[static_cast<size_t>(first)] = kTraversalWhite;
         if (what == "start" && !begun && linkColours) link.assign(link.size(), 0);
         if (what == "start") begun = true;
-        if (what == "discover") node[first] = kTraversalGrey;
-        if (what == "finish") node[first] = kTraversalBlack;
+        if (what == "discover") node[static_cast<size_t>(first)] = kTraversalGrey;
+        if (what == "finish") node[static_cast<size_t>(first)] = kTraversalBlack;
         if (what == "examine" && linkColours)
-            link[std::stoll(e.substr(e.find('#') + 1))] = kTraversalBlack;
+            link[static_cast<size_t>(std::stoll(e.substr(e.find('#') + 1)))] = kTraversalBlack;
     }
     for (int32_t i = 0; i < g->nodeCount; ++i)
-        EXPECT_EQ(GraphNode_GetInt(g->nodes[i], g, ZT_NATTR_COLOUR, -1), node[i]) << "node " << i;
+        EXPECT_EQ(GraphNode_GetInt(g->nodes[i], g, ZT_NATTR_COLOUR, -1),
+                  node[static_cast<size_t>(i)])
+            << "node " << i;
     if (!linkColours) return;
     for (int64_t k = 0; k < g->linkCount; ++k)
-        EXPECT_EQ(GraphLink_GetInt(g->links[k], g, ZT_LATTR_COLOUR, -1), link[k]) << "link " << k;
+        EXPECT_EQ(GraphLink_GetInt(g->links[k], g, ZT_LATTR_COLOUR, -1),
+                  link[static_cast<size_t>(k)])
+            << "link " << k;
 }
 
 // Random graphs with parallel links and self-loops, in every direction, with
@@ -423,7 +427,8 @@ TEST_F(Traversal, EventsAndColoursMatchARecursiveSearch) {
         const int32_t n = 2 + static_cast<int32_t>(rng() % 6);
         std::vector<Link> links;
         for (int32_t k = 0, m = static_cast<int32_t>(rng() % 12); k < m; ++k)
-            links.push_back({static_cast<int32_t>(rng() % n), static_cast<int32_t>(rng() % n)});
+            links.push_back({static_cast<int32_t>(rng() % static_cast<size_t>(n)),
+                             static_cast<int32_t>(rng() % static_cast<size_t>(n))});
         // Both engines' markers, link colours and link indices on every direction.
         GraphOptions o = direction == ZT_UNDIRECTED ? undirected() : directed(direction);
         GraphSpec *sp = spec(o);
@@ -438,7 +443,8 @@ TEST_F(Traversal, EventsAndColoursMatchARecursiveSearch) {
             g->nodeBlock = nullptr;
             g->nodeBlockCount = 0;
         }
-        const int32_t start = undirectedEngine ? static_cast<int32_t>(rng() % n) : 0;
+        const int32_t start =
+            undirectedEngine ? static_cast<int32_t>(rng() % static_cast<size_t>(n)) : 0;
         ReferenceDfs ref{g, undirectedEngine, {}, {}, {}};
         const Events expected = ref.run(start);
         const DfsVisitor v = indexedDfs();
@@ -452,7 +458,8 @@ TEST_F(Traversal, EventsAndColoursMatchARecursiveSearch) {
                                                  : GraphDFS_Traverse(g, &v, &r);
             ASSERT_EQ(st, 0u);
             const size_t seen = std::min(stop + 1, expected.size());
-            ASSERT_EQ(r.events, Events(expected.begin(), expected.begin() + seen));
+            ASSERT_EQ(r.events,
+                      Events(expected.begin(), expected.begin() + static_cast<ptrdiff_t>(seen)));
             expectColoursOf(g, r.events, undirectedEngine, 7, 5);
         }
     }

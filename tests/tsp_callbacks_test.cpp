@@ -191,9 +191,10 @@ TEST_F(TspCallbackTest, ComponentCutsAreCappedAndTakeTheirForm) {
     ASSERT_EQ(zt::TSPcb_CutGenerate(&c.head, p), 0);
     ASSERT_EQ(rows(p).size(), 5u);
     for (int32_t k = 0; k < 5; ++k) {
-        EXPECT_EQ(rows(p)[k].sense, 'L');
-        EXPECT_EQ(rows(p)[k].rhs, 2.0);
-        EXPECT_EQ(rows(p)[k].columns, (std::vector<int32_t>{3 * k, 3 * k + 1, 3 * k + 2}));
+        EXPECT_EQ(rows(p)[static_cast<size_t>(k)].sense, 'L');
+        EXPECT_EQ(rows(p)[static_cast<size_t>(k)].rhs, 2.0);
+        EXPECT_EQ(rows(p)[static_cast<size_t>(k)].columns,
+                  (std::vector<int32_t>{3 * k, 3 * k + 1, 3 * k + 2}));
     }
     for (int32_t v = 0; v < 21; ++v) EXPECT_EQ(p->inCut[v], 0);
     EXPECT_EQ(c.boundQueries, 0);
@@ -267,7 +268,7 @@ TEST_F(TspCallbackTest, RestartAskedWhenMoreThanTheShareIsFixed) {
         std::vector<double> x(100, 0.0);
         std::fill(x.begin(), x.begin() + 20, 1.0);
         FakeCtx c = context(x);
-        for (int32_t j = 20; j < 20 + fixed; ++j) c.upper[j] = 0.0;
+        for (int32_t j = 20; j < 20 + fixed; ++j) c.upper[static_cast<size_t>(j)] = 0.0;
         p->options->restartMode = 1;
         ASSERT_EQ(zt::TSPcb_CutGenerate(&c.head, p), 0);
         EXPECT_TRUE(rows(p).empty());
@@ -288,7 +289,7 @@ TEST_F(TspCallbackTest, RestartAskedWhenMoreThanTheShareIsFixed) {
         std::fill(x.begin(), x.begin() + 20, 1.0);
         FakeCtx c = context(x);
         c.progress = 3;
-        for (int32_t j = 20; j < 60; ++j) c.upper[j] = 0.0;
+        for (int32_t j = 20; j < 60; ++j) c.upper[static_cast<size_t>(j)] = 0.0;
         p->options->restartMode = 1;
         ASSERT_EQ(zt::TSPcb_CutGenerate(&c.head, p), 0);
         EXPECT_FALSE(c.abortSet);
@@ -370,7 +371,9 @@ TEST_F(TspRestartTest, RestartsNeverCostOptimality) {
     std::vector<Arc> arcs;
     for (int32_t a = 0; a < n; ++a)
         for (int32_t b = a + 1; b < n; ++b)
-            arcs.push_back({a, b, std::hypot(x[a] - x[b], y[a] - y[b])});
+            arcs.push_back({a, b,
+                            std::hypot(x[static_cast<size_t>(a)] - x[static_cast<size_t>(b)],
+                                       y[static_cast<size_t>(a)] - y[static_cast<size_t>(b)])});
     double optimum[2] = {0.0, 0.0};
     for (int32_t mode : {1, 0}) {
         Instance *i = tsp();

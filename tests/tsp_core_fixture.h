@@ -37,21 +37,25 @@ struct Shape {
 // Length of the best closed tour through all nodes (node 0 fixed first), or
 // nullopt when none exists.  Parallel links count with their lightest weight.
 inline std::optional<double> bruteForce(int32_t n, const std::vector<Arc> &arcs, bool directed) {
-    std::vector<double> d(static_cast<size_t>(n) * n, DBL_MAX);
+    std::vector<double> d(static_cast<size_t>(n) * static_cast<size_t>(n), DBL_MAX);
     for (const Arc &a : arcs) {
         if (a.u == a.v) continue;
-        d[a.u * n + a.v] = std::min(d[a.u * n + a.v], a.w);
-        if (!directed) d[a.v * n + a.u] = std::min(d[a.v * n + a.u], a.w);
+        d[static_cast<size_t>(a.u * n + a.v)] =
+            std::min(d[static_cast<size_t>(a.u * n + a.v)], a.w);
+        if (!directed)
+            d[static_cast<size_t>(a.v * n + a.u)] =
+                std::min(d[static_cast<size_t>(a.v * n + a.u)], a.w);
     }
     if (n < 3 && !directed) return std::nullopt;
-    std::vector<int32_t> order(n);
+    std::vector<int32_t> order(static_cast<size_t>(n));
     std::iota(order.begin(), order.end(), 0);
     std::optional<double> best;
     do {
         double length = 0.0;
         bool ok = true;
         for (int32_t i = 0; i < n && ok; ++i) {
-            const double w = d[order[i] * n + order[(i + 1) % n]];
+            const double w = d[static_cast<size_t>(order[static_cast<size_t>(i)] * n +
+                                                   order[static_cast<size_t>((i + 1) % n)])];
             if (w == DBL_MAX) ok = false;
             else
                 length += w;
@@ -66,32 +70,39 @@ inline std::optional<double> bruteForce(int32_t n, const std::vector<Arc> &arcs,
 // count with their lightest weight, as in bruteForce.
 inline std::optional<double> heldKarp(int32_t n, const std::vector<Arc> &arcs, bool directed) {
     if (n < 2 || (n < 3 && !directed)) return std::nullopt;
-    std::vector<double> d(static_cast<size_t>(n) * n, DBL_MAX);
+    std::vector<double> d(static_cast<size_t>(n) * static_cast<size_t>(n), DBL_MAX);
     for (const Arc &a : arcs) {
         if (a.u == a.v) continue;
-        d[a.u * n + a.v] = std::min(d[a.u * n + a.v], a.w);
-        if (!directed) d[a.v * n + a.u] = std::min(d[a.v * n + a.u], a.w);
+        d[static_cast<size_t>(a.u * n + a.v)] =
+            std::min(d[static_cast<size_t>(a.u * n + a.v)], a.w);
+        if (!directed)
+            d[static_cast<size_t>(a.v * n + a.u)] =
+                std::min(d[static_cast<size_t>(a.v * n + a.u)], a.w);
     }
     // best[S][v]: the shortest path from 0 through the nodes of S (a subset
     // of 1..n-1, bit v-1 for node v) ending at v.
     const uint32_t full = (1u << (n - 1)) - 1;
-    std::vector<double> best(static_cast<size_t>(full + 1) * n, DBL_MAX);
-    for (int32_t v = 1; v < n; ++v) best[(1u << (v - 1)) * n + v] = d[v];
+    std::vector<double> best(static_cast<size_t>(full + 1) * static_cast<size_t>(n), DBL_MAX);
+    for (int32_t v = 1; v < n; ++v)
+        best[(1u << (v - 1)) * static_cast<uint32_t>(n) + static_cast<uint32_t>(v)] =
+            d[static_cast<size_t>(v)];
     for (uint32_t S = 1; S <= full; ++S)
         for (int32_t v = 1; v < n; ++v) {
-            const double here = best[S * n + v];
+            const double here = best[S * static_cast<uint32_t>(n) + static_cast<uint32_t>(v)];
             if (here == DBL_MAX || !(S & (1u << (v - 1)))) continue;
             for (int32_t w = 1; w < n; ++w) {
-                if (S & (1u << (w - 1)) || d[v * n + w] == DBL_MAX) continue;
-                double &next = best[(S | (1u << (w - 1))) * n + w];
-                next = std::min(next, here + d[v * n + w]);
+                if (S & (1u << (w - 1)) || d[static_cast<size_t>(v * n + w)] == DBL_MAX) continue;
+                double &next = best[(S | (1u << (w - 1))) * static_cast<uint32_t>(n) +
+                                    static_cast<uint32_t>(w)];
+                next = std::min(next, here + d[static_cast<size_t>(v * n + w)]);
             }
         }
     std::optional<double> out;
     for (int32_t v = 1; v < n; ++v) {
-        const double path = best[full * n + v];
-        if (path == DBL_MAX || d[v * n] == DBL_MAX) continue;
-        if (!out || path + d[v * n] < *out) out = path + d[v * n];
+        const double path = best[full * static_cast<uint32_t>(n) + static_cast<uint32_t>(v)];
+        if (path == DBL_MAX || d[static_cast<size_t>(v * n)] == DBL_MAX) continue;
+        if (!out || path + d[static_cast<size_t>(v * n)] < *out)
+            out = path + d[static_cast<size_t>(v * n)];
     }
     return out;
 }
@@ -158,22 +169,25 @@ protected:
         const std::vector<int32_t> to = intArray(i, 1101);
         const std::vector<int32_t> pos = intArray(i, 1103);
         ASSERT_EQ(from.size(), size_t(n));
-        std::vector<GraphLink *> links(n);
-        ASSERT_EQ(slots().getLinkHandles(i, 1102, n, links.data()), 0u);
-        const std::vector<double> weights = doubleArray(i, 1404, n);
-        std::vector<int32_t> seen(n, 0);
+        std::vector<GraphLink *> links(static_cast<size_t>(n));
+        ASSERT_EQ(slots().getLinkHandles(i, 1102, static_cast<uint64_t>(n), links.data()), 0u);
+        const std::vector<double> weights = doubleArray(i, 1404, static_cast<uint64_t>(n));
+        std::vector<int32_t> seen(static_cast<size_t>(n), 0);
         double sum = 0.0;
         for (int32_t k = 0; k < n; ++k) {
-            EXPECT_EQ(to[k], from[(k + 1) % n]);
-            EXPECT_EQ(pos[from[k]], k);
-            ++seen[from[k]];
-            ASSERT_NE(links[k], nullptr);
-            const int32_t t = links[k]->tail->index, h = links[k]->head->index;
-            const bool along = t == from[k] && h == to[k];
-            const bool against = t == to[k] && h == from[k];
+            EXPECT_EQ(to[static_cast<size_t>(k)], from[static_cast<size_t>((k + 1) % n)]);
+            EXPECT_EQ(pos[static_cast<size_t>(from[static_cast<size_t>(k)])], k);
+            ++seen[static_cast<size_t>(from[static_cast<size_t>(k)])];
+            ASSERT_NE(links[static_cast<size_t>(k)], nullptr);
+            const int32_t t = links[static_cast<size_t>(k)]->tail->index,
+                          h = links[static_cast<size_t>(k)]->head->index;
+            const bool along = t == from[static_cast<size_t>(k)] && h == to[static_cast<size_t>(k)];
+            const bool against =
+                t == to[static_cast<size_t>(k)] && h == from[static_cast<size_t>(k)];
             EXPECT_TRUE(along || (!directed && against)) << k;
-            EXPECT_EQ(weights[k], GraphLink_Weight(links[k], g));
-            sum += weights[k];
+            EXPECT_EQ(weights[static_cast<size_t>(k)],
+                      GraphLink_Weight(links[static_cast<size_t>(k)], g));
+            sum += weights[static_cast<size_t>(k)];
         }
         for (int32_t c : seen) EXPECT_EQ(c, 1);
         // Sums of large weights differ by rounding with the order of adding.

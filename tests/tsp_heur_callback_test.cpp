@@ -168,7 +168,9 @@ TEST_F(HeurCallbackTest, FailuresAnswerTheirCodes) {
         for (int32_t i = 0; i < 5; ++i) {
             const int32_t a = half * 5 + i, b = half * 5 + (i + 1) % 5;
             uint32_t st = 0;
-            solver.incumbent[GraphLink_Index(Graph_FindLink(g, a, b, &st), g)] = 1.0;
+            solver
+                .incumbent[static_cast<size_t>(GraphLink_Index(Graph_FindLink(g, a, b, &st), g))] =
+                1.0;
         }
     EXPECT_EQ(call(x, &found, &value, &flag), 2);
     EXPECT_EQ(found, 0);

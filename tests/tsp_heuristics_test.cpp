@@ -93,10 +93,14 @@ double literal2Opt(const TspProblem *p, std::vector<int32_t> &tour, double lengt
     const int32_t n = Graph_NodeCount(g);
     uint64_t seed = static_cast<uint64_t>(n);
     const int32_t start = static_cast<int32_t>(zt::Rand_Next(&seed) % static_cast<uint32_t>(n));
-    std::vector<int32_t> pos(n), mark(n, 0);
-    for (int32_t i = 0; i < n; ++i) pos[tour[i]] = i;
-    auto succ = [&](int32_t v) { return tour[(pos[v] + 1) % n]; };
-    auto pred = [&](int32_t v) { return tour[(pos[v] - 1 + n) % n]; };
+    std::vector<int32_t> pos(static_cast<size_t>(n)), mark(static_cast<size_t>(n), 0);
+    for (int32_t i = 0; i < n; ++i) pos[static_cast<size_t>(tour[static_cast<size_t>(i)])] = i;
+    auto succ = [&](int32_t v) {
+        return tour[static_cast<size_t>((pos[static_cast<size_t>(v)] + 1) % n)];
+    };
+    auto pred = [&](int32_t v) {
+        return tour[static_cast<size_t>((pos[static_cast<size_t>(v)] - 1 + n) % n)];
+    };
     auto d = [&](int32_t a, int32_t b) { return graphDistance(g, a, b); };
     *improved = false;
     int32_t last = start;
@@ -108,18 +112,21 @@ double literal2Opt(const TspProblem *p, std::vector<int32_t> &tour, double lengt
             int32_t t3 = t1;
             for (int32_t c = 0; c < n / 2; ++c) {
                 t3 = succ(t3);
-                if (mark[t1] == 1 && mark[t3] == 1) continue;
+                if (mark[static_cast<size_t>(t1)] == 1 && mark[static_cast<size_t>(t3)] == 1)
+                    continue;
                 const int32_t t4 = succ(t3);
                 const double delta = d(pr, t1) + d(t3, t4) - d(pr, t3) - d(t1, t4);
                 if (delta > 1e-6) {
                     const int32_t os = succ(t1);
-                    mark[t1] = mark[t3] = mark[t4] = mark[pr] = mark[os] = 0;
-                    int32_t i = pos[t1], j = pos[t3];
+                    mark[static_cast<size_t>(t1)] = mark[static_cast<size_t>(t3)] =
+                        mark[static_cast<size_t>(t4)] = mark[static_cast<size_t>(pr)] =
+                            mark[static_cast<size_t>(os)] = 0;
+                    int32_t i = pos[static_cast<size_t>(t1)], j = pos[static_cast<size_t>(t3)];
                     const int32_t k = (j - i + n) % n;
                     for (int32_t s = 0; s < (k + 1) / 2; ++s) {
-                        std::swap(tour[i], tour[j]);
-                        pos[tour[i]] = i;
-                        pos[tour[j]] = j;
+                        std::swap(tour[static_cast<size_t>(i)], tour[static_cast<size_t>(j)]);
+                        pos[static_cast<size_t>(tour[static_cast<size_t>(i)])] = i;
+                        pos[static_cast<size_t>(tour[static_cast<size_t>(j)])] = j;
                         i = (i + 1) % n;
                         j = (j - 1 + n) % n;
                     }
@@ -133,7 +140,7 @@ double literal2Opt(const TspProblem *p, std::vector<int32_t> &tour, double lengt
             if (cont != 0) {
                 t1 = last;
             } else {
-                mark[t1] = 1;
+                mark[static_cast<size_t>(t1)] = 1;
                 t1 = succ(t1);
             }
         }
@@ -306,23 +313,27 @@ TEST(LkFlipTest, ReversesThePathAlongTheDirectionWhicheverSideMoves) {
             for (int32_t ia = 0; ia < n; ++ia) {
                 for (int32_t len = 2; len <= n - 2; ++len) {
                     std::vector<int32_t> tour = randomTour(n, static_cast<uint64_t>(n * 100 + ia));
-                    std::vector<int32_t> pos(n);
-                    for (int32_t i = 0; i < n; ++i) pos[tour[i]] = i;
+                    std::vector<int32_t> pos(static_cast<size_t>(n));
+                    for (int32_t i = 0; i < n; ++i)
+                        pos[static_cast<size_t>(tour[static_cast<size_t>(i)])] = i;
                     // The path of len nodes from a along the direction.
-                    const int32_t a = tour[ia];
-                    const int32_t b = tour[((ia + dir0 * (len - 1)) % n + n) % n];
+                    const int32_t a = tour[static_cast<size_t>(ia)];
+                    const int32_t b =
+                        tour[static_cast<size_t>(((ia + dir0 * (len - 1)) % n + n) % n)];
                     // Expected oriented cycle: the path reversed in place.
                     std::vector<int32_t> seq;  // along the direction from a
                     for (int32_t k = 0, i = ia; k < n; ++k, i = ((i + dir0) % n + n) % n)
-                        seq.push_back(tour[i]);
+                        seq.push_back(tour[static_cast<size_t>(i)]);
                     std::reverse(seq.begin(), seq.begin() + len);
                     int32_t dir = dir0;
                     EXPECT_EQ(zt::lkFlip(tour.data(), pos.data(), n, a, b, &dir), 0u);
-                    for (int32_t i = 0; i < n; ++i) ASSERT_EQ(pos[tour[i]], i);
+                    for (int32_t i = 0; i < n; ++i)
+                        ASSERT_EQ(pos[static_cast<size_t>(tour[static_cast<size_t>(i)])], i);
                     // Compare as cycles along the new direction, from seq[0].
                     std::vector<int32_t> got;
-                    for (int32_t k = 0, i = pos[seq[0]]; k < n; ++k, i = ((i + dir) % n + n) % n)
-                        got.push_back(tour[i]);
+                    for (int32_t k = 0, i = pos[static_cast<size_t>(seq[0])]; k < n;
+                         ++k, i = ((i + dir) % n + n) % n)
+                        got.push_back(tour[static_cast<size_t>(i)]);
                     EXPECT_EQ(got, seq)
                         << "n=" << n << " dir=" << dir0 << " a@" << ia << " len=" << len;
                 }

@@ -45,13 +45,17 @@ protected:
         const int32_t n = std::max(Graph_NodeCount(g), 1);
         uint64_t count = 0;
         EXPECT_EQ(slots().getResultCount(i, 1100, &count), ZT_E_INVALID);
-        std::vector<int32_t> ints(n);
-        std::vector<double> doubles(n);
-        std::vector<GraphLink *> links(n);
+        std::vector<int32_t> ints(static_cast<size_t>(n));
+        std::vector<double> doubles(static_cast<size_t>(n));
+        std::vector<GraphLink *> links(static_cast<size_t>(n));
         for (uint32_t id : {1100u, 1101u, 1103u})
-            EXPECT_EQ(slots().getIntArray(i, id, n, ints.data()), ZT_E_INVALID) << id;
-        EXPECT_EQ(slots().getDoubleArray(i, 1404, n, doubles.data()), ZT_E_INVALID);
-        EXPECT_EQ(slots().getLinkHandles(i, 1102, n, links.data()), ZT_E_INVALID);
+            EXPECT_EQ(slots().getIntArray(i, id, static_cast<uint64_t>(n), ints.data()),
+                      ZT_E_INVALID)
+                << id;
+        EXPECT_EQ(slots().getDoubleArray(i, 1404, static_cast<uint64_t>(n), doubles.data()),
+                  ZT_E_INVALID);
+        EXPECT_EQ(slots().getLinkHandles(i, 1102, static_cast<uint64_t>(n), links.data()),
+                  ZT_E_INVALID);
     }
 };
 
@@ -59,7 +63,7 @@ TEST_F(TspSolveTest, SymmetricOptimaMatchBruteForce) {
     for (int32_t n = 4; n <= 9; ++n)
         for (double keep : {1.0, 0.55}) {
             Instance *i = tsp();
-            solveAndCompare(i, {}, n, randomArcs(100 + n, n, keep, false));
+            solveAndCompare(i, {}, n, randomArcs(static_cast<uint32_t>(100 + n), n, keep, false));
         }
 }
 
@@ -72,7 +76,9 @@ TEST_F(TspSolveTest, AsymmetricOptimaMatchBruteForceForBothDirectedLayouts) {
             // parallel links allowed.
             shape.parallel = direction == ZT_DIRECTED_AT_BOTH;
             Instance *i = tsp();
-            solveAndCompare(i, shape, n, randomArcs(200 + n, n, n <= 4 ? 1.0 : 0.7, true));
+            solveAndCompare(
+                i, shape, n,
+                randomArcs(static_cast<uint32_t>(200 + n), n, n <= 4 ? 1.0 : 0.7, true));
             EXPECT_FALSE(HasFailure()) << "direction " << direction << " n " << n;
         }
 }
@@ -111,7 +117,7 @@ TEST_F(TspSolveTest, SparseDigraphsAgreeWithHeldKarp) {
                 shape.direction = direction;
                 shape.parallel = direction == ZT_DIRECTED_AT_BOTH;
                 const double keep = 0.25 + 0.02 * static_cast<double>(seed % 6);
-                const auto arcs = randomArcs(1000 * n + seed, n, keep, true);
+                const auto arcs = randomArcs(static_cast<uint32_t>(1000 * n) + seed, n, keep, true);
                 const auto best = heldKarp(n, arcs, true);
                 withoutTour += best ? 0 : 1;
                 for (int32_t useMilp : {1, 0}) {
@@ -193,7 +199,8 @@ TEST_F(TspSolveTest, ParallelLinksAndListFormGraphs) {
     for (bool directed : {false, true})
         for (bool list : {false, true})
             for (int32_t n : {5, 8}) {
-                std::vector<Arc> arcs = randomArcs(300 + n, n, 0.7, directed);
+                std::vector<Arc> arcs =
+                    randomArcs(static_cast<uint32_t>(300 + n), n, 0.7, directed);
                 const size_t single = arcs.size();
                 for (size_t k = 0; k < single; ++k)
                     arcs.push_back(directed ? Arc{arcs[k].u, arcs[k].v, arcs[k].w + 10}
@@ -375,22 +382,23 @@ TEST_F(TspSolveTest, BoundsForbidAndFixLinks) {
         double length = 0;
         bool usesFixed = false, ok = true;
         for (int32_t k = 0; k < n && ok; ++k) {
-            const int32_t a = order[k], b = order[(k + 1) % n];
+            const int32_t a = order[static_cast<size_t>(k)],
+                          b = order[static_cast<size_t>((k + 1) % n)];
             int32_t index = -1;
             for (size_t j = 0; j < arcs.size(); ++j)
                 if ((arcs[j].u == a && arcs[j].v == b) || (arcs[j].u == b && arcs[j].v == a))
                     index = static_cast<int32_t>(j);
             if (index < 0 || index == forbidden) ok = false;
             else
-                length += arcs[index].w;
+                length += arcs[static_cast<size_t>(index)].w;
             usesFixed = usesFixed || index == fixed;
         }
         if (ok && usesFixed) best = std::min(best, length);
     } while (std::next_permutation(order.begin() + 1, order.end()));
     EXPECT_NEAR(doubleResult(i, 902), best, 1e-9);
     const std::vector<double> upper = doubleArray(i, 3, arcs.size());
-    EXPECT_EQ(upper[forbidden], 0.0);
-    EXPECT_EQ(doubleArray(i, 2, arcs.size())[fixed], 1.0);
+    EXPECT_EQ(upper[static_cast<size_t>(forbidden)], 0.0);
+    EXPECT_EQ(doubleArray(i, 2, arcs.size())[static_cast<size_t>(fixed)], 1.0);
 }
 
 TEST_F(TspSolveTest, StartingTourFromLinkValues) {

@@ -68,14 +68,18 @@ Instance95 read(const std::string &name) {
                 if (j < i) out.arcs.push_back(Arc{j, i, w});
             }
     } else if (type == "GEO") {
-        std::vector<double> lat(n), lon(n);
+        std::vector<double> lat(static_cast<size_t>(n)), lon(static_cast<size_t>(n));
         for (int32_t i = 0; i < n; ++i) {
             int32_t id = 0;
-            if (!(in >> id >> lat[i] >> lon[i])) return {};
+            if (!(in >> id >> lat[static_cast<size_t>(i)] >> lon[static_cast<size_t>(i)]))
+                return {};
         }
         for (int32_t u = 0; u < n; ++u)
             for (int32_t v = u + 1; v < n; ++v)
-                out.arcs.push_back(Arc{u, v, double(geoDistance(lat[u], lon[u], lat[v], lon[v]))});
+                out.arcs.push_back(Arc{
+                    u, v,
+                    double(geoDistance(lat[static_cast<size_t>(u)], lon[static_cast<size_t>(u)],
+                                       lat[static_cast<size_t>(v)], lon[static_cast<size_t>(v)]))});
     } else {
         return {};
     }

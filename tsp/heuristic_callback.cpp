@@ -15,11 +15,11 @@ namespace {
 // Trace lines of the columns whose new value leaves [lb - tol, ub + tol].
 void traceViolations(const TspProblem *tsp, std::u16string_view format, const double *x,
                      const double *lb, const double *ub, int64_t m) {
-    if (!heur::tracing(tsp, 3) || lb == nullptr || ub == nullptr) return;
+    if (!heur::tracing(tsp, kTraceSteps) || lb == nullptr || ub == nullptr) return;
     const double tol = heur::feasTol(tsp);
     for (int64_t j = 0; j < m; ++j)
         if (x[j] > ub[j] + tol || x[j] < lb[j] - tol)
-            heur::trace(tsp, 3, format, static_cast<int32_t>(j), x[j], lb[j], ub[j]);
+            heur::trace(tsp, kTraceSteps, format, static_cast<int32_t>(j), x[j], lb[j], ub[j]);
 }
 
 bool keepsBounds(const TspProblem *tsp, const double *x, const double *lb, const double *ub,
@@ -43,7 +43,7 @@ int32_t TSPcb_HeurCallback(ZtMilpCallbackCtx *ctx, void *user, int32_t *found, d
         tsp->workX == nullptr || tsp->cutIndex == nullptr)
         return kTspCbFailed;
     if (tsp->cbTimer != nullptr) RunTimer_Start(tsp->cbTimer);
-    heur::trace(tsp, 3, u"<--- TSPcb_HeurCallback:");
+    heur::trace(tsp, kTraceSteps, u"<--- TSPcb_HeurCallback:");
 
     const ZtMilpModel *model = ctx->model;
     const int64_t m = heur::linkCount(tsp);
@@ -57,12 +57,12 @@ int32_t TSPcb_HeurCallback(ZtMilpCallbackCtx *ctx, void *user, int32_t *found, d
     if (st != 0) return static_cast<int32_t>(st);
     st = model->GetColumnUpper(ctx, &ub);
     if (st != 0) return static_cast<int32_t>(st);
-    if (heur::tracing(tsp, 3) && lb != nullptr && ub != nullptr) {
+    if (heur::tracing(tsp, kTraceSteps) && lb != nullptr && ub != nullptr) {
         for (int64_t j = 0; j < m; ++j) {
             if (lb[j] <= 0 && ub[j] <= 0)
-                heur::trace(tsp, 3, u"Global fix %d to 0", static_cast<int32_t>(j));
+                heur::trace(tsp, kTraceSteps, u"Global fix %d to 0", static_cast<int32_t>(j));
             else if (lb[j] >= 1 && ub[j] >= 1)
-                heur::trace(tsp, 3, u"Global fix %d to 1", static_cast<int32_t>(j));
+                heur::trace(tsp, kTraceSteps, u"Global fix %d to 1", static_cast<int32_t>(j));
         }
     }
 
@@ -81,7 +81,7 @@ int32_t TSPcb_HeurCallback(ZtMilpCallbackCtx *ctx, void *user, int32_t *found, d
     double tourLength = 0.0;
     st = Tsp_LinkVectorToTour(tsp, incumbent, seq, &tourLength);
     if (st != 0) return callbackAnswer(st);
-    heur::trace(tsp, 3, u"Old Solution TourLen = %g", tourLength);
+    heur::trace(tsp, kTraceSteps, u"Old Solution TourLen = %g", tourLength);
 
     const double offset = heur::objOffset(tsp);
     int32_t stop = 0;
@@ -101,17 +101,17 @@ int32_t TSPcb_HeurCallback(ZtMilpCallbackCtx *ctx, void *user, int32_t *found, d
     if (st != 0) return callbackAnswer(st);
     if (improved != 0) {
         if (int32_t code = rebuild(); code != kTspCbDone) return code;
-        heur::trace(tsp, 3, u"IPair New Solution TourLen = %10.8f", tourLength);
+        heur::trace(tsp, kTraceSteps, u"IPair New Solution TourLen = %10.8f", tourLength);
         traceViolations(tsp, u"WARNING (IP heucb) - sol[%d]:%g lb:%g ub:%g", tsp->workX, lb, ub, m);
         if (!keepsBounds(tsp, tsp->workX, lb, ub, m)) {
-            heur::trace(tsp, 3, u"violates some col bound");
+            heur::trace(tsp, kTraceSteps, u"violates some col bound");
         } else {
             tsp->heurBestSol = tourLength + offset;
             *value = tourLength;
             *found = 1;
             std::memcpy(x, tsp->workX, static_cast<size_t>(m) * sizeof(double));
             handedBack = true;
-            heur::trace(tsp, 1, u"New heurBestSol = %g", tsp->heurBestSol);
+            heur::trace(tsp, kTraceSummary, u"New heurBestSol = %g", tsp->heurBestSol);
         }
     }
     if (stop != 0) return kTspCbDone;
@@ -126,11 +126,11 @@ int32_t TSPcb_HeurCallback(ZtMilpCallbackCtx *ctx, void *user, int32_t *found, d
         if (st != 0) return callbackAnswer(st);
         if (improved != 0) {
             if (int32_t code = rebuild(); code != kTspCbDone) return code;
-            heur::trace(tsp, 1, u"LinKern New Solution TourLen = %10.8f", tourLength);
+            heur::trace(tsp, kTraceSummary, u"LinKern New Solution TourLen = %10.8f", tourLength);
             traceViolations(tsp, u"WARNING (LK heucb) - sol[%d]:%g lb:%g ub:%g", tsp->workX, lb, ub,
                             m);
             if (!keepsBounds(tsp, tsp->workX, lb, ub, m)) {
-                heur::trace(tsp, 3, u"violates some col bound");
+                heur::trace(tsp, kTraceSteps, u"violates some col bound");
             } else {
                 tsp->heurBestSol = tourLength + offset;
                 *value = tourLength;
@@ -141,8 +141,8 @@ int32_t TSPcb_HeurCallback(ZtMilpCallbackCtx *ctx, void *user, int32_t *found, d
         if (stop != 0) return kTspCbDone;
     }
 
-    heur::trace(tsp, 2, u"*pObjValue=%g *pSuccess=%d", *value, *found);
-    heur::trace(tsp, 2, u" TSPcb_HeurCallback ( Time=%6.3f ) --->",
+    heur::trace(tsp, kTraceDetail, u"*pObjValue=%g *pSuccess=%d", *value, *found);
+    heur::trace(tsp, kTraceDetail, u" TSPcb_HeurCallback ( Time=%6.3f ) --->",
                 tsp->cbTimer != nullptr ? RunTimer_CpuSeconds(tsp->cbTimer) : 0.0);
     return kTspCbDone;
 }

@@ -58,16 +58,16 @@ uint32_t BuildKNbhList(TspProblem *tsp) noexcept {
         for (int32_t j = 0; j < nbhSize; ++j) tsp->nbhNodes[v][j] = -1;
     }
 
-    const bool trace4 = heur::tracing(tsp, 4);
+    const bool trace4 = heur::tracing(tsp, kTraceInner);
     for (int32_t v = 0; v < n; ++v) {
         const GraphNode *node = Graph_GetNode(graph, v);
         const int32_t d = GraphNode_Degree(node);
         if (trace4) {
-            heur::trace(tsp, 4, u"Node i:%d", v);
+            heur::trace(tsp, kTraceInner, u"Node i:%d", v);
             for (int32_t k = 0; k < d; ++k) {
                 const GraphLink *link = node->adjacency[k];
-                heur::trace(tsp, 4, u" -> j:%d wt:%g", GraphLink_OtherEnd(link, node)->index,
-                            heur::linkWeight(link, graph));
+                heur::trace(tsp, kTraceInner, u" -> j:%d wt:%g",
+                            GraphLink_OtherEnd(link, node)->index, heur::linkWeight(link, graph));
             }
         }
         for (int32_t j = 0; j < bufferSize; ++j) cand[j] = -1;
@@ -101,9 +101,10 @@ uint32_t BuildKNbhList(TspProblem *tsp) noexcept {
             }
         }
         if (trace4) {
-            heur::trace(tsp, 4, u"Node i:%d (k-nearest)", v);
+            heur::trace(tsp, kTraceInner, u"Node i:%d (k-nearest)", v);
             for (int32_t j = 0; j < nbhSize; ++j)
-                heur::trace(tsp, 4, u" -> j:%d wt:%g", tsp->nbhNodes[v][j], tsp->nbhDist[v][j]);
+                heur::trace(tsp, kTraceInner, u" -> j:%d wt:%g", tsp->nbhNodes[v][j],
+                            tsp->nbhDist[v][j]);
         }
     }
     return 0;

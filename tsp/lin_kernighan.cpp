@@ -88,7 +88,7 @@ template <typename View>
 void traceTour(const TspProblem *tsp, const View &view, int32_t n) {
     int32_t v = 0;
     for (int32_t i = 0; i < n; ++i) {
-        heur::trace(tsp, 4, u"%d ", v);
+        heur::trace(tsp, kTraceInner, u"%d ", v);
         v = view.succ(v);
     }
 }
@@ -104,10 +104,10 @@ uint32_t promising(const TspProblem *tsp, const View &view, int32_t base, int32_
     }
     const int32_t n2b = view.succ(base);
     const int32_t p2b = view.pred(base);
-    if (heur::tracing(tsp, 4)) {
+    if (heur::tracing(tsp, kTraceInner)) {
         const int32_t v2 = view.succ(n2b);
-        heur::trace(tsp, 4, u"base = %5d n2b = %5d p2b = %5d v2 = %5d v1 = %5d", base, n2b, p2b, v2,
-                    view.succ(v2));
+        heur::trace(tsp, kTraceInner, u"base = %5d n2b = %5d p2b = %5d v2 = %5d v1 = %5d", base,
+                    n2b, p2b, v2, view.succ(v2));
     }
     const int32_t nbhSize = tsp->options->nbhSize;
     if (tsp->nbhNodes != nullptr && n2b < tsp->nbhCount && tsp->nbhNodes[n2b] != nullptr &&
@@ -118,7 +118,7 @@ uint32_t promising(const TspProblem *tsp, const View &view, int32_t base, int32_
             if (c < 0) continue;
             const int32_t a = view.succ(c);
             if (a == p2b || a == base || a == n2b) continue;
-            heur::trace(tsp, 4, u"v2 = %5d v1 = %5d", c, a);
+            heur::trace(tsp, kTraceInner, u"v2 = %5d v1 = %5d", c, a);
             uint32_t st = 0;
             const double dac = dist(tsp, a, c, &st);
             if (st != 0) return st;
@@ -126,7 +126,7 @@ uint32_t promising(const TspProblem *tsp, const View &view, int32_t base, int32_
             if (st != 0) return st;
             if (dna >= kBig) continue;
             const double temp = dac - dna;
-            heur::trace(tsp, 4, u"temp = %g", temp);
+            heur::trace(tsp, kTraceInner, u"temp = %g", temp);
             for (int32_t i = 0; i < breadth; ++i) {
                 if (weights[i] < temp) {
                     for (int32_t k = breadth - 1; k > i; --k) {
@@ -140,10 +140,11 @@ uint32_t promising(const TspProblem *tsp, const View &view, int32_t base, int32_
             }
         }
     }
-    if (heur::tracing(tsp, 4)) {
-        heur::trace(tsp, 4, u"Base=%d", base);
+    if (heur::tracing(tsp, kTraceInner)) {
+        heur::trace(tsp, kTraceInner, u"Base=%d", base);
         for (int32_t i = 0; i < breadth; ++i)
-            heur::trace(tsp, 4, u"Prom. Node.[%d] = %d, weight = %g", i, nodes[i], weights[i]);
+            heur::trace(tsp, kTraceInner, u"Prom. Node.[%d] = %d, weight = %g", i, nodes[i],
+                        weights[i]);
     }
     return 0;
 }
@@ -163,10 +164,10 @@ double realLength(const TspProblem *tsp, const PlainView &view, int32_t n) {
 
 void traceStepHeader(const TspProblem *tsp, const PlainView &view, int32_t n, int32_t level,
                      const LkFlipStack *flips) {
-    if (!heur::tracing(tsp, 4)) return;
-    heur::trace(tsp, 4, u"lkStep: Entering level %d", level);
-    heur::trace(tsp, 4, u"flipS has size: %d", flips->count);
-    heur::trace(tsp, 4, u"Tour Direction = %d", view.dir);
+    if (!heur::tracing(tsp, kTraceInner)) return;
+    heur::trace(tsp, kTraceInner, u"lkStep: Entering level %d", level);
+    heur::trace(tsp, kTraceInner, u"flipS has size: %d", flips->count);
+    heur::trace(tsp, kTraceInner, u"Tour Direction = %d", view.dir);
     traceTour(tsp, view, n);
 }
 
@@ -198,7 +199,7 @@ uint32_t fastChain(TspProblem *tsp, int32_t base, int32_t *tour, int32_t *positi
         *length -= g;
         if (gain + g > 1e-6) {
             lkFlip(tour, position, n, n2b, p2a, direction);
-            heur::trace(tsp, 2, u"LK: Found tour with length %g", *length);
+            heur::trace(tsp, kTraceDetail, u"LK: Found tour with length %g", *length);
             *improved = 1;
             return 0;
         }
@@ -227,7 +228,7 @@ uint32_t fastChain(TspProblem *tsp, int32_t base, int32_t *tour, int32_t *positi
             if (gain1 + g1 > 1e-6) {
                 lkFlip(tour, position, n, n2b, p2a, direction);
                 lkFlip(tour, position, n, n2b1, p2a1, direction);
-                heur::trace(tsp, 2, u"LK: Found tour with length %g", *length);
+                heur::trace(tsp, kTraceDetail, u"LK: Found tour with length %g", *length);
                 *improved = 1;
                 return 0;
             }
@@ -305,7 +306,7 @@ uint32_t lkStep(TspProblem *tsp, int32_t base, int32_t *tour, int32_t *position,
     const int32_t n = heur::nodeCount(tsp);
     traceStepHeader(tsp, PlainView{tour, position, n, *direction}, n, level, flips);
     if (level >= kLkLevels || breadth[level] < 1) {
-        heur::trace(tsp, 4, u"Breadth zero, returning to previous level");
+        heur::trace(tsp, kTraceInner, u"Breadth zero, returning to previous level");
         *improved = 0;
         return 0;
     }
@@ -313,16 +314,16 @@ uint32_t lkStep(TspProblem *tsp, int32_t base, int32_t *tour, int32_t *position,
                                    candWeights[level], *direction);
     if (st != 0) return st;
     for (int32_t i = 0; i < breadth[level]; ++i) {
-        if (heur::tracing(tsp, 4))
-            heur::trace(tsp, 4, u"Real length = %g",
+        if (heur::tracing(tsp, kTraceInner))
+            heur::trace(tsp, kTraceInner, u"Real length = %g",
                         realLength(tsp, PlainView{tour, position, n, *direction}, n));
         const int32_t a = candNodes[level][i];
         if (a < 0) break;
-        heur::trace(tsp, 4, u"promising node = %d", a);
+        heur::trace(tsp, kTraceInner, u"promising node = %d", a);
         const PlainView view{tour, position, n, *direction};
         const int32_t p2a = view.pred(a);
         const int32_t n2b = view.succ(base);
-        heur::trace(tsp, 4, u"prev2a = %d next2base = %d", p2a, n2b);
+        heur::trace(tsp, kTraceInner, u"prev2a = %d next2base = %d", p2a, n2b);
         const double w1 = dist(tsp, base, n2b, &st);
         if (st != 0) return st;
         const double w2 = dist(tsp, n2b, a, &st);
@@ -334,16 +335,16 @@ uint32_t lkStep(TspProblem *tsp, int32_t base, int32_t *tour, int32_t *position,
         if (st != 0) return st;
         if (w4 >= kBig) continue;
         const double g = ((w1 - w4) - w2) + w3;
-        heur::trace(tsp, 4, u"g=%g w1=%g w2=%g w3=%g w4=%g", g, w1, w2, w3, w4);
+        heur::trace(tsp, kTraceInner, u"g=%g w1=%g w2=%g w3=%g w4=%g", g, w1, w2, w3, w4);
         lkFlip(tour, position, n, n2b, p2a, direction);
-        if (heur::tracing(tsp, 4)) {
-            heur::trace(tsp, 4, u"Tour after flip");
-            heur::trace(tsp, 4, u"Tour Direction = %d", *direction);
+        if (heur::tracing(tsp, kTraceInner)) {
+            heur::trace(tsp, kTraceInner, u"Tour after flip");
+            heur::trace(tsp, kTraceInner, u"Tour Direction = %d", *direction);
             traceTour(tsp, PlainView{tour, position, n, *direction}, n);
         }
         *length -= g;
         if (gain + g > 1e-6) {
-            heur::trace(tsp, 2, u"LK: Found tour with length %g", *length);
+            heur::trace(tsp, kTraceDetail, u"LK: Found tour with length %g", *length);
             *improved = 1;
             return 0;
         }
@@ -387,19 +388,19 @@ uint32_t Heur_LkRunSearch(TspProblem *tsp, int32_t *tour, double *length, int32_
         return ZT_E_NOMEM;
     }
     flips->capacity = 10;
-    heur::trace(tsp, 2, u"Starting Lin-Kernighan Heuristic");
+    heur::trace(tsp, kTraceDetail, u"Starting Lin-Kernighan Heuristic");
 
     auto finish = [&](uint32_t status) {
-        heur::trace(tsp, 2, u"Lin-Kernighan Time = %g", RunTimer_CpuSeconds(timer));
+        heur::trace(tsp, kTraceDetail, u"Lin-Kernighan Time = %g", RunTimer_CpuSeconds(timer));
         RunTimer_Destroy(timer);
         return status;
     };
     if (n < 4) {
-        heur::trace(tsp, 2, u"Instance too small for Lin-Kernighan Heuristic.");
+        heur::trace(tsp, kTraceDetail, u"Instance too small for Lin-Kernighan Heuristic.");
         return finish(0);
     }
 
-    heur::trace(tsp, 2, u"Starting tour has length: %10.8f", *length);
+    heur::trace(tsp, kTraceDetail, u"Starting tour has length: %10.8f", *length);
     int32_t *position = scratch.take<int32_t>(static_cast<uint64_t>(n), false);
     if (position == nullptr) return finish(ZT_E_NOMEM);
     // A tour that is not a permutation of the nodes would corrupt the table.
@@ -411,9 +412,9 @@ uint32_t Heur_LkRunSearch(TspProblem *tsp, int32_t *tour, double *length, int32_
     }
     const double startLength = *length;
     int32_t direction = 1;
-    if (heur::tracing(tsp, 4)) {
-        heur::trace(tsp, 4, u"Initial Tour");
-        heur::trace(tsp, 4, u"Tour Direction = %d", direction);
+    if (heur::tracing(tsp, kTraceInner)) {
+        heur::trace(tsp, kTraceInner, u"Initial Tour");
+        heur::trace(tsp, kTraceInner, u"Tour Direction = %d", direction);
         traceTour(tsp, PlainView{tour, position, n, direction}, n);
     }
     int32_t *candNodes[kLkLevels] = {};
@@ -425,10 +426,11 @@ uint32_t Heur_LkRunSearch(TspProblem *tsp, int32_t *tour, double *length, int32_
         if (candNodes[l] == nullptr || candWeights[l] == nullptr) return finish(ZT_E_NOMEM);
     }
 
-    const bool literal = literalSearch || heur::tracing(tsp, 4) || !breadthIsDefault(kLkBreadth);
+    const bool literal =
+        literalSearch || heur::tracing(tsp, kTraceInner) || !breadthIsDefault(kLkBreadth);
     bool stopped = false;
     for (int32_t sweep = 1; !stopped; ++sweep) {
-        heur::trace(tsp, 2, u"LK: tour length %g", *length);
+        heur::trace(tsp, kTraceDetail, u"LK: tour length %g", *length);
         bool sweepImproved = false;
         for (int32_t base = 0; base < n; ++base) {
             if (heur::interrupted(tsp)) {
@@ -440,7 +442,7 @@ uint32_t Heur_LkRunSearch(TspProblem *tsp, int32_t *tour, double *length, int32_
                 stopped = true;
                 break;
             }
-            heur::trace(tsp, 4, u"Using node %d as base", base);
+            heur::trace(tsp, kTraceInner, u"Using node %d as base", base);
             int32_t stepImproved = 0;
             st = literal ? lkStep(tsp, base, tour, position, 0, 0.0, kLkBreadth, flips,
                                   &stepImproved, length, &direction, candNodes, candWeights)
@@ -449,9 +451,9 @@ uint32_t Heur_LkRunSearch(TspProblem *tsp, int32_t *tour, double *length, int32_
             if (st != 0) return finish(st);
             if (stepImproved != 0) {
                 sweepImproved = true;
-                if (heur::tracing(tsp, 4)) {
-                    heur::trace(tsp, 4, u"Base = %d Tour Improved", base);
-                    heur::trace(tsp, 4, u"Tour Direction = %d", direction);
+                if (heur::tracing(tsp, kTraceInner)) {
+                    heur::trace(tsp, kTraceInner, u"Base = %d Tour Improved", base);
+                    heur::trace(tsp, kTraceInner, u"Tour Direction = %d", direction);
                     traceTour(tsp, PlainView{tour, position, n, direction}, n);
                 }
             }
@@ -461,9 +463,9 @@ uint32_t Heur_LkRunSearch(TspProblem *tsp, int32_t *tour, double *length, int32_
 
     if (startLength - *length > 0) {
         *improved = 1;
-        heur::trace(tsp, 2, u"Lin-Kernighan found a tour of length = %10.8f", *length);
+        heur::trace(tsp, kTraceDetail, u"Lin-Kernighan found a tour of length = %10.8f", *length);
     } else {
-        heur::trace(tsp, 3, u"Lin-Kernighan did not improve the solution.");
+        heur::trace(tsp, kTraceSteps, u"Lin-Kernighan did not improve the solution.");
     }
     return finish(0);
 }

@@ -41,7 +41,7 @@ uint32_t offer(TspProblem *tsp, const int32_t *tour, double tourLength, int32_t 
                Phase phase) {
     const double v = tourLength + heur::objOffset(tsp);
     if (!(v < tsp->heurBestSol)) {
-        heur::trace(tsp, 2, notBetterLine(phase), start, v);
+        heur::trace(tsp, kTraceDetail, notBetterLine(phase), start, v);
         return 0;
     }
     double vectorLength = 0.0;
@@ -50,18 +50,18 @@ uint32_t offer(TspProblem *tsp, const int32_t *tour, double tourLength, int32_t 
     if (st != 0) return st;
     if (valid == 0) return 0;  // not a tour of the graph: nothing to offer
     if (!heur::withinBounds(tsp, tsp->workX)) {
-        heur::trace(tsp, 1, u"Some col bound violated");
+        heur::trace(tsp, kTraceSummary, u"Some col bound violated");
         return 0;
     }
     // The kept length is the one of the links kept (on two nodes the way
     // back takes the other link).
     const double kept = vectorLength + heur::objOffset(tsp);
     if (!(kept < tsp->heurBestSol)) {
-        heur::trace(tsp, 2, notBetterLine(phase), start, kept);
+        heur::trace(tsp, kTraceDetail, notBetterLine(phase), start, kept);
         return 0;
     }
     heur::acceptWorkX(tsp, kept);
-    heur::trace(tsp, 1, acceptedLine(phase), start, tsp->heurBestSol);
+    heur::trace(tsp, kTraceSummary, acceptedLine(phase), start, tsp->heurBestSol);
     return 0;
 }
 
@@ -75,37 +75,37 @@ uint32_t closeAndImprove(TspProblem *tsp, int32_t *stop, int32_t start, int32_t 
                                          ? u"Nearest neighbor heuristic (s=%3d) tour: NONE"
                                          : u"Minimum Degree heuristic (s=%3d) tour: NONE";
     if (!built) {
-        heur::trace(tsp, 2, none, start);
+        heur::trace(tsp, kTraceDetail, none, start);
         return 0;
     }
     uint32_t st = 0;
     const GraphLink *closing = Tsp_TourLink(tsp->graph, tour[n - 1], start, nullptr, &st);
     if (st != 0) return st;
     if (closing == nullptr) {
-        heur::trace(tsp, 2, none, start);
+        heur::trace(tsp, kTraceDetail, none, start);
         return 0;
     }
     double tourLength = length + heur::linkWeight(closing, tsp->graph);
     st = offer(tsp, tour, tourLength, start, phase);
     if (st != 0) return st;
 
-    heur::trace(tsp, 2, u"Start IP %8.3f", heur::solveCpu(tsp));
+    heur::trace(tsp, kTraceDetail, u"Start IP %8.3f", heur::solveCpu(tsp));
     int32_t improved = 0;
     st = HeurIntersectingPair(tsp, tour, &tourLength, stop, &improved);
     if (st != 0) return st;
     if (*stop != 0) return 0;
-    heur::trace(tsp, 2, u"Done IP %8.3f", heur::solveCpu(tsp));
+    heur::trace(tsp, kTraceDetail, u"Done IP %8.3f", heur::solveCpu(tsp));
     if (improved != 0) {
         st = offer(tsp, tour, tourLength, start, Phase::TwoOpt);
         if (st != 0) return st;
     }
 
-    heur::trace(tsp, 2, u"Start LK %8.3f", heur::solveCpu(tsp));
+    heur::trace(tsp, kTraceDetail, u"Start LK %8.3f", heur::solveCpu(tsp));
     improved = 0;
     st = lkRun(tsp, tour, &tourLength, stop, &improved);
     if (st != 0) return st;
     if (*stop != 0) return 0;
-    heur::trace(tsp, 2, u"Done LK %8.3f", heur::solveCpu(tsp));
+    heur::trace(tsp, kTraceDetail, u"Done LK %8.3f", heur::solveCpu(tsp));
     if (improved != 0) return offer(tsp, tour, tourLength, start, Phase::LinKernighan);
     return 0;
 }
@@ -137,7 +137,7 @@ uint32_t HeurNearestNhb(TspProblem *tsp, int32_t *stop, int32_t start) noexcept 
     int32_t backtracks = 0;
     int32_t forbidden = -1;
     bool built = true;
-    heur::trace(tsp, 5, u"Tour[%d]: %d", 0, start);
+    heur::trace(tsp, kTraceFiles, u"Tour[%d]: %d", 0, start);
     while (size < n) {
         const int32_t c = tour[size - 1];
         int32_t next = -1;
@@ -174,7 +174,7 @@ uint32_t HeurNearestNhb(TspProblem *tsp, int32_t *stop, int32_t start) noexcept 
             visited[next] = 1;
             length += d;
             forbidden = -1;
-            heur::trace(tsp, 5, u"Tour[%d]: %d", size, next);
+            heur::trace(tsp, kTraceFiles, u"Tour[%d]: %d", size, next);
             ++size;
             continue;
         }
@@ -208,7 +208,7 @@ uint32_t HeurMinDegree(TspProblem *tsp, int32_t *stop, int32_t start) noexcept {
     visited[start] = 1;
     double length = 0.0;
     bool built = true;
-    heur::trace(tsp, 5, u"Tour[%d]: %d", 0, start);
+    heur::trace(tsp, kTraceFiles, u"Tour[%d]: %d", 0, start);
     while (size < n) {
         const int32_t c = tour[size - 1];
         const GraphNode *node = Graph_GetNode(graph, c);
@@ -238,7 +238,7 @@ uint32_t HeurMinDegree(TspProblem *tsp, int32_t *stop, int32_t start) noexcept {
         tour[size] = best;
         visited[best] = 1;
         length += heur::linkWeight(link, graph);
-        heur::trace(tsp, 5, u"Tour[%d]: %d", size, best);
+        heur::trace(tsp, kTraceFiles, u"Tour[%d]: %d", size, best);
         ++size;
         for (int32_t k = 0; k < degree; ++k)
             --remaining[GraphLink_OtherEnd(node->adjacency[k], node)->index];

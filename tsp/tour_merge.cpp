@@ -40,7 +40,7 @@ uint32_t addTour(Merge &merge, GraphLink *const *links, int32_t n, bool best) {
         uint32_t st = GraphLink_EndIds(link, &u, &v);
         if (st != 0) return st;
         const double w = heur::linkWeight(link, graph);
-        heur::trace(merge.tsp, 5, u"merge graph u:%d v:%d wt:%g", u, v, w);
+        heur::trace(merge.tsp, kTraceFiles, u"merge graph u:%d v:%d wt:%g", u, v, w);
         GraphLink *made = Graph_AddLink(merge.graph, u, v, &st);
         if (st == static_cast<uint32_t>(-1)) continue;  // the pair is in the merge graph already
         if (st != 0) return st;
@@ -67,7 +67,7 @@ uint32_t TourMergeT(TspProblem *tsp, int32_t *stop) noexcept {
     int32_t best = 0;
     for (int32_t i = 1; i < kTourPoolSize; ++i) {
         if (!(pool.lengths[i] < DBL_MAX)) continue;
-        heur::trace(tsp, 1, u"pool sol i:%d obj:%g", i, pool.lengths[i]);
+        heur::trace(tsp, kTraceSummary, u"pool sol i:%d obj:%g", i, pool.lengths[i]);
         if (pool.lengths[i] < pool.lengths[best]) best = i;
     }
     if (!(pool.lengths[best] < DBL_MAX)) return 0;
@@ -116,7 +116,8 @@ uint32_t TourMergeT(TspProblem *tsp, int32_t *stop) noexcept {
     so->logLevel = o->traceLevel;
     so->traceLevel = o->traceLevel;
     so->objOffset = o->objOffset;
-    heur::trace(tsp, 1, u"Start TOUR MERGE heuristic solve with offset=%g", o->objOffset);
+    heur::trace(tsp, kTraceSummary, u"Start TOUR MERGE heuristic solve with offset=%g",
+                o->objOffset);
 
     merge.sub = Tsp_Solve(merge.graph, so, &st);
     if (merge.sub == nullptr && st == ZT_E_INVALID && so->useMilp != 0) {
@@ -128,7 +129,7 @@ uint32_t TourMergeT(TspProblem *tsp, int32_t *stop) noexcept {
     }
     if (st != 0) return st;
     if (merge.sub == nullptr) return ZT_E_INVALID;
-    heur::trace(tsp, 1, u"End TOUR MERGE heuristic solve");
+    heur::trace(tsp, kTraceSummary, u"End TOUR MERGE heuristic solve");
     const TspProblem *sub = merge.sub;
     if (sub->numSolutions == 0 || sub->solStepFrom == nullptr || sub->solStepTo == nullptr)
         return 0;
@@ -143,14 +144,15 @@ uint32_t TourMergeT(TspProblem *tsp, int32_t *stop) noexcept {
         x[heur::linkIndex(tsp, link)] = 1.0;
     }
     if (!heur::withinBounds(tsp, x)) {
-        heur::trace(tsp, 1, u"Some col bound violated");
+        heur::trace(tsp, kTraceSummary, u"Some col bound violated");
         return 0;
     }
     if (sub->objValue < tsp->heurBestSol) {
-        heur::trace(tsp, 1, u"Tour merging tour*: %10g from %10g", sub->objValue, tsp->heurBestSol);
+        heur::trace(tsp, kTraceSummary, u"Tour merging tour*: %10g from %10g", sub->objValue,
+                    tsp->heurBestSol);
         tsp->heurBestSol = sub->objValue;
         heur::copyVector(tsp, tsp->bestTourX, x);
-        heur::trace(tsp, 1, u"Tour merging tour*: %10g", tsp->heurBestSol);
+        heur::trace(tsp, kTraceSummary, u"Tour merging tour*: %10g", tsp->heurBestSol);
     }
 
     heur::Scratch scratch(tsp);
@@ -170,14 +172,14 @@ uint32_t TourMergeT(TspProblem *tsp, int32_t *stop) noexcept {
         if (st != 0) return st;
         if (valid == 0) return 0;
         if (!heur::withinBounds(tsp, x)) {
-            heur::trace(tsp, 1, u"Some col bound violated");
+            heur::trace(tsp, kTraceSummary, u"Some col bound violated");
             return 0;
         }
         // The kept length is the one of the links kept.
         if (!(vectorLength + o->objOffset < tsp->heurBestSol)) return 0;
         tsp->heurBestSol = vectorLength + o->objOffset;
         heur::copyVector(tsp, tsp->bestTourX, x);
-        heur::trace(tsp, 1, u"Lin-Kernighan heuristic (improve tourmerge) tour*: %10g",
+        heur::trace(tsp, kTraceSummary, u"Lin-Kernighan heuristic (improve tourmerge) tour*: %10g",
                     tsp->heurBestSol);
     }
     return 0;

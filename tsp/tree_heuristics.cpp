@@ -54,7 +54,7 @@ uint32_t improve(TspProblem *tsp, int32_t *stop, int32_t *seq, double tourLength
     if (improved == 0) return 0;
     const double v = tourLength + heur::objOffset(tsp);
     if (!(v < tsp->heurBestSol)) {
-        if (!notBetter.empty()) heur::trace(tsp, 2, notBetter, s, v);
+        if (!notBetter.empty()) heur::trace(tsp, kTraceDetail, notBetter, s, v);
         return 0;
     }
     double vectorLength = 0.0;
@@ -63,15 +63,15 @@ uint32_t improve(TspProblem *tsp, int32_t *stop, int32_t *seq, double tourLength
     if (st != 0) return st;
     if (valid == 0) return 0;
     if (!heur::withinBounds(tsp, tsp->workX)) {
-        heur::trace(tsp, 1, u"Some col bound violated");
+        heur::trace(tsp, kTraceSummary, u"Some col bound violated");
         return 0;
     }
     // The kept length is the one of the links kept.
     if (!(vectorLength + heur::objOffset(tsp) < tsp->heurBestSol)) return 0;
     heur::acceptWorkX(tsp, vectorLength + heur::objOffset(tsp));
-    if (s >= 0) heur::trace(tsp, 1, accepted, s, tsp->heurBestSol);
+    if (s >= 0) heur::trace(tsp, kTraceSummary, accepted, s, tsp->heurBestSol);
     else
-        heur::trace(tsp, 1, accepted, tsp->heurBestSol);
+        heur::trace(tsp, kTraceSummary, accepted, tsp->heurBestSol);
     return 0;
 }
 
@@ -137,19 +137,19 @@ uint32_t HeurMinSpanT(TspProblem *tsp, int32_t *stop, int32_t nStarts) noexcept 
         int32_t valid = 1;
         st = heur::sequenceToVector(tsp, list.nodes, tsp->workX, &tourLength, &valid);
         if (st != 0) return cleanup(st);
-        heur::trace(tsp, 3, u"MST DFS i:%d isValid:%d tourLen:%g", s, valid, tourLength);
+        heur::trace(tsp, kTraceSteps, u"MST DFS i:%d isValid:%d tourLen:%g", s, valid, tourLength);
         if (valid == 0) continue;
         if (!heur::withinBounds(tsp, tsp->workX)) {
-            heur::trace(tsp, 1, u"Some col bound violated");
+            heur::trace(tsp, kTraceSummary, u"Some col bound violated");
             continue;
         }
         const double v = tourLength + offset;
         if (v < tsp->heurBestSol) {
             heur::acceptWorkX(tsp, v);
-            heur::trace(tsp, 1, u"Min spanning tree heuristic(s=%3d) tour*: %10g", s,
+            heur::trace(tsp, kTraceSummary, u"Min spanning tree heuristic(s=%3d) tour*: %10g", s,
                         tsp->heurBestSol);
         } else {
-            heur::trace(tsp, 2, u"Min spanning tree heuristic(s=%3d) tour : %10g", s, v);
+            heur::trace(tsp, kTraceDetail, u"Min spanning tree heuristic(s=%3d) tour : %10g", s, v);
         }
         st = improve(tsp, stop, list.nodes, tourLength, s,
                      u"Lin-Kernighan heuristic MST (s=%3d) tour*: %10g",
@@ -206,13 +206,14 @@ uint32_t HeurMinSpan2T(TspProblem *tsp, int32_t *stop) noexcept {
 
     if (heur::timeUp(tsp)) return 0;
     if (!heur::withinBounds(tsp, x)) {
-        heur::trace(tsp, 1, u"Some col bound violated");
+        heur::trace(tsp, kTraceSummary, u"Some col bound violated");
         return 0;
     }
     const double v = tourLength + heur::objOffset(tsp);
     if (v < tsp->heurBestSol) {
         heur::acceptWorkX(tsp, v);
-        heur::trace(tsp, 1, u"Min spanning tree heuristic2 tour*: %10g", tsp->heurBestSol);
+        heur::trace(tsp, kTraceSummary, u"Min spanning tree heuristic2 tour*: %10g",
+                    tsp->heurBestSol);
     }
     // The path as a node sequence from node 0 (the counts are not needed any more).
     int32_t *seq = count;

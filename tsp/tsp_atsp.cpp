@@ -56,7 +56,7 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
     Environment *env = problem->env;
     const int32_t n = Graph_NodeCount(graph);
     const int64_t m = Graph_LinkCount(graph);
-    trace(problem, 2, u"xxxxxxxxxxxxxxxxxxxxxxxxxxxx Start ATSP");
+    trace(problem, kTraceDetail, u"xxxxxxxxxxxxxxxxxxxxxxxxxxxx Start ATSP");
 
     AtspParts parts(env);
     uint32_t status = ZT_OK;
@@ -88,11 +88,11 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
     });
     const double a = 4.0 * dMin - 3.0 * dMax;
     const double dConst = 3.0 * dMax + 0.1 - 4.0 * dMin;
-    trace(problem, 1, u"dMin=%g dMax=%g dConst=%g", dMin, dMax, dConst);
+    trace(problem, kTraceSummary, u"dMin=%g dMax=%g dConst=%g", dMin, dMax, dConst);
     if (a <= 0.0) {
-        trace(problem, 1, u"objOffset=%g", options->objOffset);
+        trace(problem, kTraceSummary, u"objOffset=%g", options->objOffset);
         options->objOffset -= n * dConst;
-        trace(problem, 1, u"objOffset=%g", options->objOffset);
+        trace(problem, kTraceSummary, u"objOffset=%g", options->objOffset);
     }
     status = ZT_OK;
     Graph_ForEachLink(graph, [&](const GraphLink *link) {
@@ -103,7 +103,7 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
         uint32_t added = ZT_OK;
         GraphLink *copy = Graph_AddLink(symmetric, u + n, v, &added);
         if (added == static_cast<uint32_t>(-1)) {
-            trace(problem, 1, u"DuplicateLink");
+            trace(problem, kTraceSummary, u"DuplicateLink");
             return;
         }
         if (copy == nullptr || added != ZT_OK) {
@@ -114,7 +114,7 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
         if ((status = GraphLink_SetWeight(copy, symmetric, weight)) != ZT_OK) return;
         const int64_t k2 = linkColumn(copy, symmetric);
         parts.origin[k2] = k;
-        if (tracing(problem, 1)) {
+        if (tracing(problem, kTraceSummary)) {
             if (problem->colLB != nullptr && problem->colUB != nullptr)
                 reportText(env, ZT_SEV_TRACE,
                            u"LinkId:%lld ALinkId:%lld (u,v):(%d,%d) -> (%d,%d) wt:%g awt:%g "
@@ -137,17 +137,17 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
         if (twin == nullptr || added != ZT_OK) return added != ZT_OK ? added : ZT_E_NOMEM;
         if ((status = GraphLink_SetWeight(twin, symmetric, 0.0)) != ZT_OK) return status;
         const int64_t k2 = linkColumn(twin, symmetric);
-        trace(problem, 1, u"ALinkId:%lld i:%d -> (%d,%d) wt:0", static_cast<long long>(k2), i, i,
-              n + i);
+        trace(problem, kTraceSummary, u"ALinkId:%lld i:%d -> (%d,%d) wt:0",
+              static_cast<long long>(k2), i, i, n + i);
         parts.lower[k2] = 1.0;
         parts.upper[k2] = 1.0;
     }
     // The adjacency lists go to the graphs' own journal, which the problem's
     // journal does not decide.
-    if (traceWrites(options->traceLevel, 2)) {
-        trace(problem, 2, u"original graph");
+    if (traceWrites(options->traceLevel, kTraceDetail)) {
+        trace(problem, kTraceDetail, u"original graph");
         Graph_PrintAdjList(graph, nullptr);
-        trace(problem, 2, u"symmetric graph");
+        trace(problem, kTraceDetail, u"symmetric graph");
         Graph_PrintAdjList(symmetric, nullptr);
     }
     const int64_t symmetricLinks = Graph_LinkCount(symmetric);
@@ -191,7 +191,7 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
                 return status != ZT_OK ? status : ZT_E_INVALID;
             }
             problem->solX[index] = 1.0;
-            trace(problem, 1, u"atsp to tsp u=%d v=%d linkId=%d", from, head,
+            trace(problem, kTraceSummary, u"atsp to tsp u=%d v=%d linkId=%d", from, head,
                   static_cast<int32_t>(index));
         }
     }
@@ -201,7 +201,7 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
     problem->relGap = sub->relGap;
     int32_t created = 0;
     status = Tsp_CreateFinalSolution(problem, &created);
-    if (status == ZT_OK && tracing(problem, 2)) {
+    if (status == ZT_OK && tracing(problem, kTraceDetail)) {
         if (problem->numSolutions > 0)
             for (int32_t q = 0; q < n; ++q)
                 reportText(env, ZT_SEV_TRACE, u"TSP-> solNodeSeq[%d]=%d", q,

@@ -73,7 +73,7 @@ int32_t TSPcb_AddSubtourCut(TspProblem *p, const int32_t *nodes, int32_t size) n
     const Graph *g = p->graph;
     const int32_t n = Graph_NodeCount(g);
     for (int32_t k = 0; k < size; ++k) p->inCut[nodes[k]] = 1;
-    trace(p, 3, u"SUBTOUR CUT: ");
+    trace(p, kTraceSteps, u"SUBTOUR CUT: ");
     int64_t count = 0;
     uint8_t sense = 0;
     double rhs = 0.0;
@@ -81,7 +81,7 @@ int32_t TSPcb_AddSubtourCut(TspProblem *p, const int32_t *nodes, int32_t size) n
         p->cutIndex[count] = static_cast<int32_t>(linkColumn(link, g));
         p->cutValue[count] = 1.0;
         ++count;
-        trace(p, 3, u"x(%d,%d)", a, b);
+        trace(p, kTraceSteps, u"x(%d,%d)", a, b);
     };
     if (size < n / 2) {
         // Packing form: at most |S| - 1 links inside S.
@@ -126,7 +126,7 @@ int32_t TSPcb_CutGenerate(ZtMilpCallbackCtx *ctx, void *user) {
         return static_cast<int32_t>(a);
     if (const uint32_t a = ctx->model->GetLpSolution(ctx, &x); a != 0)
         return static_cast<int32_t>(a);
-    if (tracing(p, 3)) {
+    if (tracing(p, kTraceSteps)) {
         reportText(p->env, ZT_SEV_TRACE, u"<--- TSPcb_CutGenerate:");
         int32_t rows = 0, nonzeros = 0;
         ctx->model->GetRowCount(ctx, &rows);
@@ -141,7 +141,7 @@ int32_t TSPcb_CutGenerate(ZtMilpCallbackCtx *ctx, void *user) {
     if (status != ZT_OK) return callbackAnswer(status);
     int32_t c = 0;
     ConCompResult_GetInt(p->conCompResult, ZT_RES_COUNT1, &c);
-    trace(p, 3, u" Number of Components = %d", c);
+    trace(p, kTraceSteps, u" Number of Components = %d", c);
     int32_t added = 0;
     if (c >= 2) {
         const int32_t cuts = std::min(c, o->maxCuts);
@@ -151,7 +151,7 @@ int32_t TSPcb_CutGenerate(ZtMilpCallbackCtx *ctx, void *user) {
             ++added;
         }
     } else {
-        trace(p, 3, u"Calling min-cut");
+        trace(p, kTraceSteps, u"Calling min-cut");
         MinCutResult *cuts = GraphMinCut_Solve(p->fracGraph, p->minCutOptions, &status);
         if (status != ZT_OK || cuts == nullptr) {
             MinCutResult_Destroy(cuts);
@@ -161,7 +161,7 @@ int32_t TSPcb_CutGenerate(ZtMilpCallbackCtx *ctx, void *user) {
         for (int32_t r = 0; r < cuts->cutCount && failed == 0; ++r) {
             const CutRecord *cut = cuts->cuts[r];
             const int32_t size = cutSide(p, cut);
-            if (tracing(p, 3)) {
+            if (tracing(p, kTraceSteps)) {
                 reportText(p->env, ZT_SEV_TRACE, u"S");
                 for (int32_t k = 0; k < size; ++k)
                     reportText(p->env, ZT_SEV_TRACE, u"%d", p->cutNodes[k]);
@@ -195,11 +195,11 @@ int32_t TSPcb_CutGenerate(ZtMilpCallbackCtx *ctx, void *user) {
         const double both = 100.0 * (nFixed0 + nFixed1) / nCols;
         const double zero = 100.0 * nFixed0 / nCols;
         if (added > 0) {
-            trace(p, 2, u"nFixed0=%d nFixed1=%d percFixed01=%3.2f percFixed0=%3.2f", nFixed0,
-                  nFixed1, both, zero);
+            trace(p, kTraceDetail, u"nFixed0=%d nFixed1=%d percFixed01=%3.2f percFixed0=%3.2f",
+                  nFixed0, nFixed1, both, zero);
         } else {
-            trace(p, 1, u"nFixed0=%d nFixed1=%d percFixed01=%3.2f perfFixed0=%3.2f", nFixed0,
-                  nFixed1, both, zero);
+            trace(p, kTraceSummary, u"nFixed0=%d nFixed1=%d percFixed01=%3.2f perfFixed0=%3.2f",
+                  nFixed0, nFixed1, both, zero);
             // The solver answers the bounds of the node it is at; below the
             // root they hold its branching too, and a graph reduced by them
             // would hide better tours.  Only the root's bounds (its global
@@ -210,7 +210,8 @@ int32_t TSPcb_CutGenerate(ZtMilpCallbackCtx *ctx, void *user) {
             }
         }
     }
-    trace(p, 2, u" TSPcb_CutGenerate ( Time=%6.3f )--->", RunTimer_CpuSeconds(p->cbTimer));
+    trace(p, kTraceDetail, u" TSPcb_CutGenerate ( Time=%6.3f )--->",
+          RunTimer_CpuSeconds(p->cbTimer));
     return kTspCbDone;
 }
 

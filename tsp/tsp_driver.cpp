@@ -79,7 +79,7 @@ struct Run {
 
     // Bound check with a label: trace lines only, changes nothing.
     void boundCheck(std::u16string_view format) const {
-        if (!tracing(p, 3) || p->bestTourX == nullptr || !(p->heurBestSol < DBL_MAX) ||
+        if (!tracing(p, kTraceSteps) || p->bestTourX == nullptr || !(p->heurBestSol < DBL_MAX) ||
             p->colLB == nullptr || p->colUB == nullptr)
             return;
         const double tol = o->feasTol;
@@ -98,10 +98,10 @@ struct Run {
     bool starts(Heuristic heuristic, std::u16string_view startLine, std::u16string_view label,
                 std::u16string_view bestLine, std::u16string_view timeLine) {
         if (step != nullptr) RunTimer_Start(step);
-        trace(p, 3, u"heurBestSol:%g", p->heurBestSol);
+        trace(p, kTraceSteps, u"heurBestSol:%g", p->heurBestSol);
         if (timeLeft()) {
             for (int32_t i = 0; i < p->nStarts; ++i) {
-                if (p->nStarts <= 20) trace(p, 1, startLine, i, seconds(step));
+                if (p->nStarts <= 20) trace(p, kTraceSummary, startLine, i, seconds(step));
                 const uint32_t status = heuristic(p, &stop, i);
                 if (status != ZT_OK) {
                     pending = status;
@@ -115,8 +115,8 @@ struct Run {
             }
         }
         boundCheck(label);
-        trace(p, 1, bestLine, p->heurBestSol);
-        trace(p, 1, timeLine, seconds(step));
+        trace(p, kTraceSummary, bestLine, p->heurBestSol);
+        trace(p, kTraceSummary, timeLine, seconds(step));
         return stop == 0;
     }
 
@@ -131,8 +131,8 @@ struct Run {
                 pending = status;
                 return false;
             }
-            trace(p, 1, bestLine, p->heurBestSol);
-            trace(p, 1, timeLine, seconds(step));
+            trace(p, kTraceSummary, bestLine, p->heurBestSol);
+            trace(p, kTraceSummary, timeLine, seconds(step));
             if (stop != 0) return false;
         }
         boundCheck(label);
@@ -204,12 +204,12 @@ bool Run::existenceCheck() {
 uint32_t Run::startingTour() {
     const Graph *g = p->graph;
     const int32_t hasValue = Graph_HasLinkAttr(g, ZT_LATTR_VALUE);
-    trace(p, 1, u"primalIn=%d LinkValue=%d", o->primalIn, hasValue);
+    trace(p, kTraceSummary, u"primalIn=%d LinkValue=%d", o->primalIn, hasValue);
     if (o->primalIn == 0 || hasValue == 0) return ZT_OK;
     Graph_ForEachLink(g, [&](const GraphLink *link) {
         p->bestTourX[linkColumn(link, g)] = GraphLink_Attr70(link, g);
     });
-    if (tracing(p, 3)) {
+    if (tracing(p, kTraceSteps)) {
         reportText(p->env, ZT_SEV_TRACE, u"PrimalIn Solution=");
         const int64_t m = Graph_LinkCount(g);
         for (int64_t j = 0; j < m; ++j)
@@ -226,7 +226,8 @@ uint32_t Run::startingTour() {
     if (length + o->objOffset < p->heurBestSol) {
         std::copy(p->workX, p->workX + Graph_LinkCount(g), p->bestTourX);
         p->heurBestSol = length + o->objOffset;
-        trace(p, 3, u"primalIn objOffset:%g heurBestSol:%g", o->objOffset, p->heurBestSol);
+        trace(p, kTraceSteps, u"primalIn objOffset:%g heurBestSol:%g", o->objOffset,
+              p->heurBestSol);
     } else {
         std::fill(p->bestTourX, p->bestTourX + Graph_LinkCount(g), 0.0);
     }
@@ -342,10 +343,10 @@ uint32_t Tsp_Driver(TspProblem *tsp) noexcept {
         return run.endPhase();
     }
     if (o->logLevel >= 1) report<0x82fff3c1u>(tsp->env, ZT_SEV_NOTE);
-    trace(tsp, 1, u"Start TSP with objOffset=%g", o->objOffset);
+    trace(tsp, kTraceSummary, u"Start TSP with objOffset=%g", o->objOffset);
     const Graph *g = tsp->graph;
     const int64_t m = Graph_LinkCount(g);
-    if (tracing(tsp, 2)) {
+    if (tracing(tsp, kTraceDetail)) {
         auto lines = [&](const double *lower, const double *upper, std::u16string_view format) {
             if (lower == nullptr || upper == nullptr) return;
             for (int64_t j = 0; j < m; ++j)
@@ -373,7 +374,7 @@ uint32_t Tsp_Driver(TspProblem *tsp) noexcept {
     if (o->heurLevel != 0) {
         if (run.step != nullptr) RunTimer_Start(run.step);
         const uint32_t lists = BuildKNbhList(tsp);
-        trace(tsp, 1, u"Time BuildKNbhList : %8.3f", seconds(run.step));
+        trace(tsp, kTraceSummary, u"Time BuildKNbhList : %8.3f", seconds(run.step));
         if (lists != ZT_OK) {
             run.pending = lists;
         } else {
@@ -400,7 +401,7 @@ uint32_t Tsp_Driver(TspProblem *tsp) noexcept {
         const double bound = run.trivialBound();
         tsp->lowerBound = bound;
         Tsp_ComputeGap(tsp, tsp->objValue, bound);
-        trace(tsp, 1, u"Trivial LB: %g", bound);
+        trace(tsp, kTraceSummary, u"Trivial LB: %g", bound);
         if (bound >= tsp->objValue - rounding(tsp->objValue)) {
             tsp->solutionStatus = kTspWorkOptimal;
             if (o->logLevel >= 1) {

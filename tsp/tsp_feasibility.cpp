@@ -14,7 +14,7 @@ using namespace zt::tsp;
 namespace {
 
 void printFracGraph(TspProblem *p, std::u16string_view title) {
-    if (!tracing(p, 5)) return;
+    if (!tracing(p, kTraceFiles)) return;
     reportText(p->env, ZT_SEV_TRACE, title);
     if (p->fracGraph != nullptr) Graph_PrintAdjList(p->fracGraph, nullptr);
 }
@@ -55,9 +55,9 @@ int32_t TSPcb_IsFeasible(ZtMilpCallbackCtx *ctx, void *user, double value, const
         return static_cast<int32_t>(a);
     if (const uint32_t a = ctx->model->GetColumnCount(ctx, &columns); a != 0)
         return static_cast<int32_t>(a);
-    trace(p, 3, u"<--- TSPcb_IsFeasible:");
+    trace(p, kTraceSteps, u"<--- TSPcb_IsFeasible:");
     *feasible = 0;
-    if (tracing(p, 3)) {
+    if (tracing(p, kTraceSteps)) {
         double own = p->options->objOffset;
         for (int32_t j = 0; j < columns; ++j) own += objective[j] * x[j];
         reportText(p->env, ZT_SEV_TRACE, u" ObjVal:%10g ThisObj:%10g", value, own);
@@ -70,8 +70,8 @@ int32_t TSPcb_IsFeasible(ZtMilpCallbackCtx *ctx, void *user, double value, const
         int32_t count = 0;
         ConCompResult_GetInt(p->conCompResult, ZT_RES_COUNT1, &count);
         *feasible = count < 2 ? 1 : 0;
-        trace(p, 3, u" Number of Components = %d", count);
-        trace(p, 3, u"    TSPcb_IsFeasible --->");
+        trace(p, kTraceSteps, u" Number of Components = %d", count);
+        trace(p, kTraceSteps, u"    TSPcb_IsFeasible --->");
     }
     return callbackAnswer(status);
 }

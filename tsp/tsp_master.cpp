@@ -108,9 +108,11 @@ uint32_t buildTwoMatch(TspProblem *p, RunTimer *stepTimer, int32_t *lastAnswer) 
                 a.values[2 * j + 1] = 1.0;
                 a.starts[j + 1] = a.starts[j] + 2;
                 if (p->colLB != nullptr && std::fabs(a.lower[j]) > 1e-14)
-                    trace(p, 2, u"CreateMaster colLB[%d]=%g", static_cast<int32_t>(j), a.lower[j]);
+                    trace(p, kTraceDetail, u"CreateMaster colLB[%d]=%g", static_cast<int32_t>(j),
+                          a.lower[j]);
                 if (p->colUB != nullptr && std::fabs(a.upper[j] - 1.0) > 1e-14)
-                    trace(p, 2, u"CreateMaster colUB[%d]=%g", static_cast<int32_t>(j), a.upper[j]);
+                    trace(p, kTraceDetail, u"CreateMaster colUB[%d]=%g", static_cast<int32_t>(j),
+                          a.upper[j]);
                 ++j;
             });
             for (int32_t i = 0; i < n; ++i) {
@@ -129,8 +131,8 @@ uint32_t buildTwoMatch(TspProblem *p, RunTimer *stepTimer, int32_t *lastAnswer) 
     }
     if (status == ZT_E_NOMEM) report<0x827fd006u>(p->env, ZT_SEV_ERROR);
     if (status != ZT_OK) return status;
-    trace(p, 1, u"Time BuildTwoMatch : %8.3f", stepSeconds(stepTimer));
-    trace(p, 1, u"Set MILP objOffset=%g", p->options->objOffset);
+    trace(p, kTraceSummary, u"Time BuildTwoMatch : %8.3f", stepSeconds(stepTimer));
+    trace(p, kTraceSummary, u"Set MILP objOffset=%g", p->options->objOffset);
     return ZT_OK;
 }
 
@@ -149,30 +151,42 @@ uint32_t applySettings(TspProblem *p, int32_t *lastAnswer) {
     auto setDbl = [&](int32_t key, double v) { return ok(s->ops->SetDoubleOption(s, key, v)); };
     if (!ok(s->ops->SetDoubleAttribute(s, ZT_MILP_ATTR_OBJ_CONSTANT, o->objOffset)))
         return ZT_E_INVALID;
-    if (!setInt(100, 0) || !setInt(3330, 0) || !setInt(190, 0)) return ZT_E_INVALID;
-    if (o->heurLevel == -1 && !setInt(3170, 0)) return ZT_E_INVALID;
+    if (!setInt(ZT_MILP_INT_PRESOLVE, 0) || !setInt(ZT_MILP_INT_GOMORY_CUTS, 0) ||
+        !setInt(ZT_MILP_INT_SCALING, 0))
+        return ZT_E_INVALID;
+    if (o->heurLevel == -1 && !setInt(ZT_MILP_INT_HEURISTICS, 0)) return ZT_E_INVALID;
     const int32_t level = o->logLevel <= 0 ? 0 : std::min(o->logLevel, 3);
-    if (!setInt(140, level)) return ZT_E_INVALID;
-    if (!setInt(3031, o->milp3031) || !setInt(250, 1)) return ZT_E_INVALID;
+    if (!setInt(ZT_MILP_INT_LOG_LEVEL, level)) return ZT_E_INVALID;
+    if (!setInt(ZT_MILP_INT_CUT_POOL, o->milp3031) || !setInt(ZT_MILP_INT_INTERRUPT_EVERY, 1))
+        return ZT_E_INVALID;
     const struct {
         int32_t value;
         int32_t key;
-    } ints[] = {{o->milp150, 150},   {o->milp3190, 3190}, {o->milp3200, 3200}, {o->milp3150, 3150},
-                {o->milp3220, 3220}, {o->milp3300, 3300}, {o->milp3250, 3250}, {o->milp3270, 3270},
-                {o->milp3280, 3280}, {o->milp3301, 3301}, {o->milp3320, 3320}};
+    } ints[] = {{o->milp150, ZT_MILP_INT_BRANCHING},
+                {o->milp3190, ZT_MILP_INT_NODE_LIMIT},
+                {o->milp3200, ZT_MILP_INT_SOLUTION_LIMIT},
+                {o->milp3150, ZT_MILP_INT_BACKTRACKING},
+                {o->milp3220, ZT_MILP_INT_PREPROCESSING},
+                {o->milp3300, ZT_MILP_INT_FEASIBILITY_PUMP},
+                {o->milp3250, ZT_MILP_INT_MIR_CUTS},
+                {o->milp3270, ZT_MILP_INT_COVER_CUTS},
+                {o->milp3280, ZT_MILP_INT_CLIQUE_CUTS},
+                {o->milp3301, ZT_MILP_INT_PROXIMITY_SEARCH},
+                {o->milp3320, ZT_MILP_INT_SEED}};
     for (const auto &item : ints)
         if (item.value != -1 && !setInt(item.key, item.value)) return ZT_E_INVALID;
     const struct {
         double value;
         int32_t key;
-    } dbls[] = {{o->milp3125, 3125},
-                {o->milp3020, 3020},
-                {o->milp3260, 3260},
-                {o->feasTol, 3180},
-                {o->milp3290, 3290}};
+    } dbls[] = {{o->milp3125, ZT_MILP_DBL_OBJ_TOLERANCE},
+                {o->milp3020, ZT_MILP_DBL_ABS_GAP},
+                {o->milp3260, ZT_MILP_DBL_REL_GAP},
+                {o->feasTol, ZT_MILP_DBL_INT_TOLERANCE},
+                {o->milp3290, ZT_MILP_DBL_PROXIMITY_TIME}};
     for (const auto &item : dbls)
         if (!IsMissing(item.value) && !setDbl(item.key, item.value)) return ZT_E_INVALID;
-    if (!ok(s->ops->GetDoubleOption(s, 3180, &o->feasTol))) return ZT_E_INVALID;
+    if (!ok(s->ops->GetDoubleOption(s, ZT_MILP_DBL_INT_TOLERANCE, &o->feasTol)))
+        return ZT_E_INVALID;
     const Environment *env = p->env;
     if (!ok(s->ops->SetPointerOption(s, ZT_MILP_PTR_INTERRUPT_ARG, env->interruptArg)))
         return ZT_E_INVALID;

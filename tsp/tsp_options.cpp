@@ -8,6 +8,7 @@
 #include "frame/options_object.h"
 #include "graph/graph_mem.h"
 #include "tsp/tsp_problem.h"
+#include "zt_milp.h"
 
 namespace zt {
 
@@ -55,9 +56,9 @@ int32_t *intField(TspOptions *o, uint32_t id) {
     switch (id) {
     case ZT_OPT_LOG_LEVEL: return &o->logLevel;
     case ZT_OPT_TRACE_LEVEL: return &o->traceLevel;
-    case 102: return &o->milp150;
+    case kTspOptMilpBranching: return &o->milp150;
     case ZT_OPT_TIME_MEASURE: return &o->timeMeasure;
-    case 106: return &o->milp3200;
+    case kTspOptMilpSolutionLimit: return &o->milp3200;
     case kTspOptUseMilp: return &o->useMilp;
     case kTspOptMaxCuts: return &o->maxCuts;
     case kTspOptPrimalIn: return &o->primalIn;
@@ -79,17 +80,17 @@ double *doubleField(TspOptions *o, uint32_t id) {
 // Slots 16 and 18: integer keys handed on to the mixed-integer solver.
 int32_t *solverIntField(TspOptions *o, uint32_t key) {
     switch (key) {
-    case 3190: return &o->milp3190;
-    case 3150: return &o->milp3150;
-    case 3220: return &o->milp3220;
-    case 3300: return &o->milp3300;
-    case 3170: return &o->heurLevel;
-    case 3250: return &o->milp3250;
-    case 3270: return &o->milp3270;
-    case 3280: return &o->milp3280;
-    case 3301: return &o->milp3301;
-    case 3031: return &o->milp3031;
-    case 3320: return &o->milp3320;
+    case ZT_MILP_INT_NODE_LIMIT: return &o->milp3190;
+    case ZT_MILP_INT_BACKTRACKING: return &o->milp3150;
+    case ZT_MILP_INT_PREPROCESSING: return &o->milp3220;
+    case ZT_MILP_INT_FEASIBILITY_PUMP: return &o->milp3300;
+    case ZT_MILP_INT_HEURISTICS: return &o->heurLevel;
+    case ZT_MILP_INT_MIR_CUTS: return &o->milp3250;
+    case ZT_MILP_INT_COVER_CUTS: return &o->milp3270;
+    case ZT_MILP_INT_CLIQUE_CUTS: return &o->milp3280;
+    case ZT_MILP_INT_PROXIMITY_SEARCH: return &o->milp3301;
+    case ZT_MILP_INT_CUT_POOL: return &o->milp3031;
+    case ZT_MILP_INT_SEED: return &o->milp3320;
     default: return nullptr;
     }
 }
@@ -97,11 +98,11 @@ int32_t *solverIntField(TspOptions *o, uint32_t key) {
 // Slots 17 and 19: double keys.
 double *solverDoubleField(TspOptions *o, uint32_t key) {
     switch (key) {
-    case 3125: return &o->milp3125;
-    case 3020: return &o->milp3020;
-    case 3260: return &o->milp3260;
-    case 3180: return &o->feasTol;
-    case 3290: return &o->milp3290;
+    case ZT_MILP_DBL_OBJ_TOLERANCE: return &o->milp3125;
+    case ZT_MILP_DBL_ABS_GAP: return &o->milp3020;
+    case ZT_MILP_DBL_REL_GAP: return &o->milp3260;
+    case ZT_MILP_DBL_INT_TOLERANCE: return &o->feasTol;
+    case ZT_MILP_DBL_PROXIMITY_TIME: return &o->milp3290;
     default: return nullptr;
     }
 }

@@ -20,8 +20,8 @@ namespace {
 constexpr double kMinCutBelowTwo = 1.999999;
 
 void reportCounts(const TspProblem *p, const Graph *graph) {
-    trace(p, 1, u"Number of Nodes = %d", Graph_NodeCount(graph));
-    trace(p, 1, u"Number of Links = %d", static_cast<int32_t>(Graph_LinkCount(graph)));
+    trace(p, kTraceSummary, u"Number of Nodes = %d", Graph_NodeCount(graph));
+    trace(p, kTraceSummary, u"Number of Links = %d", static_cast<int32_t>(Graph_LinkCount(graph)));
 }
 
 // A per-node or per-link array grown to count entries (zero-filled growth).

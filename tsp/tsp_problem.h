@@ -51,6 +51,8 @@ inline constexpr int32_t kTourPoolSize = 10;
 
 // ---- option ids of kind 3 beyond the common ones
 enum : uint32_t {
+    kTspOptMilpBranching = 102,      // handed to the solver as ZT_MILP_INT_BRANCHING
+    kTspOptMilpSolutionLimit = 106,  // handed to the solver as ZT_MILP_INT_SOLUTION_LIMIT
     kTspOptUseMilp = 220,
     kTspOptMaxCuts = 221,
     kTspOptPrimalIn = 222,

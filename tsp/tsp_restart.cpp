@@ -39,7 +39,8 @@ struct RestartParts {
 };
 
 void warnOutside(const TspProblem *p, const double *x, std::u16string_view format) {
-    if (!tracing(p, 3) || x == nullptr || p->colLB == nullptr || p->colUB == nullptr) return;
+    if (!tracing(p, kTraceSteps) || x == nullptr || p->colLB == nullptr || p->colUB == nullptr)
+        return;
     const double tol = p->options->feasTol;
     const int64_t m = Graph_LinkCount(p->graph);
     for (int64_t j = 0; j < m; ++j)
@@ -110,7 +111,7 @@ uint32_t Tsp_Restart(TspProblem *problem, TspOptions *options, Graph *graph) noe
     });
     if (status != ZT_OK) return status;
     const int64_t reducedLinks = Graph_LinkCount(reduced);
-    if (tracing(problem, 1))
+    if (tracing(problem, kTraceSummary))
         reportText(env, ZT_SEV_TRACE, u"Restart nLinks= %lld to %lld", static_cast<long long>(m),
                    static_cast<long long>(reducedLinks));
     if (logLevel > 0) {
@@ -132,7 +133,7 @@ uint32_t Tsp_Restart(TspProblem *problem, TspOptions *options, Graph *graph) noe
         return ZT_E_NOMEM;
     for (int64_t r = 0; r < reducedLinks; ++r) {
         const int64_t j = parts.map[r];
-        if (tracing(problem, 3))
+        if (tracing(problem, kTraceSteps))
             reportText(env, ZT_SEV_TRACE, u"MAP orig:%d res:%d", static_cast<int32_t>(j),
                        static_cast<int32_t>(r));
         if (callerBounds) {
@@ -190,7 +191,7 @@ uint32_t Tsp_Restart(TspProblem *problem, TspOptions *options, Graph *graph) noe
     problem->milpStat909 = sub->milpStat909;
     problem->cpuSeconds += sub->cpuSeconds;
     problem->realSeconds += sub->realSeconds;
-    if (tracing(problem, 3)) {
+    if (tracing(problem, kTraceSteps)) {
         reportText(env, ZT_SEV_TRACE, u"tspR->solutionStatus=%d", sub->solutionStatus);
         reportText(env, ZT_SEV_TRACE, u"tspR->numSolutions=%d", sub->numSolutions);
         reportText(env, ZT_SEV_TRACE, u"tsp->numSolutions =%d", problem->numSolutions);
@@ -199,7 +200,7 @@ uint32_t Tsp_Restart(TspProblem *problem, TspOptions *options, Graph *graph) noe
         std::fill(problem->solX, problem->solX + m, 0.0);
         for (int64_t r = 0; r < reducedLinks; ++r) problem->solX[parts.map[r]] = sub->solX[r];
         warnOutside(problem, problem->solX, u"WARNING (restart end) - sol[%d]:%g lb:%g ub:%g");
-        if (tracing(problem, 3))
+        if (tracing(problem, kTraceSteps))
             reportText(env, ZT_SEV_TRACE, u"In restart - calling create final solution creation");
         int32_t created = 0;
         return Tsp_CreateFinalSolution(problem, &created);

@@ -135,9 +135,11 @@ uint32_t setdblarr(TspProblem *result, int32_t which, int64_t count, const int32
         for (int64_t i = 0; i < m; ++i) {
             w[i] = o[i] = values[i];
             if (lower && std::fabs(values[i]) > 1e-14)
-                trace(result, 3, u"setdblarr i:%lld lb:%g", static_cast<long long>(i), values[i]);
+                trace(result, kTraceSteps, u"setdblarr i:%lld lb:%g", static_cast<long long>(i),
+                      values[i]);
             if (!lower && std::fabs(values[i] - 1.0) > 1e-14)
-                trace(result, 3, u"setdblarr i:%lld ub:%g", static_cast<long long>(i), values[i]);
+                trace(result, kTraceSteps, u"setdblarr i:%lld ub:%g", static_cast<long long>(i),
+                      values[i]);
         }
         return ZT_OK;
     }

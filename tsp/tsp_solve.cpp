@@ -11,6 +11,7 @@
 #include "algorithms/min_cut.h"
 #include "algorithms/traversal.h"
 #include "tsp/tsp_internal.h"
+#include "zt_milp.h"
 
 namespace zt {
 
@@ -52,9 +53,10 @@ int32_t refusal(const Graph *graph, const TspOptions *options, bool checkWeights
         word = kTspSelfLoops;
     } else if (checkWeights) {
         const int32_t check = Graph_CheckWeights(graph, kWeightLimit);
-        if (check == -3 || check == -4) {
+        if (check == ztg::kValueOutOfRange || check == ztg::kValueMissing) {
             if (log >= 1) report<0x82fff3c1u>(env, ZT_SEV_NOTE);
-            if (check == -3) report<0x82fff0fau>(env, ZT_SEV_ERROR, kWeightLimit);
+            if (check == ztg::kValueOutOfRange)
+                report<0x82fff0fau>(env, ZT_SEV_ERROR, kWeightLimit);
             else
                 report<0x82fff102u>(env, ZT_SEV_ERROR);
             word = kTspFailed;
@@ -95,7 +97,7 @@ GraphLink *solutionLink(const TspProblem *p, int32_t a, int32_t b, const GraphLi
 
 void boundCheckLines(TspProblem *p, double feasTol) {
     const int64_t m = Graph_LinkCount(p->graph);
-    if (tracing(p, 3) && p->colLB != nullptr && p->colUB != nullptr) {
+    if (tracing(p, kTraceSteps) && p->colLB != nullptr && p->colUB != nullptr) {
         for (int64_t j = 0; j < m; ++j) {
             const double x = p->solX[j];
             if (x > p->colUB[j] + feasTol || x < p->colLB[j] - feasTol)
@@ -252,9 +254,9 @@ uint32_t Tsp_GetTolerances(TspProblem *problem, double *feasTol, double *tol3020
         int32_t key;
         double fallback;
         double *out;
-    } items[] = {{o->feasTol, 3180, 1e-5, feasTol},
-                 {o->milp3020, 3020, 1e-6, tol3020},
-                 {o->milp3260, 3260, 1e-4, tol3260}};
+    } items[] = {{o->feasTol, ZT_MILP_DBL_INT_TOLERANCE, 1e-5, feasTol},
+                 {o->milp3020, ZT_MILP_DBL_ABS_GAP, 1e-6, tol3020},
+                 {o->milp3260, ZT_MILP_DBL_REL_GAP, 1e-4, tol3260}};
     for (Item &item : items) {
         double value = item.option;
         if (IsMissing(value)) {
@@ -289,7 +291,7 @@ uint32_t Tsp_CreateFinalSolution(TspProblem *p, int32_t *created) noexcept {
     Graph *g = p->graph;
     const int32_t n = Graph_NodeCount(g);
     if (n == 0) return ZT_OK;
-    if (tracing(p, 3)) {
+    if (tracing(p, kTraceSteps)) {
         reportText(p->env, ZT_SEV_TRACE, u"Final solution on links");
         Graph_ForEachLink(g, [&](const GraphLink *link) {
             const int64_t j = linkColumn(link, g);
@@ -300,7 +302,7 @@ uint32_t Tsp_CreateFinalSolution(TspProblem *p, int32_t *created) noexcept {
     }
     for (int32_t v = 0; v < n; ++v) p->solNodePos[v] = -1;
     p->solNodePos[0] = 0;
-    trace(p, 3, u"Optimal Tour Node: %d (TourLen=%d)", 0, 0);
+    trace(p, kTraceSteps, u"Optimal Tour Node: %d (TourLen=%d)", 0, 0);
     const GraphNode *current = Graph_GetNode(g, 0);
     for (int32_t placed = 1; placed < n; ++placed) {
         const GraphNode *next = nullptr;
@@ -318,7 +320,7 @@ uint32_t Tsp_CreateFinalSolution(TspProblem *p, int32_t *created) noexcept {
             return ZT_OK;
         }
         p->solNodePos[next->index] = placed;
-        trace(p, 3, u"Optimal Tour Node: %d (TourLen=%d)", next->index, placed);
+        trace(p, kTraceSteps, u"Optimal Tour Node: %d (TourLen=%d)", next->index, placed);
         current = next;
     }
     for (int32_t v = 0; v < n; ++v) p->solNodeSeq[p->solNodePos[v]] = v;
@@ -350,9 +352,9 @@ uint32_t Tsp_CreateFinalSolution(TspProblem *p, int32_t *created) noexcept {
         p->solStepLinks[i] = link;
         p->solStepWeight[i] = Tsp_LinkWeight(link, g);
         total += p->solStepWeight[i];
-        trace(p, 3, u"Optimal Tour Link: (%d,%d)", a, b);
+        trace(p, kTraceSteps, u"Optimal Tour Link: (%d,%d)", a, b);
     }
-    trace(p, 3, u"Total Link Weight = %g", total);
+    trace(p, kTraceSteps, u"Total Link Weight = %g", total);
     if (created != nullptr) *created = 1;
     return ZT_OK;
 }
@@ -361,7 +363,7 @@ GraphLink *Tsp_TourLink(const Graph *graph, int32_t a, int32_t b, const GraphLin
                         uint32_t *status) noexcept {
     uint32_t st = ZT_OK;
     GraphLink *found = Tsp_FindArc(graph, a, b, &st);
-    if (status != nullptr) *status = st;
+    ztg::setStatus(status, st);
     if (st != ZT_OK || found == nullptr) return nullptr;
     // Without parallel links the lookup's link is the only one.
     if (graph->spec == nullptr || graph->spec->allowParallel == 0)

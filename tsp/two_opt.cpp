@@ -105,7 +105,7 @@ uint32_t HeurIntersectingPair(TspProblem *tsp, int32_t *tour, double *length, in
     int32_t lastT3 = start;
 
     for (int32_t pass = 1;;) {
-        heur::trace(tsp, 2, u"IP iter=%d", pass);
+        heur::trace(tsp, kTraceDetail, u"IP iter=%d", pass);
         if (heur::interrupted(tsp)) {
             *interrupted = 1;
             return 0;
@@ -177,8 +177,9 @@ uint32_t HeurIntersectingPair(TspProblem *tsp, int32_t *tour, double *length, in
                 if (cont == 0 && delta > 0.001 * *length) cont = 1;
                 *improved = 1;
                 *length -= delta;
-                heur::trace(tsp, 3, u"SolImproved delta=%g *tourLength=%g, continueIter=%d", delta,
-                            *length, cont);
+                heur::trace(tsp, kTraceSteps,
+                            u"SolImproved delta=%g *tourLength=%g, continueIter=%d", delta, *length,
+                            cont);
                 lastT3 = t3;
                 break;
             }

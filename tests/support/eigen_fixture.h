@@ -83,11 +83,13 @@ inline Csr blockCopies(const Csr &c, int32_t copies) {
     m.n = c.n * copies;
     for (int32_t b = 0; b < copies; ++b)
         for (int32_t i = 0; i < c.n; ++i) {
-            for (int32_t p = c.starts[i]; p < c.starts[i + 1]; ++p) {
-                m.cols.push_back(c.cols[p] + b * c.n);
-                m.vals.push_back(c.vals[p]);
+            for (int32_t p = c.starts[static_cast<size_t>(i)];
+                 p < c.starts[static_cast<size_t>(i + 1)]; ++p) {
+                m.cols.push_back(c.cols[static_cast<size_t>(p)] + b * c.n);
+                m.vals.push_back(c.vals[static_cast<size_t>(p)]);
             }
-            m.lengths.push_back(c.starts[i + 1] - c.starts[i]);
+            m.lengths.push_back(c.starts[static_cast<size_t>(i + 1)] -
+                                c.starts[static_cast<size_t>(i)]);
             m.starts.push_back(static_cast<int32_t>(m.cols.size()));
         }
     return m;
@@ -117,10 +119,13 @@ inline std::vector<std::pair<int32_t, int32_t>> preferentialLinks(uint32_t seed,
 
 // Column-major (= row-major) dense expansion; repeated entries add up.
 inline std::vector<double> dense(const Csr &m) {
-    std::vector<double> d(static_cast<size_t>(m.n) * m.n, 0.0);
+    std::vector<double> d(static_cast<size_t>(m.n) * static_cast<size_t>(m.n), 0.0);
     for (int32_t i = 0; i < m.n; ++i)
-        for (int32_t p = m.starts[i]; p < m.starts[i + 1]; ++p)
-            d[static_cast<size_t>(i) * m.n + m.cols[p]] += m.vals[p];
+        for (int32_t p = m.starts[static_cast<size_t>(i)]; p < m.starts[static_cast<size_t>(i + 1)];
+             ++p)
+            d[static_cast<size_t>(i) * static_cast<size_t>(m.n) +
+              static_cast<size_t>(m.cols[static_cast<size_t>(p)])] +=
+                m.vals[static_cast<size_t>(p)];
     return d;
 }
 
@@ -148,7 +153,9 @@ inline double residual(const Csr &m, double lambda, const double *v) {
     double s = 0.0;
     for (int32_t i = 0; i < m.n; ++i) {
         double r = -lambda * v[i];
-        for (int32_t p = m.starts[i]; p < m.starts[i + 1]; ++p) r += m.vals[p] * v[m.cols[p]];
+        for (int32_t p = m.starts[static_cast<size_t>(i)]; p < m.starts[static_cast<size_t>(i + 1)];
+             ++p)
+            r += m.vals[static_cast<size_t>(p)] * v[m.cols[static_cast<size_t>(p)]];
         s += r * r;
     }
     return std::sqrt(s);
@@ -181,18 +188,20 @@ inline void expectPairs(const Csr &m, const DenseEigen &d, bool largest, int32_t
     for (double v : d.values) scale = std::max(scale, std::fabs(v));
     scale = std::max(scale, 1.0);
     for (int32_t j = 0; j < nev; ++j) {
-        const double *v = vectors + static_cast<size_t>(j) * n;
+        const double *v = vectors + static_cast<size_t>(j) * static_cast<size_t>(n);
         EXPECT_NEAR(values[j], want[static_cast<size_t>(j)], tol * scale) << "pair " << j;
         EXPECT_NEAR(dot(n, v, v), 1.0, 1e-9) << "pair " << j;
         EXPECT_LT(residual(m, values[j], v), 1e-6 * scale) << "pair " << j;
         for (int32_t i = 0; i < j; ++i)
-            EXPECT_NEAR(dot(n, v, vectors + static_cast<size_t>(i) * n), 0.0, 1e-7)
+            EXPECT_NEAR(dot(n, v, vectors + static_cast<size_t>(i) * static_cast<size_t>(n)), 0.0,
+                        1e-7)
                 << j << "," << i;
         // Projection onto the oracle's eigenvectors of the same value.
         double inside = 0.0;
         for (int32_t c = 0; c < n; ++c) {
             if (std::fabs(d.values[static_cast<size_t>(c)] - values[j]) > 1e-6 * scale) continue;
-            const double p = dot(n, v, d.vectors.data() + static_cast<size_t>(c) * n);
+            const double p =
+                dot(n, v, d.vectors.data() + static_cast<size_t>(c) * static_cast<size_t>(n));
             inside += p * p;
         }
         EXPECT_NEAR(inside, 1.0, 1e-6) << "pair " << j;

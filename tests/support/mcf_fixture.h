@@ -170,14 +170,15 @@ protected:
         if (g == nullptr) return nullptr;
         graphs.push_back(g);
         for (int32_t k = 0; k < net.links(); ++k) {
-            GraphLink *link = Graph_AddLink(g, net.tail[k], net.head[k], &st);
+            GraphLink *link = Graph_AddLink(g, net.tail[static_cast<size_t>(k)],
+                                            net.head[static_cast<size_t>(k)], &st);
             EXPECT_EQ(st, 0u);
             *static_cast<double *>(AttrLayout_Value(g->linkLayout, link->record, ZT_LATTR_WEIGHT)) =
-                net.cost[k];
+                net.cost[static_cast<size_t>(k)];
             *static_cast<double *>(AttrLayout_Value(g->linkLayout, link->record, ZT_LATTR_LOWER)) =
-                hostValue(net.lower[k]);
+                hostValue(net.lower[static_cast<size_t>(k)]);
             *static_cast<double *>(AttrLayout_Value(g->linkLayout, link->record, ZT_LATTR_UPPER)) =
-                hostValue(net.upper[k]);
+                hostValue(net.upper[static_cast<size_t>(k)]);
         }
         for (int32_t i = 0; i < net.n; ++i) {
             const double lo = net.supLo.empty() ? 0.0 : net.supLo[static_cast<size_t>(i)];

@@ -29,15 +29,18 @@ PeerAnswer lemonSolve(const Net &net, SupplyRule rule) {
     Digraph::NodeMap<int64_t> supply(g, 0);
     const int64_t inf = std::numeric_limits<int64_t>::max();
     for (int32_t k = 0; k < net.links(); ++k) {
-        const Digraph::Arc a = g.addArc(g.nodeFromId(net.tail[k]), g.nodeFromId(net.head[k]));
-        lower[a] = net.lower.empty() ? 0 : static_cast<int64_t>(net.lower[k]);
-        upper[a] =
-            net.upper.empty() || infinite(net.upper[k]) ? inf : static_cast<int64_t>(net.upper[k]);
-        cost[a] = static_cast<int64_t>(net.cost[k]);
+        const Digraph::Arc a = g.addArc(g.nodeFromId(net.tail[static_cast<size_t>(k)]),
+                                        g.nodeFromId(net.head[static_cast<size_t>(k)]));
+        lower[a] = net.lower.empty() ? 0 : static_cast<int64_t>(net.lower[static_cast<size_t>(k)]);
+        upper[a] = net.upper.empty() || infinite(net.upper[static_cast<size_t>(k)])
+                       ? inf
+                       : static_cast<int64_t>(net.upper[static_cast<size_t>(k)]);
+        cost[a] = static_cast<int64_t>(net.cost[static_cast<size_t>(k)]);
     }
     for (int32_t i = 0; i < net.n; ++i) {
         if (net.supLo.empty()) continue;
-        const double b = rule == SupplyRule::GEQ ? net.supLo[i] : net.supHi[i];
+        const double b = rule == SupplyRule::GEQ ? net.supLo[static_cast<size_t>(i)]
+                                                 : net.supHi[static_cast<size_t>(i)];
         supply[g.nodeFromId(i)] = static_cast<int64_t>(b);
     }
     Simplex ns(g);
@@ -70,31 +73,37 @@ PeerAnswer glpkOutOfKilter(const Net &net) {
     glp_graph *g = glp_create_graph(sizeof(VertexData), sizeof(ArcData));
     if (net.n > 0) glp_add_vertices(g, net.n);
     double big = 1.0;
-    for (int32_t i = 0; i < net.n && !net.supLo.empty(); ++i) big += std::fabs(net.supLo[i]);
+    for (int32_t i = 0; i < net.n && !net.supLo.empty(); ++i)
+        big += std::fabs(net.supLo[static_cast<size_t>(i)]);
     for (int32_t k = 0; k < net.links(); ++k) {
-        if (!net.upper.empty() && !infinite(net.upper[k])) big += std::fabs(net.upper[k]);
-        if (!net.lower.empty()) big += std::fabs(net.lower[k]);
+        if (!net.upper.empty() && !infinite(net.upper[static_cast<size_t>(k)]))
+            big += std::fabs(net.upper[static_cast<size_t>(k)]);
+        if (!net.lower.empty()) big += std::fabs(net.lower[static_cast<size_t>(k)]);
     }
     for (int32_t i = 1; i <= net.n; ++i) {
         auto *v = static_cast<VertexData *>(g->v[i]->data);
-        v->rhs = net.supLo.empty() ? 0.0 : net.supLo[i - 1];
+        v->rhs = net.supLo.empty() ? 0.0 : net.supLo[static_cast<size_t>(i - 1)];
     }
     // The method refuses self-loops: each carries its lower bound, or its
     // upper bound when its cost is negative, whatever the rest does.
     double loops = 0.0;
     for (int32_t k = 0; k < net.links(); ++k) {
-        if (net.tail[k] != net.head[k]) continue;
-        const double lo = net.lower.empty() ? 0.0 : net.lower[k];
-        const double up = net.upper.empty() ? 1e20 : net.upper[k];
-        loops += net.cost[k] * (net.cost[k] < 0 ? up : lo);
+        if (net.tail[static_cast<size_t>(k)] != net.head[static_cast<size_t>(k)]) continue;
+        const double lo = net.lower.empty() ? 0.0 : net.lower[static_cast<size_t>(k)];
+        const double up = net.upper.empty() ? 1e20 : net.upper[static_cast<size_t>(k)];
+        loops +=
+            net.cost[static_cast<size_t>(k)] * (net.cost[static_cast<size_t>(k)] < 0 ? up : lo);
     }
     for (int32_t k = 0; k < net.links(); ++k) {
-        if (net.tail[k] == net.head[k]) continue;
-        glp_arc *a = glp_add_arc(g, net.tail[k] + 1, net.head[k] + 1);
+        if (net.tail[static_cast<size_t>(k)] == net.head[static_cast<size_t>(k)]) continue;
+        glp_arc *a = glp_add_arc(g, net.tail[static_cast<size_t>(k)] + 1,
+                                 net.head[static_cast<size_t>(k)] + 1);
         auto *d = static_cast<ArcData *>(a->data);
-        d->low = net.lower.empty() ? 0.0 : net.lower[k];
-        d->cap = net.upper.empty() || infinite(net.upper[k]) ? big : net.upper[k];
-        d->cost = net.cost[k];
+        d->low = net.lower.empty() ? 0.0 : net.lower[static_cast<size_t>(k)];
+        d->cap = net.upper.empty() || infinite(net.upper[static_cast<size_t>(k)])
+                     ? big
+                     : net.upper[static_cast<size_t>(k)];
+        d->cost = net.cost[static_cast<size_t>(k)];
     }
     double sol = 0.0;
     const int ret = glp_mincost_okalg(g, offsetof(VertexData, rhs), offsetof(ArcData, low),
@@ -118,8 +127,8 @@ PeerAnswer glpkLp(const Net &net, bool exact) {
     if (net.n > 0) glp_add_rows(lp, net.n);
     if (net.links() > 0) glp_add_cols(lp, net.links());
     for (int32_t i = 0; i < net.n; ++i) {
-        const double lo = net.supLo.empty() ? 0.0 : net.supLo[i];
-        const double hi = net.supHi.empty() ? 0.0 : net.supHi[i];
+        const double lo = net.supLo.empty() ? 0.0 : net.supLo[static_cast<size_t>(i)];
+        const double hi = net.supHi.empty() ? 0.0 : net.supHi[static_cast<size_t>(i)];
         const bool hasLo = lo > -kInf, hasHi = hi < kInf;
         int type = GLP_FR;
         if (hasLo && hasHi) type = lo == hi ? GLP_FX : GLP_DB;
@@ -132,16 +141,17 @@ PeerAnswer glpkLp(const Net &net, bool exact) {
     std::vector<int> ia(1), ja(1);
     std::vector<double> ar(1);
     for (int32_t k = 0; k < net.links(); ++k) {
-        const double lo = net.lower.empty() ? 0.0 : net.lower[k];
-        const double hi = net.upper.empty() ? kInf : net.upper[k];
+        const double lo = net.lower.empty() ? 0.0 : net.lower[static_cast<size_t>(k)];
+        const double hi = net.upper.empty() ? kInf : net.upper[static_cast<size_t>(k)];
         glp_set_col_bnds(lp, k + 1, infinite(hi) ? GLP_LO : (lo == hi ? GLP_FX : GLP_DB), lo,
                          infinite(hi) ? 0.0 : hi);
-        glp_set_obj_coef(lp, k + 1, net.cost[k]);
-        if (net.tail[k] == net.head[k]) continue;  // a self-loop nets to zero
-        ia.push_back(net.tail[k] + 1);
+        glp_set_obj_coef(lp, k + 1, net.cost[static_cast<size_t>(k)]);
+        if (net.tail[static_cast<size_t>(k)] == net.head[static_cast<size_t>(k)])
+            continue;  // a self-loop nets to zero
+        ia.push_back(net.tail[static_cast<size_t>(k)] + 1);
         ja.push_back(k + 1);
         ar.push_back(1.0);
-        ia.push_back(net.head[k] + 1);
+        ia.push_back(net.head[static_cast<size_t>(k)] + 1);
         ja.push_back(k + 1);
         ar.push_back(-1.0);
     }

@@ -80,10 +80,11 @@ inline std::vector<Link> realLinks(uint32_t seed, int32_t n, int32_t m, bool con
     std::vector<Link> out;
     if (connected)
         for (int32_t v = 1; v < n; ++v)
-            out.push_back(Link{static_cast<int32_t>(rng() % v), v, weight(rng), 0.0});
+            out.push_back(
+                Link{static_cast<int32_t>(rng() % static_cast<size_t>(v)), v, weight(rng), 0.0});
     while (static_cast<int32_t>(out.size()) < m) {
-        const int32_t a = static_cast<int32_t>(rng() % n);
-        const int32_t b = static_cast<int32_t>(rng() % n);
+        const int32_t a = static_cast<int32_t>(rng() % static_cast<size_t>(n));
+        const int32_t b = static_cast<int32_t>(rng() % static_cast<size_t>(n));
         if (a != b) out.push_back(Link{a, b, weight(rng), 0.0});
     }
     return out;
@@ -92,18 +93,20 @@ inline std::vector<Link> realLinks(uint32_t seed, int32_t n, int32_t m, bool con
 // Disjoint sets for the checks.
 struct Sets {
     std::vector<int32_t> parent;
-    explicit Sets(int32_t n) : parent(n) {
-        for (int32_t i = 0; i < n; ++i) parent[i] = i;
+    explicit Sets(int32_t n) : parent(static_cast<size_t>(n)) {
+        for (int32_t i = 0; i < n; ++i) parent[static_cast<size_t>(i)] = i;
     }
     int32_t find(int32_t x) {
-        while (parent[x] != x) x = parent[x] = parent[parent[x]];
+        while (parent[static_cast<size_t>(x)] != x)
+            x = parent[static_cast<size_t>(x)] =
+                parent[static_cast<size_t>(parent[static_cast<size_t>(x)])];
         return x;
     }
     bool join(int32_t a, int32_t b) {
         a = find(a);
         b = find(b);
         if (a == b) return false;
-        parent[a] = b;
+        parent[static_cast<size_t>(a)] = b;
         return true;
     }
 };

@@ -57,7 +57,9 @@ inline TourCase euclideanComplete(int32_t n, uint64_t seed,
     for (int32_t a = 0; a < n; ++a)
         for (int32_t b = a + 1; b < n; ++b)
             in.links.push_back(
-                {a, b, std::hypot(p[a].first - p[b].first, p[a].second - p[b].second)});
+                {a, b,
+                 std::hypot(p[static_cast<size_t>(a)].first - p[static_cast<size_t>(b)].first,
+                            p[static_cast<size_t>(a)].second - p[static_cast<size_t>(b)].second)});
     if (at != nullptr) *at = p;
     return in;
 }
@@ -72,10 +74,16 @@ inline TourCase euclideanKnn(int32_t n, int32_t k, uint64_t seed) {
         std::vector<std::pair<double, int32_t>> by;
         for (int32_t b = 0; b < n; ++b)
             if (b != a)
-                by.push_back({std::hypot(p[a].first - p[b].first, p[a].second - p[b].second), b});
-        std::partial_sort(by.begin(), by.begin() + std::min<size_t>(k, by.size()), by.end());
+                by.push_back(
+                    {std::hypot(
+                         p[static_cast<size_t>(a)].first - p[static_cast<size_t>(b)].first,
+                         p[static_cast<size_t>(a)].second - p[static_cast<size_t>(b)].second),
+                     b});
+        std::partial_sort(by.begin(),
+                          by.begin() + std::min<ptrdiff_t>(k, static_cast<ptrdiff_t>(by.size())),
+                          by.end());
         for (int32_t j = 0; j < k && j < static_cast<int32_t>(by.size()); ++j)
-            keep.insert(std::minmax(a, by[j].second));
+            keep.insert(std::minmax(a, by[static_cast<size_t>(j)].second));
     }
     TourCase in{n, {}};
     for (const Link &l : full.links)
@@ -102,7 +110,8 @@ inline TourCase sparseWithCycle(int32_t n, int32_t extra, uint64_t seed, bool li
         const int32_t w = !lightCycle ? wt(rng) : onCycle ? light(rng) : heavy(rng);
         in.links.push_back({a, b, static_cast<double>(w)});
     };
-    for (int32_t i = 0; i < n; ++i) add(order[i], order[(i + 1) % n]);
+    for (int32_t i = 0; i < n; ++i)
+        add(order[static_cast<size_t>(i)], order[static_cast<size_t>((i + 1) % n)]);
     onCycle = false;
     for (int32_t k = 0; k < extra; ++k) add(node(rng), node(rng));
     return in;
@@ -221,7 +230,7 @@ inline bool isPermutation(const std::vector<int32_t> &tour, int32_t n) {
     std::vector<int32_t> s = tour;
     std::sort(s.begin(), s.end());
     for (int32_t i = 0; i < n; ++i)
-        if (s[i] != i) return false;
+        if (s[static_cast<size_t>(i)] != i) return false;
     return true;
 }
 
