@@ -256,14 +256,20 @@ TEST(HostThreads, LockExcludesAndClearsHeldFlag) {
     uint32_t held = 0;
     EXPECT_EQ(lock->Acquire(lock, 1, 1), 0u);
     held = 1;
+    std::atomic<bool> tried{false};
     std::atomic<bool> gotIt{false};
     std::thread contender([&] {
         EXPECT_NE(lock->Acquire(lock, 0, 1), 0u);  // taken: a try fails
+        tried = true;
         EXPECT_EQ(lock->Acquire(lock, 1, 1), 0u);  // waits for the unlock
         gotIt = true;
         uint32_t mine = 1;
         lock->Unlock(lock, &mine);
     });
+    // The unlock waits for the contender's try, however late its thread
+    // starts: a try after the unlock would take the lock, and the waiting
+    // acquire would then wait on itself.
+    while (!tried.load()) std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(gotIt.load());
     EXPECT_EQ(lock->Unlock(lock, &held), 0u);
