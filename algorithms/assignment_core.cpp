@@ -873,12 +873,12 @@ uint32_t GraphAssign_Core(AssignResult *r, const AssignOptions *options) noexcep
     // ---- graph solve
     Graph *graph = r->graph;
     const int32_t check = Graph_CheckWeights(graph, kAssignLimit);
-    if (check == -3) {
+    if (check == ztg::kValueOutOfRange) {
         report<0x82fff0fau>(env, ZT_SEV_ERROR, kAssignLimit);
         r->status = -8;
         return ZT_OK;
     }
-    if (check == -4) {
+    if (check == ztg::kValueMissing) {
         report<0x82fff102u>(env, ZT_SEV_ERROR);
         r->status = -9;
         return ZT_OK;

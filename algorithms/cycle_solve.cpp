@@ -187,11 +187,11 @@ uint32_t GraphCycle_RunWorker(Graph *graph, CycleResult *result, CycleOptions *o
     }
     if (search && GraphCycle_NodeSumsBound(graph, options)) {
         const int32_t check = Graph_CheckNodeWeights(graph, kWeightLimit);
-        if (check == -3) {
+        if (check == ztg::kValueOutOfRange) {
             report<0x82fff0fcu>(env, ZT_SEV_ERROR, kWeightLimit);
             result->status = kCycleTooLarge;
             search = false;
-        } else if (check == -4) {
+        } else if (check == ztg::kValueMissing) {
             report<0x82fff101u>(env, ZT_SEV_ERROR);
             result->status = kCycleMissing;
             search = false;
@@ -199,11 +199,11 @@ uint32_t GraphCycle_RunWorker(Graph *graph, CycleResult *result, CycleOptions *o
     }
     if (search && GraphCycle_LinkSumsBound(graph, options)) {
         const int32_t check = Graph_CheckWeights(graph, kWeightLimit);
-        if (check == -3) {
+        if (check == ztg::kValueOutOfRange) {
             report<0x82fff0fau>(env, ZT_SEV_ERROR, kWeightLimit);
             result->status = kCycleTooLarge;
             search = false;
-        } else if (check == -4) {
+        } else if (check == ztg::kValueMissing) {
             report<0x82fff102u>(env, ZT_SEV_ERROR);
             result->status = kCycleMissing;
             search = false;

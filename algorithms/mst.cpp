@@ -430,10 +430,10 @@ MstResult *GraphMst_Solve(Graph *graph, NetArrays *network, MstOptions *options,
         r->network = graph != nullptr ? nullptr : network;
         r->inputLinks = graph != nullptr ? Graph_LinkCount(graph) : static_cast<int64_t>(m);
 
-        if (verdict == -3) {
+        if (verdict == ztg::kValueOutOfRange) {
             report<0x82fff0fau>(env, ZT_SEV_ERROR, kMstLimit);
             r->status = kMstTooLarge;
-        } else if (verdict == -4) {
+        } else if (verdict == ztg::kValueMissing) {
             report<0x82fff102u>(env, ZT_SEV_ERROR);
             r->status = kMstMissing;
         } else {

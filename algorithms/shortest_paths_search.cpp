@@ -51,19 +51,19 @@ private:
 
 // The refusals of the weight checks, in order, reported; 0 when none.
 uint32_t refuseLengths(const ShortPathLengthScan &scan, const Environment *env) {
-    if (scan.weightVerdict == -3) {
+    if (scan.weightVerdict == ztg::kValueOutOfRange) {
         zt::report<kShortPathMsgWeightTooLarge>(env, ZT_SEV_ERROR, kShortPathWeightLimit);
         return kShortPathMsgWeightTooLarge;
     }
-    if (scan.weightVerdict == -4) {
+    if (scan.weightVerdict == ztg::kValueMissing) {
         zt::report<kShortPathMsgWeightMissing>(env, ZT_SEV_ERROR);
         return kShortPathMsgWeightMissing;
     }
-    if (scan.weight2Verdict == -3) {
+    if (scan.weight2Verdict == ztg::kValueOutOfRange) {
         zt::report<kShortPathMsgWeight2TooLarge>(env, ZT_SEV_ERROR, kShortPathWeightLimit);
         return kShortPathMsgWeight2TooLarge;
     }
-    if (scan.weight2Verdict == -4) {
+    if (scan.weight2Verdict == ztg::kValueMissing) {
         zt::report<kShortPathMsgWeight2Missing>(env, ZT_SEV_ERROR);
         return kShortPathMsgWeight2Missing;
     }

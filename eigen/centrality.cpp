@@ -254,10 +254,11 @@ CentralityResult *GraphCentrality_Solve(Graph *graph, CentralityOptions *o,
         if (Graph_Direction(graph) != ZT_UNDIRECTED) {
             report<0x82fff0d7u>(env, ZT_SEV_ERROR, text(u"eigenvector"));
             r->status = kCentDirected;
-        } else if (const int32_t verdict = Graph_CheckWeights(graph, kValueLimit); verdict == -3) {
+        } else if (const int32_t verdict = Graph_CheckWeights(graph, kValueLimit);
+                   verdict == ztg::kValueOutOfRange) {
             report<0x82fff0fau>(env, ZT_SEV_ERROR, kValueLimit);
             r->status = kCentTooLarge;
-        } else if (verdict == -4) {
+        } else if (verdict == ztg::kValueMissing) {
             report<0x82fff102u>(env, ZT_SEV_ERROR);
             r->status = kCentMissing;
         } else if (r->timer == nullptr || (st = RunTimer_Start(r->timer)) == ZT_OK) {
@@ -311,10 +312,10 @@ CentralityResult *GraphEigen_SolveMatrix(uint32_t rows, uint32_t columns, uint32
         for (int32_t i = 0; checked && i < nRows; ++i) {
             for (int32_t p = rowStarts[i], e = rowStarts[i] + rowLengths[i]; p < e; ++p) {
                 const int32_t verdict = ztg::checkValue(values[p], kValueLimit);
-                if (verdict == -4) {
+                if (verdict == ztg::kValueMissing) {
                     report<0x82fff104u>(env, ZT_SEV_ERROR);
                     r->status = kCentMissing;
-                } else if (verdict == -3) {
+                } else if (verdict == ztg::kValueOutOfRange) {
                     report<0x82fff0fdu>(env, ZT_SEV_ERROR, kValueLimit);
                     r->status = kCentTooLarge;
                 }

@@ -60,22 +60,14 @@ bool specValid(const GraphSpec *spec) {
 }
 
 // Nodes made in index order from one pool block sit at consecutive
-// addresses: within that block an index and its node map onto each other by
-// arithmetic, sparing the loads of the node array and of the node itself.
-inline int32_t indexOf(const Graph *g, const GraphNode *n) {
-    const uint64_t offset = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(n) -
-                                                  reinterpret_cast<uintptr_t>(g->nodeBlock));
-    if (offset < static_cast<uint64_t>(g->nodeBlockCount) * sizeof(GraphNode))
-        return static_cast<int32_t>(offset / sizeof(GraphNode));
-    return n->index;
-}
-
+// addresses: within that block an index maps onto its node by arithmetic,
+// sparing the loads of the node array (the reverse is Graph_NodeIndex).
 inline GraphNode *nodeAt(const Graph *g, int32_t index) {
     return index < g->nodeBlockCount ? g->nodeBlock + index : g->nodes[index];
 }
 
 inline int32_t otherIndex(const Graph *g, const GraphLink *link, const GraphNode *node) {
-    return indexOf(g, GraphLink_OtherEnd(link, node));
+    return Graph_NodeIndex(g, GraphLink_OtherEnd(link, node));
 }
 
 // Links that come in the order of their tails fill the link pool from front
@@ -101,7 +93,7 @@ bool placeNearTail(const Graph *g, int32_t tail) {
     if (g->bulk != 0) return false;
     const GraphLink *last = lastLink(g);
     if (last == nullptr || last->tail == nullptr) return false;
-    const int64_t gap = static_cast<int64_t>(tail) - indexOf(g, last->tail);
+    const int64_t gap = static_cast<int64_t>(tail) - Graph_NodeIndex(g, last->tail);
     return gap < 0 || gap > kInOrderGap;
 }
 
@@ -561,8 +553,8 @@ extern "C" GraphLink *Graph_AddLink(Graph *g, int32_t tail, int32_t head, uint32
     if (room != ZT_OK) return failLink(g, tail, head, room, status);
 
     GraphLink *link = g->bulk != 0 ? static_cast<GraphLink *>(g->bulkLinks) + g->linkCount
-                      : nearTail   ? static_cast<GraphLink *>(
-                                       MemPool_AllocNear(g->linkPool, part, parts, kLinkPlacementWindow))
+                      : nearTail   ? static_cast<GraphLink *>(MemPool_AllocNear(
+                                         g->linkPool, part, parts, kLinkPlacementWindow))
                                    : static_cast<GraphLink *>(MemPool_Alloc(g->linkPool));
     if (link == nullptr) return failLink(g, tail, head, ZT_E_NOMEM, status);
     link->record = nullptr;
