@@ -11,29 +11,9 @@
 namespace mcftest {
 namespace {
 
-class McfMeasuresTest : public McfFixture {
+class McfMeasuresTest : public McfRecordFixture {
 protected:
-    void SetUp() override {
-        McfFixture::SetUp();
-        setInt(ZT_OPT_LOG_LEVEL, 0);
-    }
-    void TearDown() override {
-        for (zt::MCF *r : records) EXPECT_EQ(zt::McfResult_Destroy(r), 0u);
-        McfFixture::TearDown();
-    }
-    zt::MCF *build(const Net &net) {
-        NetArrays *na = toArrays(net);
-        if (na->nodeWeight == nullptr) {
-            EXPECT_EQ(NetArrays_FillNodeWeight(na, 0.0), 0u);
-        }
-        zt::MCF *r = zt::Mcf_NewRecord(options());
-        EXPECT_EQ(zt::Mcf_BuildNetwork(na, r, options(), na->nodeCount, na->linkCount, -1, nullptr,
-                                       nullptr),
-                  0u);
-        records.push_back(r);
-        return r;
-    }
-    std::vector<zt::MCF *> records;
+    zt::MCF *build(const Net &net) { return buildRecord(net); }
 };
 
 struct Measures {

@@ -140,28 +140,14 @@ TEST(McfPricingTest, TiesAndNearTiesKeepTheEarlierArc) {
     }
 }
 
-class McfPivotTest : public McfFixture {
+class McfPivotTest : public McfRecordFixture {
 protected:
-    void SetUp() override {
-        McfFixture::SetUp();
-        setInt(ZT_OPT_LOG_LEVEL, 0);
-    }
-    void TearDown() override {
-        for (zt::MCF *r : records) EXPECT_EQ(zt::McfResult_Destroy(r), 0u);
-        McfFixture::TearDown();
-    }
     // A set-up record of the network, built whole.
     zt::MCF *setUp(const Net &net) {
-        NetArrays *na = toArrays(net);
-        zt::MCF *r = zt::Mcf_NewRecord(options());
-        EXPECT_EQ(zt::Mcf_BuildNetwork(na, r, options(), na->nodeCount, na->linkCount, -1, nullptr,
-                                       nullptr),
-                  0u);
+        zt::MCF *r = buildRecord(net);
         EXPECT_EQ(zt::Mcf_Init(r, options()), 1);
-        records.push_back(r);
         return r;
     }
-    std::vector<zt::MCF *> records;
 };
 
 // Node 0 sends 1 to node 1 over a cheap link of capacity 0.5 or a dear

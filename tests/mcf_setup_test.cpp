@@ -8,31 +8,14 @@
 namespace mcftest {
 namespace {
 
-class McfSetupTest : public McfFixture {
+class McfSetupTest : public McfRecordFixture {
 protected:
-    void SetUp() override {
-        McfFixture::SetUp();
-        setInt(ZT_OPT_LOG_LEVEL, 0);
-    }
-    void TearDown() override {
-        for (zt::MCF *r : records) EXPECT_EQ(zt::McfResult_Destroy(r), 0u);
-        McfFixture::TearDown();
-    }
     zt::MCF *build(const Net &net) {
-        NetArrays *na = toArrays(net);
-        if (na->nodeWeight == nullptr) {
-            EXPECT_EQ(NetArrays_FillNodeWeight(na, 0.0), 0u);
-        }
-        zt::MCF *r = zt::Mcf_NewRecord(options());
-        EXPECT_EQ(zt::Mcf_BuildNetwork(na, r, options(), na->nodeCount, na->linkCount, -1, nullptr,
-                                       nullptr),
-                  0u);
+        zt::MCF *r = buildRecord(net);
         EXPECT_EQ(r->solverStatus, -1);
-        records.push_back(r);
         return r;
     }
     int32_t init(zt::MCF *r) { return zt::Mcf_Init(r, options()); }
-    std::vector<zt::MCF *> records;
 };
 
 Net twoNodes(double lo0, double hi0, double lo1, double hi1) {

@@ -260,6 +260,33 @@ protected:
     }
 };
 
+// Records built whole from networks at log level 0, for tests that drive
+// the solve's steps themselves; every record is destroyed at the end.
+class McfRecordFixture : public McfFixture {
+protected:
+    void SetUp() override {
+        McfFixture::SetUp();
+        setInt(ZT_OPT_LOG_LEVEL, 0);
+    }
+    void TearDown() override {
+        for (zt::MCF *r : records) EXPECT_EQ(zt::McfResult_Destroy(r), 0u);
+        McfFixture::TearDown();
+    }
+    zt::MCF *buildRecord(const Net &net) {
+        NetArrays *na = toArrays(net);
+        if (na->nodeWeight == nullptr) {
+            EXPECT_EQ(NetArrays_FillNodeWeight(na, 0.0), 0u);
+        }
+        zt::MCF *r = zt::Mcf_NewRecord(options());
+        EXPECT_EQ(zt::Mcf_BuildNetwork(na, r, options(), na->nodeCount, na->linkCount, -1, nullptr,
+                                       nullptr),
+                  0u);
+        records.push_back(r);
+        return r;
+    }
+    std::vector<zt::MCF *> records;
+};
+
 // Checks a solution against the network: bounds, balances within the
 // supply ranges, and the duals by complementary slackness, with reduced
 // costs d = c - dual(tail) + dual(head) on every link.
