@@ -4,7 +4,9 @@
 // A directed graph of 1e6 nodes and 1e7 links (ZTARBO_BENCH_NODES and
 // ZTARBO_BENCH_LINKS change the size) is built once from links sorted by
 // (tail, head) and once from the same links in random order, then every
-// node's adjacency is walked once (--small: 1e4 nodes and 1e5 links).  Each
+// node's adjacency is walked once, each entry's other end read as an index
+// the way the peers hand out their targets (ztarbo's hot loops take it from
+// the node's address, Graph_NodeIndex) (--small: 1e4 nodes and 1e5 links).  Each
 // run reports the time per link and the bytes the graph holds per link (the
 // mean of three runs, the walk's time that of the last); the table before
 // the summary gives the ratio ztarbo / peer of both.  ztarbo builds the
@@ -119,7 +121,7 @@ void BM_Ztarbo(benchmark::State &state) {
         for (int32_t i = 0; i < Graph_NodeCount(g); ++i) {
             const GraphNode *node = Graph_GetNode(g, i);
             for (int32_t k = 0; k < GraphNode_Degree(node); ++k)
-                sum += GraphLink_OtherEnd(GraphNode_GetLink(node, k), node)->index;
+                sum += Graph_NodeIndex(g, GraphLink_OtherEnd(GraphNode_GetLink(node, k), node));
         }
         benchmark::DoNotOptimize(sum);
         walk = secondsSince(walkStart);

@@ -447,7 +447,7 @@ extern "C" Graph *Graph_Create(GraphSpec *spec, int32_t nodeCount, uint32_t *sta
                                             static_cast<uint64_t>(g->nodeCapacity), false);
         g->linkPool = MemPool_CreateGrowing(env, sizeof(GraphLink),
                                             static_cast<uint64_t>(g->linkCapacity), false);
-        g->links = allocArray<GraphLink *>(env, static_cast<uint64_t>(g->linkCapacity), false);
+        g->links = allocLargeArray<GraphLink *>(env, static_cast<uint64_t>(g->linkCapacity), false);
         if (g->nodePool == nullptr || g->linkPool == nullptr || g->links == nullptr)
             st = ZT_E_NOMEM;
     }
@@ -459,7 +459,7 @@ extern "C" Graph *Graph_Create(GraphSpec *spec, int32_t nodeCount, uint32_t *sta
     if (st == ZT_OK)
         st = AttrLayout_Finalize(g->linkLayout, static_cast<uint64_t>(g->linkCapacity));
     if (st == ZT_OK) {
-        g->nodes = allocArray<GraphNode *>(env, static_cast<uint64_t>(g->nodeCapacity), true);
+        g->nodes = allocLargeArray<GraphNode *>(env, static_cast<uint64_t>(g->nodeCapacity), true);
         if (g->nodes == nullptr) st = ZT_E_NOMEM;
     }
     while (st == ZT_OK && g->nodeCount < nodeCount) {

@@ -72,9 +72,18 @@ MemBlock *newBlock(MemPool *pool) {
     if (items > UINT64_MAX / pool->itemSize) return nullptr;
     auto *block = static_cast<MemBlock *>(poolAlloc(env, sizeof(MemBlock), true));
     if (block == nullptr) return nullptr;
-    block->items =
-        static_cast<uint8_t *>(poolAlloc(env, items * pool->itemSize, pool->zeroItems != 0));
-    block->used = static_cast<uint8_t *>(poolAlloc(env, items, true));
+    // A graph's first blocks run to hundreds of megabytes, read at random:
+    // they are advised to huge pages before anything touches them.
+    block->items = static_cast<uint8_t *>(poolAlloc(env, items * pool->itemSize, false));
+    block->used = static_cast<uint8_t *>(poolAlloc(env, items, false));
+    if (block->items != nullptr) {
+        adviseHugePages(block->items, items * pool->itemSize);
+        if (pool->zeroItems != 0) std::memset(block->items, 0, items * pool->itemSize);
+    }
+    if (block->used != nullptr) {
+        adviseHugePages(block->used, items);
+        std::memset(block->used, 0, items);
+    }
     block->itemSize = pool->itemSize;
     block->itemsPerBlock = items;
     if (block->items != nullptr && block->used != nullptr) {
