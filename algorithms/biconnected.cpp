@@ -230,7 +230,7 @@ BiConCompResult *GraphBiConComp_CalcComp(Graph *graph, BiConCompOptions *options
         // The depth-first traversal, walked on a compact copy of the
         // adjacency that carries the links' creation indices.
         CompactAdjacency adjacency;
-        callStatus = CompactAdjacency_Make(graph, true, &adjacency);
+        callStatus = CompactAdjacency_Make(graph, CompactRules::DirectedWithIndices, &adjacency);
         if (callStatus == ZT_OK) {
             w.linkIndex = adjacency.link;
             callStatus = CompactAdjacency_Walk(adjacency, w);

@@ -169,7 +169,7 @@ uint32_t strongComponents(Graph *graph, const ConCompOptions *options, ConCompRe
     // The directed depth-first traversal, walked on a compact copy of the
     // links it follows.
     CompactAdjacency adjacency;
-    uint32_t status = CompactAdjacency_Make(graph, false, &adjacency);
+    uint32_t status = CompactAdjacency_Make(graph, CompactRules::Directed, &adjacency);
     if (status != ZT_OK) return status;
     StrongWalk walk{adjacency, result, work, 0};
     status = CompactAdjacency_Walk(adjacency, walk);
@@ -179,16 +179,24 @@ uint32_t strongComponents(Graph *graph, const ConCompOptions *options, ConCompRe
 
 // ---- connected components by undirected depth-first search ------------------------
 
-int32_t treeStart(Graph *, GraphNode *, void *user) {
-    ++static_cast<ConCompResult *>(user)->componentCount;
-    return kVisitContinue;
-}
+// The events of the walk: a tree per component, its nodes labelled as they
+// are discovered.
+struct TreeWalk {
+    ConCompResult *result;
 
-int32_t treeDiscover(Graph *, GraphNode *node, void *user) {
-    auto *result = static_cast<ConCompResult *>(user);
-    result->component[node->index] = result->componentCount;
-    return kVisitContinue;
-}
+    void prefetch(int32_t) const {}
+    uint32_t start(int32_t) {
+        ++result->componentCount;
+        return ZT_OK;
+    }
+    uint32_t discover(int32_t v) {
+        result->component[v] = result->componentCount;
+        return ZT_OK;
+    }
+    uint32_t tree(int32_t, int32_t, int64_t) { return ZT_OK; }
+    uint32_t back(int32_t, int32_t, int64_t) { return ZT_OK; }
+    uint32_t finish(int32_t) { return ZT_OK; }
+};
 
 uint32_t depthFirstComponents(Graph *graph, const ConCompOptions *options, ConCompResult *result) {
     if (Graph_HasMarker(graph, ZT_GATTR_MARK_CONCOMP) == 0) {
@@ -196,10 +204,15 @@ uint32_t depthFirstComponents(Graph *graph, const ConCompOptions *options, ConCo
                                      zt::text(u"GraphConComp_CalcComp"));
         return ZT_E_NOTPREPARED;
     }
-    DfsVisitor visitor{};
-    visitor.StartVertex = treeStart;
-    visitor.DiscoverVertex = treeDiscover;
-    const uint32_t status = GraphUDFS_Traverse(graph, &visitor, result);
+    // The undirected depth-first traversal, walked on a compact copy of
+    // the adjacency.
+    CompactAdjacency adjacency;
+    uint32_t status = CompactAdjacency_Make(graph, CompactRules::Undirected, &adjacency);
+    if (status == ZT_OK) {
+        TreeWalk walk{result};
+        status = CompactAdjacency_Walk(adjacency, walk);
+        CompactAdjacency_PublishColours(graph, adjacency);
+    }
     ++result->componentCount;  // from the last tree's number to the number of trees
     return status;
 }

@@ -384,14 +384,23 @@ uint32_t GraphBFS_Traverse(Graph *g, const BfsVisitor *vis, Environment *env, in
 
 // ---- the compact copy ----------------------------------------------------------------
 
-uint32_t CompactAdjacency_Make(Graph *g, bool linkIndices, CompactAdjacency *a) {
+uint32_t CompactAdjacency_Make(Graph *g, CompactRules rules, CompactAdjacency *a) {
     if (g == nullptr || a == nullptr) return ZT_E_INVALID;
-    if (Graph_HasMarker(g, ZT_GATTR_MARK_DFS_DIRECTED) == 0)
+    const bool undirected = rules == CompactRules::Undirected;
+    const bool linkIndices = rules == CompactRules::DirectedWithIndices;
+    if (undirected) {
+        if (Graph_HasMarker(g, ZT_GATTR_MARK_DFS_UNDIRECTED) == 0)
+            return refuseUnprepared(g->env, u"GraphUDFS_Init", u"GraphUDFS_Traverse");
+    } else if (Graph_HasMarker(g, ZT_GATTR_MARK_DFS_DIRECTED) == 0) {
         return refuseUnprepared(g->env, u"GraphDFS_Init", u"GraphDFS_Traverse");
+    }
     const int32_t n = std::max(g->nodeCount, 0);
-    uint64_t nodeColour = 0, linkIndex = 0;
+    uint64_t nodeColour = 0, linkColour = 0, linkIndex = 0;
     if (n > 0 && (g->nodes == nullptr || !int32Offset(g->nodeLayout, ZT_NATTR_COLOUR, &nodeColour)))
         return ZT_E_INVALID;
+    if (n > 0 && undirected && !int32Offset(g->linkLayout, ZT_LATTR_COLOUR, &linkColour))
+        return ZT_E_INVALID;
+    a->undirected = undirected;
     bool haveIndex = false;
     if (linkIndices && AttrLayout_Finalized(g->linkLayout) &&
         ZT_LATTR_INDEX <= g->linkLayout->highestId) {
@@ -399,7 +408,7 @@ uint32_t CompactAdjacency_Make(Graph *g, bool linkIndices, CompactAdjacency *a) 
         haveIndex = d.offset != kAttrUnregistered && d.type == ZT_ATTR_INT64;
         linkIndex = d.offset;
     }
-    const int32_t direction = Graph_Direction(g);
+    const int32_t direction = undirected ? ZT_UNDIRECTED : Graph_Direction(g);
     GraphNode **nodes = g->nodes;
     const uint64_t un = static_cast<uint64_t>(n);
 
@@ -452,7 +461,7 @@ uint32_t CompactAdjacency_Make(Graph *g, bool linkIndices, CompactAdjacency *a) 
         GraphLink *const *adjacency = u->adjacency;
         for (int32_t j = 0, d = u->degree; j < d; ++j) {
             const GraphLink *link = adjacency[j];
-            if (link == nullptr) return ZT_E_INVALID;
+            if (link == nullptr || (undirected && link->record == nullptr)) return ZT_E_INVALID;
             if (!Traversal_Follows(direction, link, u)) continue;
             const GraphNode *v = GraphLink_OtherEnd(link, u);
             const int32_t vi = v != nullptr ? Graph_NodeIndex(g, v) : -1;
@@ -475,8 +484,16 @@ uint32_t CompactAdjacency_Make(Graph *g, bool linkIndices, CompactAdjacency *a) 
 }
 
 void CompactAdjacency_PublishColours(Graph *g, const CompactAdjacency &a) {
-    uint64_t nodeColour = 0;
+    uint64_t nodeColour = 0, linkColour = 0;
     if (a.colour == nullptr || !int32Offset(g->nodeLayout, ZT_NATTR_COLOUR, &nodeColour)) return;
-    for (int32_t i = 0; i < a.nodeCount; ++i)
+    bool complete = true;
+    for (int32_t i = 0; i < a.nodeCount; ++i) {
         *int32At(g->nodes[i]->record, nodeColour) = a.colour[i];
+        complete = complete && a.colour[i] == kTraversalBlack;
+    }
+    if (!a.undirected || !int32Offset(g->linkLayout, ZT_LATTR_COLOUR, &linkColour)) return;
+    const int32_t used = complete ? kTraversalBlack : 0;
+    Graph_ForEachLink(g, [&](GraphLink *link) {
+        if (link != nullptr && link->record != nullptr) *int32At(link->record, linkColour) = used;
+    });
 }

@@ -112,6 +112,7 @@ struct CompactAdjacency {
     int32_t *to = nullptr;
     int64_t *link = nullptr;
     uint8_t *colour = nullptr;  // the walk's node colours, white at the start
+    bool undirected = false;    // made by the undirected engine's rules
 
     CompactAdjacency() = default;
     CompactAdjacency(const CompactAdjacency &) = delete;
@@ -124,22 +125,32 @@ struct CompactAdjacency {
     }
 };
 
-// Makes the copy of the entries GraphDFS_Traverse follows, from the graph's
-// environment, refusing what it refuses: without marker 205 0x82fff0cc
-// (reported to the graph's journal), an unregistered node colour, a missing
-// node, node record or entry and an end outside the graph 0x803fc003.  With
-// linkIndices, every link but a self-loop must have a creation index below
-// the link count (else 0x803fc003).  Answers 0 or the status; a graph of no
-// nodes makes an empty copy.
-uint32_t CompactAdjacency_Make(Graph *graph, bool linkIndices, CompactAdjacency *adjacency);
+// Whose rules a copy follows.
+enum class CompactRules : int32_t {
+    Directed,             // GraphDFS_Traverse's: marker 205, the entries it follows
+    DirectedWithIndices,  // the same, with the links' creation indices
+    Undirected,           // GraphUDFS_Traverse's: marker 206, link colours, every entry
+};
+
+// Makes the copy from the graph's environment, refusing what the engine of
+// the rules refuses: without its marker 0x82fff0cc (reported to the graph's
+// journal, as the engine reports it), an unregistered colour, a missing
+// node, node record or entry, a link without a record (undirected) and an
+// end outside the graph 0x803fc003.  With creation indices, every link but
+// a self-loop must have one below the link count (else 0x803fc003).
+// Answers 0 or the status; a graph of no nodes makes an empty copy.
+uint32_t CompactAdjacency_Make(Graph *graph, CompactRules rules, CompactAdjacency *adjacency);
 
 // Writes the walk's node colours into the graph's node attribute 101, as
-// the engines leave them, however the walk ended (for a copy that was made).
+// the engines leave them, however the walk ended (for a copy that was made);
+// on an undirected copy every link's colour (attribute 121) too: 2 once
+// every node is finished, else 0.
 void CompactAdjacency_PublishColours(Graph *graph, const CompactAdjacency &adjacency);
 
 // The depth-first walk of GraphDFS_Traverse on the copy: roots in index
 // order, the same events in the same order, by entry e of the copy instead
-// of the link.  The events are members of walker answering 0 to go on, any
+// of the link.  On an undirected copy the start, discover, tree and finish
+// events are those of GraphUDFS_Traverse too (back reports every grey end).  The events are members of walker answering 0 to go on, any
 // other value to end the walk at once with it:
 //   start(r), discover(v), tree(u, v, e), back(u, v, e), finish(v);
 // and prefetch(v), called for every end of a node's entries when its scan

@@ -512,7 +512,7 @@ TEST_F(Traversal, CompactWalkMatchesTheDirectedEngine) {
             for (int32_t i = 0; i < g->nodeCount; ++i)
                 GraphNode_SetInt(g->nodes[i], g, ZT_NATTR_COLOUR, 7);
             CompactAdjacency a;
-            ASSERT_EQ(CompactAdjacency_Make(g, true, &a), 0u);
+            ASSERT_EQ(CompactAdjacency_Make(g, CompactRules::DirectedWithIndices, &a), 0u);
             CompactRecorder r{a, stop, {}};
             const uint32_t st = CompactAdjacency_Walk(a, r);
             CompactAdjacency_PublishColours(g, a);
@@ -535,7 +535,7 @@ TEST_F(Traversal, CompactCopyRefusals) {
     plain.direction = ZT_DIRECTED_AT_TAIL;
     Graph *unprepared = build(plain, 2, {{0, 1}});
     CompactAdjacency none;
-    EXPECT_EQ(CompactAdjacency_Make(unprepared, false, &none), ZT_E_NOTPREPARED);
+    EXPECT_EQ(CompactAdjacency_Make(unprepared, CompactRules::Directed, &none), ZT_E_NOTPREPARED);
     ASSERT_EQ(graphJournal->entries().size(), 1u);
     EXPECT_EQ(graphJournal->entries()[0].args.at(0).text, u"GraphDFS_Init");
 
@@ -548,13 +548,14 @@ TEST_F(Traversal, CompactCopyRefusals) {
         static_cast<int64_t *>(AttrLayout_Value(g->linkLayout, g->links[last]->record, 120));
     *index = g->linkCount;
     CompactAdjacency withIndices, without;
-    EXPECT_EQ(CompactAdjacency_Make(g, true, &withIndices), ZT_E_INVALID);
-    EXPECT_EQ(CompactAdjacency_Make(g, false, &without), 0u);
+    EXPECT_EQ(CompactAdjacency_Make(g, CompactRules::DirectedWithIndices, &withIndices),
+              ZT_E_INVALID);
+    EXPECT_EQ(CompactAdjacency_Make(g, CompactRules::Directed, &without), 0u);
     *index = last;
     GraphLink *taken = g->nodes[0]->adjacency[0];
     g->nodes[0]->adjacency[0] = nullptr;
     CompactAdjacency missing;
-    EXPECT_EQ(CompactAdjacency_Make(g, false, &missing), ZT_E_INVALID);
+    EXPECT_EQ(CompactAdjacency_Make(g, CompactRules::Directed, &missing), ZT_E_INVALID);
     g->nodes[0]->adjacency[0] = taken;
 }
 
