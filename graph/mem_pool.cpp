@@ -1,6 +1,6 @@
 // Fixed-size item pools and lists.
 //
-// A pool carves items from blocks, keeps a used flag per item and hands out
+// A pool carves items from blocks, keeps a used bit per item and hands out
 // the lowest free item of the oldest block with room, or on request a free
 // item near a given share of its first block.  Items go back to the
 // host only when the pool is destroyed.
@@ -66,6 +66,22 @@ MemBlock *owningBlock(const MemPool *pool, const void *address) {
     return nullptr;
 }
 
+uint64_t usedWords(uint64_t items) { return items / 64 + (items % 64 != 0 ? 1 : 0); }
+
+bool isUsed(const MemBlock *block, uint64_t item) {
+    return ((block->used[item / 64] >> (item % 64)) & 1u) != 0;
+}
+
+// The first free item from `from` to `to` - 1, or `to` when all are in use.
+uint64_t firstFreeIn(const MemBlock *block, uint64_t from, uint64_t to) {
+    while (from < to) {
+        const uint64_t open = ~block->used[from / 64] >> (from % 64);
+        if (open != 0) return std::min(to, from + static_cast<uint64_t>(__builtin_ctzll(open)));
+        from = (from | 63u) + 1;
+    }
+    return to;
+}
+
 MemBlock *newBlock(MemPool *pool) {
     Environment *env = pool->env;
     const uint64_t items = pool->nextItems;
@@ -75,14 +91,12 @@ MemBlock *newBlock(MemPool *pool) {
     // A graph's first blocks run to hundreds of megabytes, read at random:
     // they are advised to huge pages before anything touches them.
     block->items = static_cast<uint8_t *>(poolAlloc(env, items * pool->itemSize, false));
-    block->used = static_cast<uint8_t *>(poolAlloc(env, items, false));
+    // The used bits are a small array (an eighth of a byte per item) that
+    // stays in cache while the items are read at random.
+    block->used = allocArray<uint64_t>(env, usedWords(items), true);
     if (block->items != nullptr) {
         adviseHugePages(block->items, items * pool->itemSize);
         if (pool->zeroItems != 0) std::memset(block->items, 0, items * pool->itemSize);
-    }
-    if (block->used != nullptr) {
-        adviseHugePages(block->used, items);
-        std::memset(block->used, 0, items);
     }
     block->itemSize = pool->itemSize;
     block->itemsPerBlock = items;
@@ -150,7 +164,7 @@ namespace {
 
 // Marks item `at` of the block in use and hands it out.
 void *takeItem(MemPool *pool, MemBlock *block, uint64_t at) {
-    block->used[at] = 1;
+    block->used[at / 64] |= uint64_t{1} << (at % 64);
     ++block->usedCount;
     if (block->usedCount == block->itemsPerBlock) {
         for (ListNode *n = pool->room->head; n != nullptr; n = n->next)
@@ -160,8 +174,7 @@ void *takeItem(MemPool *pool, MemBlock *block, uint64_t at) {
             }
         block->firstFree = block->itemsPerBlock;
     } else if (at == block->firstFree) {
-        const void *next = std::memchr(block->used + at + 1, 0, block->itemsPerBlock - at - 1);
-        block->firstFree = static_cast<uint64_t>(static_cast<const uint8_t *>(next) - block->used);
+        block->firstFree = firstFreeIn(block, at + 1, block->itemsPerBlock);
     }
     return block->items + at * block->itemSize;
 }
@@ -196,7 +209,7 @@ void MemPool_PrefetchNear(const MemPool *pool, uint64_t part, uint64_t parts) {
     uint64_t item = 0;
     const MemBlock *block = nearItem(pool, part, parts, &item);
     if (block == nullptr) return;
-    __builtin_prefetch(block->used + item, 1);
+    __builtin_prefetch(block->used + item / 64, 1);
     // A node's share of links spans a few lines.
     const uint8_t *at = block->items + item * block->itemSize;
     for (int line = 0; line < 4; ++line) __builtin_prefetch(at + 64 * line, 1);
@@ -213,10 +226,10 @@ void *MemPool_AllocNear(MemPool *pool, uint64_t part, uint64_t parts, uint64_t w
     const uint64_t items = block->itemsPerBlock;
     const uint64_t from = std::max(wanted, block->firstFree);
     if (from >= items || from - wanted >= window) return MemPool_Alloc(pool);
-    const void *hit = std::memchr(block->used + from, 0, std::min(window - (from - wanted), items - from));
-    if (hit == nullptr) return MemPool_Alloc(pool);
-    return takeItem(pool, block,
-                    static_cast<uint64_t>(static_cast<const uint8_t *>(hit) - block->used));
+    const uint64_t to = from + std::min(window - (from - wanted), items - from);
+    const uint64_t hit = firstFreeIn(block, from, to);
+    if (hit == to) return MemPool_Alloc(pool);
+    return takeItem(pool, block, hit);
 }
 
 uint32_t MemPool_Free(MemPool *pool, void *item) {
@@ -226,10 +239,10 @@ uint32_t MemPool_Free(MemPool *pool, void *item) {
     const uint64_t offset = static_cast<uint64_t>(static_cast<uint8_t *>(item) - block->items);
     if (offset % block->itemSize != 0) return ZT_OK;  // not an item this pool handed out
     const uint64_t index = offset / block->itemSize;
-    if (block->used[index] == 0) return ZT_OK;  // freed twice: nothing to do
+    if (!isUsed(block, index)) return ZT_OK;  // freed twice: nothing to do
     if (block->usedCount == block->itemsPerBlock && List_PushBack(pool->room, block) == nullptr)
         return ZT_E_NOMEM;
-    block->used[index] = 0;
+    block->used[index / 64] &= ~(uint64_t{1} << (index % 64));
     --block->usedCount;
     if (index < block->firstFree) block->firstFree = index;
     return ZT_OK;

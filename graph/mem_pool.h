@@ -5,10 +5,10 @@
 
 #include "zt_graph.h"
 
-// A block of a MemPool: one items area with a used flag per item.
+// A block of a MemPool: one items area with a used bit per item.
 struct MemBlock {
     uint8_t *items;
-    uint8_t *used;  // 1 in use, 0 free
+    uint64_t *used;  // bit k % 64 of word k / 64 set while item k is in use
     uint64_t itemSize;
     uint64_t itemsPerBlock;
     uint64_t usedCount;

@@ -158,40 +158,43 @@ TEST(MemPool, NearItemsComeFromTheirShareOrTheLowestFree) {
 
     // Mixed calls against a model of the first block until a second block
     // opens: no item is handed out twice, every near item lies in its
-    // window when one there was free, every other is the lowest free.
-    pool = MemPool_Create(&t.env, 8, 64);
-    std::vector<bool> used(64, false);
-    std::vector<void *> live;
-    std::mt19937 rng(11);
-    for (int step = 0; step < 400 && pool->blocks->count <= 1; ++step) {
-        const uint32_t op = rng() % 4;
-        if (op == 0 && !live.empty()) {
-            const size_t k = rng() % live.size();
-            used[static_cast<size_t>(itemOf(live[k]))] = false;
-            ASSERT_EQ(MemPool_Free(pool, live[k]), 0u);
-            live.erase(live.begin() + static_cast<ptrdiff_t>(k));
-            continue;
+    // window when one there was free, every other is the lowest free.  The
+    // larger block's shares and windows cross words of its used bits.
+    for (const auto &[items, maxWindow] : {std::pair<uint64_t, uint64_t>{64, 12}, {150, 70}}) {
+        pool = MemPool_Create(&t.env, 8, items);
+        std::vector<bool> used(items, false);
+        std::vector<void *> live;
+        std::mt19937 rng(11);
+        for (int step = 0; step < 1000 && pool->blocks->count <= 1; ++step) {
+            const uint32_t op = rng() % 4;
+            if (op == 0 && !live.empty()) {
+                const size_t k = rng() % live.size();
+                used[static_cast<size_t>(itemOf(live[k]))] = false;
+                ASSERT_EQ(MemPool_Free(pool, live[k]), 0u);
+                live.erase(live.begin() + static_cast<ptrdiff_t>(k));
+                continue;
+            }
+            if (std::find(used.begin(), used.end(), false) == used.end()) break;
+            const uint64_t part = rng() % 8, window = 1 + rng() % maxWindow;
+            const uint64_t wanted = part * items / 8;
+            int64_t expected = -1;
+            if (op != 1)
+                for (uint64_t k = wanted; k < std::min(wanted + window, items); ++k)
+                    if (!used[k]) {
+                        expected = static_cast<int64_t>(k);
+                        break;
+                    }
+            if (expected < 0)
+                expected = std::find(used.begin(), used.end(), false) - used.begin();
+            void *p = op == 1 ? MemPool_Alloc(pool) : MemPool_AllocNear(pool, part, 8, window);
+            ASSERT_NE(p, nullptr);
+            ASSERT_EQ(itemOf(p), expected) << items << " items, step " << step;
+            used[static_cast<size_t>(expected)] = true;
+            live.push_back(p);
         }
-        if (std::find(used.begin(), used.end(), false) == used.end()) break;
-        const uint64_t part = rng() % 8, window = 1 + rng() % 12;
-        const uint64_t wanted = part * 8;
-        int64_t expected = -1;
-        if (op != 1)
-            for (uint64_t k = wanted; k < std::min<uint64_t>(wanted + window, 64); ++k)
-                if (!used[k]) {
-                    expected = static_cast<int64_t>(k);
-                    break;
-                }
-        if (expected < 0)
-            expected = std::find(used.begin(), used.end(), false) - used.begin();
-        void *p = op == 1 ? MemPool_Alloc(pool) : MemPool_AllocNear(pool, part, 8, window);
-        ASSERT_NE(p, nullptr);
-        ASSERT_EQ(itemOf(p), expected) << "step " << step;
-        used[static_cast<size_t>(expected)] = true;
-        live.push_back(p);
+        EXPECT_EQ(pool->blocks->count, 1u);
+        MemPool_Destroy(pool);
     }
-    EXPECT_EQ(pool->blocks->count, 1u);
-    MemPool_Destroy(pool);
 }
 
 // A growing pool: blocks double from the first one up to the limit, and a
