@@ -34,6 +34,19 @@ public:
     }
     // The length of a link: its value, 1.0 when missing.
     double length(const GraphLink *link) const { return ztg::weightOrOne(value(link)); }
+    // Where the link's value stands, null when it has none of its own; and
+    // the value read from there.
+    const double *place(const GraphLink *link) const {
+        if (!hasSlot_ || link->record == nullptr) return nullptr;
+        return reinterpret_cast<const double *>(static_cast<const uint8_t *>(link->record) +
+                                                offset_);
+    }
+    double valueAt(const double *place) const { return place != nullptr ? *place : fallback_; }
+    // Whether both readers read the same value of every link.
+    bool sameAs(const LinkValueReader &other) const {
+        return hasSlot_ == other.hasSlot_ && offset_ == other.offset_ &&
+               bitsEqual(fallback_, other.fallback_);
+    }
 
 private:
     bool slotOf(const Graph *g, int32_t id) {
@@ -45,6 +58,7 @@ private:
         hasSlot_ = true;
         return true;
     }
+    static bool bitsEqual(double a, double b) { return ztg::bitsOf(a) == ztg::bitsOf(b); }
     double fallback_;
     uint64_t offset_ = 0;
     bool hasSlot_ = false;
@@ -158,8 +172,11 @@ public:
     // Whether any link can fail a check or be negative.
     bool active() const { return hasWeight_ || checkWeight2_ || signTested_; }
     void apply(const GraphLink *link, ShortPathLengthScan &scan) const {
-        const double w = weight_.value(link);
-        const double w2 = hasWeight2_ ? weight2_.value(link) : w;
+        apply(weight_.value(link), weight2_.value(link), scan);
+    }
+    // The same on the values the two readers below give a link.
+    void apply(double w, double second, ShortPathLengthScan &scan) const {
+        const double w2 = hasWeight2_ ? second : w;
         if (hasWeight_ && scan.weightVerdict == 0)
             scan.weightVerdict = ztg::checkValue(w, kShortPathWeightLimit);
         if (checkWeight2_ && scan.weight2Verdict == 0)
@@ -169,6 +186,10 @@ public:
             scan.negative = used < 0.0 && !ztg::isMissing(used);
         }
     }
+
+    // The weight, and the second weight (which falls back to the weight).
+    const LinkValueReader &weight() const { return weight_; }
+    const LinkValueReader &weight2() const { return weight2_; }
 
 private:
     LinkValueReader weight_;
@@ -231,69 +252,86 @@ bool reserveLinks(ShortPathLinks *links, int64_t count, bool withSecondLengths, 
 }
 
 // Copies the links followed from every node, in adjacency order, and
-// applies the checks to every link at its tail; answers how many links
-// were checked, -1 when room ran out.
+// applies the checks to every link; answers how many links were met at
+// their tail, -1 when room ran out.
+//
+// The links and their records lie apart in memory, each a load that
+// waits on the one before it.  So the copy goes a batch of entries at a
+// time: one sweep reads the links of the batch and notes where their
+// values stand, the next reads the values; the loads of each sweep do not
+// wait on one another and run side by side.
 int64_t copyFollowed(const Graph *g, const LengthChecks &checks, bool useSecondWeight,
                      bool withSecondLengths, bool withSlots, ShortPathLinks *links,
                      ShortPathLengthScan *scan) {
     const int32_t n = g->nodeCount;
-    const int32_t direction = Graph_Direction(g);
+    const bool undirected = Graph_Direction(g) == ZT_UNDIRECTED;
     const bool checking = checks.active();
-    const LinkValueReader length(g, useSecondWeight);
-    const LinkValueReader weight2(g, true);
+    const LinkValueReader &weight = checks.weight();
+    const LinkValueReader &weight2 = checks.weight2();
+    // Without a second weight of their own both readers give the weight.
+    const bool twoValues = !weight.sameAs(weight2);
     GraphNode *const *nodes = g->nodes;
     int64_t *first = links->first;
     int64_t at = 0;
     int64_t checked = 0;
-    // The nodes' adjacency arrays, links and records lie apart from one
-    // another: those of the nodes a few places ahead are asked for, a
-    // stage at a time, while this one is copied.
-    constexpr int32_t kAdjacencyAhead = 16;
-    constexpr int32_t kLinksAhead = 8;
-    constexpr int32_t kRecordsAhead = 4;
+
+    constexpr int32_t kBatch = 512;
+    const double *place[kBatch];
+    const double *place2[kBatch];
+    int32_t batched = 0;
+    auto readBatch = [&] {
+        double *lengths = links->length + (at - batched);
+        double *seconds = withSecondLengths ? links->weight2 + (at - batched) : nullptr;
+        for (int32_t j = 0; j < batched; ++j) {
+            const double w = weight.valueAt(place[j]);
+            const double w2 = twoValues ? weight2.valueAt(place2[j]) : w;
+            if (checking) checks.apply(w, w2, *scan);
+            lengths[j] = ztg::weightOrOne(useSecondWeight ? w2 : w);
+            if (seconds != nullptr) seconds[j] = ztg::weightOrOne(w2);
+        }
+        batched = 0;
+    };
+
+    constexpr int32_t kAdjacencyAhead = 8;
     for (int32_t u = 0; u < n; ++u) {
         if (u + kAdjacencyAhead < n) {
             const GraphNode *ahead = nodes[u + kAdjacencyAhead];
             GraphLink *const *adjacency = ahead->adjacency;
             for (int32_t k = 0, d = ahead->degree; k < d; k += 8) __builtin_prefetch(adjacency + k);
         }
-        if (u + kLinksAhead < n) {
-            const GraphNode *ahead = nodes[u + kLinksAhead];
-            GraphLink *const *adjacency = ahead->adjacency;
-            for (int32_t k = 0, d = ahead->degree; k < d; ++k) __builtin_prefetch(adjacency[k]);
-        }
-        if (u + kRecordsAhead < n) {
-            const GraphNode *ahead = nodes[u + kRecordsAhead];
-            GraphLink *const *adjacency = ahead->adjacency;
-            for (int32_t k = 0, d = ahead->degree; k < d; ++k)
-                __builtin_prefetch(adjacency[k]->record);
-        }
         const GraphNode *node = nodes[u];
         first[u] = at;
         const int32_t degree = node->degree;
-        if (at + degree > links->capacity &&
-            !reserveLinks(links, std::max(2 * links->capacity, at + degree), withSecondLengths,
-                          withSlots))
-            return -1;
+        if (at + degree > links->capacity) {
+            readBatch();
+            if (!reserveLinks(links, std::max(2 * links->capacity, at + degree),
+                              withSecondLengths, withSlots))
+                return -1;
+        }
         int32_t *target = links->target;
-        double *lengths = links->length;
         GraphLink *const *adjacency = node->adjacency;
         for (int32_t k = 0; k < degree; ++k) {
             const GraphLink *link = adjacency[k];
-            if (!Traversal_Follows(direction, link, node)) continue;
-            if (link->tail == node) {
-                ++checked;
-                if (checking) checks.apply(link, *scan);
+            const GraphNode *tail = link->tail;
+            if (!undirected && tail != node) continue;
+            const GraphNode *v = tail == node ? link->head : tail;
+            if (tail == node) ++checked;
+            if (v == node) {
+                // A self-loop is never followed, but its lengths are checked.
+                if (tail == node && checking) checks.apply(link, *scan);
+                continue;
             }
-            const GraphNode *v = GraphLink_OtherEnd(link, node);
-            if (v == node) continue;
+            // A link met from its head is checked there too, which changes
+            // no verdict of whether every length passes.
             target[at] = Graph_NodeIndex(g, v);
-            lengths[at] = length.length(link);
-            if (withSecondLengths) links->weight2[at] = weight2.length(link);
+            place[batched] = weight.place(link);
+            if (twoValues) place2[batched] = weight2.place(link);
             if (withSlots) links->slot[at] = k;
             ++at;
+            if (++batched == kBatch) readBatch();
         }
     }
+    readBatch();
     first[n] = at;
     return checked;
 }
@@ -362,21 +400,24 @@ struct DijkstraSearch {
         for (int64_t e = links.first[ui]; e < end; ++e) {
             const int32_t vi = target[e];
             const double nd = length[e] + d;
-            if (nd < distances[vi] - kRelaxTolerance) {
+            const double was = distances[vi];
+            if (nd < was - kRelaxTolerance) {
                 distances[vi] = nd;
                 if (secondLengths != nullptr)
                     secondLengths[vi] = links.weight2[e] + secondLengths[ui];
                 predecessors[vi] = ui;
                 if (vis->TreeEdge != nullptr)
                     vis->TreeEdge(g, linkAt(ui, e), nodeAt(ui), nodeAt(vi), user);
-                if (colours[vi] == kTraversalWhite) {
+                // The colour follows from the distance: a white node has
+                // none yet, and a finished one is never improved (no length
+                // is negative, so no later node is nearer).  Nor is the
+                // source, which never enters the heap.
+                if (was == kInfiniteDistance) {
                     colours[vi] = kTraversalGrey;
                     ++heap->size;
                     ztg::heapSiftUp(heap, heap->size, vi, nd);
                     if (vis->DiscoverVertex != nullptr) vis->DiscoverVertex(g, nodeAt(vi), user);
-                } else if (colours[vi] == kTraversalGrey && vi != source) {
-                    // The source is settled at once and never enters the
-                    // heap, so only the other grey nodes have a key.
+                } else {
                     ztg::heapSiftUp(heap, heap->positions[vi], vi, nd);
                 }
             } else if (vis->NonTreeEdge != nullptr) {
