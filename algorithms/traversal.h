@@ -209,7 +209,6 @@ uint32_t CompactAdjacency_Walk(CompactAdjacency &a, Walker &walker) {
                 if ((status = walker.discover(v)) != ZT_OK) break;
                 const int64_t at = first[v];
                 __builtin_prefetch(&to[at]);
-                if (a.link != nullptr) __builtin_prefetch(&a.link[at]);
                 stack[++top] = Frame{at, v};
                 continue;
             }
