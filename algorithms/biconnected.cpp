@@ -68,7 +68,10 @@ struct Work {
         return ZT_OK;
     }
 
-    void prefetch(int32_t v) const { __builtin_prefetch(&number[v]); }
+    void prefetch(int64_t e, int32_t v) const {
+        __builtin_prefetch(&number[v]);
+        __builtin_prefetch(&linkIndex[e]);
+    }
 
     uint32_t start(int32_t root) {
         pred[root] = root;
