@@ -9,7 +9,6 @@
 // store() writes the pivot fields back.
 #pragma once
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
@@ -291,13 +290,7 @@ struct PivotCore {
     // taken by a mask, so that no branch depends on the arc's direction.
     double residual(int32_t e, bool rising) const {
         const double f = flow[e];
-        return pick(rising, cap[e] - f, f);
-    }
-    // a when take, else b, chosen by a mask rather than a branch
-    static double pick(bool take, double a, double b) {
-        const uint64_t keep = 0 - static_cast<uint64_t>(take);
-        return std::bit_cast<double>((std::bit_cast<uint64_t>(a) & keep) |
-                                     (std::bit_cast<uint64_t>(b) & ~keep));
+        return Mcf_Pick(rising, cap[e] - f, f);
     }
 
     // The walk for an entering arc at its lower bound (lower) or upper bound:

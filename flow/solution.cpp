@@ -227,9 +227,10 @@ McfArcMeasures Mcf_ArcMeasures(const MCF *r) noexcept {
         primal += f * cost[e];
         const double lo = lower != nullptr ? lower[e] : 0.0;
         bound = std::max(bound, std::max(lo - f, f - upper[e]));
+        // the states follow no pattern: both sides computed, one taken
         const int8_t s = state[e];
-        if (s != kStateTree)
-            dual = std::max(dual, s == kStateLower ? std::max(0.0, -c) : std::max(0.0, c));
+        const double v = std::max(0.0, Mcf_Pick(s == kStateLower, -c, c));
+        dual = std::max(dual, Mcf_Pick(s != kStateTree, v, 0.0));
     }
     return McfArcMeasures{F, primal, Mcf_ZeroTiny(bound), Mcf_ZeroTiny(dual)};
 }
