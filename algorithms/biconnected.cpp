@@ -26,14 +26,20 @@ struct LinkRecord {
     int32_t reserved;
 };
 
-// Working record of one run.
+// Discovery number (from 1) and low point of a node, side by side.
+struct Numbers {
+    int32_t disc;
+    int32_t low;
+};
+
+// Working record of one run, and the events of its walk.
 struct Work {
     Environment *env;
     BiConCompResult *result;
-    int32_t *pred;         // depth-first parent; a root is its own
-    int32_t *disc;         // discovery number, from 1
-    int32_t *low;          // low point
-    GraphLink **treeLink;  // the link each node was discovered by
+    const int64_t *linkIndex;  // of the walk's entries
+    int32_t *pred;             // depth-first parent; a root is its own
+    Numbers *number;
+    int64_t *treeLink;  // creation index of the link each node was discovered by; -1 for a root
     int32_t counter;
     int32_t rootChildren;  // children of the running tree's root
     LinkRecord *stack;
@@ -42,94 +48,81 @@ struct Work {
 
     void release() {
         poolFree(env, pred);
-        poolFree(env, disc);
-        poolFree(env, low);
+        poolFree(env, number);
         poolFree(env, treeLink);
         poolFree(env, stack);
     }
+
+    uint32_t push(int64_t e, int32_t from) {
+        if (top == capacity) {
+            const int64_t grown = 2 * capacity;
+            LinkRecord *items = ztg::reallocArray<LinkRecord>(
+                env, stack, static_cast<uint64_t>(capacity), static_cast<uint64_t>(grown), false);
+            if (items == nullptr) return ZT_E_NOMEM;
+            ztg::adviseHugePages(items, static_cast<uint64_t>(grown) * sizeof(LinkRecord));
+            stack = items;
+            capacity = grown;
+        }
+        stack[top++] = LinkRecord{linkIndex[e], number[from].disc, 0};
+        return ZT_OK;
+    }
+
+    void prefetch(int32_t v) const { __builtin_prefetch(&number[v]); }
+
+    uint32_t start(int32_t root) {
+        pred[root] = root;
+        treeLink[root] = -1;
+        rootChildren = 0;
+        return ZT_OK;
+    }
+
+    uint32_t discover(int32_t v) {
+        ++counter;
+        number[v] = Numbers{counter, counter};
+        return ZT_OK;
+    }
+
+    uint32_t tree(int32_t u, int32_t v, int64_t e) {
+        if (pred[u] == u) ++rootChildren;
+        pred[v] = u;
+        treeLink[v] = linkIndex[e];
+        return push(e, u);
+    }
+
+    uint32_t back(int32_t u, int32_t v, int64_t e) {
+        // A self-loop lies in no component; the tree link seen back from the
+        // child is no back link.  A link parallel to the tree link closes a
+        // cycle with it and joins its component.
+        if (u == v || linkIndex[e] == treeLink[u]) return ZT_OK;
+        const uint32_t answer = push(e, u);
+        if (answer != ZT_OK) return answer;
+        if (number[v].disc < number[u].low) number[u].low = number[v].disc;
+        return ZT_OK;
+    }
+
+    uint32_t finish(int32_t v) {
+        BiConCompResult *r = result;
+        const int32_t p = pred[v];
+        if (p == v) {
+            // A root cuts its tree exactly when it has two children or more.
+            if (rootChildren >= 2) r->articulation[v] = 1;
+            return ZT_OK;
+        }
+        const Numbers nv = number[v];
+        Numbers &np = number[p];
+        if (nv.low < np.low) np.low = nv.low;
+        if (np.disc <= nv.low) {
+            if (pred[p] != p) r->articulation[p] = 1;
+            // The links pushed from v's subtree, then the tree link from p to v.
+            const int32_t k = r->componentCount;
+            while (top > 0 && stack[top - 1].fromDiscovery >= nv.disc)
+                r->component[stack[--top].index] = k;
+            if (top > 0) r->component[stack[--top].index] = k;
+            r->componentCount = k + 1;
+        }
+        return ZT_OK;
+    }
 };
-
-inline Work &workOf(void *user) { return *static_cast<Work *>(user); }
-
-int32_t push(Work &w, Graph *graph, GraphLink *link, int32_t from) {
-    const int64_t index = GraphLink_Index(link, graph);
-    // The component array is indexed by creation index: one outside it
-    // would be written out of bounds.
-    if (index < 0 || index >= w.result->linkCount) return static_cast<int32_t>(ZT_E_INVALID);
-    if (w.top == w.capacity) {
-        const int64_t grown = 2 * w.capacity;
-        LinkRecord *items = ztg::reallocArray<LinkRecord>(
-            w.env, w.stack, static_cast<uint64_t>(w.capacity), static_cast<uint64_t>(grown), false);
-        if (items == nullptr) return static_cast<int32_t>(ZT_E_NOMEM);
-        w.stack = items;
-        w.capacity = grown;
-    }
-    w.stack[w.top++] = LinkRecord{index, w.disc[from], 0};
-    return kVisitContinue;
-}
-
-int32_t onStart(Graph *, GraphNode *root, void *user) {
-    Work &w = workOf(user);
-    w.pred[root->index] = root->index;
-    w.treeLink[root->index] = nullptr;
-    w.rootChildren = 0;
-    return kVisitContinue;
-}
-
-int32_t onDiscover(Graph *, GraphNode *node, void *user) {
-    Work &w = workOf(user);
-    ++w.counter;
-    w.disc[node->index] = w.low[node->index] = w.counter;
-    return kVisitContinue;
-}
-
-int32_t onTree(Graph *graph, GraphLink *link, GraphNode *from, GraphNode *to, void *user) {
-    Work &w = workOf(user);
-    const int32_t u = from->index;
-    const int32_t v = to->index;
-    if (w.pred[u] == u) ++w.rootChildren;
-    w.pred[v] = u;
-    w.treeLink[v] = link;
-    return push(w, graph, link, u);
-}
-
-int32_t onBack(Graph *graph, GraphLink *link, GraphNode *from, GraphNode *to, void *user) {
-    Work &w = workOf(user);
-    const int32_t u = from->index;
-    const int32_t v = to->index;
-    // A self-loop lies in no component; the tree link seen back from the
-    // child is no back link.  A link parallel to the tree link closes a
-    // cycle with it and joins its component.
-    if (u == v || link == w.treeLink[u]) return kVisitContinue;
-    const int32_t answer = push(w, graph, link, u);
-    if (answer != kVisitContinue) return answer;
-    if (w.disc[v] < w.low[u]) w.low[u] = w.disc[v];
-    return kVisitContinue;
-}
-
-int32_t onFinish(Graph *, GraphNode *node, void *user) {
-    Work &w = workOf(user);
-    BiConCompResult *r = w.result;
-    const int32_t v = node->index;
-    const int32_t p = w.pred[v];
-    if (p == v) {
-        // A root cuts its tree exactly when it has two children or more.
-        if (w.rootChildren >= 2) r->articulation[v] = 1;
-        return kVisitContinue;
-    }
-    if (w.low[v] < w.low[p]) w.low[p] = w.low[v];
-    if (w.disc[p] <= w.low[v]) {
-        if (w.pred[p] != p) r->articulation[p] = 1;
-        // The links pushed from v's subtree, then the tree link from p to v.
-        const int32_t dv = w.disc[v];
-        const int32_t k = r->componentCount;
-        while (w.top > 0 && w.stack[w.top - 1].fromDiscovery >= dv)
-            r->component[w.stack[--w.top].index] = k;
-        if (w.top > 0) r->component[w.stack[--w.top].index] = k;
-        r->componentCount = k + 1;
-    }
-    return kVisitContinue;
-}
 
 BiConCompResult *newResult(Environment *env, int32_t n, int64_t m) {
     auto *r = static_cast<BiConCompResult *>(ztg::poolAlloc(env, sizeof(BiConCompResult), true));
@@ -138,8 +131,8 @@ BiConCompResult *newResult(Environment *env, int32_t n, int64_t m) {
     r->nodeCount = n;
     r->linkCount = m;
     r->status = kBiConNotSolved;
-    r->component = allocArray<int32_t>(env, static_cast<uint64_t>(m), true);
-    r->articulation = allocArray<int32_t>(env, static_cast<uint64_t>(n), true);
+    r->component = ztg::allocLargeArray<int32_t>(env, static_cast<uint64_t>(m), true);
+    r->articulation = ztg::allocLargeArray<int32_t>(env, static_cast<uint64_t>(n), true);
     if (r->component == nullptr || r->articulation == nullptr) {
         BiConCompResult_Destroy(r);
         return nullptr;
@@ -149,14 +142,12 @@ BiConCompResult *newResult(Environment *env, int32_t n, int64_t m) {
 
 bool makeWork(Work &w, int32_t n, int64_t m) {
     const uint64_t un = static_cast<uint64_t>(n);
-    w.pred = allocArray<int32_t>(w.env, un, false);
-    w.disc = allocArray<int32_t>(w.env, un, true);
-    w.low = allocArray<int32_t>(w.env, un, true);
-    w.treeLink = allocArray<GraphLink *>(w.env, un, true);
+    w.pred = ztg::allocLargeArray<int32_t>(w.env, un, false);
+    w.number = ztg::allocLargeArray<Numbers>(w.env, un, true);
+    w.treeLink = ztg::allocLargeArray<int64_t>(w.env, un, false);
     w.capacity = m / 2 > 10 ? m / 2 : 10;
-    w.stack = allocArray<LinkRecord>(w.env, static_cast<uint64_t>(w.capacity), false);
-    return w.pred != nullptr && w.disc != nullptr && w.low != nullptr && w.treeLink != nullptr &&
-           w.stack != nullptr;
+    w.stack = ztg::allocLargeArray<LinkRecord>(w.env, static_cast<uint64_t>(w.capacity), false);
+    return w.pred != nullptr && w.number != nullptr && w.treeLink != nullptr && w.stack != nullptr;
 }
 
 }  // namespace
@@ -236,13 +227,15 @@ BiConCompResult *GraphBiConComp_CalcComp(Graph *graph, BiConCompOptions *options
                                 text(u"depth-first search"));
         }
         for (int64_t k = 0; k < m; ++k) r->component[k] = -1;
-        DfsVisitor visitor{};
-        visitor.StartVertex = onStart;
-        visitor.DiscoverVertex = onDiscover;
-        visitor.FinishVertex = onFinish;
-        visitor.TreeEdge = onTree;
-        visitor.BackEdge = onBack;
-        callStatus = GraphDFS_Traverse(graph, &visitor, &w);
+        // The depth-first traversal, walked on a compact copy of the
+        // adjacency that carries the links' creation indices.
+        CompactAdjacency adjacency;
+        callStatus = CompactAdjacency_Make(graph, CompactRules::DirectedWithIndices, &adjacency);
+        if (callStatus == ZT_OK) {
+            w.linkIndex = adjacency.link;
+            callStatus = CompactAdjacency_Walk(adjacency, w);
+            CompactAdjacency_PublishColours(graph, adjacency);
+        }
         if (callStatus == ZT_OK) {
             int32_t count = 0;
             for (int32_t i = 0; i < n; ++i) count += r->articulation[i];

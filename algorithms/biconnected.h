@@ -1,6 +1,7 @@
 // Biconnected components and articulation points (algorithm kind 6).
 //
-// One depth-first traversal (GraphDFS_Traverse) with a stack of links, in
+// One depth-first traversal (the walk of GraphDFS_Traverse, on a compact copy
+// of the adjacency: CompactAdjacency_Walk) with a stack of links, in
 // the manner of Hopcroft and Tarjan: every link of an undirected graph gets
 // the number of its biconnected component (numbered from 0 in the order the
 // components are completed) and every node a flag telling whether removing

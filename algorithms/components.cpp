@@ -98,57 +98,58 @@ uint32_t unionFindGraph(Graph *graph, Environment *env, int32_t n, int32_t *pare
 
 // ---- strongly connected components (Tarjan, root form) ---------------------------
 
-struct StrongState {
+// The events of the walk: a node is on the stack of members while its
+// component is -1.
+struct StrongWalk {
+    const CompactAdjacency &adjacency;
     ConCompResult *result;
     ConCompWork *work;
-    int32_t direction;
+    int32_t top;  // members held
+
+    void prefetch(int32_t) const {}
+
+    uint32_t start(int32_t) { return ZT_OK; }
+    uint32_t tree(int32_t, int32_t, int64_t) { return ZT_OK; }
+    uint32_t back(int32_t, int32_t, int64_t) { return ZT_OK; }
+
+    uint32_t discover(int32_t v) {
+        result->component[v] = -1;
+        work->root[v] = v;
+        work->discovery[v] = work->counter++;
+        work->members[top++] = v;
+        return ZT_OK;
+    }
+
+    uint32_t finish(int32_t v) {
+        int32_t *component = result->component;
+        int32_t *root = work->root;
+        const int32_t *discovery = work->discovery;
+        const int32_t *to = adjacency.to;
+        const int64_t begin = adjacency.first[v], end = adjacency.first[v + 1];
+        // The ends were met long ago, when the node's scan began: ask for
+        // their labels again before they are read.
+        for (int64_t e = begin; e < end; ++e) {
+            __builtin_prefetch(&root[to[e]]);
+            __builtin_prefetch(&component[to[e]]);
+        }
+        int32_t rv = root[v];
+        for (int64_t e = begin; e < end; ++e) {
+            const int32_t w = to[e];
+            if (component[w] == -1 && discovery[rv] >= discovery[root[w]]) rv = root[w];
+        }
+        root[v] = rv;
+        if (rv == v) {
+            const int32_t label = result->componentCount;
+            int32_t w;
+            do {
+                w = work->members[--top];
+                component[w] = label;
+            } while (w != v);
+            ++result->componentCount;
+        }
+        return ZT_OK;
+    }
 };
-
-int32_t strongDiscover(Graph *, GraphNode *node, void *user) {
-    auto *s = static_cast<StrongState *>(user);
-    const int32_t v = node->index;
-    s->result->component[v] = -1;
-    s->work->root[v] = v;
-    s->work->discovery[v] = s->work->counter++;
-    const uint32_t status = Stack_Push(s->work->stack, node);
-    return static_cast<int32_t>(status);
-}
-
-int32_t strongFinish(Graph *graph, GraphNode *node, void *user) {
-    auto *s = static_cast<StrongState *>(user);
-    int32_t *component = s->result->component;
-    int32_t *root = s->work->root;
-    const int32_t *discovery = s->work->discovery;
-    const int32_t v = node->index;
-    const int32_t degree = node->degree;
-    GraphLink **adjacency = node->adjacency;
-    // The links and the roots they lead to were met long ago, when the
-    // node's scan began: ask for them again before they are read.
-    for (int32_t k = 0; k < degree; ++k) __builtin_prefetch(adjacency[k]);
-    for (int32_t k = 0; k < degree; ++k) {
-        const GraphLink *link = adjacency[k];
-        const int32_t w = Graph_NodeIndex(graph, GraphLink_OtherEnd(link, node));
-        __builtin_prefetch(&root[w]);
-        __builtin_prefetch(&component[w]);
-    }
-    for (int32_t k = 0; k < degree; ++k) {
-        GraphLink *link = adjacency[k];
-        if (!Traversal_Follows(s->direction, link, node)) continue;
-        const int32_t w = Graph_NodeIndex(graph, GraphLink_OtherEnd(link, node));
-        if (component[w] == -1 && discovery[root[v]] >= discovery[root[w]]) root[v] = root[w];
-    }
-    if (root[v] == v) {
-        Stack *stack = s->work->stack;
-        const int32_t label = s->result->componentCount;
-        int32_t w;
-        do {
-            w = static_cast<GraphNode *>(stack->items[stack->top--])->index;
-            component[w] = label;
-        } while (w != v);
-        ++s->result->componentCount;
-    }
-    return kVisitContinue;
-}
 
 uint32_t strongComponents(Graph *graph, const ConCompOptions *options, ConCompResult *result,
                           ConCompWork *work) {
@@ -165,26 +166,37 @@ uint32_t strongComponents(Graph *graph, const ConCompOptions *options, ConCompRe
                                zt::text(u"depth-first search"));
     }
     work->counter = 0;
-    work->stack->top = -1;
-    StrongState state{result, work, Graph_Direction(graph)};
-    DfsVisitor visitor{};
-    visitor.DiscoverVertex = strongDiscover;
-    visitor.FinishVertex = strongFinish;
-    return GraphDFS_Traverse(graph, &visitor, &state);
+    // The directed depth-first traversal, walked on a compact copy of the
+    // links it follows.
+    CompactAdjacency adjacency;
+    uint32_t status = CompactAdjacency_Make(graph, CompactRules::Directed, &adjacency);
+    if (status != ZT_OK) return status;
+    StrongWalk walk{adjacency, result, work, 0};
+    status = CompactAdjacency_Walk(adjacency, walk);
+    CompactAdjacency_PublishColours(graph, adjacency);
+    return status;
 }
 
 // ---- connected components by undirected depth-first search ------------------------
 
-int32_t treeStart(Graph *, GraphNode *, void *user) {
-    ++static_cast<ConCompResult *>(user)->componentCount;
-    return kVisitContinue;
-}
+// The events of the walk: a tree per component, its nodes labelled as they
+// are discovered.
+struct TreeWalk {
+    ConCompResult *result;
 
-int32_t treeDiscover(Graph *, GraphNode *node, void *user) {
-    auto *result = static_cast<ConCompResult *>(user);
-    result->component[node->index] = result->componentCount;
-    return kVisitContinue;
-}
+    void prefetch(int32_t) const {}
+    uint32_t start(int32_t) {
+        ++result->componentCount;
+        return ZT_OK;
+    }
+    uint32_t discover(int32_t v) {
+        result->component[v] = result->componentCount;
+        return ZT_OK;
+    }
+    uint32_t tree(int32_t, int32_t, int64_t) { return ZT_OK; }
+    uint32_t back(int32_t, int32_t, int64_t) { return ZT_OK; }
+    uint32_t finish(int32_t) { return ZT_OK; }
+};
 
 uint32_t depthFirstComponents(Graph *graph, const ConCompOptions *options, ConCompResult *result) {
     if (Graph_HasMarker(graph, ZT_GATTR_MARK_CONCOMP) == 0) {
@@ -192,10 +204,15 @@ uint32_t depthFirstComponents(Graph *graph, const ConCompOptions *options, ConCo
                                      zt::text(u"GraphConComp_CalcComp"));
         return ZT_E_NOTPREPARED;
     }
-    DfsVisitor visitor{};
-    visitor.StartVertex = treeStart;
-    visitor.DiscoverVertex = treeDiscover;
-    const uint32_t status = GraphUDFS_Traverse(graph, &visitor, result);
+    // The undirected depth-first traversal, walked on a compact copy of
+    // the adjacency.
+    CompactAdjacency adjacency;
+    uint32_t status = CompactAdjacency_Make(graph, CompactRules::Undirected, &adjacency);
+    if (status == ZT_OK) {
+        TreeWalk walk{result};
+        status = CompactAdjacency_Walk(adjacency, walk);
+        CompactAdjacency_PublishColours(graph, adjacency);
+    }
     ++result->componentCount;  // from the last tree's number to the number of trees
     return status;
 }
@@ -386,20 +403,19 @@ ConCompWork *ConCompWork_Create(Graph *graph, const NetArrays *network,
     work->nodeCount = n;
     work->method = chooseMethod(graph != nullptr, direction, options->method);
     bool ok = true;
-    uint32_t made = ZT_OK;
     if (work->method == ConCompMethod::Strong) {
-        work->root = allocArray<int32_t>(env, static_cast<uint64_t>(n), false);
-        work->discovery = allocArray<int32_t>(env, static_cast<uint64_t>(n), false);
-        work->stack = Stack_Create(env, std::max(n, 1), &made);
-        ok = work->root != nullptr && work->discovery != nullptr && work->stack != nullptr &&
-             made == ZT_OK;
+        const uint64_t count = static_cast<uint64_t>(std::max(n, 1));
+        work->root = ztg::allocLargeArray<int32_t>(env, count, false);
+        work->discovery = ztg::allocLargeArray<int32_t>(env, count, false);
+        work->members = ztg::allocLargeArray<int32_t>(env, count, false);
+        ok = work->root != nullptr && work->discovery != nullptr && work->members != nullptr;
     } else if (work->method == ConCompMethod::UnionFind) {
         work->parents = allocArray<int32_t>(env, static_cast<uint64_t>(n) + 1, false);
         ok = work->parents != nullptr;
     }
     if (!ok) {
         ConCompWork_Destroy(work);
-        ztg::setStatus(status, made != ZT_OK ? made : ZT_E_NOMEM);
+        ztg::setStatus(status, ZT_E_NOMEM);
         return nullptr;
     }
     ztg::setStatus(status, ZT_OK);
@@ -411,7 +427,7 @@ uint32_t ConCompWork_Destroy(ConCompWork *work) {
     Environment *env = work->env;
     poolFree(env, work->root);
     poolFree(env, work->discovery);
-    Stack_Destroy(work->stack);
+    poolFree(env, work->members);
     poolFree(env, work->parents);
     poolFree(env, work);
     return ZT_OK;

@@ -3,7 +3,8 @@
 // Labels every node with the number of its component: connected components
 // of an undirected graph (by depth-first search or union-find), strongly
 // connected components of a directed graph (Tarjan's method in its root
-// form, on the directed depth-first traversal), or weakly connected
+// form, on the walk of the directed depth-first traversal over a compact
+// copy of the links it follows), or weakly connected
 // components of a network held in NetArrays (union-find only).
 //
 // Besides the kind-5 entry points the solver serves as a library: the
@@ -71,7 +72,7 @@ struct ConCompWork {
     int32_t *root;       // strongly connected method
     int32_t *discovery;  // strongly connected method
     int32_t counter;
-    Stack *stack;      // strongly connected method, node-count capacity
+    int32_t *members;  // strongly connected method: the nodes whose component is open
     int32_t *parents;  // union-find: node count + 1 entries
     int32_t nodeCount;
     ConCompMethod method;

@@ -381,3 +381,119 @@ uint32_t GraphBFS_Traverse(Graph *g, const BfsVisitor *vis, Environment *env, in
 }
 
 #undef ZT_VISIT
+
+// ---- the compact copy ----------------------------------------------------------------
+
+uint32_t CompactAdjacency_Make(Graph *g, CompactRules rules, CompactAdjacency *a) {
+    if (g == nullptr || a == nullptr) return ZT_E_INVALID;
+    const bool undirected = rules == CompactRules::Undirected;
+    const bool linkIndices = rules == CompactRules::DirectedWithIndices;
+    if (undirected) {
+        if (Graph_HasMarker(g, ZT_GATTR_MARK_DFS_UNDIRECTED) == 0)
+            return refuseUnprepared(g->env, u"GraphUDFS_Init", u"GraphUDFS_Traverse");
+    } else if (Graph_HasMarker(g, ZT_GATTR_MARK_DFS_DIRECTED) == 0) {
+        return refuseUnprepared(g->env, u"GraphDFS_Init", u"GraphDFS_Traverse");
+    }
+    const int32_t n = std::max(g->nodeCount, 0);
+    uint64_t nodeColour = 0, linkColour = 0, linkIndex = 0;
+    if (n > 0 && (g->nodes == nullptr || !int32Offset(g->nodeLayout, ZT_NATTR_COLOUR, &nodeColour)))
+        return ZT_E_INVALID;
+    if (n > 0 && undirected && !int32Offset(g->linkLayout, ZT_LATTR_COLOUR, &linkColour))
+        return ZT_E_INVALID;
+    a->undirected = undirected;
+    bool haveIndex = false;
+    if (linkIndices && AttrLayout_Finalized(g->linkLayout) &&
+        ZT_LATTR_INDEX <= g->linkLayout->highestId) {
+        const AttrDesc &d = g->linkLayout->table[ZT_LATTR_INDEX];
+        haveIndex = d.offset != kAttrUnregistered && d.type == ZT_ATTR_INT64;
+        linkIndex = d.offset;
+    }
+    const int32_t direction = undirected ? ZT_UNDIRECTED : Graph_Direction(g);
+    GraphNode **nodes = g->nodes;
+    const uint64_t un = static_cast<uint64_t>(n);
+
+    // Room for every entry (a directed graph listed at both ends follows
+    // half of them), from the nodes alone.
+    Environment *env = g->env;
+    a->env = env;
+    a->nodeCount = n;
+    uint64_t room = 1;
+    for (int32_t i = 0; i < n; ++i) {
+        const GraphNode *u = nodes[i];
+        if (u == nullptr || u->record == nullptr) return ZT_E_INVALID;
+        room += static_cast<uint64_t>(std::max(u->degree, 0));
+    }
+    a->first = ztg::allocLargeArray<int64_t>(env, un + 1, false);
+    a->colour = ztg::allocLargeArray<uint8_t>(env, std::max<uint64_t>(un, 1), true);
+    a->to = ztg::allocLargeArray<int32_t>(env, room, false);
+    if (a->first == nullptr || a->colour == nullptr || a->to == nullptr) return ZT_E_NOMEM;
+    if (linkIndices) {
+        a->link = ztg::allocLargeArray<int64_t>(env, room, false);
+        if (a->link == nullptr) return ZT_E_NOMEM;
+    }
+
+    // Then the copy, node after node.  A node's adjacency array, its links
+    // and their records are each a miss of their own: they are asked for
+    // sixteen, eight and four nodes ahead, so that the copy waits on none.
+    auto ahead = [&](int32_t i, int stage) {
+        if (i >= n) return;
+        const GraphNode *u = nodes[i];
+        GraphLink *const *adjacency = u->adjacency;
+        if (stage == 0) {
+            __builtin_prefetch(adjacency);
+            return;
+        }
+        for (int32_t j = 0, d = u->degree; j < d; ++j) {
+            const GraphLink *link = adjacency[j];
+            if (stage == 1) __builtin_prefetch(link);
+            else if (link != nullptr)
+                __builtin_prefetch(link->record);
+        }
+    };
+    const int64_t m = g->linkCount;
+    int64_t at = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const GraphNode *u = nodes[i];
+        a->first[i] = at;
+        ahead(i + 16, 0);
+        ahead(i + 8, 1);
+        if (haveIndex) ahead(i + 4, 2);
+        GraphLink *const *adjacency = u->adjacency;
+        for (int32_t j = 0, d = u->degree; j < d; ++j) {
+            const GraphLink *link = adjacency[j];
+            if (link == nullptr || (undirected && link->record == nullptr)) return ZT_E_INVALID;
+            if (!Traversal_Follows(direction, link, u)) continue;
+            const GraphNode *v = GraphLink_OtherEnd(link, u);
+            const int32_t vi = v != nullptr ? Graph_NodeIndex(g, v) : -1;
+            if (static_cast<uint32_t>(vi) >= static_cast<uint32_t>(n)) return ZT_E_INVALID;
+            a->to[at] = vi;
+            if (linkIndices) {
+                const int64_t index =
+                    haveIndex && link->record != nullptr
+                        ? *reinterpret_cast<const int64_t *>(
+                              static_cast<const uint8_t *>(link->record) + linkIndex)
+                        : 0;
+                if (v != u && (index < 0 || index >= m)) return ZT_E_INVALID;
+                a->link[at] = index;
+            }
+            ++at;
+        }
+    }
+    a->first[n] = at;
+    return ZT_OK;
+}
+
+void CompactAdjacency_PublishColours(Graph *g, const CompactAdjacency &a) {
+    uint64_t nodeColour = 0, linkColour = 0;
+    if (a.colour == nullptr || !int32Offset(g->nodeLayout, ZT_NATTR_COLOUR, &nodeColour)) return;
+    bool complete = true;
+    for (int32_t i = 0; i < a.nodeCount; ++i) {
+        *int32At(g->nodes[i]->record, nodeColour) = a.colour[i];
+        complete = complete && a.colour[i] == kTraversalBlack;
+    }
+    if (!a.undirected || !int32Offset(g->linkLayout, ZT_LATTR_COLOUR, &linkColour)) return;
+    const int32_t used = complete ? kTraversalBlack : 0;
+    Graph_ForEachLink(g, [&](GraphLink *link) {
+        if (link != nullptr && link->record != nullptr) *int32At(link->record, linkColour) = used;
+    });
+}

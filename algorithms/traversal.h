@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "graph/containers.h"
+#include "graph/graph_mem.h"
 #include "zt_graph.h"
 
 // Answers of a callback.
@@ -90,4 +91,133 @@ uint32_t GraphBFS_Traverse(Graph *graph, const BfsVisitor *visitor, Environment 
 // the tail) on a directed one.
 inline bool Traversal_Follows(int32_t direction, const GraphLink *link, const GraphNode *u) {
     return direction == ZT_UNDIRECTED || link->tail == u;
+}
+
+// ---- the compact depth-first walk ------------------------------------------------
+//
+// The solves that walk a whole graph depth-first and look at nothing but the
+// nodes' indices (and the links' creation indices) copy the entries the
+// directed engine follows into a compact array first, in one sequential pass
+// that fetches the scattered links well ahead of their use, and then walk
+// the copy: a walk that jumps from node to node finds each node's entries
+// side by side in 4 bytes apiece instead of behind two pointers.
+
+// Node i's entries are first[i] to first[i + 1] - 1; to holds the other
+// end's index of each, link (when asked for) the link's creation index
+// (link attribute 120; self-loops keep whatever they hold).
+struct CompactAdjacency {
+    Environment *env = nullptr;
+    int32_t nodeCount = 0;
+    int64_t *first = nullptr;  // nodeCount + 1 entries
+    int32_t *to = nullptr;
+    int64_t *link = nullptr;
+    uint8_t *colour = nullptr;  // the walk's node colours, white at the start
+    bool undirected = false;    // made by the undirected engine's rules
+
+    CompactAdjacency() = default;
+    CompactAdjacency(const CompactAdjacency &) = delete;
+    CompactAdjacency &operator=(const CompactAdjacency &) = delete;
+    ~CompactAdjacency() {
+        ztg::poolFree(env, first);
+        ztg::poolFree(env, to);
+        ztg::poolFree(env, link);
+        ztg::poolFree(env, colour);
+    }
+};
+
+// Whose rules a copy follows.
+enum class CompactRules : int32_t {
+    Directed,             // GraphDFS_Traverse's: marker 205, the entries it follows
+    DirectedWithIndices,  // the same, with the links' creation indices
+    Undirected,           // GraphUDFS_Traverse's: marker 206, link colours, every entry
+};
+
+// Makes the copy from the graph's environment, refusing what the engine of
+// the rules refuses: without its marker 0x82fff0cc (reported to the graph's
+// journal, as the engine reports it), an unregistered colour, a missing
+// node, node record or entry, a link without a record (undirected) and an
+// end outside the graph 0x803fc003.  With creation indices, every link but
+// a self-loop must have one below the link count (else 0x803fc003).
+// Answers 0 or the status; a graph of no nodes makes an empty copy.
+uint32_t CompactAdjacency_Make(Graph *graph, CompactRules rules, CompactAdjacency *adjacency);
+
+// Writes the walk's node colours into the graph's node attribute 101, as
+// the engines leave them, however the walk ended (for a copy that was made);
+// on an undirected copy every link's colour (attribute 121) too: 2 once
+// every node is finished, else 0.
+void CompactAdjacency_PublishColours(Graph *graph, const CompactAdjacency &adjacency);
+
+// The depth-first walk of GraphDFS_Traverse on the copy: roots in index
+// order, the same events in the same order, by entry e of the copy instead
+// of the link.  On an undirected copy the start, discover, tree and finish
+// events are those of GraphUDFS_Traverse too (back reports every grey end).  The events are members of walker answering 0 to go on, any
+// other value to end the walk at once with it:
+//   start(r), discover(v), tree(u, v, e), back(u, v, e), finish(v);
+// and prefetch(v), called for every end of a node's entries when its scan
+// begins, fetches what the walker will read of v.
+// Its stack of node-count frames comes from the copy's environment
+// (0x803fc002 when it cannot be made).
+template <typename Walker>
+uint32_t CompactAdjacency_Walk(CompactAdjacency &a, Walker &walker) {
+    struct Frame {
+        int64_t next;
+        int32_t node;
+    };
+    const int32_t n = a.nodeCount;
+    if (n == 0) return ZT_OK;
+    Frame *stack = ztg::allocLargeArray<Frame>(a.env, static_cast<uint64_t>(n), false);
+    if (stack == nullptr) return ZT_E_NOMEM;
+    const int64_t *first = a.first;
+    const int32_t *to = a.to;
+    uint8_t *colour = a.colour;
+    uint32_t status = ZT_OK;
+    for (int32_t r = 0; r < n && status == ZT_OK; ++r) {
+        if (colour[r] != kTraversalWhite) continue;
+        if ((status = walker.start(r)) != ZT_OK) break;
+        colour[r] = kTraversalGrey;
+        if ((status = walker.discover(r)) != ZT_OK) break;
+        int32_t top = 0;
+        stack[0] = Frame{first[r], r};
+        while (top >= 0) {
+            Frame &f = stack[top];
+            const int32_t u = f.node;
+            const int64_t end = first[u + 1];
+            int64_t e = f.next;
+            if (e == first[u]) {
+                // The ends' entries and the walker's own records of them
+                // are read while the scan goes on.
+                for (int64_t k = e; k < end; ++k) {
+                    __builtin_prefetch(&first[to[k]]);
+                    walker.prefetch(to[k]);
+                }
+            }
+            int32_t v = -1;
+            for (; e < end; ++e) {
+                const int32_t w = to[e];
+                const uint8_t c = colour[w];
+                if (c == kTraversalWhite) {
+                    v = w;
+                    break;
+                }
+                if (c == kTraversalGrey && (status = walker.back(u, w, e)) != ZT_OK) break;
+            }
+            if (status != ZT_OK) break;
+            if (v >= 0) {
+                f.next = e + 1;
+                if ((status = walker.tree(u, v, e)) != ZT_OK) break;
+                colour[v] = kTraversalGrey;
+                if ((status = walker.discover(v)) != ZT_OK) break;
+                const int64_t at = first[v];
+                __builtin_prefetch(&to[at]);
+                if (a.link != nullptr) __builtin_prefetch(&a.link[at]);
+                stack[++top] = Frame{at, v};
+                continue;
+            }
+            --top;
+            colour[u] = kTraversalBlack;
+            if ((status = walker.finish(u)) != ZT_OK) break;
+        }
+    }
+    ztg::poolFree(a.env, stack);
+    return status;
 }

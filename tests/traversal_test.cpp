@@ -111,6 +111,31 @@ protected:
         o.bfs = true;
         return o;
     }
+    // A small random graph with parallel links and self-loops, direction
+    // round % 3, prepared for both depth-first engines, with link colours
+    // and link indices; its nodes in the store's block when round % 4 < 2.
+    Graph *randomGraph(std::mt19937 &rng, int32_t round) {
+        const int32_t direction = round % 3;
+        const int32_t n = 2 + static_cast<int32_t>(rng() % 6);
+        std::vector<Link> links;
+        for (int32_t k = 0, m = static_cast<int32_t>(rng() % 12); k < m; ++k)
+            links.push_back({static_cast<int32_t>(rng() % static_cast<size_t>(n)),
+                             static_cast<int32_t>(rng() % static_cast<size_t>(n))});
+        GraphOptions o = direction == ZT_UNDIRECTED ? undirected() : directed(direction);
+        GraphSpec *sp = spec(o);
+        sp->reqBiconnected = 1;
+        sp->reqUndirectedComponents = 1;
+        uint32_t made = 1;
+        Graph *g = Graph_Create(sp, n, &made);
+        if (made != 0u) return nullptr;
+        graphs.push_back(g);
+        for (const Link &l : links) Graph_AddLink(g, l.tail, l.head, &made);
+        if (round % 4 >= 2) {
+            g->nodeBlock = nullptr;
+            g->nodeBlockCount = 0;
+        }
+        return g;
+    }
 };
 
 TEST_F(Traversal, DirectedCycleGivesTreeEdgesOneBackEdgeAndFinishOrder) {
@@ -423,26 +448,9 @@ TEST_F(Traversal, EventsAndColoursMatchARecursiveSearch) {
     for (int32_t round = 0; round < 24; ++round) {
         const int32_t direction = round % 3;
         const bool undirectedEngine = direction != ZT_DIRECTED_AT_TAIL && round % 2 == 0;
-        const bool inBlock = round % 4 < 2;
-        const int32_t n = 2 + static_cast<int32_t>(rng() % 6);
-        std::vector<Link> links;
-        for (int32_t k = 0, m = static_cast<int32_t>(rng() % 12); k < m; ++k)
-            links.push_back({static_cast<int32_t>(rng() % static_cast<size_t>(n)),
-                             static_cast<int32_t>(rng() % static_cast<size_t>(n))});
-        // Both engines' markers, link colours and link indices on every direction.
-        GraphOptions o = direction == ZT_UNDIRECTED ? undirected() : directed(direction);
-        GraphSpec *sp = spec(o);
-        sp->reqBiconnected = 1;
-        sp->reqUndirectedComponents = 1;
-        uint32_t made = 1;
-        Graph *g = Graph_Create(sp, n, &made);
-        ASSERT_EQ(made, 0u);
-        graphs.push_back(g);
-        for (const Link &l : links) Graph_AddLink(g, l.tail, l.head, &made);
-        if (!inBlock) {
-            g->nodeBlock = nullptr;
-            g->nodeBlockCount = 0;
-        }
+        Graph *g = randomGraph(rng, round);
+        ASSERT_NE(g, nullptr);
+        const int32_t n = g->nodeCount;
         const int32_t start =
             undirectedEngine ? static_cast<int32_t>(rng() % static_cast<size_t>(n)) : 0;
         ReferenceDfs ref{g, undirectedEngine, {}, {}, {}};
@@ -463,6 +471,92 @@ TEST_F(Traversal, EventsAndColoursMatchARecursiveSearch) {
             expectColoursOf(g, r.events, undirectedEngine, 7, 5);
         }
     }
+}
+
+// Records the compact walk's events as the recorders above name them, links
+// by creation index, and ends the walk with status 9 at one event.
+struct CompactRecorder {
+    const CompactAdjacency &a;
+    size_t stopAt;
+    Events events;
+    uint32_t note(std::string e) {
+        events.push_back(std::move(e));
+        return events.size() == stopAt + 1 ? 9u : 0u;
+    }
+    std::string ends(int32_t u, int32_t v, int64_t e) const {
+        return std::to_string(u) + "-" + std::to_string(v) + " #" + std::to_string(a.link[e]);
+    }
+    void prefetch(int32_t) const {}
+    uint32_t start(int32_t r) { return note("start " + std::to_string(r)); }
+    uint32_t discover(int32_t v) { return note("discover " + std::to_string(v)); }
+    uint32_t finish(int32_t v) { return note("finish " + std::to_string(v)); }
+    uint32_t tree(int32_t u, int32_t v, int64_t e) { return note("tree " + ends(u, v, e)); }
+    uint32_t back(int32_t u, int32_t v, int64_t e) { return note("back " + ends(u, v, e)); }
+};
+
+// The walk on the compact copy gives the directed engine's events in its
+// order (the textbook search's, without the examine and init events), stops
+// at any event with the walker's answer, and leaves the node colours its
+// events imply.
+TEST_F(Traversal, CompactWalkMatchesTheDirectedEngine) {
+    std::mt19937 rng(11);
+    for (int32_t round = 0; round < 24; ++round) {
+        Graph *g = randomGraph(rng, round);
+        ASSERT_NE(g, nullptr);
+        ReferenceDfs ref{g, false, {}, {}, {}};
+        Events expected;
+        for (const std::string &e : ref.run(0))
+            if (e.rfind("examine", 0) != 0 && e.rfind("init", 0) != 0) expected.push_back(e);
+        for (size_t stop = 0; stop <= expected.size(); ++stop) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", stop at " + std::to_string(stop));
+            for (int32_t i = 0; i < g->nodeCount; ++i)
+                GraphNode_SetInt(g->nodes[i], g, ZT_NATTR_COLOUR, 7);
+            CompactAdjacency a;
+            ASSERT_EQ(CompactAdjacency_Make(g, CompactRules::DirectedWithIndices, &a), 0u);
+            CompactRecorder r{a, stop, {}};
+            const uint32_t st = CompactAdjacency_Walk(a, r);
+            CompactAdjacency_PublishColours(g, a);
+            EXPECT_EQ(st, stop < expected.size() ? 9u : 0u);
+            const size_t seen = std::min(stop + 1, expected.size());
+            ASSERT_EQ(r.events,
+                      Events(expected.begin(), expected.begin() + static_cast<ptrdiff_t>(seen)));
+            Events withInit = r.events;
+            for (int32_t i = 0; i < g->nodeCount; ++i)
+                withInit.insert(withInit.begin(), "init " + std::to_string(i));
+            expectColoursOf(g, withInit, false, 7, 0);
+        }
+    }
+}
+
+// The copy refuses what the directed engine refuses, and a creation index
+// outside the link count where it is asked for.
+TEST_F(Traversal, CompactCopyRefusals) {
+    GraphOptions plain;
+    plain.direction = ZT_DIRECTED_AT_TAIL;
+    Graph *unprepared = build(plain, 2, {{0, 1}});
+    CompactAdjacency none;
+    EXPECT_EQ(CompactAdjacency_Make(unprepared, CompactRules::Directed, &none), ZT_E_NOTPREPARED);
+    ASSERT_EQ(graphJournal->entries().size(), 1u);
+    EXPECT_EQ(graphJournal->entries()[0].args.at(0).text, u"GraphDFS_Init");
+
+    std::mt19937 rng(3);
+    Graph *g = randomGraph(rng, 1);
+    ASSERT_NE(g, nullptr);
+    Graph_AddLink(g, 0, 1, nullptr);
+    const int64_t last = g->linkCount - 1;
+    auto *index =
+        static_cast<int64_t *>(AttrLayout_Value(g->linkLayout, g->links[last]->record, 120));
+    *index = g->linkCount;
+    CompactAdjacency withIndices, without;
+    EXPECT_EQ(CompactAdjacency_Make(g, CompactRules::DirectedWithIndices, &withIndices),
+              ZT_E_INVALID);
+    EXPECT_EQ(CompactAdjacency_Make(g, CompactRules::Directed, &without), 0u);
+    *index = last;
+    GraphLink *taken = g->nodes[0]->adjacency[0];
+    g->nodes[0]->adjacency[0] = nullptr;
+    CompactAdjacency missing;
+    EXPECT_EQ(CompactAdjacency_Make(g, CompactRules::Directed, &missing), ZT_E_INVALID);
+    g->nodes[0]->adjacency[0] = taken;
 }
 
 // Deep searches run on the engines' own stacks, not the call stack.  The
