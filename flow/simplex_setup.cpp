@@ -88,8 +88,9 @@ bool shiftLowerBounds(const SetUp &s, double *cmax) {
     const double *upper = r->_upper;
     const int32_t *src = r->_source;
     const int32_t *tgt = r->_target;
-    auto refused = [&](int32_t a) {
-        return (lower != nullptr ? lower[a] : 0.0) > upper[a] + s.tol;
+    const double tol = s.tol;
+    auto refused = [lower, upper, tol](int32_t a) {
+        return (lower != nullptr ? lower[a] : 0.0) > upper[a] + tol;
     };
     bool shiftLines = s.t4;
     if (s.t3) {
@@ -104,12 +105,19 @@ bool shiftLowerBounds(const SetUp &s, double *cmax) {
     }
     const bool shift = r->haveLower != 0 && lower != nullptr;
     const bool sums = !s.t3;
+    // Every array and count in a local: the states' byte stores could
+    // otherwise change them for the compiler, which would read them again
+    // at every arc.
     double *cap = r->_cap;
     double *maxFlow = r->maxFlow;
+    const double *cost = r->_cost;
+    double *flow = r->_flow;
+    int8_t *state = r->_state;
+    const int32_t m = s.m;
     if (sums)
         for (int32_t i = 0; i < s.n; ++i) maxFlow[i] = 0.0;
     double largest = 0.0;
-    for (int32_t a = 0; a < s.m; ++a) {
+    for (int32_t a = 0; a < m; ++a) {
         const double L = lower != nullptr ? lower[a] : 0.0, U = upper[a];
         if (refused(a)) {
             Mcf_Trace(o, kTraceSummary, u"Infeasible: arc %d has lb=%g ub=%g", a, L, U);
@@ -134,9 +142,9 @@ bool shiftLowerBounds(const SetUp &s, double *cmax) {
         }
         cap[a] = c;
         if (sums) carry(maxFlow, src[a], tgt[a], c);
-        largest = std::max(largest, std::fabs(r->_cost[a]));
-        r->_flow[a] = 0.0;
-        r->_state[a] = kStateLower;
+        largest = std::max(largest, std::fabs(cost[a]));
+        flow[a] = 0.0;
+        state[a] = kStateLower;
     }
     *cmax = largest;
     return true;
