@@ -233,6 +233,9 @@ struct CircuitContext {
     Window nodeWindow;
     Window linkWindow;
     uint64_t untilClock = 0;  // circuit steps of the job until the next look at the clock
+    // Whether the time limit can end the search: no reading of the clock
+    // exceeds the largest double, and a CPU clock may cost a system call.
+    bool timeBound = true;
     uint32_t status = ZT_OK;
     int32_t stop = 0;  // 4 to 8
 
@@ -378,20 +381,22 @@ struct CircuitContext {
             stop = found(kCycleStoppedFound, kCycleStoppedNone);
             return false;
         }
-        if (untilClock == 0) {
-            untilClock = kTimeCheckEvery;
-            const double seconds = options->timeMeasure == 0 ? RunTimer_CpuSeconds(timer)
-                                                             : RunTimer_RealSeconds(timer);
-            if (seconds > options->timeLimit) {
-                stop = found(kCycleTimeLimitFound, kCycleTimeLimitNone);
-                return false;
+        if (timeBound) {
+            if (untilClock == 0) {
+                untilClock = kTimeCheckEvery;
+                const double seconds = options->timeMeasure == 0 ? RunTimer_CpuSeconds(timer)
+                                                                 : RunTimer_RealSeconds(timer);
+                if (seconds > options->timeLimit) {
+                    stop = found(kCycleTimeLimitFound, kCycleTimeLimitNone);
+                    return false;
+                }
             }
+            --untilClock;
         }
         if (static_cast<int64_t>(result->cycleCount) >= options->countLimit) {
             stop = kCycleCountLimit;
             return false;
         }
-        --untilClock;
         return true;
     }
 
@@ -792,6 +797,7 @@ uint32_t GraphCycle_Job(void *contextBlock) noexcept {
     search.hashing =
         search.direction == ZT_UNDIRECTED && (o->callback != nullptr || search.linkSums);
     data->result->byteForm = search.n <= kCycleByteNodes && !search.hashing ? 1 : 0;
+    search.timeBound = o->timeLimit < kLargestDouble;
     search.nodeWindow = windowOf(o->minNodeSum, o->maxNodeSum);
     search.linkWindow = windowOf(o->minLinkSum, o->maxLinkSum);
     const uint32_t status = search.run();
