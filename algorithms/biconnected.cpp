@@ -18,10 +18,11 @@ using ztg::poolFree;
 using ztg::setStatus;
 
 namespace {
-// A link on the stack: its creation index and the discovery number of the
-// node it was pushed from.
+// A link on the stack: its entry in the walk's copy (its creation index is
+// read when it is given its component, many at a time) and the discovery
+// number of the node it was pushed from.
 struct LinkRecord {
-    int64_t index;
+    int64_t entry;
     int32_t fromDiscovery;
     int32_t reserved;
 };
@@ -39,7 +40,7 @@ struct Work {
     const int64_t *linkIndex;  // of the walk's entries
     int32_t *pred;             // depth-first parent; a root is its own
     Numbers *number;
-    int64_t *treeLink;  // creation index of the link each node was discovered by; -1 for a root
+    int64_t *treeLink;  // the entry by which each node was discovered (a root's is not read)
     int32_t counter;
     int32_t rootChildren;  // children of the running tree's root
     LinkRecord *stack;
@@ -63,15 +64,17 @@ struct Work {
             stack = items;
             capacity = grown;
         }
-        stack[top++] = LinkRecord{linkIndex[e], number[from].disc, 0};
+        stack[top++] = LinkRecord{e, number[from].disc, 0};
         return ZT_OK;
     }
 
-    void prefetch(int32_t v) const { __builtin_prefetch(&number[v]); }
+    void prefetch(int64_t e, int32_t v) const {
+        __builtin_prefetch(&number[v]);
+        __builtin_prefetch(&linkIndex[e]);
+    }
 
     uint32_t start(int32_t root) {
         pred[root] = root;
-        treeLink[root] = -1;
         rootChildren = 0;
         return ZT_OK;
     }
@@ -85,7 +88,7 @@ struct Work {
     uint32_t tree(int32_t u, int32_t v, int64_t e) {
         if (pred[u] == u) ++rootChildren;
         pred[v] = u;
-        treeLink[v] = linkIndex[e];
+        treeLink[v] = e;
         return push(e, u);
     }
 
@@ -93,7 +96,7 @@ struct Work {
         // A self-loop lies in no component; the tree link seen back from the
         // child is no back link.  A link parallel to the tree link closes a
         // cycle with it and joins its component.
-        if (u == v || linkIndex[e] == treeLink[u]) return ZT_OK;
+        if (u == v || (v == pred[u] && linkIndex[e] == linkIndex[treeLink[u]])) return ZT_OK;
         const uint32_t answer = push(e, u);
         if (answer != ZT_OK) return answer;
         if (number[v].disc < number[u].low) number[u].low = number[v].disc;
@@ -116,8 +119,8 @@ struct Work {
             // The links pushed from v's subtree, then the tree link from p to v.
             const int32_t k = r->componentCount;
             while (top > 0 && stack[top - 1].fromDiscovery >= nv.disc)
-                r->component[stack[--top].index] = k;
-            if (top > 0) r->component[stack[--top].index] = k;
+                r->component[linkIndex[stack[--top].entry]] = k;
+            if (top > 0) r->component[linkIndex[stack[--top].entry]] = k;
             r->componentCount = k + 1;
         }
         return ZT_OK;

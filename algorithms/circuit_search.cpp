@@ -33,6 +33,7 @@
 // (a start whose part is a lone node costs one step), so that a graph of
 // many such starts does not pay a clock reading per start.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "algorithms/cycles.h"
@@ -135,7 +136,6 @@ constexpr uint64_t kHashBase = 0x9E3779B97F4A7C15ull;
 constexpr uint64_t kFirstKeptCapacity = 1024;
 // Path entries copied at a time into the store.
 constexpr int32_t kCopyBlock = 8;
-
 uint64_t inverseOf(uint64_t odd) {
     uint64_t x = odd;  // Newton's iteration doubles the correct low bits each step
     for (int i = 0; i < 6; ++i) x *= 2 - odd * x;
@@ -226,10 +226,16 @@ struct CircuitContext {
     bool nodeSums = false;
     bool linkSums = false;
     bool hashing = false;       // undirected, and the kept set decides on reversals
+    // The path in bytes, eight to a word, while a small part is searched on
+    // masks and its cycles go to a store in bytes; null otherwise.
+    uint64_t *pathWords = nullptr;
     bool selfLoopKept = false;  // without the set: a cycle of one link was kept since this start
     Window nodeWindow;
     Window linkWindow;
     uint64_t untilClock = 0;  // circuit steps of the job until the next look at the clock
+    // Whether the time limit can end the search: no reading of the clock
+    // exceeds the largest double, and a CPU clock may cost a system call.
+    bool timeBound = true;
     uint32_t status = ZT_OK;
     int32_t stop = 0;  // 4 to 8
 
@@ -375,20 +381,22 @@ struct CircuitContext {
             stop = found(kCycleStoppedFound, kCycleStoppedNone);
             return false;
         }
-        if (untilClock == 0) {
-            untilClock = kTimeCheckEvery;
-            const double seconds = options->timeMeasure == 0 ? RunTimer_CpuSeconds(timer)
-                                                             : RunTimer_RealSeconds(timer);
-            if (seconds > options->timeLimit) {
-                stop = found(kCycleTimeLimitFound, kCycleTimeLimitNone);
-                return false;
+        if (timeBound) {
+            if (untilClock == 0) {
+                untilClock = kTimeCheckEvery;
+                const double seconds = options->timeMeasure == 0 ? RunTimer_CpuSeconds(timer)
+                                                                 : RunTimer_RealSeconds(timer);
+                if (seconds > options->timeLimit) {
+                    stop = found(kCycleTimeLimitFound, kCycleTimeLimitNone);
+                    return false;
+                }
             }
+            --untilClock;
         }
         if (static_cast<int64_t>(result->cycleCount) >= options->countLimit) {
             stop = kCycleCountLimit;
             return false;
         }
-        --untilClock;
         return true;
     }
 
@@ -492,6 +500,41 @@ struct CircuitContext {
         }
     }
 
+    // Keeps the cycle on the path (k nodes) in bytes; 1 kept, 0 not.  From
+    // the path's words, a word at a time (the store makes room for a word
+    // more than the cycle); otherwise entry by entry, since the deepest
+    // entries were written just before and a wide load over such narrow
+    // stores waits for them to reach the cache.
+    inline __attribute__((always_inline)) int32_t storeBytes(int32_t k) {
+        const int32_t count = k + 1;
+        constexpr int32_t kWord = 8;
+        if (!CycleResult_HasByteRoom(result, count + kWord) &&
+            (status = CycleResult_ReserveBytes(result, count + kWord)) != ZT_OK)
+            return 0;
+        const int32_t *path = w->path;
+        if (options->callback != nullptr) {
+            w->path[k] = s;
+            if (options->callback(count, path, options->callbackArg) == 0) return 0;
+        }
+        uint8_t *entries = result->byteEntries + result->byteEntryCount;
+        if (pathWords != nullptr) {
+            const int32_t last = k / kWord;
+            for (int32_t i = 0; i < last; ++i)
+                std::memcpy(entries + kWord * i, pathWords + i, kWord);
+            const int32_t shift = (k % kWord) * 8;
+            const uint64_t tail = (pathWords[last] & ((uint64_t{1} << shift) - 1)) |
+                                  (static_cast<uint64_t>(s) << shift);
+            std::memcpy(entries + kWord * last, &tail, kWord);
+        } else {
+            for (int32_t i = 0; i < k; ++i) entries[i] = static_cast<uint8_t>(path[i]);
+            entries[k] = static_cast<uint8_t>(s);
+        }
+        result->byteLengths[result->keptCount] = static_cast<uint8_t>(count);
+        result->byteEntryCount += static_cast<uint64_t>(count);
+        ++result->keptCount;
+        return 1;
+    }
+
     // Keeps the cycle on the path (depth nodes); 1 kept, 0 not.
     int32_t GraphCycle_Store(int32_t k) {
         if (direction == ZT_UNDIRECTED) {
@@ -506,6 +549,7 @@ struct CircuitContext {
                 return 0;
             }
         }
+        if (result->byteForm != 0) return storeBytes(k);
         // The path is copied in whole blocks: the store makes room for a
         // block more than the cycle, and the path stack has a block more
         // than the nodes.
@@ -546,6 +590,17 @@ struct CircuitContext {
         if (options->store == 0) ++result->cycleCount;
         else
             result->cycleCount += static_cast<uint64_t>(GraphCycle_Store(k));
+        if (status == ZT_OK && static_cast<int64_t>(result->cycleCount) >= options->countLimit)
+            stop = kCycleCountLimit;
+    }
+
+    // closeCycle for a cycle of a directed graph whose search has no node
+    // sums, link sums or callback, in the search's own loop.
+    inline __attribute__((always_inline)) void closePlain(int32_t k) {
+        if (k < options->minLength || k > options->maxLength) return;
+        if (options->store == 0) ++result->cycleCount;
+        else
+            result->cycleCount += static_cast<uint64_t>(storeBytes(k));
         if (status == ZT_OK && static_cast<int64_t>(result->cycleCount) >= options->countLimit)
             stop = kCycleCountLimit;
     }
@@ -612,6 +667,16 @@ struct CircuitContext {
         uint64_t adjacent[kMaskNodes], bList[kMaskNodes], left[kMaskNodes];
         int32_t at[kMaskNodes];
         bool closedAt[kMaskNodes];
+        // Byte d of the words is the node at depth d (a little-endian word
+        // holds its bytes in that order).
+        uint64_t words[kMaskNodes / 8] = {};
+        const bool byWords =
+            result->byteForm != 0 && options->store != 0 && std::endian::native == std::endian::little;
+        pathWords = byWords ? words : nullptr;
+        // A cycle of a directed graph without node sums or a callback is
+        // bounded by its length alone: closed here, without the general call.
+        const bool plainClose = direction != ZT_UNDIRECTED && !nodeSums &&
+                                options->callback == nullptr && (options->store == 0 || byWords);
         std::memcpy(node, w->part + a, sizeof(int32_t) * static_cast<size_t>(size));
         std::sort(node, node + size);
         for (int32_t i = 0; i < size; ++i) w->bit[node[i]] = i;
@@ -627,6 +692,7 @@ struct CircuitContext {
         if (!stepChecks()) return;
         uint64_t blocked = 1;
         w->path[0] = s;
+        words[0] = static_cast<uint64_t>(s);
         at[0] = 0;
         left[0] = adjacent[0];
         closedAt[0] = false;
@@ -635,7 +701,9 @@ struct CircuitContext {
             const int32_t d = depth - 1;
             if ((left[d] & 1) != 0) {
                 left[d] &= ~uint64_t{1};
-                closeCycle(depth, -1);
+                if (plainClose) closePlain(depth);
+                else
+                    closeCycle(depth, -1);
                 closedAt[d] = true;
                 if (ended()) return;
             }
@@ -646,6 +714,12 @@ struct CircuitContext {
                 if (!stepChecks()) return;
                 blocked |= uint64_t{1} << j;
                 w->path[depth] = node[j];
+                if (byWords) {
+                    const int32_t shift = (depth % 8) * 8;
+                    uint64_t &word = words[depth / 8];
+                    word = (word & ~(uint64_t{0xFF} << shift)) |
+                           (static_cast<uint64_t>(node[j]) << shift);
+                }
                 at[depth] = j;
                 left[depth] = adjacent[j];
                 closedAt[depth] = false;
@@ -686,6 +760,7 @@ struct CircuitContext {
             selfLoopKept = false;
             if (onMasks(w->hi[s] - w->lo[s])) {
                 GraphCycle_CircuitOnMasks();
+                pathWords = nullptr;  // its words were the search's own
             } else {
                 GraphCycle_Circuit();
                 resetTouched();
@@ -721,6 +796,8 @@ uint32_t GraphCycle_Job(void *contextBlock) noexcept {
     search.linkSums = GraphCycle_LinkSumsBound(data->graph, o);
     search.hashing =
         search.direction == ZT_UNDIRECTED && (o->callback != nullptr || search.linkSums);
+    data->result->byteForm = search.n <= kCycleByteNodes && !search.hashing ? 1 : 0;
+    search.timeBound = o->timeLimit < kLargestDouble;
     search.nodeWindow = windowOf(o->minNodeSum, o->maxNodeSum);
     search.linkWindow = windowOf(o->minLinkSum, o->maxLinkSum);
     const uint32_t status = search.run();

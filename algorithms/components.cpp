@@ -106,7 +106,7 @@ struct StrongWalk {
     ConCompWork *work;
     int32_t top;  // members held
 
-    void prefetch(int32_t) const {}
+    void prefetch(int64_t, int32_t) const {}
 
     uint32_t start(int32_t) { return ZT_OK; }
     uint32_t tree(int32_t, int32_t, int64_t) { return ZT_OK; }
@@ -184,7 +184,7 @@ uint32_t strongComponents(Graph *graph, const ConCompOptions *options, ConCompRe
 struct TreeWalk {
     ConCompResult *result;
 
-    void prefetch(int32_t) const {}
+    void prefetch(int64_t, int32_t) const {}
     uint32_t start(int32_t) {
         ++result->componentCount;
         return ZT_OK;

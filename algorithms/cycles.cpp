@@ -63,6 +63,7 @@ double *doubleField(CycleOptions *o, uint32_t id) {
 }
 
 uint64_t entrySum(const CycleResult *r) {
+    if (r->byteForm != 0) return r->byteEntryCount;
     return r->offsets != nullptr ? static_cast<uint64_t>(r->offsets[r->keptCount]) : 0;
 }
 
@@ -136,6 +137,8 @@ uint32_t CycleResult_Destroy(CycleResult *result) noexcept {
     }
     poolFree(env, result->entries);
     poolFree(env, result->offsets);
+    poolFree(env, result->byteLengths);
+    poolFree(env, result->byteEntries);
     CycleWork_Destroy(env, result->work);
     poolFree(env, result);
     return ZT_OK;
@@ -153,6 +156,8 @@ uint32_t CycleResult_Reset(Graph *graph, CycleResult *result) noexcept {
     result->status = -1;
     result->cycleCount = 0;
     result->keptCount = 0;
+    result->byteForm = 0;
+    result->byteEntryCount = 0;
     result->cpuSeconds = 0.0;
     result->realSeconds = 0.0;
     return ZT_OK;
@@ -178,6 +183,28 @@ uint32_t CycleResult_Reserve(CycleResult *r, int32_t count) noexcept {
         if (grown == nullptr) return ZT_E_NOMEM;
         r->entries = grown;
         r->entryCapacity = capacity;
+    }
+    return ZT_OK;
+}
+
+uint32_t CycleResult_ReserveBytes(CycleResult *r, int32_t count) noexcept {
+    if (r->keptCount >= r->byteLengthCapacity) {
+        const uint64_t capacity = r->byteLengthCapacity == 0 ? 1024 : 2 * r->byteLengthCapacity;
+        uint8_t *grown = ztg::reallocArray<uint8_t>(r->env, r->byteLengths,
+                                                    r->byteLengthCapacity, capacity, false);
+        if (grown == nullptr) return ZT_E_NOMEM;
+        r->byteLengths = grown;
+        r->byteLengthCapacity = capacity;
+    }
+    const uint64_t need = r->byteEntryCount + static_cast<uint64_t>(count);
+    if (need > r->byteEntryCapacity) {
+        uint64_t capacity = r->byteEntryCapacity == 0 ? 4096 : r->byteEntryCapacity;
+        while (capacity < need) capacity *= 2;
+        uint8_t *grown = ztg::reallocArray<uint8_t>(r->env, r->byteEntries,
+                                                    r->byteEntryCapacity, capacity, false);
+        if (grown == nullptr) return ZT_E_NOMEM;
+        r->byteEntries = grown;
+        r->byteEntryCapacity = capacity;
     }
     return ZT_OK;
 }
@@ -230,6 +257,10 @@ uint32_t CycleResult_GetIntArray(const CycleResult *result, uint32_t id, uint64_
     if (id == kCycleResLengths) {
         if (capacity < result->cycleCount) return ZT_E_INVALID;
         if (result->keptCount > 0 && buffer == nullptr) return ZT_E_INVALID;
+        if (result->byteForm != 0) {
+            for (uint64_t k = 0; k < result->keptCount; ++k) buffer[k] = result->byteLengths[k];
+            return ZT_OK;
+        }
         for (uint64_t k = 0; k < result->keptCount; ++k)
             buffer[k] = static_cast<int32_t>(result->offsets[k + 1] - result->offsets[k]);
         return ZT_OK;
@@ -239,7 +270,11 @@ uint32_t CycleResult_GetIntArray(const CycleResult *result, uint32_t id, uint64_
         if (capacity < sum) return ZT_E_INVALID;
         if (sum > 0) {
             if (buffer == nullptr) return ZT_E_INVALID;
-            std::memcpy(buffer, result->entries, sum * sizeof(int32_t));
+            if (result->byteForm != 0) {
+                for (uint64_t e = 0; e < sum; ++e) buffer[e] = result->byteEntries[e];
+            } else {
+                std::memcpy(buffer, result->entries, sum * sizeof(int32_t));
+            }
         }
         return ZT_OK;
     }

@@ -85,6 +85,16 @@ struct CycleResult {
     int64_t *offsets;       // keptCapacity + 1 entries, offsets[0] = 0
     int32_t *entries;
     uint64_t entryCapacity;
+    // Kept cycles in bytes instead (byteForm nonzero): a graph of at most
+    // kCycleByteNodes nodes whose search looks no kept cycle up again keeps
+    // one byte per entry and one per cycle's entry count, a fraction of the
+    // memory traffic of the flat form.
+    int32_t byteForm;
+    uint8_t *byteLengths;  // keptCount of them
+    uint64_t byteLengthCapacity;
+    uint8_t *byteEntries;  // byteEntryCount of them
+    uint64_t byteEntryCount;
+    uint64_t byteEntryCapacity;
     double cpuSeconds;   // 900
     double realSeconds;  // 901
     // All-cycles mode only.
@@ -130,6 +140,16 @@ inline bool CycleResult_HasRoom(const CycleResult *result, int32_t count) noexce
 inline void CycleResult_Commit(CycleResult *result, int32_t count) noexcept {
     result->offsets[result->keptCount + 1] = result->offsets[result->keptCount] + count;
     ++result->keptCount;
+}
+// The most nodes a graph may have for its cycles to be kept in bytes: every
+// node index and every entry count (at most one more than the nodes) fits.
+inline constexpr int32_t kCycleByteNodes = 254;
+// Room for one more cycle of count entries in bytes; the entries go from
+// result->byteEntries + result->byteEntryCount on.
+uint32_t CycleResult_ReserveBytes(CycleResult *result, int32_t count) noexcept;
+inline bool CycleResult_HasByteRoom(const CycleResult *result, int32_t count) noexcept {
+    return result->keptCount < result->byteLengthCapacity &&
+           result->byteEntryCount + static_cast<uint64_t>(count) <= result->byteEntryCapacity;
 }
 uint32_t CycleResult_GetInt(const CycleResult *result, uint32_t id, int32_t *value) noexcept;
 uint32_t CycleResult_GetDouble(const CycleResult *result, uint32_t id, double *value) noexcept;

@@ -65,11 +65,14 @@ uint32_t GraphShortPath_Run(Graph *g, ShortPathOptions *o, ShortPathResult *r) {
     }
     Environment *env = o->env != nullptr ? o->env : Graph_GetEnv(g);
     const bool weighted = o->useWeights != 0 || o->useSecondWeight != 0;
-    // One pass over the links serves the choice of search and its checks.
+    // One pass over the links serves the choice of search, its checks and
+    // Dijkstra's own copy of the links.
     ShortPathLengthScan scan;
+    ShortPathLinks links;
     if (weighted)
-        scan = ShortPath_ScanLengths(g, o->useSecondWeight,
-                                     o->useSecondWeight != 0 || o->secondLengths != 0 ? 1 : 0);
+        ShortPath_PrepareLengths(g, env, o->useSecondWeight,
+                                 o->useSecondWeight != 0 || o->secondLengths != 0 ? 1 : 0,
+                                 r->secondLengths != nullptr, false, &links, &scan);
     const bool negative = weighted && scan.negative;
 
     BfsVisitor stopAtSink{};
@@ -90,8 +93,8 @@ uint32_t GraphShortPath_Run(Graph *g, ShortPathOptions *o, ShortPathResult *r) {
         Environment *searchEnv = env;
         if (stopping && Graph_GetEnv(g) != nullptr) searchEnv = Graph_GetEnv(g);
         answer = GraphShortPath_DijkstraScanned(
-            g, stopping ? &stopAtSink : nullptr, searchEnv, o->useSecondWeight, source, r->colours,
-            r->predecessors, r->distances, r->secondLengths, stopping ? &sinkIndex : nullptr, scan);
+            g, stopping ? &stopAtSink : nullptr, searchEnv, source, r->colours, r->predecessors,
+            r->distances, r->secondLengths, stopping ? &sinkIndex : nullptr, scan, links);
     }
 
     switch (answer) {

@@ -169,15 +169,51 @@ struct ShortPathLengthScan {
 ShortPathLengthScan ShortPath_ScanLengths(const Graph *graph, int32_t useSecondWeight,
                                           int32_t checkSecondWeights);
 
+// The links Dijkstra's method follows, copied node by node in adjacency
+// order into arrays of its own, so that a search reads each node's links
+// as one short run instead of chasing the store's pointers: entries
+// first[u] to first[u + 1] - 1 are the links followed from node u
+// (self-loops left out), each with the other end's index and its length,
+// its second length when those are wanted, and its place in u's adjacency
+// array when a visitor is handed the links themselves.  The arrays are
+// freed with the struct.
+struct ShortPathLinks {
+    Environment *env = nullptr;
+    int64_t *first = nullptr;  // node count + 1 entries
+    int32_t *target = nullptr;
+    double *length = nullptr;
+    double *weight2 = nullptr;  // null unless second lengths are wanted
+    int32_t *slot = nullptr;    // null unless the links themselves are wanted
+    int64_t capacity = 0;       // entries every per-link array holds
+
+    ShortPathLinks() = default;
+    ShortPathLinks(const ShortPathLinks &) = delete;
+    ShortPathLinks &operator=(const ShortPathLinks &) = delete;
+    ~ShortPathLinks();
+};
+
+// One pass over the nodes' adjacency arrays that copies the links a
+// weighted search follows into links and makes the scan of the lengths
+// (exactly as ShortPath_ScanLengths answers it; only a graph with a length
+// the checks object to is scanned again in creation order, which decides
+// their verdicts).  0, or 0x803fc002 with the scan made all the same and
+// links left empty.
+uint32_t ShortPath_PrepareLengths(const Graph *graph, Environment *env, int32_t useSecondWeight,
+                                  int32_t checkSecondWeights, bool withSecondLengths,
+                                  bool withSlots, ShortPathLinks *links,
+                                  ShortPathLengthScan *scan);
+
 // The two weighted searches on a scan made beforehand: the solve scans once
 // and chooses the search by it.  The scan must have been made with the same
 // useSecondWeight and with checkSecondWeights = useSecondWeight or
-// checkSecondWeights.
+// checkSecondWeights; Dijkstra's method also takes the links prepared with
+// the scan (second lengths prepared when secondLengths is given, slots
+// when the visitor has an edge callback), 0x803fc002 when they are empty.
 uint32_t GraphShortPath_DijkstraScanned(Graph *graph, const BfsVisitor *visitor, Environment *env,
-                                        int32_t useSecondWeight, int32_t source, int32_t *colours,
-                                        int32_t *predecessors, double *distances,
-                                        double *secondLengths, void *user,
-                                        const ShortPathLengthScan &scan);
+                                        int32_t source, int32_t *colours, int32_t *predecessors,
+                                        double *distances, double *secondLengths, void *user,
+                                        const ShortPathLengthScan &scan,
+                                        const ShortPathLinks &links);
 uint32_t GraphShortPath_BellmanFordScanned(Graph *graph, Environment *env, int32_t useSecondWeight,
                                            int32_t source, int32_t *taken, int32_t *dequeueCounts,
                                            int32_t *predecessors, double *distances,

@@ -6,6 +6,7 @@
 // fallbacks as the graph accessors (second weight, else weight, else the
 // graph's default), and a missing length counts 1.0.
 #include <algorithm>
+#include <type_traits>
 
 #include "algorithms/shortest_paths.h"
 #include "base/report.h"
@@ -33,6 +34,19 @@ public:
     }
     // The length of a link: its value, 1.0 when missing.
     double length(const GraphLink *link) const { return ztg::weightOrOne(value(link)); }
+    // Where the link's value stands, null when it has none of its own; and
+    // the value read from there.
+    const double *place(const GraphLink *link) const {
+        if (!hasSlot_ || link->record == nullptr) return nullptr;
+        return reinterpret_cast<const double *>(static_cast<const uint8_t *>(link->record) +
+                                                offset_);
+    }
+    double valueAt(const double *place) const { return place != nullptr ? *place : fallback_; }
+    // Whether both readers read the same value of every link.
+    bool sameAs(const LinkValueReader &other) const {
+        return hasSlot_ == other.hasSlot_ && offset_ == other.offset_ &&
+               bitsEqual(fallback_, other.fallback_);
+    }
 
 private:
     bool slotOf(const Graph *g, int32_t id) {
@@ -44,6 +58,7 @@ private:
         hasSlot_ = true;
         return true;
     }
+    static bool bitsEqual(double a, double b) { return ztg::bitsOf(a) == ztg::bitsOf(b); }
     double fallback_;
     uint64_t offset_ = 0;
     bool hasSlot_ = false;
@@ -68,12 +83,6 @@ uint32_t refuseLengths(const ShortPathLengthScan &scan, const Environment *env) 
         return kShortPathMsgWeight2Missing;
     }
     return ZT_OK;
-}
-
-// Whether every node stands in the store's block, as Graph_Create lays them
-// out: then a node's index is its offset in the block and back.
-bool nodesContiguous(const Graph *g) {
-    return g->nodeBlock != nullptr && g->nodeBlockCount == g->nodeCount;
 }
 
 void initialiseLabels(int32_t n, int32_t source, int32_t *predecessors, double *distances,
@@ -142,128 +151,307 @@ int32_t hopNonTreeEdge(Graph *g, GraphLink *link, GraphNode *u, GraphNode *v, vo
 
 }  // namespace
 
+namespace {
+
+// What the scan of the lengths looks at in one link, with the verdicts it
+// keeps: the first failure of each check, and whether a length in use is
+// negative.
+class LengthChecks {
+public:
+    LengthChecks(const Graph *g, int32_t useSecondWeight, int32_t checkSecondWeights)
+        : weight_(g, false), weight2_(g, true) {
+        hasWeight_ = Graph_HasLinkAttr(g, ZT_LATTR_WEIGHT) != 0;
+        hasWeight2_ = Graph_HasLinkAttr(g, ZT_LATTR_WEIGHT2) != 0;
+        checkWeight2_ = checkSecondWeights != 0 && hasWeight2_;
+        // The length in use: an unregistered attribute gives every link the
+        // graph's default, which counts as no negative length (as the
+        // graph's own negative-weight tests have it).
+        secondInUse_ = useSecondWeight != 0 && hasWeight2_;
+        signTested_ = secondInUse_ || hasWeight_;
+    }
+    // Whether any link can fail a check or be negative.
+    bool active() const { return hasWeight_ || checkWeight2_ || signTested_; }
+    void apply(const GraphLink *link, ShortPathLengthScan &scan) const {
+        apply(weight_.value(link), weight2_.value(link), scan);
+    }
+    // The same on the values the two readers below give a link.
+    void apply(double w, double second, ShortPathLengthScan &scan) const {
+        const double w2 = hasWeight2_ ? second : w;
+        if (hasWeight_ && scan.weightVerdict == 0)
+            scan.weightVerdict = ztg::checkValue(w, kShortPathWeightLimit);
+        if (checkWeight2_ && scan.weight2Verdict == 0)
+            scan.weight2Verdict = ztg::checkValue(w2, kShortPathWeightLimit);
+        if (signTested_ && !scan.negative) {
+            const double used = secondInUse_ ? w2 : w;
+            scan.negative = used < 0.0 && !ztg::isMissing(used);
+        }
+    }
+
+    // The weight, and the second weight (which falls back to the weight).
+    const LinkValueReader &weight() const { return weight_; }
+    const LinkValueReader &weight2() const { return weight2_; }
+
+private:
+    LinkValueReader weight_;
+    LinkValueReader weight2_;
+    bool hasWeight_ = false;
+    bool hasWeight2_ = false;
+    bool checkWeight2_ = false;
+    bool secondInUse_ = false;
+    bool signTested_ = false;
+};
+
+bool clean(const ShortPathLengthScan &scan) {
+    return !scan.negative && scan.weightVerdict == 0 && scan.weight2Verdict == 0;
+}
+
+}  // namespace
+
 ShortPathLengthScan ShortPath_ScanLengths(const Graph *g, int32_t useSecondWeight,
                                           int32_t checkSecondWeights) {
     ShortPathLengthScan scan;
     if (g == nullptr) return scan;
-    const bool hasWeight = Graph_HasLinkAttr(g, ZT_LATTR_WEIGHT) != 0;
-    const bool hasWeight2 = Graph_HasLinkAttr(g, ZT_LATTR_WEIGHT2) != 0;
-    const bool checkWeight2 = checkSecondWeights != 0 && hasWeight2;
-    // The length in use: an unregistered attribute gives every link the
-    // graph's default, which counts as no negative length (as the graph's
-    // own negative-weight tests have it).
-    const bool secondInUse = useSecondWeight != 0 && hasWeight2;
-    const bool signTested = secondInUse || hasWeight;
-    if (!hasWeight && !checkWeight2 && !signTested) return scan;
-    const LinkValueReader weight(g, false);
-    const LinkValueReader weight2(g, true);
+    const LengthChecks checks(g, useSecondWeight, checkSecondWeights);
+    if (!checks.active()) return scan;
     Graph_ForEachLink(g, [&](const GraphLink *link) {
-        if (link == nullptr) return;
-        const double w = weight.value(link);
-        const double w2 = hasWeight2 ? weight2.value(link) : w;
-        if (hasWeight && scan.weightVerdict == 0)
-            scan.weightVerdict = ztg::checkValue(w, kShortPathWeightLimit);
-        if (checkWeight2 && scan.weight2Verdict == 0)
-            scan.weight2Verdict = ztg::checkValue(w2, kShortPathWeightLimit);
-        if (signTested && !scan.negative) {
-            const double used = secondInUse ? w2 : w;
-            scan.negative = used < 0.0 && !ztg::isMissing(used);
-        }
+        if (link != nullptr) checks.apply(link, scan);
     });
     return scan;
 }
 
+ShortPathLinks::~ShortPathLinks() {
+    ztg::poolFree(env, first);
+    ztg::poolFree(env, target);
+    ztg::poolFree(env, length);
+    ztg::poolFree(env, weight2);
+    ztg::poolFree(env, slot);
+}
+
 namespace {
 
-// One Dijkstra search.  When the nodes stand in one block in index order
-// (as Graph_Create makes them) a node's index is its offset in the block,
-// which spares a load of the node itself for every link relaxed.
+// Room for count entries in every per-link array the links keep (second
+// lengths and slots when asked for), their contents kept; false when it is
+// refused.
+bool reserveLinks(ShortPathLinks *links, int64_t count, bool withSecondLengths, bool withSlots) {
+    Environment *env = links->env;
+    const auto from = static_cast<uint64_t>(links->capacity);
+    const auto to = static_cast<uint64_t>(std::max<int64_t>(count, 1));
+    auto grow = [&](auto *&array) {
+        using T = std::remove_reference_t<decltype(*array)>;
+        T *grown = array == nullptr ? ztg::allocLargeArray<T>(env, to, false)
+                                    : ztg::reallocArray(env, array, from, to, false);
+        if (grown == nullptr) return false;
+        array = grown;
+        return true;
+    };
+    if (!grow(links->target) || !grow(links->length) ||
+        (withSecondLengths && !grow(links->weight2)) || (withSlots && !grow(links->slot)))
+        return false;
+    links->capacity = static_cast<int64_t>(to);
+    return true;
+}
+
+// Copies the links followed from every node, in adjacency order, and
+// applies the checks to every link; answers how many links were met at
+// their tail, -1 when room ran out.
+//
+// The links and their records lie apart in memory, each a load that
+// waits on the one before it.  So the copy goes a batch of entries at a
+// time: one sweep reads the links of the batch and notes where their
+// values stand, the next reads the values; the loads of each sweep do not
+// wait on one another and run side by side.
+int64_t copyFollowed(const Graph *g, const LengthChecks &checks, bool useSecondWeight,
+                     bool withSecondLengths, bool withSlots, ShortPathLinks *links,
+                     ShortPathLengthScan *scan) {
+    const int32_t n = g->nodeCount;
+    const bool undirected = Graph_Direction(g) == ZT_UNDIRECTED;
+    const bool checking = checks.active();
+    const LinkValueReader &weight = checks.weight();
+    const LinkValueReader &weight2 = checks.weight2();
+    // Without a second weight of their own both readers give the weight.
+    const bool twoValues = !weight.sameAs(weight2);
+    GraphNode *const *nodes = g->nodes;
+    int64_t *first = links->first;
+    int64_t at = 0;
+    int64_t checked = 0;
+
+    constexpr int32_t kBatch = 512;
+    const double *place[kBatch];
+    const double *place2[kBatch];
+    int32_t batched = 0;
+    auto readBatch = [&] {
+        double *lengths = links->length + (at - batched);
+        double *seconds = withSecondLengths ? links->weight2 + (at - batched) : nullptr;
+        for (int32_t j = 0; j < batched; ++j) {
+            const double w = weight.valueAt(place[j]);
+            const double w2 = twoValues ? weight2.valueAt(place2[j]) : w;
+            if (checking) checks.apply(w, w2, *scan);
+            lengths[j] = ztg::weightOrOne(useSecondWeight ? w2 : w);
+            if (seconds != nullptr) seconds[j] = ztg::weightOrOne(w2);
+        }
+        batched = 0;
+    };
+
+    constexpr int32_t kAdjacencyAhead = 8;
+    for (int32_t u = 0; u < n; ++u) {
+        if (u + kAdjacencyAhead < n) {
+            const GraphNode *ahead = nodes[u + kAdjacencyAhead];
+            GraphLink *const *adjacency = ahead->adjacency;
+            for (int32_t k = 0, d = ahead->degree; k < d; k += 8) __builtin_prefetch(adjacency + k);
+        }
+        const GraphNode *node = nodes[u];
+        first[u] = at;
+        const int32_t degree = node->degree;
+        if (at + degree > links->capacity) {
+            readBatch();
+            if (!reserveLinks(links, std::max(2 * links->capacity, at + degree),
+                              withSecondLengths, withSlots))
+                return -1;
+        }
+        int32_t *target = links->target;
+        GraphLink *const *adjacency = node->adjacency;
+        for (int32_t k = 0; k < degree; ++k) {
+            const GraphLink *link = adjacency[k];
+            const GraphNode *tail = link->tail;
+            if (!undirected && tail != node) continue;
+            const GraphNode *v = tail == node ? link->head : tail;
+            if (tail == node) ++checked;
+            if (v == node) {
+                // A self-loop is never followed, but its lengths are checked.
+                if (tail == node && checking) checks.apply(link, *scan);
+                continue;
+            }
+            // A link met from its head is checked there too, which changes
+            // no verdict of whether every length passes.
+            target[at] = Graph_NodeIndex(g, v);
+            place[batched] = weight.place(link);
+            if (twoValues) place2[batched] = weight2.place(link);
+            if (withSlots) links->slot[at] = k;
+            ++at;
+            if (++batched == kBatch) readBatch();
+        }
+    }
+    readBatch();
+    first[n] = at;
+    return checked;
+}
+
+}  // namespace
+
+uint32_t ShortPath_PrepareLengths(const Graph *g, Environment *env, int32_t useSecondWeight,
+                                  int32_t checkSecondWeights, bool withSecondLengths,
+                                  bool withSlots, ShortPathLinks *links,
+                                  ShortPathLengthScan *scan) {
+    *scan = ShortPathLengthScan{};
+    if (g == nullptr || links == nullptr) return ZT_E_INVALID;
+    if (g->nodes == nullptr) {
+        *scan = ShortPath_ScanLengths(g, useSecondWeight, checkSecondWeights);
+        return ZT_E_INVALID;
+    }
+    const int32_t n = std::max(g->nodeCount, 0);
+    links->env = env != nullptr ? env : g->env;
+    const LengthChecks checks(g, useSecondWeight, checkSecondWeights);
+    // Every link is followed from its tail, and from its head as well on an
+    // undirected graph.
+    const int64_t m = std::max<int64_t>(g->linkCount, 0);
+    const int64_t expected = Graph_Direction(g) == ZT_UNDIRECTED ? 2 * m : m;
+    links->first = ztg::allocLargeArray<int64_t>(links->env, static_cast<uint64_t>(n) + 1, false);
+    int64_t checked = -1;
+    if (links->first != nullptr && reserveLinks(links, expected, withSecondLengths, withSlots))
+        checked = copyFollowed(g, checks, useSecondWeight != 0, withSecondLengths, withSlots,
+                               links, scan);
+    // The verdicts are those of the first failing links in creation order,
+    // which only the scan in that order finds; so does a store where some
+    // link was not met at its tail.
+    if (checked < m || !clean(*scan))
+        *scan = ShortPath_ScanLengths(g, useSecondWeight, checkSecondWeights);
+    if (checked < 0) {
+        ztg::poolFree(links->env, links->first);
+        links->first = nullptr;
+        return ZT_E_NOMEM;
+    }
+    return ZT_OK;
+}
+
+namespace {
+
+// One Dijkstra search over the links copied for it.
 struct DijkstraSearch {
     Graph *g;
     const BfsVisitor *vis;
     void *user;
-    HeapOps ops;
     Heap *heap;
     int32_t source;
-    int32_t direction;
     int32_t *colours;
     int32_t *predecessors;
     double *distances;
     double *secondLengths;
-    const LinkValueReader &length;
-    const LinkValueReader &weight2;
-    const GraphNode *base;
+    const ShortPathLinks &links;
 
-    template <bool kContiguous>
-    int32_t indexOf(const GraphNode *v) const {
-        return kContiguous ? static_cast<int32_t>(v - base) : v->index;
-    }
-    template <bool kContiguous>
-    GraphNode *nodeAt(int32_t i) const {
-        return kContiguous ? const_cast<GraphNode *>(base) + i : g->nodes[i];
+    GraphNode *nodeAt(int32_t i) const { return g->nodes[i]; }
+    GraphLink *linkAt(int32_t ui, int64_t e) const {
+        return nodeAt(ui)->adjacency[links.slot[e]];
     }
 
-    template <bool kContiguous>
-    void relax(GraphNode *u, int32_t ui, double d) {
-        const int32_t degree = u->degree;
-        GraphLink **adjacency = u->adjacency;
-        // The links of a node lie apart in memory: ask for all of them at
-        // once rather than wait for each in turn.
-        for (int32_t k = 0; k < degree; ++k) __builtin_prefetch(adjacency[k]);
-        for (int32_t k = 0; k < degree; ++k) {
-            const GraphLink *link = adjacency[k];
-            __builtin_prefetch(link->record);
-            __builtin_prefetch(&distances[indexOf<kContiguous>(GraphLink_OtherEnd(link, u))]);
-        }
-        for (int32_t k = 0; k < degree; ++k) {
-            GraphLink *link = adjacency[k];
-            if (!Traversal_Follows(direction, link, u)) continue;
-            GraphNode *v = GraphLink_OtherEnd(link, u);
-            if (v == u) continue;
-            const int32_t vi = indexOf<kContiguous>(v);
-            const double nd = length.length(link) + d;
-            if (nd < distances[vi] - kRelaxTolerance) {
+    void relax(int32_t ui, double d) {
+        const int32_t *target = links.target;
+        const double *length = links.length;
+        const int64_t end = links.first[ui + 1];
+        for (int64_t e = links.first[ui]; e < end; ++e) {
+            const int32_t vi = target[e];
+            const double nd = length[e] + d;
+            const double was = distances[vi];
+            if (nd < was - kRelaxTolerance) {
                 distances[vi] = nd;
                 if (secondLengths != nullptr)
-                    secondLengths[vi] = weight2.length(link) + secondLengths[ui];
+                    secondLengths[vi] = links.weight2[e] + secondLengths[ui];
                 predecessors[vi] = ui;
-                if (vis->TreeEdge != nullptr) vis->TreeEdge(g, link, u, v, user);
-                if (colours[vi] == kTraversalWhite) {
+                if (vis->TreeEdge != nullptr)
+                    vis->TreeEdge(g, linkAt(ui, e), nodeAt(ui), nodeAt(vi), user);
+                // The colour follows from the distance: a white node has
+                // none yet, and a finished one is never improved (no length
+                // is negative, so no later node is nearer).  Nor is the
+                // source, which never enters the heap.
+                if (was == kInfiniteDistance) {
                     colours[vi] = kTraversalGrey;
-                    ops.Insert(heap, vi, nd);
-                    if (vis->DiscoverVertex != nullptr) vis->DiscoverVertex(g, v, user);
-                } else if (colours[vi] == kTraversalGrey && vi != source) {
-                    // The source is settled at once and never enters the
-                    // heap, so only the other grey nodes have a key.
-                    ops.DecreaseKey(heap, vi, nd);
+                    ++heap->size;
+                    ztg::heapSiftUp(heap, heap->size, vi, nd);
+                    if (vis->DiscoverVertex != nullptr) vis->DiscoverVertex(g, nodeAt(vi), user);
+                } else {
+                    ztg::heapSiftUp(heap, heap->positions[vi], vi, nd);
                 }
             } else if (vis->NonTreeEdge != nullptr) {
-                vis->NonTreeEdge(g, link, u, v, user);
+                vis->NonTreeEdge(g, linkAt(ui, e), nodeAt(ui), nodeAt(vi), user);
             }
         }
     }
 
-    template <bool kContiguous>
     void run() {
-        relax<kContiguous>(nodeAt<kContiguous>(source), source, 0.0);
-        while (ops.Size(heap) > 0) {
-            const int32_t ui = ops.DeleteMin(heap);
+        relax(source, 0.0);
+        while (heap->size > 0) {
+            const int32_t ui = ztg::heapTakeMin(heap);
             const double d = distances[ui];
             if (d >= kInfiniteDistance) break;
-            GraphNode *u = nodeAt<kContiguous>(ui);
             // The node at the top of the heap is most likely the next one
-            // settled: its record is fetched while this node is relaxed, and
-            // its adjacency array while the heap gives up its minimum.
-            if (heap->size > 0) __builtin_prefetch(nodeAt<kContiguous>(heap->entries[1].item));
-            if (vis->ExamineVertex != nullptr) vis->ExamineVertex(g, u, user);
-            relax<kContiguous>(u, ui, d);
-            if (heap->size > 0)
-                __builtin_prefetch(nodeAt<kContiguous>(heap->entries[1].item)->adjacency);
+            // settled: its links are fetched while this node is relaxed.
+            if (heap->size > 0) {
+                const int64_t next = links.first[heap->entries[1].item];
+                __builtin_prefetch(&links.target[next]);
+                __builtin_prefetch(&links.length[next]);
+            }
+            if (vis->ExamineVertex != nullptr) vis->ExamineVertex(g, nodeAt(ui), user);
+            relax(ui, d);
             colours[ui] = kTraversalBlack;
-            if (vis->FinishVertex != nullptr && vis->FinishVertex(g, u, user) == kVisitStop) break;
+            if (vis->FinishVertex != nullptr &&
+                vis->FinishVertex(g, nodeAt(ui), user) == kVisitStop)
+                break;
         }
     }
 };
+
+bool hasEdgeCallback(const BfsVisitor *vis) {
+    return vis != nullptr && (vis->TreeEdge != nullptr || vis->NonTreeEdge != nullptr);
+}
 
 }  // namespace
 
@@ -278,17 +466,20 @@ uint32_t GraphShortPath_DijkstraMem(Graph *g, const BfsVisitor *vis, Environment
                                      zt::text(u"GraphShortPath_DijkstraMem"));
         return ZT_E_NOTPREPARED;
     }
-    const ShortPathLengthScan scan = ShortPath_ScanLengths(
-        g, useSecondWeight, useSecondWeight != 0 || checkSecondWeights != 0 ? 1 : 0);
-    return GraphShortPath_DijkstraScanned(g, vis, env, useSecondWeight, source, colours,
-                                          predecessors, distances, secondLengths, user, scan);
+    ShortPathLinks links;
+    ShortPathLengthScan scan;
+    ShortPath_PrepareLengths(g, env, useSecondWeight,
+                             useSecondWeight != 0 || checkSecondWeights != 0 ? 1 : 0,
+                             secondLengths != nullptr, hasEdgeCallback(vis), &links, &scan);
+    return GraphShortPath_DijkstraScanned(g, vis, env, source, colours, predecessors, distances,
+                                          secondLengths, user, scan, links);
 }
 
 uint32_t GraphShortPath_DijkstraScanned(Graph *g, const BfsVisitor *vis, Environment *env,
-                                        int32_t useSecondWeight, int32_t source, int32_t *colours,
-                                        int32_t *predecessors, double *distances,
-                                        double *secondLengths, void *user,
-                                        const ShortPathLengthScan &scan) {
+                                        int32_t source, int32_t *colours, int32_t *predecessors,
+                                        double *distances, double *secondLengths, void *user,
+                                        const ShortPathLengthScan &scan,
+                                        const ShortPathLinks &links) {
     if (g == nullptr || colours == nullptr || predecessors == nullptr || distances == nullptr)
         return ZT_E_INVALID;
     const int32_t n = g->nodeCount;
@@ -304,36 +495,33 @@ uint32_t GraphShortPath_DijkstraScanned(Graph *g, const BfsVisitor *vis, Environ
     }
     if (const uint32_t refused = refuseLengths(scan, env)) return refused;
     if (g->nodes == nullptr || source < 0 || source >= n) return ZT_E_INVALID;
+    if (links.first == nullptr || (secondLengths != nullptr && links.weight2 == nullptr) ||
+        (hasEdgeCallback(vis) && links.slot == nullptr))
+        return ZT_E_NOMEM;
 
-    const HeapOps ops = kHeapOps;
-    Heap *heap = ops.Create(env != nullptr ? env : g->env, n);
+    Heap *heap = Heap_Create(env != nullptr ? env : g->env, n);
     if (heap == nullptr) return ZT_E_NOMEM;
 
     static const BfsVisitor kNone{};
     if (vis == nullptr) vis = &kNone;
     GraphNode **nodes = g->nodes;
-    const LinkValueReader length(g, useSecondWeight != 0);
-    const LinkValueReader weight2(g, true);
-
     for (int32_t i = 0; i < n; ++i) {
         predecessors[i] = i;
         distances[i] = kInfiniteDistance;
         colours[i] = kTraversalWhite;
-        if (secondLengths != nullptr) secondLengths[i] = kInfiniteDistance;
-        if (vis->InitializeVertex != nullptr) vis->InitializeVertex(g, nodes[i], user);
     }
+    if (secondLengths != nullptr) std::fill(secondLengths, secondLengths + n, kInfiniteDistance);
+    if (vis->InitializeVertex != nullptr)
+        for (int32_t i = 0; i < n; ++i) vis->InitializeVertex(g, nodes[i], user);
     distances[source] = 0.0;
     if (secondLengths != nullptr) secondLengths[source] = 0.0;
     colours[source] = kTraversalGrey;
     if (vis->DiscoverVertex != nullptr) vis->DiscoverVertex(g, nodes[source], user);
 
-    DijkstraSearch search{
-        g,       vis,          user,      ops,           heap,   source,  Graph_Direction(g),
-        colours, predecessors, distances, secondLengths, length, weight2, g->nodeBlock};
-    if (nodesContiguous(g)) search.run<true>();
-    else
-        search.run<false>();
-    ops.Destroy(heap);
+    DijkstraSearch search{g,         vis,       user,          heap, source, colours,
+                          predecessors, distances, secondLengths, links};
+    search.run();
+    Heap_Destroy(heap);
     return ZT_OK;
 }
 

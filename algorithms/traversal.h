@@ -153,8 +153,8 @@ void CompactAdjacency_PublishColours(Graph *graph, const CompactAdjacency &adjac
 // events are those of GraphUDFS_Traverse too (back reports every grey end).  The events are members of walker answering 0 to go on, any
 // other value to end the walk at once with it:
 //   start(r), discover(v), tree(u, v, e), back(u, v, e), finish(v);
-// and prefetch(v), called for every end of a node's entries when its scan
-// begins, fetches what the walker will read of v.
+// and prefetch(e, v), called for every entry e of a node and its end v when
+// the node's scan begins, fetches what the walker will read of them.
 // Its stack of node-count frames comes from the copy's environment
 // (0x803fc002 when it cannot be made).
 template <typename Walker>
@@ -188,7 +188,7 @@ uint32_t CompactAdjacency_Walk(CompactAdjacency &a, Walker &walker) {
                 // are read while the scan goes on.
                 for (int64_t k = e; k < end; ++k) {
                     __builtin_prefetch(&first[to[k]]);
-                    walker.prefetch(to[k]);
+                    walker.prefetch(k, to[k]);
                 }
             }
             int32_t v = -1;
@@ -209,7 +209,6 @@ uint32_t CompactAdjacency_Walk(CompactAdjacency &a, Walker &walker) {
                 if ((status = walker.discover(v)) != ZT_OK) break;
                 const int64_t at = first[v];
                 __builtin_prefetch(&to[at]);
-                if (a.link != nullptr) __builtin_prefetch(&a.link[at]);
                 stack[++top] = Frame{at, v};
                 continue;
             }

@@ -7,6 +7,10 @@
 // counters give the peers' seconds, the ratios module / peer and the
 // largest eigenvalue; eigenvalues are checked against ARPACK's.
 //
+// The graphs are unweighted, so every matrix entry is 1.0: the module sees
+// that and multiplies without reading the values, and ARPACK's product,
+// the bench's own code, skips them too (the rows say "unweighted").
+//
 // BLAS runs on one thread (for the module and the peers alike): OpenBLAS's
 // own threading of small vector operations costs more than it gains.
 #include <igraph.h>
@@ -106,6 +110,8 @@ double arpackLargest(const Csr &a, int32_t k, std::vector<double> &values) {
     int ipntr[14] = {};
     int ido = 0, info = 0;
     const double tol = 1e-12;
+    // A caller who knows its matrix is unweighted multiplies without values.
+    const double *vals = zt::Csr_UnitValues(a.starts[n], a.vals.data()) ? nullptr : a.vals.data();
     return kindbench::timed([&] {
         std::vector<double> resid(n), v(static_cast<size_t>(n) * ncv),
             workd(3 * static_cast<size_t>(n)), workl(lworkl), d(k), z(static_cast<size_t>(n) * k);
@@ -116,7 +122,7 @@ double arpackLargest(const Csr &a, int32_t k, std::vector<double> &values) {
             if (ido == 1 || ido == -1) {
                 const double *x = workd.data() + ipntr[0] - 1;
                 double *y = workd.data() + ipntr[1] - 1;
-                zt::Csr_MatvecRows(n, a.starts.data(), a.cols.data(), a.vals.data(), x, y);
+                zt::Csr_MatvecRows(n, a.starts.data(), a.cols.data(), vals, x, y);
             }
         } while (ido == 1 || ido == -1);
         int einfo = 0;
@@ -179,7 +185,8 @@ void runGraph(benchmark::State &state, const std::string &graphName, int32_t n,
     state.counters["arpack_s"] = arpack;
     state.counters["ratio_arpack"] = mine / arpack;
     state.counters["lambda1"] = got.empty() ? 0.0 : got[0];
-    const std::string name = graphName + " " + kindbench::sized(n) + ", k = " + std::to_string(k);
+    const std::string name =
+        graphName + " " + kindbench::sized(n) + " unweighted, k = " + std::to_string(k);
     kindbench::row(name, "ARPACK dsaupd", mine, arpack);
     if (k == 1) {
         double value = 0.0;
@@ -233,7 +240,7 @@ void BM_TeamMatrix(benchmark::State &state) {
     state.counters["arpack_s"] = arpack;
     state.counters["ratio_arpack"] = mine / arpack;
     state.counters["lambda1"] = got[0];
-    kindbench::row("matrix solver, preferential " + kindbench::sized(n) + ", k = 5, " +
+    kindbench::row("matrix solver, preferential " + kindbench::sized(n) + " unweighted, k = 5, " +
                        std::to_string(state.range(0)) + " thread(s)",
                    "ARPACK dsaupd", mine, arpack);
     if (code != 0) state.SkipWithError("the solve did not converge");

@@ -5,9 +5,10 @@
 // linear) and a sparse random digraph of 1e5 nodes and 2e5 links, where both
 // sides stop after the same number of cycles (counted only: they are long).
 // The complete digraphs run twice, counting (option 180 = 0, as Boost's
-// visitor does) and keeping the cycles.  Both sides are timed best of three:
-// the module solves three times on one instance, the peer runs three times
-// in its child process.  The reported time is the module's best solve;
+// visitor does) and keeping the cycles.  Both sides are timed best of several
+// runs (at least three, more while they stay within a second): the module
+// solves again and again on one instance, the peer runs again and again in
+// its child process.  The reported time is the module's best solve;
 // counters give the peer's seconds, the ratio module / peer and the cycle
 // counts.  A peer that runs past its cap (in a child process) is reported as
 // capped and its ratio as an upper bound.
@@ -62,20 +63,25 @@ Edges randomDigraph(int32_t n, int64_t m, uint32_t seed) {
 
 struct Enough {};
 
-// The best of up to `repeats` timed runs of fn, in seconds; no run starts
-// that would likely end past budgetSeconds of them all.
-double best(int repeats, double budgetSeconds, const std::function<void()> &fn) {
+// The best of timed runs of fn, in seconds: at least kLeastRuns of them
+// unless they would likely end past capSeconds in all, then more while they
+// stay within kSteadySeconds, up to kMostRuns.  Millisecond cases so get
+// enough runs for a steady best.
+constexpr int kLeastRuns = 3;
+constexpr int kMostRuns = 200;
+constexpr double kSteadySeconds = 1.0;
+
+double best(double capSeconds, const std::function<void()> &fn) {
     double seconds = 1e300, spent = 0.0;
-    for (int k = 0; k < repeats; ++k) {
+    for (int k = 0; k < kMostRuns; ++k) {
         const double run = kindbench::timed(fn);
         seconds = std::min(seconds, run);
         spent += run;
-        if (spent + run > budgetSeconds) break;
+        const double budget = k + 1 < kLeastRuns ? capSeconds : std::min(capSeconds, kSteadySeconds);
+        if (spent + run > budget) break;
     }
     return seconds;
 }
-
-constexpr int kRepeats = 3;
 
 struct CountingVisitor {
     int64_t *count;
@@ -87,11 +93,10 @@ struct CountingVisitor {
     }
 };
 
-// Boost's count of circuits and its best seconds of `repeats` runs, capped:
-// -1 seconds when the runs took longer than capSeconds (in the child process
-// they run in).
+// Boost's count of circuits and its best seconds, capped: -1 seconds when
+// the runs took longer than capSeconds (in the child process they run in).
 std::pair<double, int64_t> boostCircuits(int32_t n, const Edges &edges, bool undirected,
-                                         int64_t limit, int capSeconds, int repeats) {
+                                         int64_t limit, int capSeconds) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return {-1.0, 0};
     const pid_t pid = fork();
@@ -105,7 +110,7 @@ std::pair<double, int64_t> boostCircuits(int32_t n, const Edges &edges, bool und
             std::vector<boost::undirected_graph<>::vertex_descriptor> v;
             for (int32_t i = 0; i < n; ++i) v.push_back(boost::add_vertex(g));
             for (const auto &e : edges) boost::add_edge(v[e.first], v[e.second], g);
-            seconds = best(repeats, 0.8 * capSeconds, [&] {
+            seconds = best(0.8 * capSeconds, [&] {
                 count = 0;
                 try {
                     boost::tiernan_all_cycles(g, CountingVisitor{&count, limit, 3});
@@ -116,7 +121,7 @@ std::pair<double, int64_t> boostCircuits(int32_t n, const Edges &edges, bool und
             boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS> g(
                 static_cast<size_t>(n));
             for (const auto &e : edges) boost::add_edge(e.first, e.second, g);
-            seconds = best(repeats, 0.8 * capSeconds, [&] {
+            seconds = best(0.8 * capSeconds, [&] {
                 count = 0;
                 try {
                     boost::hawick_circuits(g, CountingVisitor{&count, limit, 1});
@@ -148,12 +153,11 @@ void run(benchmark::State &state, const std::string &name, int32_t n, const Edge
         s.slots().setIntOption(s.inst, ZT_OPT_COUNT_LIMIT, static_cast<uint32_t>(limit));
     double mine = 1e300;
     for (auto _ : state) {
-        for (int k = 0; k < kRepeats; ++k)
-            mine = std::min(mine, kindbench::timed([&] { s.slots().solve(s.inst, g); }));
+        mine = best(1e300, [&] { s.slots().solve(s.inst, g); });
         state.SetIterationTime(mine);
     }
     const int32_t count = s.intResult(ZT_RES_COUNT1);
-    auto [peer, peerCount] = boostCircuits(n, edges, undirected, limit, capSeconds, kRepeats);
+    auto [peer, peerCount] = boostCircuits(n, edges, undirected, limit, capSeconds);
     if (undirected) peerCount /= 2;  // Tiernan meets every undirected cycle in both directions
     state.counters["cycles"] = count;
     state.counters["status"] = s.intResult(ZT_RES_STATUS);

@@ -169,7 +169,7 @@ uint32_t GraphCentrality_Unsupported() noexcept { return ZT_E_INVALID; }
 uint32_t GraphEigen_Solve(int32_t rows, int32_t columns, int32_t, const int32_t *rowStarts,
                           const int32_t *rowLengths, const int32_t *colIndices,
                           const double *values, CentralityResult *r,
-                          CentralityOptions *o) noexcept {
+                          CentralityOptions *o, bool mirrored) noexcept {
     if (r == nullptr || o == nullptr || !ztg::envUsable(o->env)) return ZT_E_INVALID;
     Environment *env = o->env;
     ZtPool *pool = env->pool;
@@ -186,8 +186,8 @@ uint32_t GraphEigen_Solve(int32_t rows, int32_t columns, int32_t, const int32_t 
         r->status = kCentNotSquare;
         return ZT_OK;
     }
-    if (SparseMatrix_IsSymmetric(columns, rows, rowStarts, rowLengths, colIndices, values, env) ==
-        0) {
+    if (SparseMatrix_IsSymmetric(columns, rows, rowStarts, rowLengths, colIndices, values, env,
+                                 mirrored) == 0) {
         report<0x82fff28au>(env, ZT_SEV_ERROR);
         r->status = kCentNotSymmetric;
         return ZT_OK;
@@ -267,7 +267,8 @@ CentralityResult *GraphCentrality_Solve(Graph *graph, CentralityOptions *o,
             if (m != nullptr && st == ZT_OK) {
                 st = GraphEigen_Solve(SparseMatrix_NumRows(m), SparseMatrix_NumCols(m), m->nonzeros,
                                       SparseMatrix_Starts(m), SparseMatrix_Lengths(m),
-                                      SparseMatrix_Indices(m), SparseMatrix_Elements(m), r, o);
+                                      SparseMatrix_Indices(m), SparseMatrix_Elements(m), r, o,
+                                      true);
                 SparseMatrix_Destroy(m);
                 if (st != ZT_OK) {
                     setStatus(status, st);

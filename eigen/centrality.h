@@ -70,10 +70,12 @@ CentralityResult *GraphEigen_SolveMatrix(uint32_t rows, uint32_t columns, uint32
                                          const int32_t *rowStarts, const int32_t *rowLengths,
                                          const int32_t *colIndices, const double *values,
                                          CentralityOptions *options, uint32_t *status) noexcept;
+// mirrored: the matrix was built from an undirected graph's links, each
+// entry written with its mirror (see SparseMatrix_IsSymmetric).
 uint32_t GraphEigen_Solve(int32_t rows, int32_t columns, int32_t nonzeros, const int32_t *rowStarts,
                           const int32_t *rowLengths, const int32_t *colIndices,
                           const double *values, CentralityResult *result,
-                          CentralityOptions *options) noexcept;
+                          CentralityOptions *options, bool mirrored = false) noexcept;
 
 uint32_t CentralityResult_Destroy(CentralityResult *result) noexcept;
 uint32_t CentralityResult_GetInt(const CentralityResult *result, uint32_t id,

@@ -106,8 +106,11 @@ int32_t denseEigen(Work &w, int32_t k, double *a, int32_t lda, double *values) {
 }
 
 // Rows of the basis taken at a time by ritzPair: the block of u and r it
-// writes stays in the first-level cache for the residual and its norm.
-constexpr int32_t kRitzRows = 512;
+// writes stays in the second-level cache for the residual and its norm,
+// and each BLAS call is long enough to stream its columns at full speed
+// (an even count, so the residual's two partial sums meet the same rows
+// whatever the block).
+constexpr int32_t kRitzRows = 8192;
 
 // The Ritz vector u := V y and its residual r := W y - theta u, for the
 // coefficient vector y of length k; answers the norm of r.  The two

@@ -165,13 +165,17 @@ int32_t Eig_Solve(int32_t n, const int32_t *rowStarts, const int32_t *colIndices
     const EigSizes sizes = Eig_ChooseSizes(n, nev, norm, n > 0 ? rowStarts[n] : 0);
 
     EigTeamCtx ctx{};
-    ctx.csr = EigCsr{n, rowStarts, colIndices, values};
+    // A matrix of 1.0s (an unweighted graph's) is multiplied without
+    // reading its values; the dense path still reads them.
+    const bool unit = n > 0 && Csr_UnitValues(rowStarts[n], values);
+    ctx.csr = EigCsr{n, rowStarts, colIndices, values, unit};
     EigTeam *team = nullptr;
     EigProblem pb{};
     pb.matvec = Eig_MatvecSerial;
     pb.context = &ctx.csr;
     if (handle->threads > 1) {
-        const int32_t st = Eig_CreateTeam(n, rowStarts, colIndices, values, handle, &team);
+        const int32_t st =
+            Eig_CreateTeam(n, rowStarts, colIndices, unit ? nullptr : values, handle, &team);
         if (st != 0) return st;
         ctx.team = team;
         pb.matvec = Eig_MatvecTeam;

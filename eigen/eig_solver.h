@@ -64,6 +64,7 @@ struct EigCsr {
     const int32_t *rowStarts;  // n + 1 entries
     const int32_t *colIndices;
     const double *values;
+    bool unitValues;  // every value is 1.0: the products need not read them
 };
 
 // y := A x over all n rows; 0 on success, else a failure status passed up.
@@ -71,7 +72,8 @@ using EigMatvecFn = int32_t (*)(void *context, const double *x, double *y);
 
 double Csr_InfNorm(int32_t n, const int32_t *rowStarts, const double *values) noexcept;
 // y[r] := row r of A times x for the rows of a range; rowStarts and y point
-// at the range's first row, indices, values and x are absolute.
+// at the range's first row, indices, values and x are absolute.  Null
+// values stand for 1.0 everywhere (the same sums, bit for bit).
 void Csr_MatvecRows(int32_t rows, const int32_t *rowStarts, const int32_t *colIndices,
                     const double *values, const double *x, double *y) noexcept;
 // Rows 0 to rows-1 of the dense n-column matrix (row-major); repeated
@@ -82,6 +84,8 @@ void Csr_ToDense(int32_t n, int32_t rows, const int32_t *rowStarts, const int32_
 // between lo and hi where a row boundary allows it; end holds the first guess.
 void Csr_BalanceSplit(int32_t n, const int32_t *rowStarts, int32_t step, int32_t lo, int32_t hi,
                       int32_t start, int32_t *end) noexcept;
+// Whether all nnz values are 1.0 (the matrix of an unweighted graph).
+bool Csr_UnitValues(int64_t nnz, const double *values) noexcept;
 int32_t Eig_MatvecSerial(void *context, const double *x, double *y) noexcept;
 
 // ---- worker team (more than one thread)
@@ -91,7 +95,7 @@ struct CsrPart {
     double *y;                 // the output of the part's first row
     const int32_t *rowStarts;  // the part's first row start
     const int32_t *colIndices;
-    const double *values;
+    const double *values;  // null: every value is 1.0
     int32_t rows;
     int32_t firstRow;
 };

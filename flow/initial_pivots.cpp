@@ -151,17 +151,23 @@ int32_t Mcf_InitialPivotsOn(SimplexRunner &run, uint32_t *status) noexcept {
             candidates[j] = x;
         }
     } else {
+        // The cheapest arc of each node (below the largest double), among
+        // equal costs the first in input order.  The arcs are read in the
+        // order they are stored, so equal costs compare their input order.
         const bool intoDemand = sumLower >= 0;
+        const McfMixing mix = Mcf_Mixing(r->arcNum, n);
+        const int32_t *ends = intoDemand ? r->_target : r->_source;
+        const double *cost = r->_cost;
         for (int32_t i = 0; i < n; ++i) bestArc[i] = -1;
-        for (int64_t p = 0; p < m; ++p) {
-            const auto e = static_cast<int32_t>(r->arcId[p]);
-            const int32_t v = intoDemand ? r->_target[e] : r->_source[e];
-            const bool wanted = intoDemand ? lb[v] < 0 : lb[v] > 0;
-            // strictly cheaper than the best so far (which starts at the
-            // largest double): among equal costs the first in input order stays
-            if (wanted &&
-                (bestArc[v] < 0 ? r->_cost[e] < DBL_MAX : r->_cost[e] < r->_cost[bestArc[v]]))
-                bestArc[v] = e;
+        for (int64_t e = 0; e < m; ++e) {
+            const int32_t v = ends[e];
+            if (!(intoDemand ? lb[v] < 0 : lb[v] > 0)) continue;
+            const double c = cost[e];
+            const int32_t b = bestArc[v];
+            if (b < 0 ? c < DBL_MAX
+                      : c < cost[b] || (c == cost[b] && mix.inputAt(static_cast<uint64_t>(e)) <
+                                                            mix.inputAt(static_cast<uint64_t>(b))))
+                bestArc[v] = static_cast<int32_t>(e);
         }
         for (int32_t i = 0; i < n; ++i)
             if (bestArc[i] >= 0) candidates[count++] = bestArc[i];

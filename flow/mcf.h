@@ -58,6 +58,16 @@ McfValue Mcf_ReadLower(double raw) noexcept;
 McfValue Mcf_ReadUpper(double raw) noexcept;
 // Reports a refusal's message (severity 4) to the options' journal.
 void Mcf_ReportRefusal(const McfOptions *options, uint32_t message) noexcept;
+// The build's arc mixing read backwards.  Position j + k * step holds input
+// arc runStart(j) + k: run j holds the input arcs that land in positions
+// j, j + step, j + 2 step, ...  (q = arcs / step, rem = arcs % step).
+struct McfMixing {
+    uint64_t step, q, rem;
+    uint64_t runStart(uint64_t j) const { return j * q + (j < rem ? j : rem); }
+    uint64_t inputAt(uint64_t p) const { return runStart(p % step) + p / step; }
+};
+// The mixing of a record's arcs as its build placed them.
+McfMixing Mcf_Mixing(uint64_t arcs, int32_t nodes) noexcept;
 // A zero-filled record from the options' pool, or null.
 MCF *Mcf_NewRecord(McfOptions *options) noexcept;
 // Whether the arrays are a network the build may read: non-null arrays,
@@ -106,6 +116,15 @@ double Mcf_DualObjectiveCap(const MCF *record) noexcept;
 double Mcf_BoundInf(const MCF *record) noexcept;
 double Mcf_PrimalInf(const MCF *record) noexcept;
 double Mcf_DualInf(const MCF *record) noexcept;
+// The arc measures of the verification in one pass over the arcs: what
+// Mcf_DualObjective, Mcf_PrimalObjective, Mcf_BoundInf and Mcf_DualInf
+// answer one by one, the same sums in the same order.  It writes only the
+// node part's line of trace level 1; the verification calls it below trace
+// level 2, whose lines come from the measures one by one.
+struct McfArcMeasures {
+    double dualObj, primalObj, boundInf, dualInf;
+};
+McfArcMeasures Mcf_ArcMeasures(const MCF *record) noexcept;
 double Mcf_Gap(const MCF *record, double primalObj, double dualObj) noexcept;
 double Mcf_TolCheck(const MCF *record) noexcept;
 

@@ -20,6 +20,7 @@
 // _block_size).
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -43,6 +44,13 @@ inline constexpr double kMcfValueLimit = 1e15;
 inline constexpr double kMcfZero = 1e-14;
 // v, or 0.0 when its magnitude is at most kMcfZero.
 inline double Mcf_ZeroTiny(double v) { return std::fabs(v) <= kMcfZero ? 0.0 : v; }
+// a when take, else b, chosen by a mask rather than a branch (for the hot
+// loops whose choice follows no pattern).
+inline double Mcf_Pick(bool take, double a, double b) {
+    const uint64_t keep = 0 - static_cast<uint64_t>(take);
+    return std::bit_cast<double>((std::bit_cast<uint64_t>(a) & keep) |
+                                 (std::bit_cast<uint64_t>(b) & ~keep));
+}
 
 // Values of solverStatus (result 700).
 enum : int32_t {

@@ -13,6 +13,7 @@
 #include "flow/mcf.h"
 #include "frame/kind_table.h"
 #include "graph/graph_mem.h"
+#include "graph/union_find.h"
 
 namespace zt {
 
@@ -173,20 +174,21 @@ SupplyRead readSupply(const NetArrays *na, int32_t node) {
 
 // Calls f(i, p) for every input arc i and its mixed position p.  Runs start
 // at 0, 1, 2, ... and step by `step`; run j holds the input arcs from
-// start(j) on.  Sixteen neighbouring runs are walked side by side, so that
-// consecutive calls write neighbouring positions.
+// runStart(j) on.  Sixteen neighbouring runs are walked side by side, so
+// that consecutive calls write neighbouring positions.
 template <typename F>
-void forEachMixed(uint64_t A, uint64_t step, F &&f) {
+void forEachMixed(uint64_t A, const McfMixing &mix, F &&f) {
     if (A == 0) return;
+    const uint64_t step = mix.step;
     const uint64_t runs = std::min(step, A);
-    const uint64_t q = A / step, rem = A % step;
+    const uint64_t q = mix.q, rem = mix.rem;
     constexpr uint64_t kBlock = 16;
     for (uint64_t jb = 0; jb < runs; jb += kBlock) {
         const uint64_t je = std::min(jb + kBlock, runs);
         uint64_t start[kBlock], count[kBlock];
         for (uint64_t j = jb; j < je; ++j) {
             count[j - jb] = q + (j < rem ? 1 : 0);
-            start[j - jb] = j < rem ? j * (q + 1) : rem * (q + 1) + (j - rem) * q;
+            start[j - jb] = mix.runStart(j);
         }
         const uint64_t longest = count[0];
         for (uint64_t k = 0; k < longest; ++k) {
@@ -197,7 +199,50 @@ void forEachMixed(uint64_t A, uint64_t step, F &&f) {
     }
 }
 
+// The weakly connected components of the split.  Most networks are
+// connected, and a union-find knows that as soon as its joins reach n - 1:
+// the links after that point change nothing, and one component needs no
+// labels.  A network of several components is labelled by the components'
+// own union-find, which numbers them by their lowest node.
+struct Split {
+    int32_t count = 0;
+    int32_t *component = nullptr;  // per node; null for one component
+    uint32_t run(Environment *env, const NetArrays *na) {
+        if (!NetArrays_Sound(na)) return ZT_E_INVALID;
+        const int32_t n = na->nodeCount;
+        const uint64_t m = na->linkCount;
+        int32_t *parents = allocArray<int32_t>(env, static_cast<uint64_t>(n) + 1, true);
+        if (parents == nullptr) return outOfMemory(env);
+        const int32_t *tails = na->tails, *heads = na->heads;
+        int32_t joins = 0;
+        for (uint64_t e = 0; e < m && joins < n - 1; ++e)
+            joins += ztg::ufUnite(parents, tails[e] + 1, heads[e] + 1) ? 1 : 0;
+        uint32_t st = ZT_OK;
+        if (joins >= n - 1) {
+            count = n > 0 ? 1 : 0;
+        } else {
+            component = allocArray<int32_t>(env, static_cast<uint64_t>(n), false);
+            st = component == nullptr
+                     ? ZT_E_NOMEM
+                     : ConComp_UnionFind(env, n, m, tails, heads, parents, component, &count);
+        }
+        poolFree(env, parents);
+        return st == ZT_OK ? st : outOfMemory(env);
+    }
+    // A split out of memory says so, as the components do.
+    static uint32_t outOfMemory(Environment *env) {
+        report<ZT_E_NOMEM>(env, ZT_SEV_ERROR);
+        return ZT_E_NOMEM;
+    }
+    void free(Environment *env) { poolFree(env, component); }
+};
+
 }  // namespace
+
+McfMixing Mcf_Mixing(uint64_t arcs, int32_t nodes) noexcept {
+    const uint64_t step = mixingStep(arcs, nodes);
+    return McfMixing{step, arcs / step, arcs % step};
+}
 
 uint32_t Mcf_EnsureLower(MCF *r) noexcept {
     if (r == nullptr) return ZT_E_INVALID;
@@ -291,102 +336,139 @@ uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t N,
     // Arc mixing places input arc i at position arcId[i]; costs and
     // bounds are then read in input order, the first refused value stopping
     // the loading (the arcs from it on keep cost 1.0 and bounds 0 and 1e20).
-    // The values are checked in input order first, then everything is
-    // written in one pass in the mixed order, blocked so that the scattered
-    // writes fill whole cache lines.
-    const uint64_t step = mixingStep(A, N);
+    // Everything is written in one pass in the mixed order, blocked so that
+    // the scattered writes fill whole cache lines.  With costs and upper
+    // bounds given (and no lines of the upper bounds to write) that pass
+    // also checks the values and takes the cost range, which does not
+    // depend on the order; only a network with a refused value is checked
+    // in input order first and written again.
+    const McfMixing mix = Mcf_Mixing(A, N);
     r->haveLower = 0;
     uint64_t costEnd = A, lowerEnd = A, upperEnd = A;
     McfRefusal refusal{};
-    if (na->cost != nullptr) {
-        double costMin = kMcfInf, costMax = -kMcfInf;
-        for (uint64_t i = 0; i < A; ++i) {
-            const McfValue v = readCost(na->cost[linkOf(i)]);
-            if (v.refusal.status != 0) {
-                refusal = v.refusal;
-                costEnd = i;
-                break;
+    const int32_t *tails = na->tails;
+    const int32_t *heads = na->heads;
+    const double *cost = na->cost;
+    const double *lower = na->lower;
+    const double *upper = na->upper;
+    int32_t *arcId = r->arcId;
+    int32_t *src = r->_source;
+    int32_t *tgt = r->_target;
+    double *c = r->_cost;
+    double *lo = r->_lower;
+    double *up = r->_upper;
+    int32_t haveLower = 0;
+    bool refused = false;
+    double costMin = kMcfInf, costMax = -kMcfInf;
+    // One loop per case, so that the per-arc work holds no test that the
+    // case decides: a whole network reads its links and nodes as they are,
+    // with no refusal every cost and upper bound present is read, and a
+    // checking pass looks at every value for a refusal and the cost range.
+    auto loadMixed = [&](auto wholeCase, auto plainCase, auto checkCase) {
+        constexpr bool kWhole = decltype(wholeCase)::value;
+        constexpr bool kPlain = decltype(plainCase)::value;
+        constexpr bool kCheck = decltype(checkCase)::value;
+        haveLower = 0;
+        forEachMixed(A, mix, [&](uint64_t i, uint64_t p) {
+            arcId[i] = static_cast<int32_t>(p);
+            const uint64_t link = kWhole ? i : linkOf(i);
+            src[p] = kWhole ? tails[link] : nodeOf(tails[link]);
+            tgt[p] = kWhole ? heads[link] : nodeOf(heads[link]);
+            if constexpr (kPlain) c[p] = cost[link];
+            else
+                c[p] = cost != nullptr && i < costEnd ? cost[link] : 1.0;
+            if constexpr (kCheck) {
+                const McfValue v = readCost(cost[link]);
+                refused |= v.refusal.status != 0;
+                const double a = std::fabs(v.value);
+                if (a > kMcfZero && a < costMin) costMin = a;
+                if (a > costMax) costMax = a;
             }
-            const double a = std::fabs(v.value);
-            if (a > kMcfZero && a < costMin) costMin = a;
-            if (a > costMax) costMax = a;
-        }
-        r->costMin = costMin;
-        r->costMax = costMax;
-    }
-    if (refusal.status != 0) lowerEnd = upperEnd = 0;
-    if (refusal.status == 0 && na->lower != nullptr) {
-        for (uint64_t i = 0; i < A; ++i) {
-            const McfValue v = readLower(na->lower[linkOf(i)]);
-            if (v.refusal.status != 0) {
-                refusal = v.refusal;
-                lowerEnd = i;
-                upperEnd = 0;
-                break;
-            }
-        }
-    }
-    if (refusal.status == 0 && na->upper != nullptr) {
-        const bool t3 = whole && Mcf_Tracing(o, kTraceSteps);
-        for (uint64_t i = 0; i < A; ++i) {
-            const McfValue v = readUpper(na->upper[linkOf(i)]);
-            if (v.refusal.status != 0) {
-                refusal = v.refusal;
-                upperEnd = i;
-                break;
-            }
-            if (t3) Mcf_Trace(o, kTraceSteps, u"a:%d linkUb:%g", Mcf_I32(i), v.value);
-        }
-    }
-    {
-        const int32_t *tails = na->tails;
-        const int32_t *heads = na->heads;
-        const double *cost = na->cost;
-        const double *lower = na->lower;
-        const double *upper = na->upper;
-        int32_t *arcId = r->arcId;
-        int32_t *src = r->_source;
-        int32_t *tgt = r->_target;
-        double *c = r->_cost;
-        double *lo = r->_lower;
-        double *up = r->_upper;
-        int32_t haveLower = 0;
-        // One loop per case, so that the per-arc work holds no test that
-        // the case decides: a whole network reads its links and nodes as
-        // they are, and with no refusal every cost and upper bound present
-        // is read.
-        auto loadMixed = [&](auto wholeCase, auto plainCase) {
-            constexpr bool kWhole = decltype(wholeCase)::value;
-            constexpr bool kPlain = decltype(plainCase)::value;
-            forEachMixed(A, step, [&](uint64_t i, uint64_t p) {
-                arcId[i] = static_cast<int32_t>(p);
-                const uint64_t link = kWhole ? i : linkOf(i);
-                src[p] = kWhole ? tails[link] : nodeOf(tails[link]);
-                tgt[p] = kWhole ? heads[link] : nodeOf(heads[link]);
-                if constexpr (kPlain) c[p] = cost[link];
-                else
-                    c[p] = cost != nullptr && i < costEnd ? cost[link] : 1.0;
-                if (lo != nullptr) {
-                    const double l = i < lowerEnd ? readLower(lower[link]).value : 0.0;
-                    lo[p] = l;
-                    if (std::fabs(l) > kMcfZero) haveLower = 1;
+            if (lo != nullptr) {
+                double l = 0.0;
+                if constexpr (kCheck) {
+                    const McfValue v = readLower(lower[link]);
+                    refused |= v.refusal.status != 0;
+                    l = v.value;
+                } else if (i < lowerEnd) {
+                    l = readLower(lower[link]).value;
                 }
-                if constexpr (kPlain) up[p] = readUpper(upper[link]).value;
-                else
-                    up[p] =
-                        upper != nullptr && i < upperEnd ? readUpper(upper[link]).value : kMcfInf;
-            });
-        };
-        const bool plain = refusal.status == 0 && cost != nullptr && upper != nullptr;
-        if (whole && plain) loadMixed(std::true_type{}, std::true_type{});
-        else if (whole)
-            loadMixed(std::true_type{}, std::false_type{});
-        else if (plain)
-            loadMixed(std::false_type{}, std::true_type{});
+                lo[p] = l;
+                if (std::fabs(l) > kMcfZero) haveLower = 1;
+            }
+            if constexpr (kPlain) {
+                const McfValue v = readUpper(upper[link]);
+                if constexpr (kCheck) refused |= v.refusal.status != 0;
+                up[p] = v.value;
+            } else {
+                up[p] = upper != nullptr && i < upperEnd ? readUpper(upper[link]).value : kMcfInf;
+            }
+        });
+    };
+    const std::true_type yes;
+    const std::false_type no;
+    const bool t3 = whole && Mcf_Tracing(o, kTraceSteps);
+    const bool checkAlong = cost != nullptr && upper != nullptr && !t3;
+    if (checkAlong) {
+        if (whole) loadMixed(yes, yes, yes);
         else
-            loadMixed(std::false_type{}, std::false_type{});
-        r->haveLower = haveLower;
+            loadMixed(no, yes, yes);
+        if (!refused) {
+            r->costMin = costMin;
+            r->costMax = costMax;
+        }
     }
+    if (!checkAlong || refused) {
+        if (cost != nullptr) {
+            costMin = kMcfInf;
+            costMax = -kMcfInf;
+            for (uint64_t i = 0; i < A; ++i) {
+                const McfValue v = readCost(cost[linkOf(i)]);
+                if (v.refusal.status != 0) {
+                    refusal = v.refusal;
+                    costEnd = i;
+                    break;
+                }
+                const double a = std::fabs(v.value);
+                if (a > kMcfZero && a < costMin) costMin = a;
+                if (a > costMax) costMax = a;
+            }
+            r->costMin = costMin;
+            r->costMax = costMax;
+        }
+        if (refusal.status != 0) lowerEnd = upperEnd = 0;
+        if (refusal.status == 0 && lower != nullptr) {
+            for (uint64_t i = 0; i < A; ++i) {
+                const McfValue v = readLower(lower[linkOf(i)]);
+                if (v.refusal.status != 0) {
+                    refusal = v.refusal;
+                    lowerEnd = i;
+                    upperEnd = 0;
+                    break;
+                }
+            }
+        }
+        if (refusal.status == 0 && upper != nullptr) {
+            for (uint64_t i = 0; i < A; ++i) {
+                const McfValue v = readUpper(upper[linkOf(i)]);
+                if (v.refusal.status != 0) {
+                    refusal = v.refusal;
+                    upperEnd = i;
+                    break;
+                }
+                if (t3) Mcf_Trace(o, kTraceSteps, u"a:%d linkUb:%g", Mcf_I32(i), v.value);
+            }
+        }
+        const bool plain = refusal.status == 0 && cost != nullptr && upper != nullptr;
+        if (whole && plain) loadMixed(yes, yes, no);
+        else if (whole)
+            loadMixed(yes, no, no);
+        else if (plain)
+            loadMixed(no, yes, no);
+        else
+            loadMixed(no, no, no);
+    }
+    r->haveLower = haveLower;
     if (refusal.status != 0) {
         refuse(r, o, refusal);
         return ZT_OK;
@@ -435,33 +517,23 @@ uint32_t Mcf_BuildByComponents(NetArrays *na, MCF *r, McfOptions *o) noexcept {
     const int32_t n = na->nodeCount;
     const uint64_t m = na->linkCount;
 
-    // Weakly connected components by union-find, the links undirected
+    // Weakly connected components, the links undirected
     uint32_t st = ZT_OK;
-    ConCompOptions *cco = ConCompOptions_Create(env, &st);
-    if (cco == nullptr) return st != ZT_OK ? st : ZT_E_NOMEM;
-    cco->logLevel = 0;
-    cco->quiet = 1;
-    cco->method = kConCompUnionFind;
-    na->direction = ZT_UNDIRECTED;
-    ConCompResult *ccr = GraphConComp_Solve(nullptr, na, cco, &st);
-    na->direction = ZT_DIRECTED_AT_TAIL;
     int32_t *nodesOf = nullptr;     // per component
     uint64_t *arcsOf = nullptr;     // per component
     int32_t *localIndex = nullptr;  // per node
+    Split split;
     auto finish = [&](uint32_t status) {
-        Options_Free(cco);
-        if (ccr != nullptr) ConCompResult_Destroy(ccr);
+        split.free(env);
         poolFree(env, nodesOf);
         poolFree(env, arcsOf);
         poolFree(env, localIndex);
         return status;
     };
-    if (st != ZT_OK || ccr == nullptr) return finish(st != ZT_OK ? st : ZT_E_NOMEM);
-    int32_t solved = kConCompNotSolved, c = 0;
-    ConCompResult_GetInt(ccr, ZT_RES_STATUS, &solved);
-    ConCompResult_GetInt(ccr, ZT_RES_COUNT1, &c);
-    if (solved != kConCompSolved) return finish(ZT_E_INVALID);
-    const int32_t *componentOf = ConCompResult_Components(ccr);
+    st = split.run(env, na);
+    if (st != ZT_OK) return finish(st);
+    const int32_t c = split.count;
+    const int32_t *componentOf = split.component;
 
     // The component count and its message
     Mcf_Trace(o, kTraceSummary, u"addedArt = %d", r->addedArt);

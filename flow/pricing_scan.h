@@ -5,8 +5,6 @@
 //                        tgt and pi) that prices arcs e to
 //                        e + width - 1 into out[] and answers the bit mask of
 //                        the lanes whose value lies below thr.
-// The scan reads the number each state stands for from the table
-// kStateValues of the including file.
 // No include guard: it is meant to be included more than once.
 //
 // The values are computed exactly as the scalar scan does (the same
@@ -61,13 +59,11 @@ inline int64_t scanArcs(const PriceInput &in, int64_t e, int64_t end, PriceState
             if (e >= end) break;
         }
         {
-            // Arcs one by one up to the end of the block or of the scan; a
-            // state's value comes from the table, the number it stands for.
+            // Arcs one by one up to the end of the block or of the scan.
             const int64_t stop = e + std::min(count, end - e);
             const int64_t len = stop - e;
             for (; e < stop; ++e) {
-                const double c = kStateValues.value[static_cast<uint8_t>(st[e])] *
-                                 (cost[e] + pi[src[e]] - pi[tgt[e]]);
+                const double c = static_cast<double>(st[e]) * (cost[e] + pi[src[e]] - pi[tgt[e]]);
                 if (c < threshold) {
                     best = c;
                     threshold = c - t;

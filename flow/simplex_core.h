@@ -285,6 +285,14 @@ struct PivotCore {
     }
     bool findJoinAndLeavingArc() { return findJoinAndLeavingArc(NoTrace{}); }
 
+    // What arc e can move along the cycle: its room up to the capacity when
+    // the cycle raises its flow, else its flow.  Both are computed and one is
+    // taken by a mask, so that no branch depends on the arc's direction.
+    double residual(int32_t e, bool rising) const {
+        const double f = flow[e];
+        return Mcf_Pick(rising, cap[e] - f, f);
+    }
+
     // The walk for an entering arc at its lower bound (lower) or upper bound:
     // the tie rules of the two sides follow from it.
     template <bool lower>
@@ -305,8 +313,7 @@ struct PivotCore {
         while (u != v) {
             if (size[u] < size[v]) {
                 const int32_t e = pred[u];
-                const double f = flow[e];
-                const double d = predSign[u] == dirSource ? cap[e] - f : f;
+                const double d = residual(e, predSign[u] == dirSource);
                 if (lower ? d < minU : d <= minU) {
                     minU = d;
                     outU = u;
@@ -316,8 +323,7 @@ struct PivotCore {
                 u = par[u];
             } else {
                 const int32_t e = pred[v];
-                const double f = flow[e];
-                const double d = predSign[v] == dirTarget ? cap[e] - f : f;
+                const double d = residual(e, predSign[v] == dirTarget);
                 if (lower ? d <= minV : d < minV) {
                     minV = d;
                     outV = v;

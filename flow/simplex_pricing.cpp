@@ -16,22 +16,6 @@
 
 namespace zt {
 
-namespace {
-
-// The number each arc state stands for in the pricing products, by the
-// state's byte: the scans read it here rather than converting the state.
-struct StateValues {
-    double value[256];
-};
-constexpr StateValues makeStateValues() {
-    StateValues v{};
-    for (int k = 0; k < 256; ++k) v.value[k] = static_cast<double>(static_cast<int8_t>(k));
-    return v;
-}
-alignas(64) constexpr StateValues kStateValues = makeStateValues();
-
-}  // namespace
-
 namespace scalar {
 #define ZT_PRICE_WIDTH 1
 #define ZT_PRICE_CHUNK(e, thr, out) 0u

@@ -66,11 +66,20 @@ bool copySupplyRanges(const SetUp &s) {
     return true;
 }
 
+// The capacity an arc adds to what its two ends can carry, saturating at
+// infinity (tightenSupplies reads the sums).
+inline void carry(double *maxFlow, int32_t i, int32_t j, double c) {
+    maxFlow[i] = maxFlow[i] >= INF ? INF : maxFlow[i] + c;
+    maxFlow[j] = maxFlow[j] >= INF ? INF : maxFlow[j] + c;
+}
+
 // Checks the arc bounds and shifts the lower bounds into the supplies, in one
 // pass over the arcs that also finds the largest cost magnitude (into *cmax)
 // and puts every real arc at flow 0, LOWER; false at the first arc whose
 // bounds are inverted.  The bound lines come first, up to a refused arc; the
-// shift lines only when no arc is refused.
+// shift lines only when no arc is refused.  Without the lines of the
+// capacity sums the same pass sums them too (tightenSupplies writes them
+// arc by arc otherwise).
 bool shiftLowerBounds(const SetUp &s, double *cmax) {
     MCF *r = s.r;
     const McfOptions *o = s.o;
@@ -79,8 +88,9 @@ bool shiftLowerBounds(const SetUp &s, double *cmax) {
     const double *upper = r->_upper;
     const int32_t *src = r->_source;
     const int32_t *tgt = r->_target;
-    auto refused = [&](int32_t a) {
-        return (lower != nullptr ? lower[a] : 0.0) > upper[a] + s.tol;
+    const double tol = s.tol;
+    auto refused = [lower, upper, tol](int32_t a) {
+        return (lower != nullptr ? lower[a] : 0.0) > upper[a] + tol;
     };
     bool shiftLines = s.t4;
     if (s.t3) {
@@ -94,9 +104,20 @@ bool shiftLowerBounds(const SetUp &s, double *cmax) {
         }
     }
     const bool shift = r->haveLower != 0 && lower != nullptr;
+    const bool sums = !s.t3;
+    // Every array and count in a local: the states' byte stores could
+    // otherwise change them for the compiler, which would read them again
+    // at every arc.
     double *cap = r->_cap;
+    double *maxFlow = r->maxFlow;
+    const double *cost = r->_cost;
+    double *flow = r->_flow;
+    int8_t *state = r->_state;
+    const int32_t m = s.m;
+    if (sums)
+        for (int32_t i = 0; i < s.n; ++i) maxFlow[i] = 0.0;
     double largest = 0.0;
-    for (int32_t a = 0; a < s.m; ++a) {
+    for (int32_t a = 0; a < m; ++a) {
         const double L = lower != nullptr ? lower[a] : 0.0, U = upper[a];
         if (refused(a)) {
             Mcf_Trace(o, kTraceSummary, u"Infeasible: arc %d has lb=%g ub=%g", a, L, U);
@@ -120,9 +141,10 @@ bool shiftLowerBounds(const SetUp &s, double *cmax) {
             }
         }
         cap[a] = c;
-        largest = std::max(largest, std::fabs(r->_cost[a]));
-        r->_flow[a] = 0.0;
-        r->_state[a] = kStateLower;
+        if (sums) carry(maxFlow, src[a], tgt[a], c);
+        largest = std::max(largest, std::fabs(cost[a]));
+        flow[a] = 0.0;
+        state[a] = kStateLower;
     }
     *cmax = largest;
     return true;
@@ -179,22 +201,24 @@ BalanceCounts classifyBalances(const SetUp &s) {
     return k;
 }
 
-// Tightens each supply range to what the arcs around its node can carry,
-// with a little room; false for a range that the tightening inverts.
+// Tightens each supply range to what the arcs around its node can carry
+// (the sums of maxFlow), with a little room; false for a range that the
+// tightening inverts.
 bool tightenSupplies(const SetUp &s) {
     MCF *r = s.r;
     const McfOptions *o = s.o;
     double *lb = s.lb, *ub = s.ub;
     double *maxFlow = r->maxFlow;
-    for (int32_t i = 0; i < s.n; ++i) maxFlow[i] = 0.0;
-    for (int32_t a = 0; a < s.m; ++a) {
-        const int32_t i = r->_source[a], j = r->_target[a];
-        const double c = r->_cap[a];
-        maxFlow[i] = maxFlow[i] >= INF ? INF : maxFlow[i] + c;
-        maxFlow[j] = maxFlow[j] >= INF ? INF : maxFlow[j] + c;
-        if (s.t3)
+    if (s.t3) {
+        // the sums arc by arc with their lines (shiftLowerBounds made them otherwise)
+        for (int32_t i = 0; i < s.n; ++i) maxFlow[i] = 0.0;
+        for (int32_t a = 0; a < s.m; ++a) {
+            const int32_t i = r->_source[a], j = r->_target[a];
+            const double c = r->_cap[a];
+            carry(maxFlow, i, j, c);
             Mcf_Trace(o, kTraceSteps, u"_cap[%d]=%g maxFlow[s=%d]=%g maxFlow[t=%d]=%g", a, c, i,
                       maxFlow[i], j, maxFlow[j]);
+        }
     }
     double extraBound = std::min(0.1, 1000.0 * s.tol);
     if (extraBound < 1e-6) extraBound = 1e-6;

@@ -213,6 +213,28 @@ double Mcf_DualInf(const MCF *r) noexcept {
     return Mcf_ZeroTiny(worst);
 }
 
+McfArcMeasures Mcf_ArcMeasures(const MCF *r) noexcept {
+    double F = nodePart(r), primal = 0.0, bound = 0.0, dual = 0.0;
+    const double *cost = r->_cost, *pi = r->_pi, *flow = r->_flow;
+    const double *lower = r->_lower, *upper = r->_upper;
+    const int32_t *src = r->_source, *tgt = r->_target;
+    const int8_t *state = r->_state;
+    const uint64_t m = r->arcNum;
+    for (uint64_t e = 0; e < m; ++e) {
+        const double f = flow[e];
+        const double c = cost[e] + pi[src[e]] - pi[tgt[e]];
+        F += f * c;
+        primal += f * cost[e];
+        const double lo = lower != nullptr ? lower[e] : 0.0;
+        bound = std::max(bound, std::max(lo - f, f - upper[e]));
+        // the states follow no pattern: both sides computed, one taken
+        const int8_t s = state[e];
+        const double v = std::max(0.0, Mcf_Pick(s == kStateLower, -c, c));
+        dual = std::max(dual, Mcf_Pick(s != kStateTree, v, 0.0));
+    }
+    return McfArcMeasures{F, primal, Mcf_ZeroTiny(bound), Mcf_ZeroTiny(dual)};
+}
+
 double Mcf_Gap(const MCF *r, double primalObj, double dualObj) noexcept {
     double gap = std::fabs(primalObj - dualObj);
     if (std::fabs(primalObj) > optionsOf(r)->optTol) gap /= std::fabs(primalObj);

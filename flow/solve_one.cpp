@@ -32,12 +32,22 @@ uint32_t Mcf_SolveOne(MCF *r, MCF *parent, McfOptions *o) noexcept {
         Mcf_RowActivities(r);
     // Verification
     if (Mcf_HasSolution(r->solverStatus)) {
-        r->dualObj = Mcf_DualObjective(r);
-        if (Mcf_Tracing(o, kTraceSteps)) Mcf_TraceArcs(r);
-        r->primalObj = Mcf_PrimalObjective(r);
-        r->boundInf = Mcf_BoundInf(r);
-        r->primalInf = Mcf_PrimalInf(r);
-        r->dualInf = Mcf_DualInf(r);
+        if (Mcf_Tracing(o, kTraceDetail)) {
+            // one measure at a time, each with its lines
+            r->dualObj = Mcf_DualObjective(r);
+            if (Mcf_Tracing(o, kTraceSteps)) Mcf_TraceArcs(r);
+            r->primalObj = Mcf_PrimalObjective(r);
+            r->boundInf = Mcf_BoundInf(r);
+            r->primalInf = Mcf_PrimalInf(r);
+            r->dualInf = Mcf_DualInf(r);
+        } else {
+            const McfArcMeasures arcs = Mcf_ArcMeasures(r);
+            r->dualObj = arcs.dualObj;
+            r->primalObj = arcs.primalObj;
+            r->boundInf = arcs.boundInf;
+            r->primalInf = Mcf_PrimalInf(r);
+            r->dualInf = arcs.dualInf;
+        }
         const double feasTol = o->feasTol, optTol = o->optTol;
         if (r->boundInf > feasTol || r->primalInf > feasTol || r->dualInf > optTol) {
             Mcf_Trace(o, kTraceSummary, u"Change to cond-opt boundInf:%g primalInf:%g dualInf:%g",

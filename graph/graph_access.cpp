@@ -344,14 +344,28 @@ SparseMatrix *Graph_AdjacencyMatrix(const Graph *g, int32_t useWeights, double m
         SparseMatrix_CreateRows(env, 1, n, n, static_cast<int32_t>(entries), degrees, status);
     poolFree(env, degrees);
     if (m == nullptr) return nullptr;
+    // Each entry costs one load of a link record that may lie anywhere in
+    // the pool (the other end's index follows from its address), so the
+    // records a few entries ahead are fetched early, across rows too.
+    constexpr int32_t kAhead = 8;
+    int32_t aheadRow = 0, aheadPos = 0;
+    const auto fetchAhead = [&]() {
+        while (aheadRow < n && aheadPos >= m->lengths[aheadRow]) {
+            ++aheadRow;
+            aheadPos = 0;
+        }
+        if (aheadRow < n) __builtin_prefetch(g->nodes[aheadRow]->adjacency[aheadPos++]);
+    };
+    for (int32_t k = 0; k < kAhead; ++k) fetchAhead();
     for (int32_t i = 0; i < n; ++i) {
         const GraphNode *node = g->nodes[i];
         const int32_t degree = m->lengths[i];
         int32_t *columns = m->indices + m->starts[i];
         double *values = m->elements + m->starts[i];
         for (int32_t k = 0; k < degree; ++k) {
+            fetchAhead();
             const GraphLink *link = node->adjacency[k];
-            columns[k] = GraphLink_OtherEnd(link, node)->index;
+            columns[k] = Graph_NodeIndex(g, GraphLink_OtherEnd(link, node));
             double v = 1.0;
             if (weighted) {
                 v = GraphLink_Weight(link, g);

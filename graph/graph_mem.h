@@ -37,9 +37,13 @@ inline void poolFree(const Environment *env, void *memory) {
     if (memory != nullptr && envUsable(env)) env->pool->Free(env->pool, memory);
 }
 
-// Asks the kernel to back a large block with huge pages where it can: a
-// work area of hundreds of megabytes otherwise costs one page fault per
-// 4 KiB on first touch, which can outweigh the work done in it.  Only the
+// Asks the kernel to back a large block with huge pages where it can, and
+// to fault the block in at once: a work area of hundreds of megabytes
+// otherwise costs one page fault per page on first touch, which can
+// outweigh the work done in it (on a virtual machine a fault costs
+// microseconds, and a huge page is only granted reliably when it is asked
+// for in one go).  Meant for blocks that a solve uses whole, so the memory
+// held is the same; a block used only in part is held whole.  Only the
 // whole pages inside the block are advised; a refusal changes nothing.
 void adviseHugePages(void *memory, uint64_t bytes);
 

@@ -8,23 +8,6 @@
 
 using namespace ztg;
 
-namespace {
-
-void siftUp(Heap *h, int32_t p, int32_t item, double key) {
-    while (p >= 2) {
-        const int32_t parent = p / 2;
-        ++h->comparisons;
-        if (key >= h->entries[parent].key) break;
-        h->entries[p] = h->entries[parent];
-        h->positions[h->entries[p].item] = p;
-        p = parent;
-    }
-    h->entries[p] = HeapEntry{item, key};
-    h->positions[item] = p;
-}
-
-}  // namespace
-
 bool Heap_Contains(const Heap *h, int32_t item) {
     if (h == nullptr || item < 0 || item >= h->itemCount) return false;
     const int32_t p = h->positions[item];
@@ -33,26 +16,7 @@ bool Heap_Contains(const Heap *h, int32_t item) {
 
 int32_t Heap_DeleteMin(Heap *h) {
     if (h == nullptr || h->size <= 0) return kHeapEmpty;
-    const int32_t answer = h->entries[1].item;
-    const HeapEntry moving = h->entries[h->size];
-    --h->size;
-    if (h->size == 0) return answer;
-    ++h->comparisons;  // the last entry against the root's key
-    int32_t p = 1;
-    while (2 * p <= h->size) {
-        int32_t c = 2 * p;
-        if (c < h->size) {
-            ++h->comparisons;
-            if (h->entries[c].key > h->entries[c + 1].key) ++c;
-        }
-        if (h->entries[c].key >= moving.key) break;
-        h->entries[p] = h->entries[c];
-        h->positions[h->entries[p].item] = p;
-        p = c;
-    }
-    h->entries[p] = moving;
-    h->positions[moving.item] = p;
-    return answer;
+    return heapTakeMin(h);
 }
 
 uint32_t Heap_Insert(Heap *h, int32_t item, double key) {
@@ -60,21 +24,21 @@ uint32_t Heap_Insert(Heap *h, int32_t item, double key) {
         h->size >= h->itemCount)
         return ZT_E_INVALID;
     ++h->size;
-    siftUp(h, h->size, item, key);
+    heapSiftUp(h, h->size, item, key);
     return ZT_OK;
 }
 
 uint32_t Heap_DecreaseKey(Heap *h, int32_t item, double key) {
     if (!Heap_Contains(h, item)) return ZT_E_INVALID;
     // A higher key is stored in place: it does not move down.
-    siftUp(h, h->positions[item], item, key);
+    heapSiftUp(h, h->positions[item], item, key);
     return ZT_OK;
 }
 
 uint32_t Heap_DecreaseBy(Heap *h, int32_t item, double amount) {
     if (!Heap_Contains(h, item)) return ZT_E_INVALID;
     const int32_t p = h->positions[item];
-    siftUp(h, p, item, h->entries[p].key - amount);
+    heapSiftUp(h, p, item, h->entries[p].key - amount);
     return ZT_OK;
 }
 

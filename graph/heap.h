@@ -52,3 +52,59 @@ struct HeapOps {
 };
 
 extern const HeapOps kHeapOps;
+
+// The heap's two moves, for the entry points above and for a search that
+// keeps its own record of which items stand in the heap and so needs none
+// of their checks.  Entries and comparisons are the same either way, so
+// items of equal keys leave in the same order.
+namespace ztg {
+
+// Puts item with key at entry p (a free entry, or the item's own) and
+// moves it up past every parent of a greater key.
+inline void heapSiftUp(Heap *h, int32_t p, int32_t item, double key) {
+    HeapEntry *entries = h->entries;
+    int32_t *positions = h->positions;
+    uint32_t comparisons = 0;
+    while (p >= 2) {
+        const int32_t parent = p / 2;
+        ++comparisons;
+        if (key >= entries[parent].key) break;
+        entries[p] = entries[parent];
+        positions[entries[p].item] = p;
+        p = parent;
+    }
+    entries[p] = HeapEntry{item, key};
+    positions[item] = p;
+    h->comparisons += comparisons;
+}
+
+// Takes the root from a heap that is not empty and answers its item.
+inline int32_t heapTakeMin(Heap *h) {
+    HeapEntry *entries = h->entries;
+    int32_t *positions = h->positions;
+    const int32_t answer = entries[1].item;
+    const HeapEntry moving = entries[h->size];
+    const int32_t size = --h->size;
+    if (size == 0) return answer;
+    uint32_t comparisons = 1;  // the last entry against the root's key
+    int32_t p = 1;
+    while (2 * p <= size) {
+        int32_t c = 2 * p;
+        if (c < size) {
+            ++comparisons;
+            // Chosen without a branch: which child is smaller is a coin
+            // toss the processor cannot foresee.
+            c += entries[c + 1].key < entries[c].key ? 1 : 0;
+        }
+        if (entries[c].key >= moving.key) break;
+        entries[p] = entries[c];
+        positions[entries[p].item] = p;
+        p = c;
+    }
+    entries[p] = moving;
+    positions[moving.item] = p;
+    h->comparisons += comparisons;
+    return answer;
+}
+
+}  // namespace ztg

@@ -292,7 +292,7 @@ int32_t symmetricByCursors(Environment *env, int32_t n, const int32_t *starts,
 
 int32_t SparseMatrix_IsSymmetric(int32_t rows, int32_t columns, const int32_t *starts,
                                  const int32_t *lengths, const int32_t *indices,
-                                 const double *values, Environment *env) {
+                                 const double *values, Environment *env, bool mirrored) {
     if (rows != columns || rows < 0) return 0;
     if (rows == 0) return 1;
     if (starts == nullptr || lengths == nullptr) return 0;
@@ -314,6 +314,9 @@ int32_t SparseMatrix_IsSymmetric(int32_t rows, int32_t columns, const int32_t *s
             }
         }
     }
+    // Written in mirrored pairs with every pair its own column: each entry's
+    // only mirror is its partner.
+    if (mirrored && sorted && !repeats) return 1;
     if (sorted && !repeats && envUsable(env)) {
         bool done = false;
         const int32_t answer =

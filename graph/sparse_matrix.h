@@ -49,7 +49,11 @@ inline double *SparseMatrix_Elements(const SparseMatrix *m) { return m->elements
 // With an environment, rows sorted by column without repeats are checked in
 // one sweep with a cursor per row, other unsorted rows through a transpose,
 // both from its pool; without one (or when that memory is refused) by a
-// search of the row.
+// search of the row.  mirrored says that every off-diagonal entry was
+// written together with its mirror, of the same value (the matrix of an
+// undirected graph's links): rows sorted by column without repeats then
+// need no search for mirrors.
 int32_t SparseMatrix_IsSymmetric(int32_t rows, int32_t columns, const int32_t *starts,
                                  const int32_t *lengths, const int32_t *indices,
-                                 const double *values, Environment *env = nullptr);
+                                 const double *values, Environment *env = nullptr,
+                                 bool mirrored = false);

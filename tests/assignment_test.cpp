@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -165,6 +166,129 @@ std::vector<Pair> pairsOf(const Matrix &c) {
             if (!zt::IsMissing(c[static_cast<size_t>(i)][static_cast<size_t>(j)]))
                 out.push_back({i, j, c[static_cast<size_t>(i)][static_cast<size_t>(j)]});
     return out;
+}
+
+// The dense method step by step in plain loops, each scan walking the
+// column list in order: the core row of each core column it leaves
+// assigned (from 1, 0 for none).  Ties and the order of the column list
+// decide which optimum is found, so the assignment it reaches is the one a
+// matrix solve must reach, column for column.
+std::vector<int32_t> stepByStep(const Matrix &m, double tolerance) {
+    const auto inRows = static_cast<int32_t>(m.size());
+    const auto inColumns = static_cast<int32_t>(m[0].size());
+    const bool flip = inColumns < inRows;
+    const int32_t nr = flip ? inColumns : inRows, nc = flip ? inRows : inColumns;
+    double bigM = 2.0;
+    for (const auto &r : m)
+        for (double v : r)
+            if (!zt::IsMissing(v)) bigM += std::fabs(v);
+    auto c = [&](int32_t i, int32_t j) {
+        const double v = flip ? m[static_cast<size_t>(j - 1)][static_cast<size_t>(i - 1)]
+                              : m[static_cast<size_t>(i - 1)][static_cast<size_t>(j - 1)];
+        return zt::IsMissing(v) ? bigM : v;
+    };
+    const auto rs = static_cast<size_t>(nr) + 1, cs = static_cast<size_t>(nc) + 1;
+    std::vector<int32_t> rowOf(cs, 0), colOf(rs, 0), freeRows(rs), list(cs), pred(cs);
+    std::vector<double> v(cs, 0.0), d(cs);
+    for (int32_t i = 1; i <= nr; ++i) freeRows[static_cast<size_t>(i)] = i;
+    for (int32_t j = 1; j <= nc; ++j) list[static_cast<size_t>(j)] = j;
+    int32_t freeCount = nr;
+    for (int pass = 1; pass <= 2; ++pass) {
+        const int32_t length = freeCount;
+        freeCount = 0;
+        for (int32_t k = 1; k <= length;) {
+            const int32_t i = freeRows[static_cast<size_t>(k)];
+            double u1 = c(i, 1) - v[1], u2 = DBL_MAX, t = DBL_MAX - tolerance;
+            int32_t j1 = 1, j2 = 1;
+            for (int32_t j = 2; j <= nc; ++j) {
+                const double h = c(i, j) - v[static_cast<size_t>(j)];
+                if (!(h < t)) continue;
+                if (h < u1) {
+                    u2 = u1;
+                    j2 = j1;
+                    u1 = h;
+                    j1 = j;
+                } else {
+                    u2 = h;
+                    j2 = j;
+                }
+                t = u2 - tolerance;
+            }
+            int32_t i0 = rowOf[static_cast<size_t>(j1)];
+            bool rewrite = false;
+            if (u1 < t && u2 < DBL_MAX) {
+                v[static_cast<size_t>(j1)] -= u2 - u1;
+                if (i0 != 0) {
+                    colOf[static_cast<size_t>(i0)] = 0;
+                    freeRows[static_cast<size_t>(k)] = i0;
+                    rewrite = true;
+                }
+            } else if (i0 != 0) {
+                j1 = j2;
+                i0 = rowOf[static_cast<size_t>(j2)];
+                if (i0 != 0) {
+                    colOf[static_cast<size_t>(i0)] = 0;
+                    freeRows[static_cast<size_t>(++freeCount)] = i0;
+                }
+            }
+            colOf[static_cast<size_t>(i)] = j1;
+            rowOf[static_cast<size_t>(j1)] = i;
+            if (!rewrite) ++k;
+        }
+    }
+    auto at = [&](int32_t q) { return list[static_cast<size_t>(q)]; };
+    auto swapPlaces = [&](int32_t a, int32_t b) {
+        std::swap(list[static_cast<size_t>(a)], list[static_cast<size_t>(b)]);
+    };
+    for (int32_t position = 1; position <= freeCount; ++position) {
+        const int32_t f = freeRows[static_cast<size_t>(position)];
+        for (int32_t j = 1; j <= nc; ++j) {
+            d[static_cast<size_t>(j)] = c(f, j) - v[static_cast<size_t>(j)];
+            pred[static_cast<size_t>(j)] = f;
+        }
+        int32_t low = 1, up = 1, last = 0, end = 0;
+        double min = 0.0;
+        while (end == 0) {
+            if (up == low) {
+                last = low - 1;
+                min = d[static_cast<size_t>(at(up++))];
+                for (int32_t k = up; k <= nc; ++k) {
+                    const double h = d[static_cast<size_t>(at(k))];
+                    if (h > min) continue;
+                    if (h < min - tolerance) {
+                        up = low;
+                        min = h;
+                    }
+                    swapPlaces(k, up++);
+                }
+                for (int32_t k = low; k < up && end == 0; ++k)
+                    if (rowOf[static_cast<size_t>(at(k))] == 0) end = at(k);
+            } else {
+                const int32_t j1 = at(low++);
+                const int32_t i = rowOf[static_cast<size_t>(j1)];
+                const double h = c(i, j1) - v[static_cast<size_t>(j1)] - min;
+                for (int32_t k = up; k <= nc && end == 0; ++k) {
+                    const int32_t j = at(k);
+                    const double dn = c(i, j) - v[static_cast<size_t>(j)] - h;
+                    if (!(dn < d[static_cast<size_t>(j)] - tolerance)) continue;
+                    d[static_cast<size_t>(j)] = dn;
+                    pred[static_cast<size_t>(j)] = i;
+                    if (!(std::fabs(dn - min) <= 1e-8)) continue;
+                    if (rowOf[static_cast<size_t>(j)] == 0) end = j;
+                    else
+                        swapPlaces(k, up++);
+                }
+            }
+        }
+        for (int32_t k = 1; k <= last; ++k)
+            v[static_cast<size_t>(at(k))] += d[static_cast<size_t>(at(k))] - min;
+        for (int32_t j = end, i = 0; i != f;) {
+            i = pred[static_cast<size_t>(j)];
+            rowOf[static_cast<size_t>(j)] = i;
+            std::swap(j, colOf[static_cast<size_t>(i)]);
+        }
+    }
+    return rowOf;
 }
 
 // ---- fixture ----------------------------------------------------------------------
@@ -560,6 +684,66 @@ TEST_F(AssignTest, StructuredCostsMatchLemon) {
     const Outcome o = solveMatrix(c);
     EXPECT_EQ(o.objective, reversed);
     for (int32_t i = 0; i < 150; ++i) EXPECT_EQ(o.columnPerRow[static_cast<size_t>(i)], 149 - i);
+}
+
+// Which optimum a matrix solve reaches is fixed by ties and the order of the
+// column list: it is the assignment of the method walked step by step, for
+// structured costs full of ties, gaps, transposed shapes and tolerances.
+TEST_F(AssignTest, MatrixSolvesReachTheAssignmentOfTheSteps) {
+    setInt(ZT_OPT_LOG_LEVEL, 0);
+    std::mt19937 rng(41);
+    struct Case {
+        const char *name;
+        int32_t rows, columns;
+        double tolerance;
+        double (*cost)(int32_t i, int32_t j, std::mt19937 &rng);  // from 1
+    };
+    const Case cases[] = {
+        {"i * j", 120, 120, 1e-6, [](int32_t i, int32_t j, std::mt19937 &) { return double(i * j); }},
+        {"i * j tall", 97, 61, 1e-6, [](int32_t i, int32_t j, std::mt19937 &) { return double(i * j); }},
+        {"(i * j) mod 5", 90, 130, 1e-6,
+         [](int32_t i, int32_t j, std::mt19937 &) { return double((i * j) % 5); }},
+        {"i + j", 75, 75, 1e-6, [](int32_t i, int32_t j, std::mt19937 &) { return double(i + j); }},
+        {"uniform 0..3, tolerance 1.5", 80, 100, 1.5,
+         [](int32_t, int32_t, std::mt19937 &r) { return double(r() % 4); }},
+        {"uniform 0..9 halves", 111, 111, 1e-6,
+         [](int32_t, int32_t, std::mt19937 &r) { return double(r() % 10) / 2.0; }},
+        {"uniform with gaps", 70, 90, 1e-6,
+         [](int32_t, int32_t, std::mt19937 &r) {
+             return r() % 6 == 0 ? kMissing : double(r() % 20);
+         }},
+        {"gaps, tall", 90, 70, 1e-6,
+         [](int32_t, int32_t, std::mt19937 &r) {
+             return r() % 4 == 0 ? kMissing : double(r() % 7);
+         }},
+        {"negative i * j", 64, 64, 1e-6,
+         [](int32_t i, int32_t j, std::mt19937 &) { return -double(i * j % 17); }},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        ASSERT_EQ(slots().setDoubleOption(inst, kTolerance, k.tolerance), 0u);
+        Matrix c(static_cast<size_t>(k.rows), std::vector<double>(static_cast<size_t>(k.columns)));
+        for (int32_t i = 0; i < k.rows; ++i)
+            for (int32_t j = 0; j < k.columns; ++j)
+                c[static_cast<size_t>(i)][static_cast<size_t>(j)] = k.cost(i + 1, j + 1, rng);
+        const Outcome o = solveMatrix(c);
+        const std::vector<int32_t> rowOf = stepByStep(c, k.tolerance);
+        const bool flip = k.columns < k.rows;
+        ASSERT_EQ(o.columnPerRow.size(), static_cast<size_t>(k.rows));
+        for (int32_t r = 0; r < k.rows; ++r) {
+            // the input column the steps give input row r, -1 for none
+            int32_t want = -1;
+            if (flip) {
+                want = rowOf[static_cast<size_t>(r) + 1] - 1;
+            } else {
+                for (size_t j = 1; j < rowOf.size(); ++j)
+                    if (rowOf[j] == r + 1) want = static_cast<int32_t>(j) - 1;
+            }
+            if (want >= 0 && zt::IsMissing(c[static_cast<size_t>(r)][static_cast<size_t>(want)]))
+                want = -1;
+            EXPECT_EQ(o.columnPerRow[static_cast<size_t>(r)], want) << "input row " << r;
+        }
+    }
 }
 
 // ---- graph solves -------------------------------------------------------------------

@@ -375,6 +375,7 @@ TEST_F(CycleTest, EverySolveOnAnInstanceReadsAsOnAFreshOne) {
     const GraphShape directed{ZT_DIRECTED_AT_TAIL, false, false, true};
     const GraphShape undirected{ZT_UNDIRECTED, false, false, true};
     Graph *k6 = graph(6, complete, directed);
+    Graph *k6Among300 = graph(300, complete, directed);  // kept in words, not in bytes
     Graph *triangle = graph(3, {{0, 1}, {1, 2}, {2, 0}}, directed);
     Graph *tree = graph(4, {{0, 1}, {1, 2}, {1, 3}}, undirected);
     Graph *square = graph(4, {{0, 1}, {1, 2}, {2, 3}, {3, 0}}, undirected);
@@ -382,8 +383,10 @@ TEST_F(CycleTest, EverySolveOnAnInstanceReadsAsOnAFreshOne) {
         Graph *graph;
         int32_t mode, store;
     } steps[] = {
-        {k6, 0, 1}, {triangle, 0, 1}, {k6, 0, 0}, {tree, 0, 1},   {k6, 1, 1},
-        {k6, 0, 1}, {tree, 1, 1},     {k6, 1, 0}, {square, 0, 1}, {triangle, 1, 1},
+        {k6, 0, 1},         {triangle, 0, 1}, {k6, 0, 0},         {tree, 0, 1},
+        {k6, 1, 1},         {k6, 0, 1},       {k6Among300, 0, 1}, {k6, 0, 1},
+        {k6Among300, 0, 1}, {tree, 1, 1},     {k6, 1, 0},         {square, 0, 1},
+        {triangle, 1, 1},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(testing::Message() << "nodes " << Graph_NodeCount(step.graph) << ", mode "
@@ -550,6 +553,10 @@ TEST_F(CycleTest, LargeAndSmallPartsAsTheLiteralSearch) {
         {"undirected ring of 80 with chords", 80, ring(80, 8, 11), ZT_UNDIRECTED, kIntMax},
         {"complete digraph on 7 nodes", 7, complete, ZT_DIRECTED_AT_TAIL, kIntMax},
         {"complete digraph on 7 nodes, first 100", 7, complete, ZT_DIRECTED_AT_TAIL, 100},
+        // Past 254 nodes the cycles are kept in whole words, not in bytes.
+        {"directed ring of 300 with chords", 300, ring(300, 4, 23), ZT_DIRECTED_AT_TAIL, 500},
+        {"complete digraph on 7 of 300 nodes", 300, complete, ZT_DIRECTED_AT_TAIL, kIntMax},
+        {"complete digraph on 7 of 254 nodes", 254, complete, ZT_DIRECTED_AT_TAIL, kIntMax},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

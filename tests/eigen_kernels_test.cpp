@@ -56,6 +56,42 @@ TEST(EigKernels, ProductOfLongRowsMatchesAPlainSum) {
     }
 }
 
+// A matrix of 1.0s is multiplied without its values: the same sums, bit for
+// bit, over rows of every length (empty, odd, two at a time, repeated columns).
+TEST(EigKernels, ProductWithoutValuesMatchesUnitValuesBitwise) {
+    eigtest::Csr m = eigtest::randomSymmetric(5, 301, 37, false, true);
+    // Row 7 empty and row 8 holding column 3 twice.
+    std::vector<int32_t> starts{0}, cols;
+    for (int32_t i = 0; i < m.n; ++i) {
+        const auto b = static_cast<size_t>(m.starts[static_cast<size_t>(i)]);
+        const auto e = static_cast<size_t>(m.starts[static_cast<size_t>(i) + 1]);
+        if (i != 7) cols.insert(cols.end(), m.cols.begin() + static_cast<int64_t>(b),
+                                m.cols.begin() + static_cast<int64_t>(e));
+        if (i == 8) cols.insert(cols.end(), {3, 3});
+        starts.push_back(static_cast<int32_t>(cols.size()));
+    }
+    const std::vector<double> ones(cols.size(), 1.0);
+    ASSERT_TRUE(zt::Csr_UnitValues(static_cast<int64_t>(ones.size()), ones.data()));
+    std::vector<double> x(301), y(301), z(301, -1.0);
+    for (size_t i = 0; i < x.size(); ++i) x[i] = std::sin(0.37 * static_cast<double>(i) + 1.0);
+    zt::Csr_MatvecRows(m.n, starts.data(), cols.data(), ones.data(), x.data(), y.data());
+    zt::Csr_MatvecRows(m.n, starts.data(), cols.data(), nullptr, x.data(), z.data());
+    for (size_t i = 0; i < y.size(); ++i) EXPECT_EQ(y[i], z[i]) << i;
+    EXPECT_EQ(z[7], 0.0);
+
+    // Any value other than 1.0, wherever it lies, keeps the values read.
+    const double offByOne = std::nextafter(1.0, 2.0);
+    for (const double v : {offByOne, -1.0, 0.0}) {
+        for (const size_t at : {size_t{0}, ones.size() / 2, ones.size() - 1}) {
+            std::vector<double> vals = ones;
+            vals[at] = v;
+            EXPECT_FALSE(zt::Csr_UnitValues(static_cast<int64_t>(vals.size()), vals.data()))
+                << v << " at " << at;
+        }
+    }
+    EXPECT_TRUE(zt::Csr_UnitValues(0, nullptr));
+}
+
 TEST(EigKernels, BalancedSplit) {
     std::vector<int32_t> ones(11);
     for (int32_t i = 0; i <= 10; ++i) ones[static_cast<size_t>(i)] = i;

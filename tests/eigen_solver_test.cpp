@@ -347,7 +347,7 @@ TEST_F(EigSolverTest, DensePathAllocatesOnlyWhatItUses) {
 
 TEST_F(EigSolverTest, CorrectionWithZeroResidualTakesNoStep) {
     const Csr m = eigtest::randomSymmetric(8, 50, 4);
-    zt::EigCsr csr{m.n, m.starts.data(), m.cols.data(), m.vals.data()};
+    zt::EigCsr csr{m.n, m.starts.data(), m.cols.data(), m.vals.data(), false};
     zt::EigProblem pb{};
     pb.n = m.n;
     pb.nev = 1;

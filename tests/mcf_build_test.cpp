@@ -61,10 +61,13 @@ TEST_F(McfBuildTest, ArcMixingIsThePlainWalkForManySizes) {
         const double a = links;
         const auto step = static_cast<uint64_t>(
             std::max(3.0, std::trunc(std::sqrt(a * a / static_cast<double>(nodes)))));
+        const zt::McfMixing mix = zt::Mcf_Mixing(static_cast<uint64_t>(links), nodes);
         uint64_t p = 0, run = 0;
         for (int32_t i = 0; i < links; ++i) {
             ASSERT_EQ(static_cast<uint64_t>(r->arcId[i]), p) << links << " " << nodes << " " << i;
             ASSERT_EQ(r->_target[p], (i + 1) % nodes);
+            // and read backwards, the position names its input arc
+            ASSERT_EQ(mix.inputAt(p), static_cast<uint64_t>(i)) << links << " " << nodes;
             p += step;
             if (p >= static_cast<uint64_t>(links)) p = ++run;
         }
@@ -261,6 +264,86 @@ TEST_F(McfBuildTest, InputsThatAreNotDirectedNetworks) {
             slots().getIntResult(inst, 700, &status);
             EXPECT_EQ(status, -4);
         }
+    }
+}
+
+// The split counts the weak components however the links come: joined only
+// by the last link, parts with more links than a tree needs, self-loops and
+// isolated nodes; the count is checked against a search from every node.
+TEST_F(McfBuildTest, SplitCountsComponentsWhateverTheLinkOrder) {
+    auto components = [](const Net &net) {
+        std::vector<std::vector<int32_t>> next(static_cast<size_t>(net.n));
+        for (int32_t k = 0; k < net.links(); ++k) {
+            next[static_cast<size_t>(net.tail[static_cast<size_t>(k)])].push_back(
+                net.head[static_cast<size_t>(k)]);
+            next[static_cast<size_t>(net.head[static_cast<size_t>(k)])].push_back(
+                net.tail[static_cast<size_t>(k)]);
+        }
+        std::vector<bool> seen(static_cast<size_t>(net.n), false);
+        int32_t count = 0;
+        for (int32_t s = 0; s < net.n; ++s) {
+            if (seen[static_cast<size_t>(s)]) continue;
+            ++count;
+            std::vector<int32_t> stack{s};
+            seen[static_cast<size_t>(s)] = true;
+            while (!stack.empty()) {
+                const int32_t v = stack.back();
+                stack.pop_back();
+                for (const int32_t w : next[static_cast<size_t>(v)])
+                    if (!seen[static_cast<size_t>(w)]) {
+                        seen[static_cast<size_t>(w)] = true;
+                        stack.push_back(w);
+                    }
+            }
+        }
+        return count;
+    };
+    auto ring = [](Net &net, int32_t from, int32_t size, int32_t rounds) {
+        for (int32_t r = 0; r < rounds; ++r)
+            for (int32_t k = 0; k < size; ++k) net.add(from + k, from + (k + 1) % size, 1 + k);
+    };
+    struct Case {
+        const char *name;
+        Net net;
+    };
+    std::vector<Case> cases;
+    {
+        Net net;  // two rings of 4, joined by the last link
+        net.n = 8;
+        ring(net, 0, 4, 2);
+        ring(net, 4, 4, 2);
+        net.add(3, 4, 1);
+        cases.push_back({"joined last", net});
+    }
+    {
+        Net net;  // two rings of 4 with 16 links each: more links than nodes
+        net.n = 8;
+        ring(net, 0, 4, 4);
+        ring(net, 4, 4, 4);
+        cases.push_back({"two dense parts", net});
+    }
+    {
+        Net net;  // a ring of 5, self-loops, and two isolated nodes
+        net.n = 7;
+        ring(net, 0, 5, 1);
+        net.add(5, 5, 1);
+        net.add(0, 0, 1);
+        cases.push_back({"self-loops and isolated", net});
+    }
+    {
+        Net net;  // one node, one self-loop
+        net.n = 1;
+        net.add(0, 0, 1);
+        cases.push_back({"one node", net});
+    }
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.net.supply(0, 1);
+        c.net.supply(1 % c.net.n, c.net.n > 1 ? -1 : 1);
+        if (c.net.n == 1) c.net.supply(0, 0);
+        const Outcome o = solve(c.net);
+        EXPECT_EQ(o.status, zt::kMcfOptimal);
+        EXPECT_EQ(result()->numSubMcf, std::max(1, components(c.net)));
     }
 }
 

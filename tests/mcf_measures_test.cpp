@@ -1,7 +1,7 @@
 // The measures of a solved record as the verification reads them: the dual
 // objective and the worst bound and reduced-cost violations, with and
-// without their trace lines, beside violations counted here from the
-// record's arrays.
+// without their trace lines and in one pass, beside violations counted here
+// from the record's arrays.
 #include <algorithm>
 #include <cmath>
 
@@ -57,6 +57,12 @@ TEST_F(McfMeasuresTest, PlainAndTracedMeasuresAgreeWithTheViolationsCounted) {
         for (int32_t i = 0; i < r->nodeNumNoDum; i += 2) r->_pi[i] += 0.5 + i / 16.0;
         const Measures plain = measure(r);
         const Measures want = counted(r);
+        // the one-pass measures answer what the measures one by one do
+        const zt::McfArcMeasures arcs = zt::Mcf_ArcMeasures(r);
+        EXPECT_EQ(arcs.dualObj, plain.dualObj);
+        EXPECT_EQ(arcs.primalObj, zt::Mcf_PrimalObjective(r));
+        EXPECT_EQ(arcs.boundInf, plain.boundInf);
+        EXPECT_EQ(arcs.dualInf, plain.dualInf);
         EXPECT_EQ(plain.boundInf, want.boundInf);
         EXPECT_EQ(plain.dualInf, want.dualInf);
         EXPECT_GT(plain.boundInf, 0.0);

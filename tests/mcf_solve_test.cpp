@@ -392,18 +392,30 @@ TEST_F(McfInitialPivotTest, OnlySuppliesMakeNoPivot) {
     EXPECT_EQ(initialPivots(net), 0);
 }
 
+// Links 1 and 2 are the cheapest into the one demand node, at equal cost;
+// the first of them in input order enters, also when the arc mixing stores
+// the second one first.
 TEST_F(McfInitialPivotTest, CheapestArcIntoTheDemandNodeFirstInInputOrder) {
-    Net net;
-    net.n = 3;
-    net.add(0, 2, 4.0);
-    net.add(1, 2, 2.0);  // cheapest, and first of the two equal ones
-    net.add(0, 2, 2.0);
-    net.supply(0, 1);
-    net.supply(1, 1);
-    net.supply(2, -2);
-    EXPECT_EQ(initialPivots(net), 1);
-    EXPECT_EQ(record->_state[record->arcId[1]], zt::kStateTree);
-    EXPECT_EQ(record->_state[record->arcId[2]], zt::kStateLower);
+    for (const int32_t filler : {0, 7}) {
+        SCOPED_TRACE(::testing::Message() << filler << " more links");
+        Net net;
+        net.n = 4;
+        net.add(0, 3, 4.0);
+        net.add(1, 3, 2.0);  // cheapest, and first of the two equal ones
+        net.add(0, 3, 2.0);
+        for (int32_t k = 0; k < filler; ++k) net.add(k % 3, (k + 1) % 3, 1.0);
+        net.supply(0, 1);
+        net.supply(1, 1);
+        net.supply(3, -2);
+        EXPECT_EQ(initialPivots(net), 1);
+        if (filler > 0) {
+            EXPECT_LT(record->arcId[2], record->arcId[1]);
+        }
+        EXPECT_EQ(record->_state[record->arcId[1]], zt::kStateTree);
+        EXPECT_EQ(record->_state[record->arcId[2]], zt::kStateLower);
+        EXPECT_EQ(zt::McfResult_Destroy(record), 0u);
+        record = nullptr;
+    }
 }
 
 // One supply and one demand node: the search from the supply node follows

@@ -235,6 +235,21 @@ TEST_F(ShortPaths, HopCountSecondLengthsUseTheFirstParallelLink) {
     EXPECT_EQ(doubleArray(i, ZT_SP_RES_SECOND_LENGTHS, 2)[1], GraphLink_Weight2(first, g));
 }
 
+// Of parallel links of one length, the first in the tail's adjacency array
+// gives the second length, in Dijkstra's method as in the hop counts.
+TEST_F(ShortPaths, DijkstraSecondLengthsUseTheFirstParallelLink) {
+    for (int32_t direction : {ZT_UNDIRECTED, ZT_DIRECTED_AT_TAIL, ZT_DIRECTED_AT_BOTH}) {
+        Graph *g = build(weighted(direction), 3, {{0, 1, 2, 3}, {1, 2, 1, 5}, {0, 1, 2, 7}});
+        Instance *i = instance(0);
+        setInt(i, ZT_SP_OPT_SECOND_LENGTHS, 1);
+        ASSERT_EQ(slots().solve(i, g), 0u);
+        const GraphLink *first = g->nodes[0]->adjacency[0];
+        const double second = GraphLink_Weight2(first, g);
+        EXPECT_EQ(doubleArray(i, ZT_SP_RES_SECOND_LENGTHS, 3), (Doubles{0, second, second + 5}))
+            << direction;
+    }
+}
+
 TEST_F(ShortPaths, SinkEqualToSourceNeverStopsDijkstra) {
     Graph *g = build(weighted(), 5, smallLinks());
     Instance *i = instance(0, 0);
@@ -320,6 +335,20 @@ TEST_F(ShortPaths, RefusalsAndTheirStatusWords) {
          kShortPathTooLarge,
          0x82fff0fau},
         {"missing weight", 1, {{0, 1, missing, 1}}, 0, kShortPathMissing, 0x82fff102u},
+        // The first failing link in creation order decides, not the first
+        // one met from node 0 on.
+        {"weight above the limit made before a missing one",
+         1,
+         {{1, 2, 2e154, 1}, {0, 1, missing, 1}},
+         0,
+         kShortPathTooLarge,
+         0x82fff0fau},
+        {"missing weight made before one above the limit",
+         0,
+         {{2, 1, missing, 1}, {0, 1, 2e154, 1}},
+         0,
+         kShortPathMissing,
+         0x82fff102u},
         {"second weight above the limit", 1, {{0, 1, 1, 2e154}}, 1, kShortPathFailed, 0x82fff0fbu},
         {"missing second weight", 1, {{0, 1, 1, missing}}, 1, kShortPathFailed, 0x82fff103u},
         {"unchecked missing second weight", 1, {{0, 1, 1, missing}}, 0, kShortPathSolved, 0},

@@ -486,7 +486,7 @@ struct CompactRecorder {
     std::string ends(int32_t u, int32_t v, int64_t e) const {
         return std::to_string(u) + "-" + std::to_string(v) + " #" + std::to_string(a.link[e]);
     }
-    void prefetch(int32_t) const {}
+    void prefetch(int64_t, int32_t) const {}
     uint32_t start(int32_t r) { return note("start " + std::to_string(r)); }
     uint32_t discover(int32_t v) { return note("discover " + std::to_string(v)); }
     uint32_t finish(int32_t v) { return note("finish " + std::to_string(v)); }
