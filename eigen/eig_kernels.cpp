@@ -31,8 +31,21 @@ double Csr_InfNorm(int32_t n, const int32_t *rowStarts, const double *values) no
 
 namespace {
 
+// The values of a row as the products read them: the matrix's own, or 1.0
+// for a matrix whose values are all 1.0, which then reads only the column
+// indices and x.  x[c] is exactly 1.0 * x[c], so both give the same sums
+// bit for bit.
+struct StoredValues {
+    const double *values;
+    double operator[](int32_t k) const { return values[k]; }
+};
+struct UnitValues {
+    double operator[](int32_t) const { return 1.0; }
+};
+
 // One row with four partial sums.
-inline double rowDot(int32_t k, int32_t e, const int32_t *col, const double *val, const double *x) {
+template <typename Values>
+inline double rowDot(int32_t k, int32_t e, const int32_t *col, Values val, const double *x) {
     double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
     for (; k + 4 <= e; k += 4) {
         s0 += val[k] * x[col[k]];
@@ -44,60 +57,12 @@ inline double rowDot(int32_t k, int32_t e, const int32_t *col, const double *val
     return (s0 + s1) + (s2 + s3);
 }
 
-// The same for a row whose values are all 1.0, in the same order of
-// additions: x[c] is exactly 1.0 * x[c], so the sums agree bit for bit.
-inline double rowSum(int32_t k, int32_t e, const int32_t *col, const double *x) {
-    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-    for (; k + 4 <= e; k += 4) {
-        s0 += x[col[k]];
-        s1 += x[col[k + 1]];
-        s2 += x[col[k + 2]];
-        s3 += x[col[k + 3]];
-    }
-    for (; k < e; ++k) s0 += x[col[k]];
-    return (s0 + s1) + (s2 + s3);
-}
-
-// The product of a matrix whose values are all 1.0: the values are not
-// read at all, which leaves the column indices and x as its only traffic.
-void patternRows(int32_t rows, const int32_t *rowStarts, const int32_t *colIndices,
-                 const double *x, double *y) {
+// Two rows at a time: their loads overlap, so the gathers of one hide the
+// latency of the other.
+template <typename Values>
+void matvecRows(int32_t rows, const int32_t *rowStarts, const int32_t *colIndices, Values values,
+                const double *x, double *y) {
     int32_t r = 0;
-    for (; r + 2 <= rows; r += 2) {
-        int32_t a = rowStarts[r], ae = rowStarts[r + 1];
-        int32_t b = ae, be = rowStarts[r + 2];
-        double a0 = 0.0, a1 = 0.0, b0 = 0.0, b1 = 0.0;
-        while (a + 2 <= ae && b + 2 <= be) {
-            a0 += x[colIndices[a]];
-            a1 += x[colIndices[a + 1]];
-            b0 += x[colIndices[b]];
-            b1 += x[colIndices[b + 1]];
-            a += 2;
-            b += 2;
-        }
-        y[r] = (a0 + a1) + rowSum(a, ae, colIndices, x);
-        y[r + 1] = (b0 + b1) + rowSum(b, be, colIndices, x);
-    }
-    if (r < rows) y[r] = rowSum(rowStarts[r], rowStarts[r + 1], colIndices, x);
-}
-
-}  // namespace
-
-bool Csr_UnitValues(int64_t nnz, const double *values) noexcept {
-    for (int64_t k = 0; k < nnz; ++k)
-        if (values[k] != 1.0) return false;
-    return true;
-}
-
-void Csr_MatvecRows(int32_t rows, const int32_t *rowStarts, const int32_t *colIndices,
-                    const double *values, const double *x, double *y) noexcept {
-    if (values == nullptr) {
-        patternRows(rows, rowStarts, colIndices, x, y);
-        return;
-    }
-    int32_t r = 0;
-    // Two rows at a time: their loads overlap, so the gathers of one hide
-    // the latency of the other.
     for (; r + 2 <= rows; r += 2) {
         int32_t a = rowStarts[r], ae = rowStarts[r + 1];
         int32_t b = ae, be = rowStarts[r + 2];
@@ -114,6 +79,22 @@ void Csr_MatvecRows(int32_t rows, const int32_t *rowStarts, const int32_t *colIn
         y[r + 1] = (b0 + b1) + rowDot(b, be, colIndices, values, x);
     }
     if (r < rows) y[r] = rowDot(rowStarts[r], rowStarts[r + 1], colIndices, values, x);
+}
+
+}  // namespace
+
+bool Csr_UnitValues(int64_t nnz, const double *values) noexcept {
+    for (int64_t k = 0; k < nnz; ++k)
+        if (values[k] != 1.0) return false;
+    return true;
+}
+
+void Csr_MatvecRows(int32_t rows, const int32_t *rowStarts, const int32_t *colIndices,
+                    const double *values, const double *x, double *y) noexcept {
+    if (values == nullptr)
+        matvecRows(rows, rowStarts, colIndices, UnitValues{}, x, y);
+    else
+        matvecRows(rows, rowStarts, colIndices, StoredValues{values}, x, y);
 }
 
 void Csr_ToDense(int32_t n, int32_t rows, const int32_t *rowStarts, const int32_t *colIndices,
