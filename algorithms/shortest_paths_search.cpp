@@ -215,25 +215,38 @@ ShortPathLengthScan ShortPath_ScanLengths(const Graph *g, int32_t useSecondWeigh
     return scan;
 }
 
-ShortPathLinks::~ShortPathLinks() {
-    ztg::poolFree(env, first);
-    ztg::poolFree(env, target);
-    ztg::poolFree(env, length);
-    ztg::poolFree(env, weight2);
-    ztg::poolFree(env, slot);
+void ShortPathWorkArrays_Free(ShortPathWorkArrays *arrays) {
+    if (arrays == nullptr) return;
+    Environment *env = arrays->env;
+    ztg::poolFree(env, arrays->first);
+    ztg::poolFree(env, arrays->target);
+    ztg::poolFree(env, arrays->length);
+    ztg::poolFree(env, arrays->weight2);
+    ztg::poolFree(env, arrays->slot);
+    Heap_Destroy(arrays->heap);
+    *arrays = ShortPathWorkArrays{};
 }
 
 namespace {
 
 // Room for count entries in every per-link array the links keep (second
-// lengths and slots when asked for), their contents kept; false when it is
-// refused.
+// lengths and slots when asked for, and not kept otherwise), their contents
+// kept; false when it is refused.  Arrays with room enough stay as they are.
 bool reserveLinks(ShortPathLinks *links, int64_t count, bool withSecondLengths, bool withSlots) {
     Environment *env = links->env;
+    if (!withSecondLengths) {
+        ztg::poolFree(env, links->weight2);
+        links->weight2 = nullptr;
+    }
+    if (!withSlots) {
+        ztg::poolFree(env, links->slot);
+        links->slot = nullptr;
+    }
     const auto from = static_cast<uint64_t>(links->capacity);
-    const auto to = static_cast<uint64_t>(std::max<int64_t>(count, 1));
+    const auto to = std::max(static_cast<uint64_t>(std::max<int64_t>(count, 1)), from);
     auto grow = [&](auto *&array) {
         using T = std::remove_reference_t<decltype(*array)>;
+        if (array != nullptr && to == from) return true;
         T *grown = array == nullptr ? ztg::allocLargeArray<T>(env, to, false)
                                     : ztg::reallocArray(env, array, from, to, false);
         if (grown == nullptr) return false;
@@ -373,13 +386,28 @@ uint32_t ShortPath_PrepareLengths(const Graph *g, Environment *env, int32_t useS
         return ZT_E_INVALID;
     }
     const int32_t n = std::max(g->nodeCount, 0);
-    links->env = env != nullptr ? env : g->env;
+    Environment *linksEnv = env != nullptr ? env : g->env;
+    // Arrays kept from an earlier solve serve when they come from the same
+    // pool; the heap goes its own way.
+    if (links->env != linksEnv) {
+        Heap *heap = links->heap;
+        links->heap = nullptr;
+        ShortPathWorkArrays_Free(links);
+        links->heap = heap;
+    }
+    links->env = linksEnv;
     const LengthChecks checks(g, useSecondWeight, checkSecondWeights);
     // Every link is followed from its tail, and from its head as well on an
     // undirected graph.
     const int64_t m = std::max<int64_t>(g->linkCount, 0);
     const int64_t expected = Graph_Direction(g) == ZT_UNDIRECTED ? 2 * m : m;
-    links->first = ztg::allocLargeArray<int64_t>(links->env, static_cast<uint64_t>(n) + 1, false);
+    const int64_t firstCount = int64_t{n} + 1;
+    if (links->first == nullptr || links->firstRoom < firstCount) {
+        ztg::poolFree(links->env, links->first);
+        links->first =
+            ztg::allocLargeArray<int64_t>(links->env, static_cast<uint64_t>(firstCount), false);
+        links->firstRoom = links->first != nullptr ? firstCount : 0;
+    }
     CopyOutcome copied;
     if (links->first != nullptr && reserveLinks(links, expected, withSecondLengths, withSlots))
         copied = copyFollowed(g, checks, useSecondWeight != 0, withSecondLengths, withSlots, links);
@@ -389,8 +417,7 @@ uint32_t ShortPath_PrepareLengths(const Graph *g, Environment *env, int32_t useS
     if (copied.checked < m || copied.suspect)
         *scan = ShortPath_ScanLengths(g, useSecondWeight, checkSecondWeights);
     if (copied.checked < 0) {
-        ztg::poolFree(links->env, links->first);
-        links->first = nullptr;
+        ShortPathWorkArrays_Free(links);
         return ZT_E_NOMEM;
     }
     return ZT_OK;
@@ -452,7 +479,8 @@ struct DijkstraSearch {
     void run() {
         relax(source, 0.0);
         while (heap->size > 0) {
-            const int32_t ui = ztg::heapTakeMin(heap);
+            // The heap is the search's own: nobody reads its comparisons.
+            const int32_t ui = ztg::heapTakeMinUncounted(heap);
             const double d = distances[ui];
             if (d >= kInfiniteDistance) break;
             // The node at the top of the heap is most likely the next one
@@ -502,7 +530,7 @@ uint32_t GraphShortPath_DijkstraScanned(Graph *g, const BfsVisitor *vis, Environ
                                         int32_t source, int32_t *colours, int32_t *predecessors,
                                         double *distances, double *secondLengths, void *user,
                                         const ShortPathLengthScan &scan,
-                                        const ShortPathLinks &links) {
+                                        ShortPathLinks &links) {
     if (g == nullptr || colours == nullptr || predecessors == nullptr || distances == nullptr)
         return ZT_E_INVALID;
     const int32_t n = g->nodeCount;
@@ -522,8 +550,16 @@ uint32_t GraphShortPath_DijkstraScanned(Graph *g, const BfsVisitor *vis, Environ
         (hasEdgeCallback(vis) && links.slot == nullptr))
         return ZT_E_NOMEM;
 
-    Heap *heap = Heap_Create(env != nullptr ? env : g->env, n);
-    if (heap == nullptr) return ZT_E_NOMEM;
+    // A heap kept with the links serves a search from the same pool over
+    // as many nodes or fewer.
+    Environment *heapEnv = env != nullptr ? env : g->env;
+    Heap *heap = links.heap;
+    if (heap == nullptr || heap->env != heapEnv || heap->itemCount < n) {
+        Heap_Destroy(heap);
+        heap = links.heap = Heap_Create(heapEnv, n);
+        if (heap == nullptr) return ZT_E_NOMEM;
+    }
+    Heap_Clear(heap);
 
     static const BfsVisitor kNone{};
     if (vis == nullptr) vis = &kNone;
@@ -544,7 +580,6 @@ uint32_t GraphShortPath_DijkstraScanned(Graph *g, const BfsVisitor *vis, Environ
     DijkstraSearch search{g,         vis,       user,          heap, source, colours,
                           predecessors, distances, secondLengths, links};
     search.run();
-    Heap_Destroy(heap);
     return ZT_OK;
 }
 
