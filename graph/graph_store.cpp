@@ -125,28 +125,28 @@ int32_t lowerBound(const Graph *g, const GraphNode *node, int32_t key) {
     return lo;
 }
 
+// The entries of each node's adjacency slot for a graph made for about
+// `links` links on `nodes` nodes: the smallest capacity at or above one and
+// a half times the mean entries per node, so that few nodes outgrow their
+// slot when the ends are spread evenly.  0 (no slots) below two entries per
+// node, where the arrays are small and made once, and above 64, where a
+// node's copies cost little beside its insertions.
+int64_t adjacencySlotSize(int64_t nodes, int64_t links, int32_t direction) {
+    constexpr int64_t kLargestSlot = 64;
+    if (nodes <= 0) return 0;
+    const double entries = static_cast<double>(links) * (direction == 1 ? 1.0 : 2.0);
+    const double mean = entries / static_cast<double>(nodes);
+    if (mean < 2.0) return 0;
+    int64_t size = nextAdjCapacity(0);
+    while (static_cast<double>(size) < 1.5 * mean && size <= kLargestSlot)
+        size = nextAdjCapacity(size);
+    return size <= kLargestSlot ? size : 0;
+}
+
 uint32_t ensureAdjRoom(Graph *g, GraphNode *node) {
     if (node->adjacency != nullptr && node->degree < node->adjCapacity) return ZT_OK;
     const int64_t old = node->adjacency != nullptr ? node->adjCapacity : 0;
-    const int64_t cap = nextAdjCapacity(old);
-    if (cap > INT32_MAX) return ZT_E_NOMEM;
-    GraphLink **grown;
-    if (g->bulk != 0 && node->adjOwned == 0) {
-        // An array in a bulk graph's block is the caller's: copy it, never
-        // reallocate it; the copy is the store's to grow and free.
-        grown = allocArray<GraphLink *>(g->env, static_cast<uint64_t>(cap), false);
-        if (grown != nullptr && node->degree > 0)
-            std::memcpy(grown, node->adjacency,
-                        sizeof(GraphLink *) * static_cast<size_t>(node->degree));
-    } else {
-        grown = reallocArray(g->env, node->adjacency, static_cast<uint64_t>(old),
-                             static_cast<uint64_t>(cap), false);
-    }
-    if (grown == nullptr) return ZT_E_NOMEM;
-    node->adjacency = grown;
-    node->adjCapacity = static_cast<int32_t>(cap);
-    node->adjOwned = 1;
-    return ZT_OK;
+    return growAdjacency(g, node, nextAdjCapacity(old));
 }
 
 void insertAt(GraphNode *node, int32_t pos, GraphLink *link) {
@@ -277,6 +277,40 @@ GraphLink *failLink(const Graph *g, int32_t tail, int32_t head, uint32_t code, u
 }
 
 }  // namespace
+
+// ---- adjacency arrays -----------------------------------------------------------
+
+namespace ztg {
+
+uint32_t growAdjacency(Graph *g, GraphNode *node, int64_t cap) {
+    if (cap > INT32_MAX) return ZT_E_NOMEM;
+    GraphLink **const slot = adjacencySlot(g, node);
+    const int64_t slotEntries = slot != nullptr ? adjacencySlotEntries(g) : 0;
+    const int64_t old = node->adjacency != nullptr ? node->adjCapacity : 0;
+    GraphLink **grown;
+    if (slot != nullptr && (node->adjacency == nullptr || node->adjacency == slot) &&
+        cap <= slotEntries) {
+        grown = slot;  // the node's slot has room: the array stays where it is
+    } else if (inAdjacencySlots(g, node->adjacency) || (g->bulk != 0 && node->adjOwned == 0)) {
+        // An array in the node's slot, or in a bulk graph's block (the
+        // caller's), is copied, never reallocated; the copy is the store's
+        // to grow and free.
+        grown = allocArray<GraphLink *>(g->env, static_cast<uint64_t>(cap), false);
+        if (grown != nullptr && node->degree > 0)
+            std::memcpy(grown, node->adjacency,
+                        sizeof(GraphLink *) * static_cast<size_t>(node->degree));
+    } else {
+        grown = reallocArray(g->env, node->adjacency, static_cast<uint64_t>(old),
+                             static_cast<uint64_t>(cap), false);
+    }
+    if (grown == nullptr) return ZT_E_NOMEM;
+    node->adjacency = grown;
+    node->adjCapacity = static_cast<int32_t>(cap);
+    node->adjOwned = 1;
+    return ZT_OK;
+}
+
+}  // namespace ztg
 
 // ---- specs --------------------------------------------------------------------
 
@@ -450,6 +484,9 @@ extern "C" Graph *Graph_Create(GraphSpec *spec, int32_t nodeCount, uint32_t *sta
         g->links = allocLargeArray<GraphLink *>(env, static_cast<uint64_t>(g->linkCapacity), false);
         if (g->nodePool == nullptr || g->linkPool == nullptr || g->links == nullptr)
             st = ZT_E_NOMEM;
+        else
+            MemPool_SetSide(g->nodePool, sizeof(GraphLink *) * static_cast<uint64_t>(adjacencySlotSize(
+                                             g->nodeCapacity, g->linkCapacity, spec->direction)));
     }
     if (st == ZT_OK) g->spec = GraphSpec_Copy(spec, &st);
     if (st == ZT_OK) st = registerFlags(g, spec);
@@ -491,7 +528,8 @@ extern "C" uint32_t Graph_Destroy(Graph *g) {
     if (g->nodes != nullptr) {
         // A bulk graph's arrays are freed with its block, except those the store made.
         for (int32_t i = 0; i < g->nodeCount && i < g->nodeCapacity; ++i)
-            if (g->nodes[i] != nullptr && (g->bulk == 0 || g->nodes[i]->adjOwned != 0))
+            if (g->nodes[i] != nullptr && (g->bulk == 0 || g->nodes[i]->adjOwned != 0) &&
+                !inAdjacencySlots(g, g->nodes[i]->adjacency))
                 poolFree(env, g->nodes[i]->adjacency);
         poolFree(env, g->nodes);
     }
@@ -538,6 +576,10 @@ extern "C" GraphLink *Graph_AddLink(Graph *g, int32_t tail, int32_t head, uint32
     const bool nearTail = placeNearTail(g, tail);
     const auto part = static_cast<uint64_t>(tail), parts = static_cast<uint64_t>(g->nodeCount);
     if (nearTail) MemPool_PrefetchNear(g->linkPool, part, parts);
+    // The tail's slot, asked for while the node is read: the search reads
+    // the array as soon as it has the node.
+    if (const auto *slot = reinterpret_cast<const char *>(adjacencySlotAt(g, tail)))
+        for (uint64_t at = 0; at < g->nodePool->sideBytes; at += 64) __builtin_prefetch(slot + at);
     const int32_t posT = lowerBound(g, t, head);
     if (!allowParallel && posT < t->degree && otherIndex(g, t->adjacency[posT], t) == head) {
         setStatus(status, kStatusExisting);

@@ -213,15 +213,7 @@ uint32_t Graph_AppendLinks(Graph *g, const uint64_t *ends, int64_t count) {
         if (cap > INT32_MAX) {
             st = ZT_E_NOMEM;
         } else if (x->adjacency == nullptr || cap > x->adjCapacity) {
-            const int64_t old = x->adjacency != nullptr ? x->adjCapacity : 0;
-            GraphLink **grown = reallocArray(g->env, x->adjacency, static_cast<uint64_t>(old),
-                                             static_cast<uint64_t>(cap), false);
-            if (grown == nullptr) {
-                st = ZT_E_NOMEM;
-            } else {
-                x->adjacency = grown;
-                x->adjCapacity = static_cast<int32_t>(cap);
-            }
+            st = growAdjacency(g, x, cap);
         }
     }
     if (st != ZT_OK) {

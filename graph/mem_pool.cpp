@@ -82,10 +82,29 @@ uint64_t firstFreeIn(const MemBlock *block, uint64_t from, uint64_t to) {
     return to;
 }
 
+// The side room of a first block of `items` items (a failed first block
+// leaves it for the next try).
+bool makeSide(MemPool *pool, uint64_t items) {
+    constexpr uint64_t kAlign = 64;
+    if (pool->side != nullptr) return true;
+    if (items > (UINT64_MAX - kAlign) / pool->sideBytes) return false;
+    const uint64_t bytes = items * pool->sideBytes;
+    void *memory = poolAlloc(pool->env, bytes + kAlign, false);
+    if (memory == nullptr) return false;
+    const auto at = (reinterpret_cast<uintptr_t>(memory) + kAlign - 1) & ~uintptr_t{kAlign - 1};
+    pool->sideMemory = memory;
+    pool->side = reinterpret_cast<uint8_t *>(at);
+    pool->sideItems = items;
+    adviseHugePages(pool->side, bytes);
+    return true;
+}
+
 MemBlock *newBlock(MemPool *pool) {
     Environment *env = pool->env;
     const uint64_t items = pool->nextItems;
     if (items > UINT64_MAX / pool->itemSize) return nullptr;
+    const bool first = pool->blocks->head == nullptr;
+    if (first && pool->sideBytes != 0 && !makeSide(pool, items)) return nullptr;
     auto *block = static_cast<MemBlock *>(poolAlloc(env, sizeof(MemBlock), true));
     if (block == nullptr) return nullptr;
     // A graph's first blocks run to hundreds of megabytes, read at random:
@@ -157,7 +176,13 @@ void MemPool_Destroy(MemPool *pool) {
     Environment *env = pool->env;
     List_Destroy(pool->room, nullptr);
     List_Destroy(pool->blocks, MemPool_FreeBlock);
+    poolFree(env, pool->sideMemory);
     poolFree(env, pool);
+}
+
+void MemPool_SetSide(MemPool *pool, uint64_t bytesPerItem) {
+    if (pool != nullptr && pool->blocks != nullptr && pool->blocks->head == nullptr)
+        pool->sideBytes = bytesPerItem;
 }
 
 namespace {

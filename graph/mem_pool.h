@@ -32,6 +32,14 @@ struct MemPool {
     // priorities hashed from the addresses: a free finds its block in
     // logarithmic time, in whatever order the host placed the blocks.
     MemBlock *tree;
+    // Room the owner keeps beside the items of the first block: sideBytes
+    // per item, item k's at side + k * sideBytes, 64-byte aligned; made with
+    // the first block and freed with the pool (MemPool_SetSide).  Null when
+    // the owner asked for none.
+    uint8_t *side;
+    uint64_t sideBytes;
+    uint64_t sideItems;  // items of the first block, once it is made
+    void *sideMemory;    // the host block that holds side
 };
 
 // Blocks of a growing pool double up to this many items (a larger first
@@ -48,6 +56,10 @@ MemPool *MemPool_Create(Environment *env, uint32_t itemSize, uint64_t itemsPerBl
 MemPool *MemPool_CreateGrowing(Environment *env, uint32_t itemSize, uint64_t firstBlockItems,
                                bool zeroItems);
 void MemPool_Destroy(MemPool *pool);
+// Asks for bytesPerItem of side room per item of the first block (see
+// MemPool::side), before the first block is made; a pool whose first block
+// exists keeps what it has.
+void MemPool_SetSide(MemPool *pool, uint64_t bytesPerItem);
 void *MemPool_Alloc(MemPool *pool);
 // An item of the first block, the first free one from part/parts of the
 // block's length on and fewer than `window` items past that point; where

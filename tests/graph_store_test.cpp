@@ -561,17 +561,32 @@ TEST(GraphAddLink, CreationIndexNumbersAcceptedLinksOnly) {
     GraphSpec_Free(s);
 }
 
+// The capacity an array reaches for a degree: 4, 8, ..., 1024, 2024, ...
+int32_t capacityFor(int32_t degree) {
+    int32_t c = 0;
+    while (c < degree) c = c == 0 ? 4 : (2 * c <= 2000 ? 2 * c : c + 1000);
+    return c;
+}
+
 // Adjacency arrays against an oracle: sorted by the other end, newest first
-// among equal ends, both ends unless directed at the tail, self-loops once.
+// among equal ends, both ends unless directed at the tail, self-loops once,
+// capacities of the one sequence.  Hinted graphs keep their first arrays in
+// slots, which many nodes outgrow here; nodes past the hint (48 of them
+// come from the node pool's second block) have none.
 TEST(GraphAddLink, RandomBuildsMatchTheAdjacencyOracle) {
     for (int32_t direction : {0, 1, 2}) {
-        for (int variant = 0; variant < 4; ++variant) {
+        for (int variant = 0; variant < 6; ++variant) {
             const LinkForm form = variant % 2 == 0 ? LinkForm::Array : LinkForm::List;
-            const bool callerNodes = variant >= 2;
+            const bool callerNodes = variant == 2 || variant == 3;
+            const bool hinted = variant >= 4;
             TestEnv t;
             GraphSpec *s = t.spec(direction);
             s->allowParallel = 1;
             s->rejectSelfLoops = 0;
+            if (hinted) {
+                s->nodeHint = 24;
+                s->linkHint = 120;
+            }
             Graph *g = graphtest::makeGraph(s, callerNodes ? 12 : 0, form);
             ASSERT_NE(g, nullptr);
             if (callerNodes) {
@@ -580,8 +595,9 @@ TEST(GraphAddLink, RandomBuildsMatchTheAdjacencyOracle) {
                 g->nodeBlockCount = 0;
             }
             std::mt19937 rng(
-                static_cast<size_t>(direction * 10 + (form == LinkForm::List) + 5 * callerNodes));
-            std::uniform_int_distribution<int32_t> end(0, 39);
+                static_cast<size_t>(direction * 10 + (form == LinkForm::List) + 5 * callerNodes +
+                                    7 * hinted));
+            std::uniform_int_distribution<int32_t> end(0, 39 + (hinted ? 32 : 0));
             std::map<int32_t, std::vector<std::pair<int32_t, int32_t>>> oracle;  // (other, -serial)
             std::vector<GraphLink *> made;
             for (int32_t k = 0; k < 600; ++k) {
@@ -599,6 +615,9 @@ TEST(GraphAddLink, RandomBuildsMatchTheAdjacencyOracle) {
                 std::sort(expect.begin(), expect.end());
                 const GraphNode *node = Graph_GetNode(g, i);
                 ASSERT_EQ(GraphNode_Degree(node), static_cast<int32_t>(expect.size()));
+                if (!callerNodes) {
+                    EXPECT_EQ(node->adjCapacity, capacityFor(node->degree)) << i;
+                }
                 for (int32_t p = 0; p < node->degree; ++p) {
                     EXPECT_EQ(node->adjacency[p],
                               made[static_cast<size_t>(-expect[static_cast<size_t>(p)].second)])
@@ -664,7 +683,7 @@ TEST(GraphDestroy, ReturnsEverythingToThePool) {
 // the same graph built with exact hints, however many links it has: the
 // node, link and record pools grow their blocks instead of making one per ten
 // items.  Both graphs hold the same adjacency.
-TEST(GraphCreate, ABuildWithoutHintsCostsFewAllocationsMoreThanAHintedOne) {
+TEST(GraphCreate, AHintedBuildMakesNoArrayPerNodeAndABareOneFewAllocationsMore) {
     constexpr int32_t kNodes = 20000;
     constexpr int32_t kLinks = 10 * kNodes;
     std::mt19937 rng(5);
@@ -701,7 +720,14 @@ TEST(GraphCreate, ABuildWithoutHintsCostsFewAllocationsMoreThanAHintedOne) {
     ASSERT_EQ(Graph_LinkCount(bare), kLinks);
     for (int32_t i = 0; i < kNodes; i += 97)
         EXPECT_EQ(graphtest::neighbours(bare, i), graphtest::neighbours(hinted, i)) << i;
-    EXPECT_LE(bareCount, hintedCount + 500) << "hinted build: " << hintedCount;
+    // Every node of the hinted build keeps its ten links in its slot: no
+    // allocation per node.  The bare build makes each node's arrays (4, 8,
+    // 16 entries) and beyond them few more than the hinted one.
+    EXPECT_LE(hintedCount, 500);
+    int64_t arrays = 0;
+    for (int32_t i = 0; i < kNodes; ++i)
+        for (int32_t c = 4; c <= Graph_GetNode(bare, i)->adjCapacity; c *= 2) ++arrays;
+    EXPECT_LE(bareCount, hintedCount + arrays + 500) << "hinted build: " << hintedCount;
     Graph_Destroy(bare);
     Graph_Destroy(hinted);
 }
