@@ -443,6 +443,9 @@ struct DijkstraSearch {
         return nodeAt(ui)->adjacency[links.slot[e]];
     }
 
+    // kPlain: no second lengths, and no visitor but for ExamineVertex and
+    // FinishVertex, which the steps of the search below never call.
+    template <bool kPlain>
     void relax(int32_t ui, double d) {
         const int32_t *target = links.target;
         const double *length = links.length;
@@ -453,10 +456,10 @@ struct DijkstraSearch {
             const double was = distances[vi];
             if (nd < was - kRelaxTolerance) {
                 distances[vi] = nd;
-                if (secondLengths != nullptr)
+                if (!kPlain && secondLengths != nullptr)
                     secondLengths[vi] = links.weight2[e] + secondLengths[ui];
                 predecessors[vi] = ui;
-                if (vis->TreeEdge != nullptr)
+                if (!kPlain && vis->TreeEdge != nullptr)
                     vis->TreeEdge(g, linkAt(ui, e), nodeAt(ui), nodeAt(vi), user);
                 // The colour follows from the distance: a white node has
                 // none yet, and a finished one is never improved (no length
@@ -466,18 +469,20 @@ struct DijkstraSearch {
                     colours[vi] = kTraversalGrey;
                     ++heap->size;
                     ztg::heapSiftUp(heap, heap->size, vi, nd);
-                    if (vis->DiscoverVertex != nullptr) vis->DiscoverVertex(g, nodeAt(vi), user);
+                    if (!kPlain && vis->DiscoverVertex != nullptr)
+                        vis->DiscoverVertex(g, nodeAt(vi), user);
                 } else {
                     ztg::heapSiftUp(heap, heap->positions[vi], vi, nd);
                 }
-            } else if (vis->NonTreeEdge != nullptr) {
+            } else if (!kPlain && vis->NonTreeEdge != nullptr) {
                 vis->NonTreeEdge(g, linkAt(ui, e), nodeAt(ui), nodeAt(vi), user);
             }
         }
     }
 
+    template <bool kPlain>
     void run() {
-        relax(source, 0.0);
+        relax<kPlain>(source, 0.0);
         while (heap->size > 0) {
             // The heap is the search's own: nobody reads its comparisons.
             const int32_t ui = ztg::heapTakeMinUncounted(heap);
@@ -491,7 +496,7 @@ struct DijkstraSearch {
                 __builtin_prefetch(&links.length[next]);
             }
             if (vis->ExamineVertex != nullptr) vis->ExamineVertex(g, nodeAt(ui), user);
-            relax(ui, d);
+            relax<kPlain>(ui, d);
             colours[ui] = kTraversalBlack;
             if (vis->FinishVertex != nullptr &&
                 vis->FinishVertex(g, nodeAt(ui), user) == kVisitStop)
@@ -579,7 +584,10 @@ uint32_t GraphShortPath_DijkstraScanned(Graph *g, const BfsVisitor *vis, Environ
 
     DijkstraSearch search{g,         vis,       user,          heap, source, colours,
                           predecessors, distances, secondLengths, links};
-    search.run();
+    if (secondLengths == nullptr && !hasEdgeCallback(vis) && vis->DiscoverVertex == nullptr)
+        search.run<true>();
+    else
+        search.run<false>();
     return ZT_OK;
 }
 
