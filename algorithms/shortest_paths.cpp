@@ -45,6 +45,7 @@ void freeArrays(ShortPathResult *r) {
     poolFree(env, r->colours);
     poolFree(env, r->distances);
     poolFree(env, r->secondLengths);
+    ShortPathWorkArrays_Free(&r->work);
     Stack_Destroy(r->queue);
     zt::RunTimer_Destroy(r->timer);
 }
@@ -69,6 +70,7 @@ uint32_t GraphShortPath_Run(Graph *g, ShortPathOptions *o, ShortPathResult *r) {
     // Dijkstra's own copy of the links.
     ShortPathLengthScan scan;
     ShortPathLinks links;
+    links.adopt(&r->work);
     if (weighted)
         ShortPath_PrepareLengths(g, env, o->useSecondWeight,
                                  o->useSecondWeight != 0 || o->secondLengths != 0 ? 1 : 0,
@@ -97,6 +99,9 @@ uint32_t GraphShortPath_Run(Graph *g, ShortPathOptions *o, ShortPathResult *r) {
             r->distances, r->secondLengths, stopping ? &sinkIndex : nullptr, scan, links);
     }
 
+    // The working arrays stay with the result for the next solve after a
+    // search that ran; any other outcome frees them.
+    if (answer == ZT_OK) links.handTo(&r->work);
     switch (answer) {
     case ZT_OK:
         r->status = kShortPathSolved;
@@ -388,12 +393,15 @@ uint32_t ShortPathResult_Reset(Graph *g, ShortPathResult *r) {
             return true;
         };
         if (!grow(r->predecessors) || !grow(r->dequeueCounts) || !grow(r->colours) ||
-            !grow(r->distances) || (r->secondLengths != nullptr && !grow(r->secondLengths)))
+            !grow(r->distances) || (r->secondLengths != nullptr && !grow(r->secondLengths))) {
+            ShortPathWorkArrays_Free(&r->work);
             return ZT_E_NOMEM;
+        }
         uint32_t made = ZT_OK;
         Queue *queue = Queue_Create(env, queueCapacity(n), &made);
         if (queue == nullptr || made != ZT_OK) {
             Stack_Destroy(queue);
+            ShortPathWorkArrays_Free(&r->work);
             return made != ZT_OK ? made : ZT_E_NOMEM;
         }
         Stack_Destroy(r->queue);

@@ -71,6 +71,25 @@ struct ShortPathOptions {
     double objConstant;       // option 301, default 0.0
 };
 
+struct Heap;
+
+// The working arrays of Dijkstra's method: its copy of the links it follows
+// (see ShortPathLinks) and its heap.  A result keeps them from one solve to
+// the next for their room only: every solve copies the links afresh.
+struct ShortPathWorkArrays {
+    Environment *env;   // of the link arrays
+    int64_t *first;     // firstRoom entries
+    int32_t *target;
+    double *length;
+    double *weight2;    // null unless second lengths are wanted
+    int32_t *slot;      // null unless the links themselves are wanted
+    int64_t capacity;   // entries every per-link array holds
+    int64_t firstRoom;
+    Heap *heap;         // null until a search makes one
+};
+// Frees every array and clears the record.
+void ShortPathWorkArrays_Free(ShortPathWorkArrays *arrays);
+
 struct ShortPathResult {
     Environment *env;
     int32_t *predecessors;   // a node not reached, and the source, are their own predecessors
@@ -89,6 +108,7 @@ struct ShortPathResult {
     double cpuSeconds;
     double realSeconds;
     int32_t capacity;  // entries every array holds (at least nodeCount)
+    ShortPathWorkArrays work;  // the last solve's, for their room; freed with the result
 };
 
 // ---- options -----------------------------------------------------------------------
@@ -176,20 +196,24 @@ ShortPathLengthScan ShortPath_ScanLengths(const Graph *graph, int32_t useSecondW
 // (self-loops left out), each with the other end's index and its length,
 // its second length when those are wanted, and its place in u's adjacency
 // array when a visitor is handed the links themselves.  The arrays are
-// freed with the struct.
-struct ShortPathLinks {
-    Environment *env = nullptr;
-    int64_t *first = nullptr;  // node count + 1 entries
-    int32_t *target = nullptr;
-    double *length = nullptr;
-    double *weight2 = nullptr;  // null unless second lengths are wanted
-    int32_t *slot = nullptr;    // null unless the links themselves are wanted
-    int64_t capacity = 0;       // entries every per-link array holds
-
-    ShortPathLinks() = default;
+// freed with the struct unless they are handed on to a result.
+struct ShortPathLinks : ShortPathWorkArrays {
+    ShortPathLinks() : ShortPathWorkArrays{} {}
     ShortPathLinks(const ShortPathLinks &) = delete;
     ShortPathLinks &operator=(const ShortPathLinks &) = delete;
-    ~ShortPathLinks();
+    ~ShortPathLinks() { ShortPathWorkArrays_Free(this); }
+    // Takes over the arrays a result kept, leaving it none.
+    void adopt(ShortPathWorkArrays *kept) {
+        ShortPathWorkArrays_Free(this);
+        static_cast<ShortPathWorkArrays &>(*this) = *kept;
+        *kept = ShortPathWorkArrays{};
+    }
+    // Hands the arrays on to a result, which frees them.
+    void handTo(ShortPathWorkArrays *keeper) {
+        ShortPathWorkArrays_Free(keeper);
+        *keeper = *this;
+        static_cast<ShortPathWorkArrays &>(*this) = ShortPathWorkArrays{};
+    }
 };
 
 // One pass over the nodes' adjacency arrays that copies the links a
@@ -208,12 +232,13 @@ uint32_t ShortPath_PrepareLengths(const Graph *graph, Environment *env, int32_t 
 // useSecondWeight and with checkSecondWeights = useSecondWeight or
 // checkSecondWeights; Dijkstra's method also takes the links prepared with
 // the scan (second lengths prepared when secondLengths is given, slots
-// when the visitor has an edge callback), 0x803fc002 when they are empty.
+// when the visitor has an edge callback), 0x803fc002 when they are empty,
+// and keeps its heap with them.
 uint32_t GraphShortPath_DijkstraScanned(Graph *graph, const BfsVisitor *visitor, Environment *env,
                                         int32_t source, int32_t *colours, int32_t *predecessors,
                                         double *distances, double *secondLengths, void *user,
                                         const ShortPathLengthScan &scan,
-                                        const ShortPathLinks &links);
+                                        ShortPathLinks &links);
 uint32_t GraphShortPath_BellmanFordScanned(Graph *graph, Environment *env, int32_t useSecondWeight,
                                            int32_t source, int32_t *taken, int32_t *dequeueCounts,
                                            int32_t *predecessors, double *distances,

@@ -201,10 +201,6 @@ private:
     bool signTested_ = false;
 };
 
-bool clean(const ShortPathLengthScan &scan) {
-    return !scan.negative && scan.weightVerdict == 0 && scan.weight2Verdict == 0;
-}
-
 }  // namespace
 
 ShortPathLengthScan ShortPath_ScanLengths(const Graph *g, int32_t useSecondWeight,
@@ -219,25 +215,38 @@ ShortPathLengthScan ShortPath_ScanLengths(const Graph *g, int32_t useSecondWeigh
     return scan;
 }
 
-ShortPathLinks::~ShortPathLinks() {
-    ztg::poolFree(env, first);
-    ztg::poolFree(env, target);
-    ztg::poolFree(env, length);
-    ztg::poolFree(env, weight2);
-    ztg::poolFree(env, slot);
+void ShortPathWorkArrays_Free(ShortPathWorkArrays *arrays) {
+    if (arrays == nullptr) return;
+    Environment *env = arrays->env;
+    ztg::poolFree(env, arrays->first);
+    ztg::poolFree(env, arrays->target);
+    ztg::poolFree(env, arrays->length);
+    ztg::poolFree(env, arrays->weight2);
+    ztg::poolFree(env, arrays->slot);
+    Heap_Destroy(arrays->heap);
+    *arrays = ShortPathWorkArrays{};
 }
 
 namespace {
 
 // Room for count entries in every per-link array the links keep (second
-// lengths and slots when asked for), their contents kept; false when it is
-// refused.
+// lengths and slots when asked for, and not kept otherwise), their contents
+// kept; false when it is refused.  Arrays with room enough stay as they are.
 bool reserveLinks(ShortPathLinks *links, int64_t count, bool withSecondLengths, bool withSlots) {
     Environment *env = links->env;
+    if (!withSecondLengths) {
+        ztg::poolFree(env, links->weight2);
+        links->weight2 = nullptr;
+    }
+    if (!withSlots) {
+        ztg::poolFree(env, links->slot);
+        links->slot = nullptr;
+    }
     const auto from = static_cast<uint64_t>(links->capacity);
-    const auto to = static_cast<uint64_t>(std::max<int64_t>(count, 1));
+    const auto to = std::max(static_cast<uint64_t>(std::max<int64_t>(count, 1)), from);
     auto grow = [&](auto *&array) {
         using T = std::remove_reference_t<decltype(*array)>;
+        if (array != nullptr && to == from) return true;
         T *grown = array == nullptr ? ztg::allocLargeArray<T>(env, to, false)
                                     : ztg::reallocArray(env, array, from, to, false);
         if (grown == nullptr) return false;
@@ -251,89 +260,117 @@ bool reserveLinks(ShortPathLinks *links, int64_t count, bool withSecondLengths, 
     return true;
 }
 
-// Copies the links followed from every node, in adjacency order, and
-// applies the checks to every link; answers how many links were met at
-// their tail, -1 when room ran out.
-//
-// The links and their records lie apart in memory, each a load that
-// waits on the one before it.  So the copy goes a batch of entries at a
-// time: one sweep reads the links of the batch and notes where their
-// values stand, the next reads the values; the loads of each sweep do not
-// wait on one another and run side by side.
-int64_t copyFollowed(const Graph *g, const LengthChecks &checks, bool useSecondWeight,
-                     bool withSecondLengths, bool withSlots, ShortPathLinks *links,
-                     ShortPathLengthScan *scan) {
-    const int32_t n = g->nodeCount;
-    const bool undirected = Graph_Direction(g) == ZT_UNDIRECTED;
-    const bool checking = checks.active();
+// What the copy of the links found: how many links it met at their tail
+// (-1 when room ran out), and whether some value it read lies outside 0 to
+// the weight limit (a missing value is a NaN and lies outside too).  When
+// every link was met at its tail and no value lies outside, no check can
+// object to any length.
+struct CopyOutcome {
+    int64_t checked = -1;
+    bool suspect = false;
+};
+
+// The copy of the links followed from one node onwards.  The links and
+// their records lie apart in memory, and a directed graph's adjacency holds
+// the links into a node beside those out of it in no order a branch could
+// foresee; so every entry is read and written the same way, and only a
+// link followed moves the end of the copy on: no load waits on a branch,
+// and the loads of many entries run side by side.
+template <bool kUndirected, bool kPlain>
+struct FollowedCopy {
+    const Graph *g;
+    const LinkValueReader &weight;
+    const LinkValueReader &weight2;
+    bool useSecondWeight;
+    bool twoValues;  // without a second weight of its own both readers give the weight
+    bool withSecondLengths;
+    bool withSlots;
+    ShortPathLinks *links;
+
+    static bool outside(double w) { return !(w >= 0.0 && w <= kShortPathWeightLimit); }
+
+    CopyOutcome run() const {
+        const int32_t n = g->nodeCount;
+        GraphNode *const *nodes = g->nodes;
+        int64_t *first = links->first;
+        int64_t at = 0;
+        int64_t checked = 0;
+        bool suspect = false;
+        constexpr int32_t kAdjacencyAhead = 8;
+        for (int32_t u = 0; u < n; ++u) {
+            if (u + kAdjacencyAhead < n) {
+                const GraphNode *ahead = nodes[u + kAdjacencyAhead];
+                GraphLink *const *adjacency = ahead->adjacency;
+                for (int32_t k = 0, d = ahead->degree; k < d; k += 8)
+                    __builtin_prefetch(adjacency + k);
+            }
+            const GraphNode *node = nodes[u];
+            first[u] = at;
+            const int32_t degree = node->degree;
+            if (at + degree > links->capacity &&
+                !reserveLinks(links, std::max(2 * links->capacity, at + degree),
+                              withSecondLengths, withSlots))
+                return CopyOutcome{};
+            int32_t *target = links->target;
+            double *length = links->length;
+            double *second = links->weight2;
+            int32_t *slot = links->slot;
+            GraphLink *const *adjacency = node->adjacency;
+            for (int32_t k = 0; k < degree; ++k) {
+                const GraphLink *link = adjacency[k];
+                const auto tail = reinterpret_cast<uintptr_t>(link->tail);
+                const auto head = reinterpret_cast<uintptr_t>(link->head);
+                const bool fromTail = tail == reinterpret_cast<uintptr_t>(node);
+                // The other end, chosen by a mask rather than a branch.
+                const uintptr_t mask = uintptr_t{0} - static_cast<uintptr_t>(fromTail);
+                const auto *v = reinterpret_cast<const GraphNode *>(tail ^ ((tail ^ head) & mask));
+                checked += fromTail ? 1 : 0;
+                const double w = weight.value(link);
+                const double w2 = !kPlain && twoValues ? weight2.value(link) : w;
+                // A link met at its head is looked at there too, which
+                // changes no verdict of whether every length passes; a
+                // self-loop is never followed, but its lengths are looked at.
+                suspect |= outside(w) | outside(w2);
+                if (v == node) [[unlikely]]
+                    continue;
+                target[at] = Graph_NodeIndex(g, v);
+                length[at] = ztg::weightOrOne(!kPlain && useSecondWeight ? w2 : w);
+                if (!kPlain && withSecondLengths) second[at] = ztg::weightOrOne(w2);
+                if (!kPlain && withSlots) slot[at] = k;
+                at += kUndirected || fromTail ? 1 : 0;
+            }
+        }
+        first[n] = at;
+        return CopyOutcome{checked, suspect};
+    }
+};
+
+// Copies the links followed from every node, in adjacency order, and looks
+// at the values of every link.
+CopyOutcome copyFollowed(const Graph *g, const LengthChecks &checks, bool useSecondWeight,
+                         bool withSecondLengths, bool withSlots, ShortPathLinks *links) {
     const LinkValueReader &weight = checks.weight();
     const LinkValueReader &weight2 = checks.weight2();
-    // Without a second weight of their own both readers give the weight.
     const bool twoValues = !weight.sameAs(weight2);
-    GraphNode *const *nodes = g->nodes;
-    int64_t *first = links->first;
-    int64_t at = 0;
-    int64_t checked = 0;
-
-    constexpr int32_t kBatch = 512;
-    const double *place[kBatch];
-    const double *place2[kBatch];
-    int32_t batched = 0;
-    auto readBatch = [&] {
-        double *lengths = links->length + (at - batched);
-        double *seconds = withSecondLengths ? links->weight2 + (at - batched) : nullptr;
-        for (int32_t j = 0; j < batched; ++j) {
-            const double w = weight.valueAt(place[j]);
-            const double w2 = twoValues ? weight2.valueAt(place2[j]) : w;
-            if (checking) checks.apply(w, w2, *scan);
-            lengths[j] = ztg::weightOrOne(useSecondWeight ? w2 : w);
-            if (seconds != nullptr) seconds[j] = ztg::weightOrOne(w2);
-        }
-        batched = 0;
-    };
-
-    constexpr int32_t kAdjacencyAhead = 8;
-    for (int32_t u = 0; u < n; ++u) {
-        if (u + kAdjacencyAhead < n) {
-            const GraphNode *ahead = nodes[u + kAdjacencyAhead];
-            GraphLink *const *adjacency = ahead->adjacency;
-            for (int32_t k = 0, d = ahead->degree; k < d; k += 8) __builtin_prefetch(adjacency + k);
-        }
-        const GraphNode *node = nodes[u];
-        first[u] = at;
-        const int32_t degree = node->degree;
-        if (at + degree > links->capacity) {
-            readBatch();
-            if (!reserveLinks(links, std::max(2 * links->capacity, at + degree),
-                              withSecondLengths, withSlots))
-                return -1;
-        }
-        int32_t *target = links->target;
-        GraphLink *const *adjacency = node->adjacency;
-        for (int32_t k = 0; k < degree; ++k) {
-            const GraphLink *link = adjacency[k];
-            const GraphNode *tail = link->tail;
-            if (!undirected && tail != node) continue;
-            const GraphNode *v = tail == node ? link->head : tail;
-            if (tail == node) ++checked;
-            if (v == node) {
-                // A self-loop is never followed, but its lengths are checked.
-                if (tail == node && checking) checks.apply(link, *scan);
-                continue;
-            }
-            // A link met from its head is checked there too, which changes
-            // no verdict of whether every length passes.
-            target[at] = Graph_NodeIndex(g, v);
-            place[batched] = weight.place(link);
-            if (twoValues) place2[batched] = weight2.place(link);
-            if (withSlots) links->slot[at] = k;
-            ++at;
-            if (++batched == kBatch) readBatch();
-        }
+    // Without a second weight of their own, second lengths or slots, an
+    // entry is its other end and its weight.
+    const bool plain = !twoValues && !withSecondLengths && !withSlots;
+    if (Graph_Direction(g) == ZT_UNDIRECTED) {
+        if (plain)
+            return FollowedCopy<true, true>{g, weight, weight2, useSecondWeight, twoValues,
+                                            withSecondLengths, withSlots, links}
+                .run();
+        return FollowedCopy<true, false>{g, weight, weight2, useSecondWeight, twoValues,
+                                         withSecondLengths, withSlots, links}
+            .run();
     }
-    readBatch();
-    first[n] = at;
-    return checked;
+    if (plain)
+        return FollowedCopy<false, true>{g, weight, weight2, useSecondWeight, twoValues,
+                                         withSecondLengths, withSlots, links}
+            .run();
+    return FollowedCopy<false, false>{g, weight, weight2, useSecondWeight, twoValues,
+                                      withSecondLengths, withSlots, links}
+        .run();
 }
 
 }  // namespace
@@ -349,25 +386,38 @@ uint32_t ShortPath_PrepareLengths(const Graph *g, Environment *env, int32_t useS
         return ZT_E_INVALID;
     }
     const int32_t n = std::max(g->nodeCount, 0);
-    links->env = env != nullptr ? env : g->env;
+    Environment *linksEnv = env != nullptr ? env : g->env;
+    // Arrays kept from an earlier solve serve when they come from the same
+    // pool; the heap goes its own way.
+    if (links->env != linksEnv) {
+        Heap *heap = links->heap;
+        links->heap = nullptr;
+        ShortPathWorkArrays_Free(links);
+        links->heap = heap;
+    }
+    links->env = linksEnv;
     const LengthChecks checks(g, useSecondWeight, checkSecondWeights);
     // Every link is followed from its tail, and from its head as well on an
     // undirected graph.
     const int64_t m = std::max<int64_t>(g->linkCount, 0);
     const int64_t expected = Graph_Direction(g) == ZT_UNDIRECTED ? 2 * m : m;
-    links->first = ztg::allocLargeArray<int64_t>(links->env, static_cast<uint64_t>(n) + 1, false);
-    int64_t checked = -1;
-    if (links->first != nullptr && reserveLinks(links, expected, withSecondLengths, withSlots))
-        checked = copyFollowed(g, checks, useSecondWeight != 0, withSecondLengths, withSlots,
-                               links, scan);
-    // The verdicts are those of the first failing links in creation order,
-    // which only the scan in that order finds; so does a store where some
-    // link was not met at its tail.
-    if (checked < m || !clean(*scan))
-        *scan = ShortPath_ScanLengths(g, useSecondWeight, checkSecondWeights);
-    if (checked < 0) {
+    const int64_t firstCount = int64_t{n} + 1;
+    if (links->first == nullptr || links->firstRoom < firstCount) {
         ztg::poolFree(links->env, links->first);
-        links->first = nullptr;
+        links->first =
+            ztg::allocLargeArray<int64_t>(links->env, static_cast<uint64_t>(firstCount), false);
+        links->firstRoom = links->first != nullptr ? firstCount : 0;
+    }
+    CopyOutcome copied;
+    if (links->first != nullptr && reserveLinks(links, expected, withSecondLengths, withSlots))
+        copied = copyFollowed(g, checks, useSecondWeight != 0, withSecondLengths, withSlots, links);
+    // A value some check could object to is judged by the scan in creation
+    // order, whose first failing links decide the verdicts; so is a store
+    // where some link was not met at its tail.
+    if (copied.checked < m || copied.suspect)
+        *scan = ShortPath_ScanLengths(g, useSecondWeight, checkSecondWeights);
+    if (copied.checked < 0) {
+        ShortPathWorkArrays_Free(links);
         return ZT_E_NOMEM;
     }
     return ZT_OK;
@@ -429,7 +479,8 @@ struct DijkstraSearch {
     void run() {
         relax(source, 0.0);
         while (heap->size > 0) {
-            const int32_t ui = ztg::heapTakeMin(heap);
+            // The heap is the search's own: nobody reads its comparisons.
+            const int32_t ui = ztg::heapTakeMinUncounted(heap);
             const double d = distances[ui];
             if (d >= kInfiniteDistance) break;
             // The node at the top of the heap is most likely the next one
@@ -479,7 +530,7 @@ uint32_t GraphShortPath_DijkstraScanned(Graph *g, const BfsVisitor *vis, Environ
                                         int32_t source, int32_t *colours, int32_t *predecessors,
                                         double *distances, double *secondLengths, void *user,
                                         const ShortPathLengthScan &scan,
-                                        const ShortPathLinks &links) {
+                                        ShortPathLinks &links) {
     if (g == nullptr || colours == nullptr || predecessors == nullptr || distances == nullptr)
         return ZT_E_INVALID;
     const int32_t n = g->nodeCount;
@@ -499,8 +550,16 @@ uint32_t GraphShortPath_DijkstraScanned(Graph *g, const BfsVisitor *vis, Environ
         (hasEdgeCallback(vis) && links.slot == nullptr))
         return ZT_E_NOMEM;
 
-    Heap *heap = Heap_Create(env != nullptr ? env : g->env, n);
-    if (heap == nullptr) return ZT_E_NOMEM;
+    // A heap kept with the links serves a search from the same pool over
+    // as many nodes or fewer.
+    Environment *heapEnv = env != nullptr ? env : g->env;
+    Heap *heap = links.heap;
+    if (heap == nullptr || heap->env != heapEnv || heap->itemCount < n) {
+        Heap_Destroy(heap);
+        heap = links.heap = Heap_Create(heapEnv, n);
+        if (heap == nullptr) return ZT_E_NOMEM;
+    }
+    Heap_Clear(heap);
 
     static const BfsVisitor kNone{};
     if (vis == nullptr) vis = &kNone;
@@ -521,7 +580,6 @@ uint32_t GraphShortPath_DijkstraScanned(Graph *g, const BfsVisitor *vis, Environ
     DijkstraSearch search{g,         vis,       user,          heap, source, colours,
                           predecessors, distances, secondLengths, links};
     search.run();
-    Heap_Destroy(heap);
     return ZT_OK;
 }
 

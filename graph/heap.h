@@ -107,4 +107,41 @@ inline int32_t heapTakeMin(Heap *h) {
     return answer;
 }
 
+// The same move as heapTakeMin, leaving the same entries, for a heap whose
+// comparisons nobody reads (it counts none).  The hole the root leaves
+// sinks along the smaller children to the bottom, and the last entry climbs
+// back from there past every entry of a key no smaller than its own: the
+// path and the entries moved up on it are those of heapTakeMin, without a
+// test against the last entry at every level, whose answer the processor
+// cannot foresee.
+inline int32_t heapTakeMinUncounted(Heap *h) {
+    HeapEntry *entries = h->entries;
+    int32_t *positions = h->positions;
+    const int32_t answer = entries[1].item;
+    const HeapEntry moving = entries[h->size];
+    const int32_t size = --h->size;
+    if (size == 0) return answer;
+    int32_t p = 1;
+    while (2 * p < size) {
+        int32_t c = 2 * p;
+        c += entries[c + 1].key < entries[c].key ? 1 : 0;
+        entries[p] = entries[c];
+        positions[entries[p].item] = p;
+        p = c;
+    }
+    if (2 * p == size) {
+        entries[p] = entries[size];
+        positions[entries[p].item] = p;
+        p = size;
+    }
+    while (p > 1 && entries[p / 2].key >= moving.key) {
+        entries[p] = entries[p / 2];
+        positions[entries[p].item] = p;
+        p /= 2;
+    }
+    entries[p] = moving;
+    positions[moving.item] = p;
+    return answer;
+}
+
 }  // namespace ztg

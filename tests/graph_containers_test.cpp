@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <random>
+#include <vector>
 
 #include "graph/containers.h"
 #include "graph/heap.h"
@@ -287,6 +288,52 @@ TEST(Heap, StalePositionsAndBadItemsAreRefused) {
     t.host.faults().failAllocationAt = 3;
     EXPECT_EQ(Heap_Create(&t.env, 4), nullptr);
     t.host.faults().failAllocationAt = -1;
+}
+
+// Two heaps driven alike, one taken from by the counted move and one by the
+// uncounted one, on keys with many ties: the same item leaves each time and
+// every entry and position stays the same, so a search that swaps one move
+// for the other settles nodes in the same order.
+TEST(Heap, UncountedTakeLeavesTheSameEntries) {
+    TestEnv t;
+    std::mt19937 rng(9);
+    for (int32_t trial = 0; trial < 200; ++trial) {
+        const int32_t n = 1 + static_cast<int32_t>(rng() % 200);
+        const auto keys = static_cast<uint32_t>(1 + rng() % 12);
+        Heap *counted = Heap_Create(&t.env, n);
+        Heap *uncounted = Heap_Create(&t.env, n);
+        ASSERT_NE(counted, nullptr);
+        ASSERT_NE(uncounted, nullptr);
+        std::vector<bool> in(static_cast<size_t>(n), false);
+        for (int32_t step = 0; step < 600; ++step) {
+            const auto item = static_cast<int32_t>(rng() % static_cast<uint32_t>(n));
+            const double key = static_cast<double>(rng() % keys);
+            if (rng() % 3 != 0) {
+                if (!in[static_cast<size_t>(item)]) {
+                    in[static_cast<size_t>(item)] = true;
+                    ztg::heapSiftUp(counted, ++counted->size, item, key);
+                    ztg::heapSiftUp(uncounted, ++uncounted->size, item, key);
+                } else if (key < counted->entries[counted->positions[item]].key) {
+                    ztg::heapSiftUp(counted, counted->positions[item], item, key);
+                    ztg::heapSiftUp(uncounted, uncounted->positions[item], item, key);
+                }
+            } else if (counted->size > 0) {
+                const int32_t taken = ztg::heapTakeMin(counted);
+                ASSERT_EQ(ztg::heapTakeMinUncounted(uncounted), taken) << trial;
+                in[static_cast<size_t>(taken)] = false;
+            }
+            ASSERT_EQ(uncounted->size, counted->size);
+            for (int32_t k = 1; k <= counted->size; ++k) {
+                const HeapEntry &a = counted->entries[k];
+                const HeapEntry &b = uncounted->entries[k];
+                ASSERT_EQ(b.item, a.item) << trial << " step " << step << " entry " << k;
+                ASSERT_EQ(b.key, a.key) << trial;
+                ASSERT_EQ(uncounted->positions[b.item], k) << trial;
+            }
+        }
+        Heap_Destroy(counted);
+        Heap_Destroy(uncounted);
+    }
 }
 
 // Random inserts, decreases and deletions against a brute-force minimum:

@@ -806,6 +806,60 @@ TEST_F(ShortPathsAgainstPeers, DijkstraAndHopCounts) {
     }
 }
 
+// An instance that solves again reads the weights the graph holds at that
+// solve, written straight into the link records, on a graph of twice the
+// links followed, after a refusal and after a search by negative lengths:
+// every answer is the peer's on the weights of that solve and the same as a
+// fresh instance's, second lengths included.
+TEST_F(ShortPathsAgainstPeers, KeptInstanceReadsTheWeightsOfEachSolve) {
+    const int32_t n = 60;
+    const int32_t source = 3;
+    for (bool second : {false, true}) {
+        std::vector<Link> links = algotest::randomLinks(5, n, n * 4, 1, 30);
+        Graph *directed = build(weighted(ZT_DIRECTED_AT_TAIL), n, links);
+        auto makeInstance = [&] {
+            Instance *i = create(ZT_KIND_SHORTPATH);
+            setInt(i, ZT_SP_OPT_SOURCE, source);
+            if (second) setInt(i, ZT_SP_OPT_SECOND_LENGTHS, 1);
+            return i;
+        };
+        Instance *kept = makeInstance();
+        auto write = [&](Graph *g, size_t k, double w) {
+            *static_cast<double *>(AttrLayout_Value(g->linkLayout, g->links[k]->record,
+                                                    ZT_LATTR_WEIGHT)) = w;
+        };
+        auto expectFresh = [&](Graph *g, bool undirected, const char *what) {
+            ASSERT_EQ(slots().solve(kept, g), 0u) << what;
+            ASSERT_EQ(status(kept), 0) << what;
+            Instance *fresh = makeInstance();
+            ASSERT_EQ(slots().solve(fresh, g), 0u) << what;
+            EXPECT_EQ(distances(kept), undirected ? boostDijkstra<BoostUGraph>(n, links, source)
+                                                  : boostDijkstra<BoostGraph>(n, links, source))
+                << what << " " << second;
+            EXPECT_EQ(distances(kept), distances(fresh)) << what << " " << second;
+            EXPECT_EQ(predecessors(kept), predecessors(fresh)) << what << " " << second;
+            EXPECT_EQ(doubleArray(kept, ZT_SP_RES_SECOND_LENGTHS, n),
+                      doubleArray(fresh, ZT_SP_RES_SECOND_LENGTHS, n))
+                << what << " " << second;
+        };
+        expectFresh(directed, false, "first");
+        for (size_t k = 0; k < links.size(); k += 3) {
+            links[k].weight = static_cast<double>((k * 7) % 50 + 1);
+            write(directed, k, links[k].weight);
+        }
+        expectFresh(directed, false, "rewritten");
+        expectFresh(build(weighted(), n, links), true, "undirected");
+
+        write(directed, 10, ztg::missingValue());
+        ASSERT_EQ(slots().solve(kept, directed), 0u);
+        EXPECT_EQ(status(kept), kShortPathMissing);
+        write(directed, 10, -1.0);
+        ASSERT_EQ(slots().solve(kept, directed), 0u);
+        write(directed, 10, links[10].weight = 2.0);
+        expectFresh(directed, false, "after the refusal");
+    }
+}
+
 TEST_F(ShortPathsAgainstPeers, LabelCorrectingWithPotentialsAndPlantedCycles) {
     for (uint32_t seed = 1; seed <= 10; ++seed) {
         const int32_t n = 25 + static_cast<int32_t>(seed) * 19;
