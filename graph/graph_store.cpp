@@ -89,6 +89,16 @@ const GraphLink *lastLink(const Graph *g) {
                : nullptr;
 }
 
+// The link pool's first block holds the hinted links and a twentieth more:
+// with every item taken, the last links of a build out of tail order would
+// find no free item near their tail's share and land anywhere; the slack
+// keeps most of them close (in a random build of ten links a node, it
+// halves the links that lie 20 cache lines or more from their tail's others).
+uint64_t linkPoolItems(int64_t linkCapacity) {
+    const auto links = static_cast<uint64_t>(linkCapacity);
+    return links + links / 20;
+}
+
 bool placeNearTail(const Graph *g, int32_t tail) {
     if (g->bulk != 0) return false;
     const GraphLink *last = lastLink(g);
@@ -480,7 +490,7 @@ extern "C" Graph *Graph_Create(GraphSpec *spec, int32_t nodeCount, uint32_t *sta
         g->nodePool = MemPool_CreateGrowing(env, sizeof(GraphNode),
                                             static_cast<uint64_t>(g->nodeCapacity), false);
         g->linkPool = MemPool_CreateGrowing(env, sizeof(GraphLink),
-                                            static_cast<uint64_t>(g->linkCapacity), false);
+                                            linkPoolItems(g->linkCapacity), false);
         g->links = allocLargeArray<GraphLink *>(env, static_cast<uint64_t>(g->linkCapacity), false);
         if (g->nodePool == nullptr || g->linkPool == nullptr || g->links == nullptr)
             st = ZT_E_NOMEM;
