@@ -732,13 +732,6 @@ TEST(GraphCreate, AHintedBuildMakesNoArrayPerNodeAndABareOneFewAllocationsMore) 
     Graph_Destroy(hinted);
 }
 
-// ---- bulk graphs -------------------------------------------------------------------
-
-// A caller's bulk graph: links come from its first block, slot by slot, and
-// each node's adjacency starts in its second block.  Growth past a node's
-// capacity moves the node to an array of the store's own, which the store
-// grows and frees with the graph; the caller's blocks go with the graph
-// whole and are never freed or reallocated piece by piece.
 // Links that come in random order still lie close to their tail's others,
 // so that a walk of a node's adjacency reads a few neighbouring lines: with
 // ten links a node, at most a few in a hundred lie 20 cache lines or more
@@ -777,6 +770,13 @@ TEST(GraphAddLink, ARandomBuildKeepsEachNodesLinksTogether) {
     GraphSpec_Free(s);
 }
 
+// ---- bulk graphs -------------------------------------------------------------------
+
+// A caller's bulk graph: links come from its first block, slot by slot, and
+// each node's adjacency starts in its second block.  Growth past a node's
+// capacity moves the node to an array of the store's own, which the store
+// grows and frees with the graph; the caller's blocks go with the graph
+// whole and are never freed or reallocated piece by piece.
 TEST(GraphBulk, LinksComeFromTheBlockAndGrownAdjacencyIsFreedWithTheGraph) {
     struct Case {
         int32_t direction;
