@@ -355,22 +355,15 @@ CopyOutcome copyFollowed(const Graph *g, const LengthChecks &checks, bool useSec
     // Without a second weight of their own, second lengths or slots, an
     // entry is its other end and its weight.
     const bool plain = !twoValues && !withSecondLengths && !withSlots;
-    if (Graph_Direction(g) == ZT_UNDIRECTED) {
-        if (plain)
-            return FollowedCopy<true, true>{g, weight, weight2, useSecondWeight, twoValues,
-                                            withSecondLengths, withSlots, links}
-                .run();
-        return FollowedCopy<true, false>{g, weight, weight2, useSecondWeight, twoValues,
-                                         withSecondLengths, withSlots, links}
+    const auto copy = [&](auto undirected, auto plainEntries) {
+        return FollowedCopy<decltype(undirected)::value, decltype(plainEntries)::value>{
+            g, weight, weight2, useSecondWeight, twoValues, withSecondLengths, withSlots, links}
             .run();
-    }
-    if (plain)
-        return FollowedCopy<false, true>{g, weight, weight2, useSecondWeight, twoValues,
-                                         withSecondLengths, withSlots, links}
-            .run();
-    return FollowedCopy<false, false>{g, weight, weight2, useSecondWeight, twoValues,
-                                      withSecondLengths, withSlots, links}
-        .run();
+    };
+    using Yes = std::true_type;
+    using No = std::false_type;
+    if (Graph_Direction(g) == ZT_UNDIRECTED) return plain ? copy(Yes{}, Yes{}) : copy(Yes{}, No{});
+    return plain ? copy(No{}, Yes{}) : copy(No{}, No{});
 }
 
 }  // namespace
