@@ -99,14 +99,6 @@ uint64_t linkPoolItems(int64_t linkCapacity) {
     return links + links / 20;
 }
 
-bool placeNearTail(const Graph *g, int32_t tail) {
-    if (g->bulk != 0) return false;
-    const GraphLink *last = lastLink(g);
-    if (last == nullptr || last->tail == nullptr) return false;
-    const int64_t gap = static_cast<int64_t>(tail) - Graph_NodeIndex(g, last->tail);
-    return gap < 0 || gap > kInOrderGap;
-}
-
 // First adjacency position of the node whose other end has index >= key.
 // A key above the last entry's end answers the end at once (graphs built in
 // (tail, head) order never search).  Every comparison reads a link and then
@@ -151,12 +143,6 @@ int64_t adjacencySlotSize(int64_t nodes, int64_t links, int32_t direction) {
     while (static_cast<double>(size) < 1.5 * mean && size <= kLargestSlot)
         size = nextAdjCapacity(size);
     return size <= kLargestSlot ? size : 0;
-}
-
-uint32_t ensureAdjRoom(Graph *g, GraphNode *node) {
-    if (node->adjacency != nullptr && node->degree < node->adjCapacity) return ZT_OK;
-    const int64_t old = node->adjacency != nullptr ? node->adjCapacity : 0;
-    return growAdjacency(g, node, nextAdjCapacity(old));
 }
 
 void insertAt(GraphNode *node, int32_t pos, GraphLink *link) {
@@ -231,14 +217,43 @@ uint32_t ensureLinkArrayRoom(Graph *g) {
     if (g->bulk != 0 && (g->bulkLinks == nullptr || g->linkCount >= g->linkCapacity))
         return ZT_E_INVALID;
     if (g->links == nullptr && g->linkList != nullptr) return ZT_OK;
-    if (g->links != nullptr && g->linkCount < g->linkCapacity) return ZT_OK;
-    const int64_t old = g->links != nullptr ? g->linkCapacity : 0;
-    const int64_t cap = std::max<int64_t>(std::max<int64_t>(2 * g->linkCount, 10), old);
-    GraphLink **grown = reallocArray(g->env, g->links, static_cast<uint64_t>(old),
-                                     static_cast<uint64_t>(cap), false);
+    return reserveLinks(g, g->linkCount + 1);
+}
+
+// Gives the link's item and record back.
+void dropLink(Graph *g, GraphLink *link) {
+    if (link->record != nullptr) MemPool_Free(g->linkLayout->recordPool, link->record);
+    if (g->bulk == 0) MemPool_Free(g->linkPool, link);
+}
+
+// Gives the node an adjacency array of cap entries (cap above its
+// capacity), its entries kept: in its slot while they fit, else in an array
+// of the store's.  ZT_E_NOMEM, the node as it was, when room runs out.
+uint32_t growAdjacency(Graph *g, GraphNode *node, int64_t cap) {
+    if (cap > INT32_MAX) return ZT_E_NOMEM;
+    GraphLink **const slot = adjacencySlotAt(g, Graph_NodeIndex(g, node));
+    const int64_t slotEntries = slot != nullptr ? adjacencySlotEntries(g) : 0;
+    const int64_t old = node->adjacency != nullptr ? node->adjCapacity : 0;
+    GraphLink **grown;
+    if (slot != nullptr && (node->adjacency == nullptr || node->adjacency == slot) &&
+        cap <= slotEntries) {
+        grown = slot;  // the node's slot has room: the array stays where it is
+    } else if (inAdjacencySlots(g, node->adjacency) || (g->bulk != 0 && node->adjOwned == 0)) {
+        // An array in the node's slot, or in a bulk graph's block (the
+        // caller's), is copied, never reallocated; the copy is the store's
+        // to grow and free.
+        grown = allocArray<GraphLink *>(g->env, static_cast<uint64_t>(cap), false);
+        if (grown != nullptr && node->degree > 0)
+            std::memcpy(grown, node->adjacency,
+                        sizeof(GraphLink *) * static_cast<size_t>(node->degree));
+    } else {
+        grown = reallocArray(g->env, node->adjacency, static_cast<uint64_t>(old),
+                             static_cast<uint64_t>(cap), false);
+    }
     if (grown == nullptr) return ZT_E_NOMEM;
-    g->links = grown;
-    g->linkCapacity = cap;
+    node->adjacency = grown;
+    node->adjCapacity = static_cast<int32_t>(cap);
+    node->adjOwned = 1;
     return ZT_OK;
 }
 
@@ -288,35 +303,69 @@ GraphLink *failLink(const Graph *g, int32_t tail, int32_t head, uint32_t code, u
 
 }  // namespace
 
-// ---- adjacency arrays -----------------------------------------------------------
+// ---- making links -------------------------------------------------------------
 
 namespace ztg {
 
-uint32_t growAdjacency(Graph *g, GraphNode *node, int64_t cap) {
-    if (cap > INT32_MAX) return ZT_E_NOMEM;
-    GraphLink **const slot = adjacencySlot(g, node);
-    const int64_t slotEntries = slot != nullptr ? adjacencySlotEntries(g) : 0;
-    const int64_t old = node->adjacency != nullptr ? node->adjCapacity : 0;
-    GraphLink **grown;
-    if (slot != nullptr && (node->adjacency == nullptr || node->adjacency == slot) &&
-        cap <= slotEntries) {
-        grown = slot;  // the node's slot has room: the array stays where it is
-    } else if (inAdjacencySlots(g, node->adjacency) || (g->bulk != 0 && node->adjOwned == 0)) {
-        // An array in the node's slot, or in a bulk graph's block (the
-        // caller's), is copied, never reallocated; the copy is the store's
-        // to grow and free.
-        grown = allocArray<GraphLink *>(g->env, static_cast<uint64_t>(cap), false);
-        if (grown != nullptr && node->degree > 0)
-            std::memcpy(grown, node->adjacency,
-                        sizeof(GraphLink *) * static_cast<size_t>(node->degree));
-    } else {
-        grown = reallocArray(g->env, node->adjacency, static_cast<uint64_t>(old),
-                             static_cast<uint64_t>(cap), false);
-    }
+uint32_t reserveAdjacency(Graph *g, GraphNode *node, int64_t entries) {
+    if (node->adjacency != nullptr && entries <= node->adjCapacity) return ZT_OK;
+    int64_t cap = node->adjacency != nullptr ? node->adjCapacity : 0;
+    do cap = nextAdjCapacity(cap);
+    while (cap < entries);
+    return growAdjacency(g, node, cap);
+}
+
+uint32_t reserveLinks(Graph *g, int64_t total) {
+    const int64_t old = g->links != nullptr ? g->linkCapacity : 0;
+    if (g->links != nullptr && total <= old) return ZT_OK;
+    int64_t cap = old;
+    while (cap < total) cap = std::max<int64_t>(2 * cap, 10);
+    GraphLink **grown = reallocArray(g->env, g->links, static_cast<uint64_t>(old),
+                                     static_cast<uint64_t>(cap), false);
     if (grown == nullptr) return ZT_E_NOMEM;
-    node->adjacency = grown;
-    node->adjCapacity = static_cast<int32_t>(cap);
-    node->adjOwned = 1;
+    g->links = grown;
+    g->linkCapacity = cap;
+    return ZT_OK;
+}
+
+bool placeNearTail(const Graph *g, int32_t tail) {
+    if (g->bulk != 0) return false;
+    const GraphLink *last = lastLink(g);
+    if (last == nullptr || last->tail == nullptr) return false;
+    const int64_t gap = static_cast<int64_t>(tail) - Graph_NodeIndex(g, last->tail);
+    return gap < 0 || gap > kInOrderGap;
+}
+
+GraphLink *takeLink(Graph *g, int32_t tail, bool nearTail) {
+    GraphLink *link = g->bulk != 0 ? static_cast<GraphLink *>(g->bulkLinks) + g->linkCount
+                      : nearTail   ? static_cast<GraphLink *>(MemPool_AllocNear(
+                                         g->linkPool, static_cast<uint64_t>(tail),
+                                         static_cast<uint64_t>(g->nodeCount), kLinkPlacementWindow))
+                                   : static_cast<GraphLink *>(MemPool_Alloc(g->linkPool));
+    if (link == nullptr) return nullptr;
+    link->record = nullptr;
+    if (AttrLayout_Finalized(g->linkLayout)) {
+        link->record = AttrLayout_NewRecord(g->linkLayout);
+        if (link->record == nullptr) {
+            dropLink(g, link);
+            return nullptr;
+        }
+    }
+    return link;
+}
+
+uint32_t enterLink(Graph *g, GraphLink *link, GraphNode *tail, GraphNode *head) {
+    if (g->links == nullptr && List_PushBack(g->linkList, link) == nullptr) {
+        dropLink(g, link);
+        return ZT_E_NOMEM;
+    }
+    if (auto *index = static_cast<int64_t *>(
+            AttrLayout_Slot(g->linkLayout, link->record, ZT_LATTR_INDEX, ZT_ATTR_INT64)))
+        *index = g->nextLinkIndex++;
+    link->tail = tail;
+    link->head = head;
+    if (g->links != nullptr) g->links[g->linkCount] = link;
+    ++g->linkCount;
     return ZT_OK;
 }
 
@@ -584,8 +633,9 @@ extern "C" GraphLink *Graph_AddLink(Graph *g, int32_t tail, int32_t head, uint32
     GraphNode *h = nodeAt(g, head);
     if (t == nullptr || h == nullptr) return failLink(g, tail, head, ZT_E_INVALID, status);
     const bool nearTail = placeNearTail(g, tail);
-    const auto part = static_cast<uint64_t>(tail), parts = static_cast<uint64_t>(g->nodeCount);
-    if (nearTail) MemPool_PrefetchNear(g->linkPool, part, parts);
+    if (nearTail)
+        MemPool_PrefetchNear(g->linkPool, static_cast<uint64_t>(tail),
+                             static_cast<uint64_t>(g->nodeCount));
     // The tail's slot, asked for while the node is read: the search reads
     // the array as soon as it has the node.
     if (const auto *slot = reinterpret_cast<const char *>(adjacencySlotAt(g, tail)))
@@ -598,38 +648,15 @@ extern "C" GraphLink *Graph_AddLink(Graph *g, int32_t tail, int32_t head, uint32
     const bool atHead = g->direction != 1 && tail != head;
 
     // Make room everywhere first, so that a failure leaves the graph as it was.
-    if (ensurePools(g) != ZT_OK || ensureAdjRoom(g, t) != ZT_OK ||
-        (atHead && ensureAdjRoom(g, h) != ZT_OK))
+    if (ensurePools(g) != ZT_OK || reserveAdjacency(g, t, t->degree + 1) != ZT_OK ||
+        (atHead && reserveAdjacency(g, h, h->degree + 1) != ZT_OK))
         return failLink(g, tail, head, ZT_E_NOMEM, status);
     const uint32_t room = ensureLinkArrayRoom(g);
     if (room != ZT_OK) return failLink(g, tail, head, room, status);
 
-    GraphLink *link = g->bulk != 0 ? static_cast<GraphLink *>(g->bulkLinks) + g->linkCount
-                      : nearTail   ? static_cast<GraphLink *>(MemPool_AllocNear(
-                                         g->linkPool, part, parts, kLinkPlacementWindow))
-                                   : static_cast<GraphLink *>(MemPool_Alloc(g->linkPool));
-    if (link == nullptr) return failLink(g, tail, head, ZT_E_NOMEM, status);
-    link->record = nullptr;
-    if (AttrLayout_Finalized(g->linkLayout)) {
-        link->record = AttrLayout_NewRecord(g->linkLayout);
-        if (link->record == nullptr) {
-            if (g->bulk == 0) MemPool_Free(g->linkPool, link);
-            return failLink(g, tail, head, ZT_E_NOMEM, status);
-        }
-    }
-    if (g->links == nullptr && List_PushBack(g->linkList, link) == nullptr) {
-        if (link->record != nullptr) MemPool_Free(g->linkLayout->recordPool, link->record);
-        if (g->bulk == 0) MemPool_Free(g->linkPool, link);
+    GraphLink *link = takeLink(g, tail, nearTail);
+    if (link == nullptr || enterLink(g, link, t, h) != ZT_OK)
         return failLink(g, tail, head, ZT_E_NOMEM, status);
-    }
-
-    if (auto *index = static_cast<int64_t *>(
-            AttrLayout_Slot(g->linkLayout, link->record, ZT_LATTR_INDEX, ZT_ATTR_INT64)))
-        *index = g->nextLinkIndex++;
-    link->tail = t;
-    link->head = h;
-    if (g->links != nullptr) g->links[g->linkCount] = link;
-    ++g->linkCount;
     insertAt(t, posT, link);
     if (atHead) insertAt(h, lowerBound(g, h, tail), link);
     setStatus(status, ZT_OK);

@@ -189,67 +189,30 @@ uint32_t Graph_AppendLinks(Graph *g, const uint64_t *ends, int64_t count) {
 
     // Room first, everywhere: a failure here leaves every link and adjacency
     // as it was (only capacities may have grown).
-    uint32_t st = ZT_OK;
-    const int64_t total = g->linkCount + count;
-    if (total > g->linkCapacity) {
-        int64_t cap = g->linkCapacity;
-        while (cap < total) cap = std::max<int64_t>(2 * cap, 10);
-        GraphLink **grown = reallocArray(g->env, g->links, static_cast<uint64_t>(g->linkCapacity),
-                                         static_cast<uint64_t>(cap), false);
-        if (grown == nullptr) {
-            st = ZT_E_NOMEM;
-        } else {
-            g->links = grown;
-            g->linkCapacity = cap;
-        }
-    }
+    uint32_t st = reserveLinks(g, g->linkCount + count);
     for (int32_t i = 0; i < n && st == ZT_OK; ++i) {
         GraphNode *x = Graph_GetNode(g, i);
-        const int64_t degree = pending[i].end;
-        if (degree == x->degree) continue;
-        // The capacity one insertion after another would have reached.
-        int64_t cap = x->adjacency != nullptr ? x->adjCapacity : 0;
-        while (cap < degree) cap = nextAdjCapacity(cap);
-        if (cap > INT32_MAX) {
-            st = ZT_E_NOMEM;
-        } else if (x->adjacency == nullptr || cap > x->adjCapacity) {
-            st = growAdjacency(g, x, cap);
-        }
+        if (pending[i].end != x->degree) st = reserveAdjacency(g, x, pending[i].end);
     }
     if (st != ZT_OK) {
         release();
         return refuse();
     }
 
-    // The links, in order; a failure keeps the ones made before it, as a
-    // failing Graph_AddLink would.
-    const bool records = AttrLayout_Finalized(g->linkLayout);
+    // The links, in order and placed as Graph_AddLink places them; a
+    // failure keeps the ones made before it, as a failing Graph_AddLink would.
     const int64_t before = g->linkCount;
     int64_t made = 0;
     for (; made < count; ++made) {
         const int32_t tail = tailOf(ends[made]), head = headOf(ends[made]);
-        auto *link = static_cast<GraphLink *>(MemPool_Alloc(g->linkPool));
+        GraphLink *link = takeLink(g, tail, placeNearTail(g, tail));
         if (link == nullptr) {
             reportLink(g, tail, head);
             st = ZT_E_NOMEM;
             break;
         }
-        link->record = nullptr;
-        if (records) {
-            link->record = AttrLayout_NewRecord(g->linkLayout);
-            if (link->record == nullptr) {
-                MemPool_Free(g->linkPool, link);
-                reportLink(g, tail, head);
-                st = ZT_E_NOMEM;
-                break;
-            }
-        }
-        if (auto *index = static_cast<int64_t *>(
-                AttrLayout_Slot(g->linkLayout, link->record, ZT_LATTR_INDEX, ZT_ATTR_INT64)))
-            *index = g->nextLinkIndex++;
-        link->tail = Graph_GetNode(g, tail);
-        link->head = Graph_GetNode(g, head);
-        g->links[g->linkCount++] = link;
+        // The links are in an array with room for them: entering cannot fail.
+        enterLink(g, link, Graph_GetNode(g, tail), Graph_GetNode(g, head));
     }
 
     // The entries of the links made.  Each node's old entries from its

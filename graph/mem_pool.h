@@ -60,6 +60,19 @@ void MemPool_Destroy(MemPool *pool);
 // MemPool::side), before the first block is made; a pool whose first block
 // exists keeps what it has.
 void MemPool_SetSide(MemPool *pool, uint64_t bytesPerItem);
+// The side room of item `item` of the first block (sideBytes bytes), null
+// when the pool keeps none or the item lies past the first block.
+inline uint8_t *MemPool_SideOf(const MemPool *pool, uint64_t item) {
+    if (pool == nullptr || pool->side == nullptr || item >= pool->sideItems) return nullptr;
+    return pool->side + item * pool->sideBytes;
+}
+// Whether the address lies in the pool's side room.
+inline bool MemPool_SideHolds(const MemPool *pool, const void *address) {
+    if (pool == nullptr || pool->side == nullptr) return false;
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    const auto from = reinterpret_cast<uintptr_t>(pool->side);
+    return at >= from && at - from < pool->sideItems * pool->sideBytes;
+}
 void *MemPool_Alloc(MemPool *pool);
 // An item of the first block, the first free one from part/parts of the
 // block's length on and fewer than `window` items past that point; where

@@ -197,6 +197,41 @@ TEST(MemPool, NearItemsComeFromTheirShareOrTheLowestFree) {
     }
 }
 
+// Side room: item k of the first block owns sideBytes from side + k *
+// sideBytes, 64-byte aligned; nothing past the first block or in a pool
+// without side room has any, and the room ends where its last item's does.
+TEST(MemPool, SideRoomBelongsToTheItemsOfTheFirstBlockOnly) {
+    TestEnv t;
+    MemPool *none = MemPool_CreateGrowing(&t.env, 24, 4, false);
+    ASSERT_NE(MemPool_Alloc(none), nullptr);
+    EXPECT_EQ(MemPool_SideOf(none, 0), nullptr);
+    EXPECT_FALSE(MemPool_SideHolds(none, none));
+    MemPool_Destroy(none);
+    EXPECT_EQ(MemPool_SideOf(nullptr, 0), nullptr);
+    EXPECT_FALSE(MemPool_SideHolds(nullptr, &t));
+
+    MemPool *pool = MemPool_CreateGrowing(&t.env, 24, 4, false);
+    MemPool_SetSide(pool, 40);
+    EXPECT_EQ(MemPool_SideOf(pool, 0), nullptr);  // made with the first block
+    for (int k = 0; k < 6; ++k) ASSERT_NE(MemPool_Alloc(pool), nullptr);  // a second block
+    MemPool_SetSide(pool, 80);  // too late: the pool keeps what it has
+    uint8_t *first = MemPool_SideOf(pool, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(first) % 64, 0u);
+    for (uint64_t k = 0; k < 4; ++k) {
+        uint8_t *room = MemPool_SideOf(pool, k);
+        EXPECT_EQ(room, first + 40 * k);
+        EXPECT_TRUE(MemPool_SideHolds(pool, room));
+        EXPECT_TRUE(MemPool_SideHolds(pool, room + 39));
+        std::fill(room, room + 40, static_cast<uint8_t>(k));  // the sanitizers see the bounds
+    }
+    EXPECT_EQ(MemPool_SideOf(pool, 4), nullptr);
+    EXPECT_FALSE(MemPool_SideHolds(pool, first + 160));
+    EXPECT_FALSE(MemPool_SideHolds(pool, first - 1));
+    EXPECT_FALSE(MemPool_SideHolds(pool, nullptr));
+    MemPool_Destroy(pool);
+}
+
 // A growing pool: blocks double from the first one up to the limit, and a
 // first block above the limit keeps its size.  The blocks arrive among other
 // allocations, at addresses in no order; every free still finds its block.

@@ -735,7 +735,8 @@ TEST(GraphCreate, AHintedBuildMakesNoArrayPerNodeAndABareOneFewAllocationsMore) 
 // Links that come in random order still lie close to their tail's others,
 // so that a walk of a node's adjacency reads a few neighbouring lines: with
 // ten links a node, at most a few in a hundred lie 20 cache lines or more
-// from the middle of their tail's links.
+// from the middle of their tail's links.  A batch places its links as
+// adding them one by one does.
 TEST(GraphAddLink, ARandomBuildKeepsEachNodesLinksTogether) {
     constexpr int32_t kNodes = 20000;
     std::mt19937 rng(11);
@@ -745,29 +746,39 @@ TEST(GraphAddLink, ARandomBuildKeepsEachNodesLinksTogether) {
         const auto t = static_cast<int32_t>(rng() % kNodes), h = static_cast<int32_t>(rng() % kNodes);
         if (t != h && seen.insert({t, h}).second) ends.push_back({t, h});
     }
-    TestEnv t;
-    GraphSpec *s = t.spec(ZT_DIRECTED_AT_TAIL);
-    s->nodeHint = kNodes;
-    s->linkHint = static_cast<int32_t>(ends.size());
-    uint32_t st = 1;
-    Graph *g = Graph_Create(s, kNodes, &st);
-    for (const auto &[tail, head] : ends) ASSERT_NE(Graph_AddLink(g, tail, head, &st), nullptr);
-    int64_t far = 0;
-    for (int32_t i = 0; i < kNodes; ++i) {
-        const GraphNode *node = Graph_GetNode(g, i);
-        std::vector<uintptr_t> at;
-        for (int32_t k = 0; k < node->degree; ++k)
-            at.push_back(reinterpret_cast<uintptr_t>(node->adjacency[k]));
-        std::sort(at.begin(), at.end());
-        for (uintptr_t a : at) {
-            const uintptr_t middle = at[at.size() / 2];
-            far += (a > middle ? a - middle : middle - a) >= 20 * 64 ? 1 : 0;
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "in one batch" : "one by one");
+        TestEnv t;
+        GraphSpec *s = t.spec(ZT_DIRECTED_AT_TAIL);
+        s->nodeHint = kNodes;
+        s->linkHint = static_cast<int32_t>(ends.size());
+        uint32_t st = 1;
+        Graph *g = Graph_Create(s, kNodes, &st);
+        if (batch) {
+            std::vector<uint64_t> packed;
+            for (const auto &[tail, head] : ends) packed.push_back(Graph_PackEnds(tail, head));
+            ASSERT_EQ(Graph_AppendLinks(g, packed.data(), static_cast<int64_t>(packed.size())), 0u);
+        } else {
+            for (const auto &[tail, head] : ends)
+                ASSERT_NE(Graph_AddLink(g, tail, head, &st), nullptr);
         }
+        int64_t far = 0;
+        for (int32_t i = 0; i < kNodes; ++i) {
+            const GraphNode *node = Graph_GetNode(g, i);
+            std::vector<uintptr_t> at;
+            for (int32_t k = 0; k < node->degree; ++k)
+                at.push_back(reinterpret_cast<uintptr_t>(node->adjacency[k]));
+            std::sort(at.begin(), at.end());
+            for (uintptr_t a : at) {
+                const uintptr_t middle = at[at.size() / 2];
+                far += (a > middle ? a - middle : middle - a) >= 20 * 64 ? 1 : 0;
+            }
+        }
+        const double share = static_cast<double>(far) / static_cast<double>(ends.size());
+        EXPECT_LT(share, 0.05) << far << " of " << ends.size() << " links lie apart";
+        Graph_Destroy(g);
+        GraphSpec_Free(s);
     }
-    const double share = static_cast<double>(far) / static_cast<double>(ends.size());
-    EXPECT_LT(share, 0.05) << far << " of " << ends.size() << " links lie apart";
-    Graph_Destroy(g);
-    GraphSpec_Free(s);
 }
 
 // ---- bulk graphs -------------------------------------------------------------------
