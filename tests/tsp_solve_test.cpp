@@ -627,7 +627,8 @@ TEST_F(TspSolveTest, RefusedAllocationsNeverCrashAndAnswerOutOfMemory) {
 
 TEST_F(TspSolveTest, EveryRefusedAllocationLeavesAWholeTourOrNone) {
     // Every allocation of a solve refused in turn, on 9-node graphs
-    // undirected and directed: a failed call never leaves half a tour.
+    // undirected and directed: a failed call never leaves half a tour, nor
+    // a status word that claims a tour it does not hold.
     for (bool directed : {false, true})
         for (int32_t useMilp : {0, 1}) {
             SCOPED_TRACE(testing::Message() << "directed " << directed << " milp " << useMilp);
@@ -652,8 +653,19 @@ TEST_F(TspSolveTest, EveryRefusedAllocationLeavesAWholeTourOrNone) {
             const int64_t count = host.allocationCount() - before;
             int32_t failed = 0;
             for (int64_t k = 1; k <= count; ++k) {
-                run(k, &st);
+                Instance *i = run(k, &st);
                 failed += st != 0 ? 1 : 0;
+                // Refused memory answers "stopped for lack of memory" (18
+                // with the tour kept, 19 without) as the status word; a
+                // directed solve refused before its symmetric problem has
+                // answered keeps the word of a result just made (62).
+                int32_t tours = 0;
+                if (st == ZT_E_NOMEM && slots().getIntResult(i, 704, &tours) == 0) {
+                    const int32_t word = intResult(i, 700);
+                    EXPECT_TRUE(word == (tours > 0 ? 18 : 19) ||
+                                (directed && tours == 0 && word == 62))
+                        << "word " << word << " tours " << tours;
+                }
                 if (HasFailure())
                     FAIL() << "allocation " << k << " of " << count << " status " << st;
             }
