@@ -569,20 +569,34 @@ TEST_F(TspSolveTest, InterruptDuringTheConstruction) {
 TEST_F(TspSolveTest, InterruptCheckWithoutArgumentIsNeverCalled) {
     // The travelling salesman calls the interrupt check only when both its
     // function and its argument are set, in the spanning trees of its
-    // heuristics and of tour merging too.
+    // heuristics and of tour merging too, and in the minimum cuts of the
+    // cut callback: the graph of wider weights has connected fractional
+    // supports that the callback cuts (in tour merging's sub-problems too,
+    // so also without the master problem).
     static int calls;
-    calls = 0;
-    for (int32_t useMilp : {1, 0}) {
-        Instance *i = tsp();
-        setInt(i, 220, useMilp);
-        ASSERT_EQ(slots().setInterruptCheck(i, nullptr, [](void *) { return ++calls > 0 ? 1 : 0; }),
-                  0u);
-        Graph *g = make({}, 20, randomArcs(73, 20, 1.0, false));
-        ASSERT_EQ(solve(i, g), 0u);
-        const int32_t word = intResult(i, 700);
-        EXPECT_TRUE(word == 3 || (useMilp == 0 && word == 20)) << useMilp << " " << word;
-        EXPECT_EQ(calls, 0) << useMilp;
-    }
+    for (int32_t hi : {50, 1000})
+        for (int32_t useMilp : {1, 0}) {
+            SCOPED_TRACE(testing::Message() << "weights to " << hi << " milp " << useMilp);
+            calls = 0;
+            journal->clear();
+            Instance *i = tsp();
+            setInt(i, 220, useMilp);
+            setInt(i, 101, 3);  // the callback's "Calling min-cut" line
+            ASSERT_EQ(
+                slots().setInterruptCheck(i, nullptr, [](void *) { return ++calls > 0 ? 1 : 0; }),
+                0u);
+            Graph *g = make({}, 20, randomArcs(73, 20, 1.0, false, hi));
+            ASSERT_EQ(solveWithin(i, g), 0u);
+            const int32_t word = intResult(i, 700);
+            EXPECT_TRUE(word == 3 || (useMilp == 0 && word == 20)) << word;
+            EXPECT_EQ(calls, 0);
+            int32_t minCuts = 0;
+            for (const auto &e : journal->entries())
+                minCuts += e.id == 0 && e.text == u"Calling min-cut" ? 1 : 0;
+            if (hi == 1000) {
+                EXPECT_GT(minCuts, 0);
+            }
+        }
 }
 
 TEST_F(TspSolveTest, MissingSolverModule) {
