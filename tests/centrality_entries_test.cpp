@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <random>
 #include <vector>
 
 #include "eigen/centrality.h"
@@ -530,6 +532,63 @@ TEST_F(CentralityTest, ZeroEigenvaluesConverge) {
     ASSERT_EQ(solveMatrix(zero), 0u);
     EXPECT_EQ(intResult(700), 0);
     EXPECT_EQ(array(kValues)[0], 0.0);
+}
+
+// Matrices far from norm 1: a weighted cycle of 40 nodes and a weighted
+// 7-cube at scales from 1e-250 to 1e18, where squares of residual entries
+// and the inner solver's ratios leave the range of doubles.  An answer of
+// status 0 holds each eigenvalue to working precision, and the residual
+// it reports is the true one.  The oracle is dsyevd on the matrix scaled
+// by an exact power of two, so that its own arithmetic stays in range.
+TEST_F(CentralityTest, TinyAndHugeScalesAnswerTrueEigenpairs) {
+    struct Case {
+        const char *name;
+        int32_t n;
+        std::vector<WLink> links;  // weights of order 1, times the scale
+        double scale;
+    };
+    std::vector<WLink> cycle, cube;
+    for (int32_t i = 0; i < 40; ++i) cycle.push_back({i, (i + 1) % 40, 1.0 + i / 40.0});
+    std::mt19937 rng(29);
+    std::uniform_real_distribution<double> weight(1.0, 2.0);
+    for (int32_t v = 0; v < 128; ++v)
+        for (int32_t b = 0; b < 7; ++b)
+            if (v < (v ^ (1 << b))) cube.push_back({v, v ^ (1 << b), weight(rng)});
+    const std::vector<Case> cases = {{"cycle", 40, cycle, 1e-180},
+                                     {"cycle", 40, cycle, 1e-250},
+                                     {"cycle", 40, cycle, 1e18},
+                                     {"7-cube", 128, cube, 1e-200}};
+    for (const Case &c : cases) {
+        std::vector<WLink> links = c.links;
+        for (WLink &l : links) l.w *= c.scale;
+        Graph *g = weighted(c.n, links);
+        // The oracle's matrix: the weights times 2^-e, exactly.
+        const int e = std::ilogb(c.scale);
+        Csr m = adjacency(c.n, links, true);
+        for (double &v : m.vals) v = std::ldexp(v, -e);
+        const eigtest::DenseEigen d = eigtest::denseEigen(m);
+        const double norm = std::max(std::fabs(d.values.front()), std::fabs(d.values.back()));
+        for (uint32_t smallest : {0u, 1u}) {
+            char trace[64];
+            std::snprintf(trace, sizeof trace, "%s at %g, %s", c.name, c.scale,
+                          smallest != 0 ? "smallest" : "largest");
+            SCOPED_TRACE(trace);
+            set(106, 1);
+            set(260, smallest);
+            ASSERT_EQ(eigtest::withinSeconds(60.0, [&] { return solve(g); }), 0u);
+            ASSERT_EQ(intResult(700), 0);
+            const double lambda = std::ldexp(array(kValues)[0], -e);
+            const std::vector<double> vec = array(kVectors);
+            const double want = smallest != 0 ? d.values.front() : d.values.back();
+            EXPECT_NEAR(lambda, want, 1e-11 * norm);
+            const double trueResidual = eigtest::residual(m, lambda, vec.data());
+            EXPECT_LT(trueResidual, 1e-10 * norm);
+            // The reported residual is the residual norm over (|lambda| + 1).
+            const double reported =
+                std::ldexp(array(kResiduals)[0] * (std::fabs(array(kValues)[0]) + 1.0), -e);
+            EXPECT_NEAR(reported, trueResidual, 1e-13 * norm);
+        }
+    }
 }
 
 // A count far beyond the order is refused before anything is sized from it.

@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <map>
 #include <random>
 #include <utility>
@@ -16,6 +20,22 @@
 #include "eigen/eig_lapack.h"
 
 namespace eigtest {
+
+// Runs a solve on a thread of its own and answers its result; a solve that
+// has not ended after the given seconds fails the test and stops the
+// program, since a hung solve cannot be abandoned.
+template <typename F>
+auto withinSeconds(double seconds, F &&solve) {
+    auto done = std::async(std::launch::async, std::forward<F>(solve));
+    if (done.wait_for(std::chrono::duration<double>(seconds)) != std::future_status::ready) {
+        ADD_FAILURE() << "the solve did not end within " << seconds << " s";
+        std::fprintf(stderr,
+                     "an eigen solve did not end within its guard: the test program stops\n");
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    return done.get();
+}
 
 struct Csr {
     int32_t n = 0;
