@@ -24,7 +24,8 @@
 // matrix has i + 1 eigenvalues beyond it): it is taken in, every pair is
 // tested again, and a new check follows.  When the further pair converges
 // loosely, or its residual places it behind the last answered value, without
-// that, the pairs found stand, exactly as they were first answered.
+// that, the pairs found stand, exactly as they were first answered; so they
+// do when the work limit ends the check first, which the handle notes.
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -171,6 +172,7 @@ int32_t Eig_JdIterate(EigHandle *handle, EigProblem *pb, int32_t *initialBlock, 
     pb->tolerance = kTolerance;
     pb->normEstimate = 0.0;
     pb->target = handle->target;
+    handle->checkUnfinished = false;
     const bool largest = pb->target == 'L';
 
     Work w;
@@ -406,8 +408,12 @@ int32_t Eig_JdIterate(EigHandle *handle, EigProblem *pb, int32_t *initialBlock, 
 
         case Step::Finish: {
             // The check's further pair converged: the answered pairs stand.
-            // Out of products before that, they are not vouched for.
-            if (checking) return c >= want ? kEigOk : kEigWorkLimit;
+            // Out of products before that, they stand too (every wanted pair
+            // has converged), with the check noted as unfinished.
+            if (checking) {
+                if (c < want) handle->checkUnfinished = true;
+                return kEigOk;
+            }
             next = Step::Output;
             if (nev > 1 && pb->products < pb->productLimit && c > 0) {
                 // The residuals of the locked pairs, from the restarted basis
@@ -454,8 +460,12 @@ int32_t Eig_JdIterate(EigHandle *handle, EigProblem *pb, int32_t *initialBlock, 
             }
             if (next == Step::Stagnation) return kEigStagnated;
             if (c < nev) return kEigWorkLimit;
-            // Converged: check for a missed copy before answering success.
-            if (pb->products >= pb->productLimit) return kEigWorkLimit;
+            // Converged: check for a missed copy before answering success,
+            // when products are left for it.
+            if (pb->products >= pb->productLimit) {
+                handle->checkUnfinished = true;
+                return kEigOk;
+            }
             // The restarted basis begins with the answered Ritz vectors and
             // its projected matrix is diagonal: keep just those, then add a
             // fresh random vector orthogonal to them.

@@ -37,6 +37,7 @@ void setDefaults(EigHandle *h) {
     h->target = 'S';
     h->count = 1;
     h->team = nullptr;
+    h->checkUnfinished = false;
 }
 
 // The host's core count, 1 when it has none or answers nonsense.

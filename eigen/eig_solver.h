@@ -54,6 +54,9 @@ struct EigHandle {
     uint8_t target;     // code 25: 'S' smallest, 'L' largest
     int32_t count;      // code 26: eigenpairs wanted
     EigTeam *team;      // never filled: the team of a solve lives in Eig_Solve
+    // Set by a solve that answers success with its check for missed copies
+    // of repeated eigenvalues cut short by the work limit.
+    bool checkUnfinished;
 };
 
 // ---- matrix and products

@@ -112,6 +112,15 @@ protected:
         }
     }
     void largestPairMatchesIgraph(int32_t n, const std::vector<WLink> &links);
+    // Notes written as formatted text (the check for missed copies left unfinished).
+    int32_t noteCount() const {
+        int32_t count = 0;
+        for (const auto &e : journal->entries())
+            if (e.id == 0 && e.severity == ZT_SEV_NOTE &&
+                e.text.find(u"missed copies") != std::u16string::npos)
+                ++count;
+        return count;
+    }
     const zthost::Entry *message(uint32_t id) {
         static zthost::Entry found;
         for (const auto &e : journal->entries())
@@ -324,6 +333,68 @@ TEST_F(CentralityTest, WorkLimitStopsWithStatus23) {
     EXPECT_EQ(intResult(700), 23);
     EXPECT_EQ(severityOf(0x82fff283u), ZT_SEV_ERROR);
     expectArraysRefused();
+}
+
+// Every wanted pair converged before the work limit, the check for missed
+// copies did not: the answer stands (status 0, the pairs of the full
+// solve, bit for bit) with a note saying the check did not finish.
+TEST_F(CentralityTest, ConvergedPairsStandWhenTheCheckRunsOutOfProducts) {
+    const Csr m = eigtest::randomSymmetric(1, 3000, 6, false, true, 2.0);
+    // The pairs converge at 141 (k = 1) and 291 products (k = 3); the full
+    // solves, check included, need more.
+    for (const auto &[k, limit] : {std::pair{1u, 142u}, std::pair{3u, 292u}}) {
+        SCOPED_TRACE(k);
+        set(106, k);
+        set(260, 0);
+        set(104, 0);
+        ASSERT_EQ(solveMatrix(m), 0u);
+        ASSERT_EQ(intResult(700), 0);
+        const std::vector<double> full = array(kValues), fullVectors = array(kVectors);
+        EXPECT_EQ(noteCount(), 0);
+        for (uint32_t level : {1u, 0u}) {
+            journal->clear();
+            set(100, level);
+            set(104, limit);
+            ASSERT_EQ(eigtest::withinSeconds(60.0, [&] { return solveMatrix(m); }), 0u);
+            ASSERT_EQ(intResult(700), 0);
+            EXPECT_EQ(array(kValues), full);
+            EXPECT_EQ(array(kVectors), fullVectors);
+            EXPECT_EQ(message(0x82fff283u), nullptr);
+            EXPECT_EQ(noteCount(), level > 0 ? 1 : 0);
+        }
+        set(100, 1);
+    }
+}
+
+// Two copies of a component, k = 2: the first answer misses the second
+// copy, which the check finds.  Under every work limit the answer is 23,
+// or 0 with both copies, or 0 with the check noted as unfinished; some
+// limit lets the check find the copy but not converge it again (23).
+TEST_F(CentralityTest, CheckThatFindsACopyWithinTheLimit) {
+    const Csr m = eigtest::blockCopies(eigtest::randomSymmetric(80, 40, 4, true), 2);
+    const eigtest::DenseEigen d = eigtest::denseEigen(m);
+    set(106, 2);
+    bool unfinished = false, foundThenCut = false, whole = false;
+    for (uint32_t limit = 20; limit <= 400 && !whole; ++limit) {
+        SCOPED_TRACE(limit);
+        journal->clear();
+        set(104, limit);
+        ASSERT_EQ(eigtest::withinSeconds(60.0, [&] { return solveMatrix(m); }), 0u);
+        const int32_t status = intResult(700);
+        ASSERT_TRUE(status == 0 || status == 23) << status;
+        if (status == 23) {
+            foundThenCut = foundThenCut || unfinished;
+            EXPECT_EQ(noteCount(), 0);
+        } else if (noteCount() == 1) {
+            unfinished = true;
+        } else {
+            whole = true;
+            eigtest::expectPairs(m, d, true, 2, array(kValues).data(), array(kVectors).data());
+        }
+    }
+    EXPECT_TRUE(unfinished);
+    EXPECT_TRUE(foundThenCut);
+    EXPECT_TRUE(whole);
 }
 
 TEST_F(CentralityTest, LogLevelsDecideTheSummary) {

@@ -65,9 +65,10 @@ inline Csr fromEntries(int32_t n, const std::map<std::pair<int32_t, int32_t>, do
 }
 
 // A seeded random symmetric matrix: about perRow off-diagonal entries a
-// row with values in (-1, 1) (or 1.0 when unit), plus a diagonal when asked.
+// row with values in (-1, 1) (or 1.0 when unit), plus a diagonal in
+// (-span, span) when asked.
 inline Csr randomSymmetric(uint32_t seed, int32_t n, int32_t perRow, bool unit = false,
-                           bool diagonal = false) {
+                           bool diagonal = false, double span = 4.0) {
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int32_t> node(0, n - 1);
     std::uniform_real_distribution<double> value(-1.0, 1.0);
@@ -81,7 +82,7 @@ inline Csr randomSymmetric(uint32_t seed, int32_t n, int32_t perRow, bool unit =
         e[{b, a}] = v;
     }
     if (diagonal)
-        for (int32_t i = 0; i < n; ++i) e[{i, i}] = unit ? 1.0 : 4.0 * value(rng);
+        for (int32_t i = 0; i < n; ++i) e[{i, i}] = unit ? 1.0 : span * value(rng);
     return fromEntries(n, e);
 }
 
