@@ -98,7 +98,7 @@ enum {
     ZT_MST_STATUS_INTERRUPTED = 7, /* stopped by the interrupt check */
     ZT_MST_STATUS_FAILED = -2,     /* the run failed */
     ZT_MST_STATUS_DIRECTED = -3,   /* the graph is directed */
-    ZT_MST_STATUS_TOO_LARGE = -8,  /* a cost above 1.3407807929943e154 */
+    ZT_MST_STATUS_TOO_LARGE = -8,  /* a cost above 1.3407807929943e154, or not a number */
     ZT_MST_STATUS_MISSING = -9     /* a cost missing */
 };
 
@@ -334,7 +334,7 @@ enum {
     ZT_MINCUT_STATUS_INTERRUPTED = 7, /* stopped by the interrupt check */
     ZT_MINCUT_STATUS_FAILED = -2,     /* a negative weight, or the run failed */
     ZT_MINCUT_STATUS_DIRECTED = -3,   /* the graph is directed */
-    ZT_MINCUT_STATUS_TOO_LARGE = -8,  /* a link weight above 1.3407807929943e154 */
+    ZT_MINCUT_STATUS_TOO_LARGE = -8,  /* a link weight above 1.3407807929943e154, or not a number */
     ZT_MINCUT_STATUS_MISSING = -9     /* a link weight missing */
 };
 
