@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "eigen/eig_solver.h"
@@ -243,6 +244,45 @@ TEST_F(EigSolverTest, ZeroEigenvaluesConverge) {
     const Output top = solve(s, 3, 'L');
     ASSERT_EQ(top.code, 0);
     eigtest::expectPairs(s, eigtest::denseEigen(s), true, 3, top.values.data(), top.vectors.data());
+}
+
+// The iteration on its own, without the driver's scaling, on a cycle with
+// weights near 1e-180: the squares of its residual entries underflow.  It
+// may fail, but it never answers success with a pair that is not one.
+TEST_F(EigSolverTest, UnderflowingResidualIsNotTakenForConvergence) {
+    std::map<std::pair<int32_t, int32_t>, double> e;
+    for (int32_t i = 0; i < 40; ++i) {
+        const double w = (1.0 + i / 40.0) * 1e-180;
+        e[{i, (i + 1) % 40}] = e[{(i + 1) % 40, i}] = w;
+    }
+    const Csr m = eigtest::fromEntries(40, e);
+    Csr unit = m;  // the oracle's matrix, times 2^598 (exact)
+    for (double &v : unit.vals) v = std::ldexp(v, 598);
+    const double want = std::ldexp(eigtest::denseEigen(unit).values.back(), -598);
+    const double norm = zt::Csr_InfNorm(m.n, m.starts.data(), m.vals.data());
+    const zt::EigSizes sizes = zt::Eig_ChooseSizes(m.n, 1, norm, m.nnz());
+    ASSERT_LT(sizes.basisLimit, m.n);
+    zt::EigHandle *h = handle(1, 'L');
+    zt::EigCsr csr{m.n, m.starts.data(), m.cols.data(), m.vals.data(), false};
+    zt::EigProblem pb{};
+    pb.n = m.n;
+    pb.nev = 1;
+    pb.basisLimit = sizes.basisLimit;
+    pb.restartSize = sizes.restartSize;
+    pb.bestResidual = norm;
+    pb.matvec = zt::Eig_MatvecSerial;
+    pb.context = &csr;
+    int32_t b = sizes.initialBlock;
+    double value = 0.0, residual = 0.0;
+    std::vector<double> vector(40);
+    const int32_t code = eigtest::withinSeconds(
+        60.0, [&] { return zt::Eig_JdIterate(h, &pb, &b, &value, vector.data(), &residual); });
+    zt::Eig_Destroy(&h);
+    if (code == 0) {
+        EXPECT_NEAR(value, want, 1e-11 * want);
+    } else {
+        EXPECT_TRUE(code == 10 || code == 12) << code;
+    }
 }
 
 // ---- repeated eigenvalues -------------------------------------------------------------
