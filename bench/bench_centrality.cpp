@@ -149,7 +149,8 @@ double arpackOnce(const Csr &a, int32_t k, std::vector<double> &values, int *pro
     });
 }
 
-double arpackLargest(const Csr &a, int32_t k, std::vector<double> &values, int *products = nullptr) {
+double arpackLargest(const Csr &a, int32_t k, std::vector<double> &values,
+                     int *products = nullptr) {
     double best = 1e300;
     for (int t = 0; t < kTries; ++t) best = std::min(best, arpackOnce(a, k, values, products));
     return best;
