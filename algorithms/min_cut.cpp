@@ -306,6 +306,12 @@ void MinCutOptions_Reset(MinCutOptions *options) noexcept {
     options->cutCount = 1;
     options->threshold = DBL_MAX;
     options->objConstant = 0.0;
+    options->interruptNeedsArgument = 0;
+}
+
+void MinCutOptions_SetInterruptNeedsArgument(MinCutOptions *options,
+                                             int32_t needsArgument) noexcept {
+    if (options != nullptr) options->interruptNeedsArgument = needsArgument != 0 ? 1 : 0;
 }
 
 uint32_t MinCutOptions_GetInt(const MinCutOptions *options, uint32_t id, int32_t *value) noexcept {
@@ -402,8 +408,10 @@ uint32_t GraphMinCut_StoerWagner(Graph *graph, const MinCutOptions *options,
     const int32_t n = w.n;
     const int32_t wanted = options->cutCount;
     const double threshold = options->threshold;
-    ZtInterruptCheck interrupt = w.env->interruptFn;
     void *interruptArg = w.env->interruptArg;
+    ZtInterruptCheck interrupt = options->interruptNeedsArgument == 0 || interruptArg != nullptr
+                                     ? w.env->interruptFn
+                                     : nullptr;
 
     uint32_t st = setUp(w, graph);
     if (st != ZT_OK) {

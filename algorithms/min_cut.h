@@ -58,6 +58,10 @@ struct MinCutOptions {
     int32_t cutCount;    // 106, default 1: most cuts rebuilt and returned
     double threshold;    // 380, default the largest double: a phase cut is kept at or below it
     double objConstant;  // 301, default 0.0, added to results 902 and 906
+    // No option id, default 0: non-zero calls the interrupt check only when
+    // its argument is set as well (the rule of a solver that runs this one
+    // inside its own solve); 0 calls it whenever the function is set.
+    int32_t interruptNeedsArgument;
 };
 
 struct CutRecord {
@@ -96,6 +100,10 @@ uint32_t MinCutOptions_SetInt(MinCutOptions *options, uint32_t id, int32_t value
 // Ids 380 and 301.
 uint32_t MinCutOptions_GetDouble(const MinCutOptions *options, uint32_t id, double *value) noexcept;
 uint32_t MinCutOptions_SetDouble(MinCutOptions *options, uint32_t id, double value) noexcept;
+// The interrupt rule of a solver that runs the cut inside its own solve:
+// non-zero calls the check only when its argument is set as well.
+void MinCutOptions_SetInterruptNeedsArgument(MinCutOptions *options,
+                                             int32_t needsArgument) noexcept;
 
 // ---- solve
 MinCutResult *GraphMinCut_Solve(Graph *graph, MinCutOptions *options, uint32_t *status) noexcept;
