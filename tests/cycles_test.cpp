@@ -471,7 +471,7 @@ TEST_F(CycleTest, RefusedGraphWritesNoCountMessage) {
     setInt(ZT_OPT_LOG_LEVEL, 1);
     for (int32_t store : {0, 1}) {
         journal->clear();
-        setInt(zt::kCycleOptStore, store);
+        setInt(ZT_CYCLES_OPT_STORE, store);
         EXPECT_EQ(solve(graph(3, {{0, 1}, {1, 2}, {2, 0}})), ZT_E_NOTPREPARED);
         EXPECT_EQ(intResult(700), -1);
         EXPECT_EQ(messageIds(), (std::vector<uint32_t>{0x82fff232u, 0x82fff233u}))
