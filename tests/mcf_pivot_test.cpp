@@ -167,18 +167,18 @@ TEST_F(McfPivotTest, EnteringArcWithTheSmallestResidualOnlyChangesBound) {
     net.supply(0, 1);
     net.supply(1, -1);
     zt::MCF *r = setUp(net);
-    const std::vector<int32_t> parents(r->_parent, r->_parent + 3);
-    const std::vector<double> pi(r->_pi, r->_pi + 3);
-    r->in_arc = r->arcId[0];
+    const std::vector<int32_t> parents(r->tree._parent, r->tree._parent + 3);
+    const std::vector<double> pi(r->tree._pi, r->tree._pi + 3);
+    r->pivot.in_arc = r->arcId[0];
     zt::Mcf_FindJoinNode(r);
-    EXPECT_EQ(r->_join, r->_root);
+    EXPECT_EQ(r->pivot._join, r->tree._root);
     EXPECT_EQ(zt::Mcf_FindLeavingArc(r), 0);
-    EXPECT_EQ(r->_delta, 0.5);
+    EXPECT_EQ(r->pivot._delta, 0.5);
     zt::Mcf_ChangeFlow(r, 0);
-    EXPECT_EQ(r->_state[r->in_arc], zt::kStateUpper);
-    EXPECT_EQ(r->_flow[r->in_arc], 0.5);
-    EXPECT_EQ(std::vector<int32_t>(r->_parent, r->_parent + 3), parents);
-    EXPECT_EQ(std::vector<double>(r->_pi, r->_pi + 3), pi);
+    EXPECT_EQ(r->arcs._state[r->pivot.in_arc], zt::kStateUpper);
+    EXPECT_EQ(r->arcs._flow[r->pivot.in_arc], 0.5);
+    EXPECT_EQ(std::vector<int32_t>(r->tree._parent, r->tree._parent + 3), parents);
+    EXPECT_EQ(std::vector<double>(r->tree._pi, r->tree._pi + 3), pi);
 }
 
 // Equal residuals on both sides of the cycle: the arc of the second path
@@ -191,13 +191,13 @@ TEST_F(McfPivotTest, EqualResidualsLetTheSecondPathLeave) {
     net.supply(1, -2);
     zt::MCF *r = setUp(net);
     // the tree arcs of both nodes carry 2, the entering arc is uncapacitated
-    r->in_arc = 0;
+    r->pivot.in_arc = 0;
     zt::Mcf_FindJoinNode(r);
     ASSERT_EQ(zt::Mcf_FindLeavingArc(r), 1);
-    EXPECT_EQ(r->_delta, 2.0);
-    EXPECT_EQ(r->u_out, 1);
-    EXPECT_EQ(r->u_in, 1);
-    EXPECT_EQ(r->v_in, 0);
+    EXPECT_EQ(r->pivot._delta, 2.0);
+    EXPECT_EQ(r->pivot.u_out, 1);
+    EXPECT_EQ(r->pivot.u_in, 1);
+    EXPECT_EQ(r->pivot.v_in, 0);
 }
 
 // A leaving arc wider than the pricing tolerance is classed by its flow
@@ -212,15 +212,15 @@ TEST_F(McfPivotTest, LeavingArcWiderThanTheToleranceIsClassedByItsFlow) {
         net.supply(0, 2);
         net.supply(1, -2);
         zt::MCF *r = setUp(net);
-        r->in_arc = 0;
+        r->pivot.in_arc = 0;
         zt::Mcf_FindJoinNode(r);
         ASSERT_EQ(zt::Mcf_FindLeavingArc(r), 1);
-        r->_delta = 0.0;  // no flow moves; the leaving arc keeps its flow
-        const int32_t leaving = r->_pred_arc[r->u_out];
-        r->_flow[leaving] = flow;
+        r->pivot._delta = 0.0;  // no flow moves; the leaving arc keeps its flow
+        const int32_t leaving = r->tree._pred_arc[r->pivot.u_out];
+        r->arcs._flow[leaving] = flow;
         zt::Mcf_ChangeFlow(r, 1);
-        EXPECT_EQ(r->_state[0], zt::kStateTree);
-        EXPECT_EQ(r->_state[leaving], state) << flow;
+        EXPECT_EQ(r->arcs._state[0], zt::kStateTree);
+        EXPECT_EQ(r->arcs._state[leaving], state) << flow;
     }
 }
 
@@ -265,10 +265,12 @@ TEST_F(McfPivotTest, PotentialsSettleOnTheTree) {
         const Outcome o = solve(net);
         ASSERT_EQ(o.status, zt::kMcfOptimal) << seed;
         const zt::MCF *r = result();
-        EXPECT_EQ(r->_pi[r->_root], 0.0);
-        for (int32_t u = 0; u < r->_root; ++u) {
-            const int32_t e = r->_pred_arc[u];
-            EXPECT_EQ(r->_cost[e] + r->_pi[r->_source[e]] - r->_pi[r->_target[e]], 0.0)
+        EXPECT_EQ(r->tree._pi[r->tree._root], 0.0);
+        for (int32_t u = 0; u < r->tree._root; ++u) {
+            const int32_t e = r->tree._pred_arc[u];
+            EXPECT_EQ(r->arcs._cost[e] + r->tree._pi[r->arcs._source[e]] -
+                          r->tree._pi[r->arcs._target[e]],
+                      0.0)
                 << "seed " << seed << " node " << u;
         }
     }
