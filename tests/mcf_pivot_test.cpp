@@ -1,13 +1,15 @@
 // One pivot of the simplex: block-search pricing against a literal
 // reference (every instruction-set variant), the ratio test's tie rules,
-// the state of the leaving arc, and the spanning-tree invariants after
-// every pivot of many small solves.
+// the fused join-and-ratio walk against the two walks, the state of the
+// leaving arc, and the spanning-tree invariants after every pivot of many
+// small solves.
 #include <algorithm>
 #include <cmath>
 #include <random>
 
 #include "flow/simplex_core.h"
 #include "tests/support/mcf_fixture.h"
+#include "tests/support/mcf_networks.h"
 
 namespace mcftest {
 namespace {
@@ -246,6 +248,62 @@ TEST_F(McfPivotTest, TreeInvariantsHoldAfterEveryPivot) {
     zt::Mcf_SetTreeCheck(false);
     EXPECT_GT(zt::Mcf_TreeCheckCount(), 500);
     EXPECT_GT(pivots, 500);
+}
+
+// The fused join-and-ratio walk, which the simplex runs, against the two
+// walks of the rule (join node, then the ratio test along both paths), at
+// every pivot of seeded solves driven through the pivot core: the same
+// join node, entering-arc ends, leaving node, step and change flag.  The
+// families hold ties on both paths (integer capacities, degenerate
+// assignments), entering arcs at either bound and bound swaps.
+TEST_F(McfPivotTest, FusedWalkAnswersAsTheTwoWalks) {
+    int64_t compared = 0, swaps = 0, fromUpper = 0;
+    for (uint32_t seed = 1; seed <= 120; ++seed) {
+        SCOPED_TRACE(::testing::Message() << "seed " << seed);
+        Net net;
+        if (seed % 4 == 0) {
+            net = assignment(12 + static_cast<int32_t>(seed % 7), 4, seed);
+        } else {
+            std::mt19937 rng(5100 + seed);
+            RandomSpec spec;
+            spec.nodes = std::uniform_int_distribution<int32_t>(2, 30)(rng);
+            spec.links = std::uniform_int_distribution<int32_t>(1, 5 * spec.nodes)(rng);
+            spec.supplyNodes = 1 + spec.nodes / 3;
+            spec.maxCap = 4;  // equal residuals are common
+            net = randomNet(rng, spec);
+        }
+        zt::MCF *r = buildRecord(net);
+        if (zt::Mcf_Init(r, options()) != 1) continue;  // supplies that cannot balance
+        zt::PivotCore core;
+        core.load(*r, options()->optTol);
+        ASSERT_NE(core.pathSource, nullptr);
+        for (int32_t k = 0; k < 5000 && core.findEnteringArc(); ++k) {
+            zt::PivotCore two = core;
+            two.findJoinNode();
+            const bool twoChange = two.findLeavingArc();
+            const bool change = core.findJoinAndLeavingArc();
+            ASSERT_EQ(core.pivot._join, two.pivot._join) << "pivot " << k;
+            ASSERT_EQ(change, twoChange) << "pivot " << k;
+            ASSERT_EQ(core.pivot.u_in, two.pivot.u_in) << "pivot " << k;
+            ASSERT_EQ(core.pivot.v_in, two.pivot.v_in) << "pivot " << k;
+            ASSERT_EQ(core.pivot.u_out, two.pivot.u_out) << "pivot " << k;
+            ASSERT_EQ(core.pivot._delta, two.pivot._delta) << "pivot " << k;
+            ++compared;
+            swaps += change ? 0 : 1;
+            fromUpper += core.arcs._state[core.pivot.in_arc] == zt::kStateUpper;
+            if (core.pivot._delta >= 1e19) break;  // unbounded
+            core.changeFlow(change);
+            if (change) {
+                ASSERT_EQ(core.updateTreeStructure(), 0u);
+                core.updatePotentials();
+            }
+        }
+        core.settle();
+        core.store(*r);
+    }
+    EXPECT_GT(compared, 1000);
+    EXPECT_GT(swaps, 20);
+    EXPECT_GT(fromUpper, 20);
 }
 
 // The potential update may walk either side of the tree; at the end the
