@@ -25,11 +25,6 @@ inline constexpr int32_t kConCompAutomatic = -1234;  // union-find undirected, e
 inline constexpr int32_t kConCompDepthFirst = 0;
 inline constexpr int32_t kConCompUnionFind = 1;  // any value but 0 and -1234 asks for it
 
-enum : uint32_t {
-    ZT_CONCOMP_OPT_METHOD = 105,
-    ZT_CONCOMP_RES_COMPONENTS = 1104,
-};
-
 // Result status values (result 700).
 enum : int32_t {
     kConCompNotSolved = -1,

@@ -27,18 +27,6 @@ inline constexpr double kShortPathWeightLimit = 1.3407807929943e154;
 // A relaxation must improve a distance by more than this.
 inline constexpr double kRelaxTolerance = 1e-14;
 
-enum : uint32_t {
-    ZT_SP_OPT_USE_WEIGHTS = 200,
-    ZT_SP_OPT_SECOND_LENGTHS = 202,
-    ZT_SP_OPT_SOURCE = 203,
-    ZT_SP_OPT_SINK = 204,
-    ZT_SP_OPT_INFINITY = 450,
-    ZT_SP_RES_PREDECESSORS = 1300,
-    ZT_SP_RES_SINKLESS_DISTANCES = 1401,
-    ZT_SP_RES_DISTANCES = 1520,
-    ZT_SP_RES_SECOND_LENGTHS = 1521,
-};
-
 // Catalogue ids of the searches' refusals.
 enum : uint32_t {
     kShortPathMsgNegativeWeight = 0x82fff0f8u,
