@@ -72,6 +72,7 @@ uint32_t solveFirst(Graph *graph, CycleOptions *options, CycleResult *kept, void
         *place = result;
     }
     FirstCycle first;
+    bool searched = false;  // the traversal ran (it may have found no cycle)
     if (result == nullptr) {
         report<0x803fc002u>(env, ZT_SEV_ERROR);
     } else if (keep) {
@@ -92,7 +93,8 @@ uint32_t solveFirst(Graph *graph, CycleOptions *options, CycleResult *kept, void
                      : GraphUDFS_Traverse(graph, &visitor, &first);
         // A traversal that refused the graph leaves the status word at "not
         // solved": the search did not run.
-        if (status == ZT_OK) result->status = 0;
+        searched = status == ZT_OK;
+        if (searched) result->status = 0;
         if (status == ZT_OK && first.found) {
             if (keep && first.closing >= 0) {
                 // c, parent[c], parent[parent[c]], ... back to c, reversed.
@@ -123,8 +125,10 @@ uint32_t solveFirst(Graph *graph, CycleOptions *options, CycleResult *kept, void
         result->realSeconds = RunTimer_RealSeconds(timer);
     }
     if (options->logLevel > 0) {
-        if (result == nullptr || result->cycleCount == 0) report<0x82fff235u>(env, ZT_SEV_NOTE);
-        else
+        // A count is told only of a search that ran: a graph the traversal
+        // refused, or a solve without room to search, has none to tell.
+        if (searched && result->cycleCount == 0) report<0x82fff235u>(env, ZT_SEV_NOTE);
+        else if (searched)
             report<0x82fff234u>(env, ZT_SEV_NOTE);
         reportTimes(env, options->logLevel, result != nullptr ? result->realSeconds : 0.0,
                     result != nullptr ? result->cpuSeconds : 0.0);

@@ -100,8 +100,9 @@ uint32_t GraphShortPath_Run(Graph *g, ShortPathOptions *o, ShortPathResult *r) {
     }
 
     // The working arrays stay with the result for the next solve after a
-    // search that ran; any other outcome frees them.
-    if (answer == ZT_OK) links.handTo(&r->work);
+    // search that ran, as far as they are its own and small; any other
+    // outcome frees them.
+    if (answer == ZT_OK) links.handTo(&r->work, r->env);
     switch (answer) {
     case ZT_OK:
         r->status = kShortPathSolved;

@@ -63,7 +63,8 @@ struct Heap;
 
 // The working arrays of Dijkstra's method: its copy of the links it follows
 // (see ShortPathLinks) and its heap.  A result keeps them from one solve to
-// the next for their room only: every solve copies the links afresh.
+// the next for their room only (every solve copies the links afresh), and
+// only what came from its own pool and fits in kKeptWorkBytes.
 struct ShortPathWorkArrays {
     Environment *env;   // of the link arrays
     int64_t *first;     // firstRoom entries
@@ -77,6 +78,14 @@ struct ShortPathWorkArrays {
 };
 // Frees every array and clears the record.
 void ShortPathWorkArrays_Free(ShortPathWorkArrays *arrays);
+
+// The most a result keeps of Dijkstra's working arrays between solves.  On
+// small graphs solved again and again, making and first touching the arrays
+// is a good share of a solve, and keeping them saves it; on large ones the
+// search dwarfs that cost, while arrays kept for the instance's lifetime
+// would hold some 25 bytes per link followed (250 MB at 1e7 undirected
+// links).  Larger arrays are freed at the end of the solve.
+inline constexpr uint64_t kKeptWorkBytes = uint64_t{4} << 20;
 
 struct ShortPathResult {
     Environment *env;
@@ -196,12 +205,11 @@ struct ShortPathLinks : ShortPathWorkArrays {
         static_cast<ShortPathWorkArrays &>(*this) = *kept;
         *kept = ShortPathWorkArrays{};
     }
-    // Hands the arrays on to a result, which frees them.
-    void handTo(ShortPathWorkArrays *keeper) {
-        ShortPathWorkArrays_Free(keeper);
-        *keeper = *this;
-        static_cast<ShortPathWorkArrays &>(*this) = ShortPathWorkArrays{};
-    }
+    // Hands the arrays on to a result whose pool is own's, which frees
+    // them: those of another pool (a heap made in the graph's, which its
+    // caller may free before the instance) and any beyond kKeptWorkBytes
+    // are freed here instead.
+    void handTo(ShortPathWorkArrays *keeper, const Environment *own);
 };
 
 // One pass over the nodes' adjacency arrays that copies the links a

@@ -464,6 +464,20 @@ TEST_F(CycleTest, OneCycleAndExistence) {
     EXPECT_EQ(refusals, 2);
 }
 
+// A graph the traversal refuses is searched by neither mode: the summary
+// tells the start and the times, and no count of cycles.
+TEST_F(CycleTest, RefusedGraphWritesNoCountMessage) {
+    setInt(ZT_OPT_LOG_LEVEL, 1);
+    for (int32_t store : {0, 1}) {
+        journal->clear();
+        setInt(zt::kCycleOptStore, store);
+        EXPECT_EQ(solve(graph(3, {{0, 1}, {1, 2}, {2, 0}})), ZT_E_NOTPREPARED);
+        EXPECT_EQ(intResult(700), -1);
+        EXPECT_EQ(messageIds(), (std::vector<uint32_t>{0x82fff232u, 0x82fff233u}))
+            << "store " << store;
+    }
+}
+
 // The cycle of the one-cycle mode is a cycle of the graph; existence agrees
 // with the full search on simple graphs.
 TEST_F(CycleTest, OneCycleIsACycleOfTheGraph) {

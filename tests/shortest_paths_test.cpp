@@ -23,6 +23,7 @@
 #include <lemon/smart_graph.h>
 #pragma pop_macro("NDEBUG")
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -510,6 +511,84 @@ TEST_F(ShortPaths, KeptResultIsResizedAcrossSolves) {
     uint64_t count = 9;
     EXPECT_EQ(slots().getResultCount(i, ZT_SP_RES_SECOND_LENGTHS, &count), 0u);
     EXPECT_EQ(count, 0u);
+}
+
+// A kept result holds nothing of the caller's pool: a search stopped at a
+// sink makes its heap in the graph's environment, and the caller may free
+// that pool before destroying the instance.  Without a sink likewise.
+TEST_F(ShortPaths, KeptResultHoldsNothingOfTheCallersPool) {
+    for (bool sink : {true, false}) {
+        Environment env{};
+        env.pool = host.createPool("caller_graphs");
+        env.journal = graphJournal->journal();
+        uint32_t st = 1;
+        GraphSpec *s = GraphSpec_Create(&env, &st);
+        ASSERT_EQ(st, 0u);
+        s->reqShortPaths = 1;
+        s->linkWeight = 1;
+        Graph *g = Graph_Create(s, 4, &st);
+        ASSERT_EQ(st, 0u);
+        for (int32_t k = 0; k < 3; ++k) {
+            Graph_AddWeightedLink(g, k, k + 1, 1.0, 1.0, &st);
+            ASSERT_EQ(st, 0u);
+        }
+        Instance *i = create(ZT_KIND_SHORTPATH);
+        setInt(i, ZT_SP_OPT_USE_WEIGHTS, 1);
+        setInt(i, ZT_SP_OPT_SOURCE, 0);
+        setInt(i, ZT_SP_OPT_SINK, sink ? 3 : kShortPathUnset);
+        ASSERT_EQ(slots().solve(i, g), 0u);
+        ASSERT_EQ(status(i), 0);
+        EXPECT_EQ(distances(i), (Doubles{0, 1, 2, 3}));
+        EXPECT_EQ(Graph_Destroy(g), 0u);
+        EXPECT_EQ(GraphSpec_Free(s), 0u);
+        uint64_t held = 1, spare = 0;
+        ASSERT_EQ(env.pool->GetStats(env.pool, &held, &spare), 0u);
+        // A pool left holding memory stays for the host to free at the end,
+        // so that the instance does not reach into freed memory.
+        ASSERT_EQ(held, 0u) << "sink " << sink;
+        env.pool->Destroy(env.pool);
+        instances.erase(std::find(instances.begin(), instances.end(), i));
+        EXPECT_EQ(slots().instanceDestroy(i), 0u);
+    }
+}
+
+// Dijkstra's working arrays stay with a kept result only while they are
+// small: a small graph solved again needs no allocation at all, while a
+// large graph's arrays are freed at the end of its solve and the instance
+// holds little more than the result's own arrays.  The answers are those of
+// a fresh instance.
+TEST_F(ShortPaths, KeptResultKeepsOnlySmallWorkArrays) {
+    const int32_t n = 100000;
+    Graph *large = build(weighted(ZT_DIRECTED_AT_TAIL), n, algotest::randomLinks(3, n, 4 * n));
+    Graph *small = build(weighted(), 5, smallLinks());
+    Instance *i = instance(0);
+    auto solveWithoutAllocating = [&] {
+        host.faults().failAllocationAt = 1;
+        const uint32_t answer = slots().solve(i, small);
+        host.faults().failAllocationAt = -1;
+        EXPECT_EQ(answer, 0u);
+        EXPECT_EQ(status(i), 0);
+        EXPECT_EQ(distances(i), (Doubles{0, 1, 2, 7, kInf}));
+    };
+    uint64_t before = 0, after = 0, spare = 0;
+    ASSERT_EQ(slots().getMemoryUsage(i, &before, &spare), 0u);
+    ASSERT_EQ(slots().solve(i, small), 0u);
+    solveWithoutAllocating();
+    for (int32_t pass = 0; pass < 2; ++pass) {
+        ASSERT_EQ(slots().solve(i, large), 0u);
+        ASSERT_EQ(status(i), 0);
+        ASSERT_EQ(slots().getMemoryUsage(i, &after, &spare), 0u);
+        // Predecessors, dequeue counts, colours, distances and the queue.
+        const uint64_t resultArrays =
+            uint64_t{n} * (3 * sizeof(int32_t) + sizeof(double)) + uint64_t{n} / 2 * sizeof(void *);
+        EXPECT_LT(after - before, resultArrays + (uint64_t{1} << 20)) << pass;
+    }
+    Instance *fresh = instance(0);
+    ASSERT_EQ(slots().solve(fresh, large), 0u);
+    EXPECT_EQ(distances(i), distances(fresh));
+    EXPECT_EQ(predecessors(i), predecessors(fresh));
+    ASSERT_EQ(slots().solve(i, small), 0u);
+    solveWithoutAllocating();
 }
 
 // A growth that fails part-way leaves the old size recorded: the getters
