@@ -78,10 +78,13 @@ uint32_t labelSets(Environment *env, int32_t n, int32_t *parent, int32_t *compon
     return ZT_OK;
 }
 
-uint32_t unionFindGraph(Graph *graph, Environment *env, int32_t n, int32_t *parent,
-                        int32_t *component, int32_t *componentCount) {
+// Joins the ends of every link of the graph in parent (n + 1 entries,
+// cleared first); answers the number of joins made, or -1 for a link whose
+// ends lie outside the n nodes.
+int64_t uniteLinks(Graph *graph, int32_t n, int32_t *parent) {
     std::memset(parent, 0, sizeof(int32_t) * (static_cast<size_t>(n) + 1));
     bool bad = false;
+    int64_t joins = 0;
     Graph_ForEachLink(graph, [&](GraphLink *link) {
         if (bad) return;
         if (link == nullptr || link->tail == nullptr || link->head == nullptr ||
@@ -90,9 +93,14 @@ uint32_t unionFindGraph(Graph *graph, Environment *env, int32_t n, int32_t *pare
             bad = true;
             return;
         }
-        ztg::ufUnite(parent, link->tail->index + 1, link->head->index + 1);
+        joins += ztg::ufUnite(parent, link->tail->index + 1, link->head->index + 1) ? 1 : 0;
     });
-    if (bad) return ZT_E_INVALID;
+    return bad ? -1 : joins;
+}
+
+uint32_t unionFindGraph(Graph *graph, Environment *env, int32_t n, int32_t *parent,
+                        int32_t *component, int32_t *componentCount) {
+    if (uniteLinks(graph, n, parent) < 0) return ZT_E_INVALID;
     return labelSets(env, n, parent, component, componentCount);
 }
 
@@ -235,7 +243,7 @@ void summarise(const ConCompOptions *options, ConCompResult *result, zt::RunTime
                                        static_cast<double>(first - second) / 1048576.0);
             }
         }
-        if (result->status == kConCompSolved) {
+        if (result->status == ZT_CONCOMP_STATUS_SOLVED) {
             if (result->componentCount == 1)
                 zt::report<kMsgOneComponent>(env, ZT_SEV_NOTE, zt::text(u"graph"),
                                              result->componentCount, zt::text(kind));
@@ -257,9 +265,9 @@ void summarise(const ConCompOptions *options, ConCompResult *result, zt::RunTime
     }
     if (*callStatus == ZT_E_NOMEM) {
         zt::report<kMsgOutOfMemory>(env, ZT_SEV_ERROR);
-        result->status = kConCompOutOfMemory;
+        result->status = ZT_CONCOMP_STATUS_OUT_OF_MEMORY;
     } else if (*callStatus != ZT_OK) {
-        result->status = kConCompFailed;
+        result->status = ZT_CONCOMP_STATUS_FAILED;
     }
 }
 
@@ -330,7 +338,7 @@ ConCompResult *ConCompResult_Create(Graph *graph, const NetArrays *network,
     }
     result->nodeCount = n;
     result->capacity = n;
-    result->status = kConCompNotSolved;
+    result->status = ZT_STATUS_NOT_SOLVED;
     ztg::setStatus(status, ZT_OK);
     return result;
 }
@@ -463,7 +471,7 @@ uint32_t GraphConComp_CalcComp(Graph *graph, const NetArrays *network,
                                ConCompWork *work) {
     if (result == nullptr || work == nullptr || options == nullptr) return ZT_E_INVALID;
     Environment *env = options->env;
-    result->status = kConCompNotSolved;
+    result->status = ZT_STATUS_NOT_SOLVED;
 
     uint32_t status = ZT_OK;
     zt::RunTimer *timer = nullptr;
@@ -491,7 +499,7 @@ uint32_t GraphConComp_CalcComp(Graph *graph, const NetArrays *network,
         if (options->logLevel >= 1 && options->quiet == 0) zt::report<kMsgStart>(env, ZT_SEV_NOTE);
         if (direction == ZT_DIRECTED_AT_TAIL && options->method == kConCompUnionFind) {
             zt::report<kMsgDirectedUnionFind>(env, ZT_SEV_ERROR);
-            result->status = kConCompDirectedUnionFind;
+            result->status = ZT_CONCOMP_STATUS_DIRECTED_UNION_FIND;
         } else if (method == ConCompMethod::None) {
             status = ZT_E_INVALID;  // a network listed at both ends needs a graph
         } else if (work->nodeCount != n || work->method != method) {
@@ -517,7 +525,8 @@ uint32_t GraphConComp_CalcComp(Graph *graph, const NetArrays *network,
                     ConComp_UnionFind(env, n, network->linkCount, network->tails, network->heads,
                                       work->parents, result->component, &result->componentCount);
         }
-        if (status == ZT_OK && result->status == kConCompNotSolved) result->status = kConCompSolved;
+        if (status == ZT_OK && result->status == ZT_STATUS_NOT_SOLVED)
+            result->status = ZT_CONCOMP_STATUS_SOLVED;
     }
     summarise(options, result, timer, direction, &status);
     zt::RunTimer_Destroy(timer);
@@ -534,15 +543,30 @@ uint32_t GraphConComp_SolveInto(Graph *graph, const NetArrays *network,
     if (made == nullptr) {
         if (status == ZT_E_NOMEM) {
             zt::report<kMsgOutOfMemory>(options->env, ZT_SEV_ERROR);
-            result->status = kConCompOutOfMemory;
+            result->status = ZT_CONCOMP_STATUS_OUT_OF_MEMORY;
         } else {
-            result->status = kConCompFailed;
+            result->status = ZT_CONCOMP_STATUS_FAILED;
         }
         return status;
     }
     status = GraphConComp_CalcComp(graph, network, options, result, made);
     ConCompWork_Destroy(made);
     return status;
+}
+
+uint32_t GraphConComp_Count(Graph *graph, Environment *env, int32_t *count) {
+    if (graph == nullptr || env == nullptr || count == nullptr) return ZT_E_INVALID;
+    const int32_t n = Graph_NodeCount(graph);
+    int32_t *parent = ztg::allocArray<int32_t>(env, static_cast<uint64_t>(n) + 1, false);
+    if (parent == nullptr) {
+        zt::report<kMsgOutOfMemory>(env, ZT_SEV_ERROR);
+        return ZT_E_NOMEM;
+    }
+    const int64_t joins = uniteLinks(graph, n, parent);
+    ztg::poolFree(env, parent);
+    if (joins < 0) return ZT_E_INVALID;
+    *count = static_cast<int32_t>(n - joins);
+    return ZT_OK;
 }
 
 ConCompResult *GraphConComp_Solve(Graph *graph, const NetArrays *network,

@@ -11,7 +11,8 @@
 //
 // The travelling salesman calls the same solve directly to find cuts of
 // weight below 2 in its fractional graphs (threshold 1.999999, several cuts
-// per call) and reads the cut array and each record's node sides.
+// per call) and reads each cut's value and node sides through
+// MinCutResult_CutView, never the records' fields.
 //
 // The graph must be undirected, carry non-negative link weights (attribute
 // 60; a graph without it weighs every link 1.0) and the link creation index
@@ -27,30 +28,6 @@ namespace zt {
 
 // Largest weight magnitude accepted.
 inline constexpr double kMinCutLimit = 1.3407807929943e154;
-
-// Option ids of kind 10 beyond the common ones.
-inline constexpr uint32_t kMinCutOptThreshold = 380;
-// Result ids of kind 10 beyond the common ones.
-inline constexpr uint32_t kMinCutResTails = 1100;
-inline constexpr uint32_t kMinCutResHeads = 1101;
-inline constexpr uint32_t kMinCutResLinks = 1102;
-inline constexpr uint32_t kMinCutResLinkCounts = 1280;
-inline constexpr uint32_t kMinCutResSides = 1281;
-inline constexpr uint32_t kMinCutResWeights = 1404;
-inline constexpr uint32_t kMinCutResValues = 1500;
-
-// Status words (result 700).
-enum : int32_t {
-    kMinCutNotRun = -1,
-    kMinCutFailed = -2,  // negative weight, or a call failure
-    kMinCutDirected = -3,
-    kMinCutTooLarge =
-        -8,  // a weight above kMinCutLimit in magnitude, or a NaN that is no missing value
-    kMinCutMissing = -9,
-    kMinCutNone = 1,  // no phase cut at or below the threshold
-    kMinCutFound = 3,
-    kMinCutInterrupted = 7,
-};
 
 struct MinCutOptions {
     Environment *env;
@@ -131,5 +108,15 @@ uint32_t MinCutResult_GetDoubleArray(const MinCutResult *result, uint32_t id, ui
 uint32_t MinCutResult_GetLinkHandles(const MinCutResult *result, uint32_t id, uint64_t capacity,
                                      GraphLink **buffer) noexcept;
 uint32_t MinCutResult_Destroy(MinCutResult *result) noexcept;
+
+// Cut r of the records held (0 to the ZT_RES_COUNT1 count less 1, smallest
+// value first), read in place by the travelling salesman: its value and the
+// side of every node (0 on the side of the phase's last node, 1 otherwise).
+// Outside the records held: value the largest double, sides null.
+struct MinCutView {
+    double value;
+    const int32_t *sides;
+};
+MinCutView MinCutResult_CutView(const MinCutResult *result, int32_t r) noexcept;
 
 }  // namespace zt

@@ -26,16 +26,16 @@ struct TreeSolve {
 // The number of links in the tree of a solve.
 int32_t treeCount(const TreeSolve &tree) {
     uint32_t st = ZT_OK;
-    return static_cast<int32_t>(MstResult_GetCount(tree.result, kMstResTails, &st));
+    return static_cast<int32_t>(MstResult_GetCount(tree.result, ZT_MST_RES_TAILS, &st));
 }
 
 uint32_t solveTree(TspProblem *tsp, TreeSolve *tree, bool degreeLimit) {
     uint32_t st = 0;
     tree->options = MstOptions_Create(tsp->env, &st);
     if (tree->options == nullptr) return st != 0 ? st : ZT_E_NOMEM;
-    if (degreeLimit) tree->options->degree2Limit = 1;
+    if (degreeLimit) MstOptions_SetDegree2Limit(tree->options, 1);
     // The travelling salesman's rule for the interrupt check holds inside.
-    tree->options->interruptNeedsArgument = 1;
+    MstOptions_SetInterruptNeedsArgument(tree->options, 1);
     st = MstOptions_SetInt(tree->options, ZT_OPT_LOG_LEVEL, tsp->options->traceLevel);
     if (st != 0) return st;
     tree->result = GraphMst_Solve(tsp->graph, nullptr, tree->options, &st);
