@@ -1,21 +1,33 @@
 # The two commands of a fresh Debian machine: `make demo` and `make test`.
-# Both run scripts/setup first, which installs what is missing.
+# Each runs scripts/setup first for its own packages, which installs what is
+# missing: `make demo` only the module's and the demo's, and builds only the
+# module, the stand-in host and the demo; `make test` the rest, and builds
+# and runs everything.  Both share one build folder, in either order.
 BUILD ?= build
 SAN_BUILD ?= build-san
 TSAN_BUILD ?= build-tsan
 JOBS ?= $(shell nproc)
+CONFIGURE = cmake -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: setup build demo test test-sanitize test-tsan bench clean
+.PHONY: setup-demo setup build demo test test-sanitize test-tsan bench clean
+
+setup-demo:
+	bash scripts/setup demo
 
 setup:
-	bash scripts/setup
+	bash scripts/setup test
+
+# A build folder configured first by `make demo` leaves the tests and the
+# benchmarks out (their packages need not be there); one that `make test`
+# configured keeps them.
+demo: setup-demo
+	$(CONFIGURE) -B $(BUILD) $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DZTARBO_TESTS=OFF -DZTARBO_BENCH=OFF) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target ztarbo_demo
+	./$(BUILD)/ztarbo_demo $(BUILD)/libztarbo.so
 
 build: setup
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	$(CONFIGURE) -B $(BUILD) -DZTARBO_TESTS=ON -DZTARBO_BENCH=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
-
-demo: build
-	./$(BUILD)/ztarbo_demo $(BUILD)/libztarbo.so
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

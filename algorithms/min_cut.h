@@ -28,36 +28,16 @@ namespace zt {
 // Largest weight magnitude accepted.
 inline constexpr double kMinCutLimit = 1.3407807929943e154;
 
-// Option ids of kind 10 beyond the common ones.
-inline constexpr uint32_t kMinCutOptThreshold = 380;
-// Result ids of kind 10 beyond the common ones.
-inline constexpr uint32_t kMinCutResTails = 1100;
-inline constexpr uint32_t kMinCutResHeads = 1101;
-inline constexpr uint32_t kMinCutResLinks = 1102;
-inline constexpr uint32_t kMinCutResLinkCounts = 1280;
-inline constexpr uint32_t kMinCutResSides = 1281;
-inline constexpr uint32_t kMinCutResWeights = 1404;
-inline constexpr uint32_t kMinCutResValues = 1500;
-
-// Status words (result 700).
-enum : int32_t {
-    kMinCutNotRun = -1,
-    kMinCutFailed = -2,  // negative weight, or a call failure
-    kMinCutDirected = -3,
-    kMinCutTooLarge =
-        -8,  // a weight above kMinCutLimit in magnitude, or a NaN that is no missing value
-    kMinCutMissing = -9,
-    kMinCutNone = 1,  // no phase cut at or below the threshold
-    kMinCutFound = 3,
-    kMinCutInterrupted = 7,
-};
-
 struct MinCutOptions {
     Environment *env;
     int32_t logLevel;    // 100, default 0
     int32_t cutCount;    // 106, default 1: most cuts rebuilt and returned
     double threshold;    // 380, default the largest double: a phase cut is kept at or below it
     double objConstant;  // 301, default 0.0, added to results 902 and 906
+    // No option id, default 0: non-zero calls the interrupt check only when
+    // its argument is set as well (the rule of a solver that runs this one
+    // inside its own solve); 0 calls it whenever the function is set.
+    int32_t interruptNeedsArgument;
 };
 
 struct CutRecord {
@@ -96,6 +76,10 @@ uint32_t MinCutOptions_SetInt(MinCutOptions *options, uint32_t id, int32_t value
 // Ids 380 and 301.
 uint32_t MinCutOptions_GetDouble(const MinCutOptions *options, uint32_t id, double *value) noexcept;
 uint32_t MinCutOptions_SetDouble(MinCutOptions *options, uint32_t id, double value) noexcept;
+// The interrupt rule of a solver that runs the cut inside its own solve:
+// non-zero calls the check only when its argument is set as well.
+void MinCutOptions_SetInterruptNeedsArgument(MinCutOptions *options,
+                                             int32_t needsArgument) noexcept;
 
 // ---- solve
 MinCutResult *GraphMinCut_Solve(Graph *graph, MinCutOptions *options, uint32_t *status) noexcept;

@@ -27,18 +27,6 @@ inline constexpr double kShortPathWeightLimit = 1.3407807929943e154;
 // A relaxation must improve a distance by more than this.
 inline constexpr double kRelaxTolerance = 1e-14;
 
-enum : uint32_t {
-    ZT_SP_OPT_USE_WEIGHTS = 200,
-    ZT_SP_OPT_SECOND_LENGTHS = 202,
-    ZT_SP_OPT_SOURCE = 203,
-    ZT_SP_OPT_SINK = 204,
-    ZT_SP_OPT_INFINITY = 450,
-    ZT_SP_RES_PREDECESSORS = 1300,
-    ZT_SP_RES_SINKLESS_DISTANCES = 1401,
-    ZT_SP_RES_DISTANCES = 1520,
-    ZT_SP_RES_SECOND_LENGTHS = 1521,
-};
-
 // Catalogue ids of the searches' refusals.
 enum : uint32_t {
     kShortPathMsgNegativeWeight = 0x82fff0f8u,
@@ -47,16 +35,6 @@ enum : uint32_t {
     kShortPathMsgWeightMissing = 0x82fff102u,
     kShortPathMsgWeight2Missing = 0x82fff103u,
     kShortPathMsgNegativeCycle = 0x82fff105u,
-};
-
-// Result status values (result 700).
-enum : int32_t {
-    kShortPathNotRun = -1,
-    kShortPathSolved = 0,
-    kShortPathFailed = -2,    // no source, a refusal, out of memory
-    kShortPathTooLarge = -8,  // a link weight above the limit
-    kShortPathMissing = -9,   // a link weight missing
-    kShortPathNegCycle = -30,
 };
 
 struct ShortPathOptions {
@@ -75,7 +53,8 @@ struct Heap;
 
 // The working arrays of Dijkstra's method: its copy of the links it follows
 // (see ShortPathLinks) and its heap.  A result keeps them from one solve to
-// the next for their room only: every solve copies the links afresh.
+// the next for their room only (every solve copies the links afresh), and
+// only what came from its own pool and fits in kKeptWorkBytes.
 struct ShortPathWorkArrays {
     Environment *env;   // of the link arrays
     int64_t *first;     // firstRoom entries
@@ -89,6 +68,14 @@ struct ShortPathWorkArrays {
 };
 // Frees every array and clears the record.
 void ShortPathWorkArrays_Free(ShortPathWorkArrays *arrays);
+
+// The most a result keeps of Dijkstra's working arrays between solves.  On
+// small graphs solved again and again, making and first touching the arrays
+// is a good share of a solve, and keeping them saves it; on large ones the
+// search dwarfs that cost, while arrays kept for the instance's lifetime
+// would hold some 25 bytes per link followed (250 MB at 1e7 undirected
+// links).  Larger arrays are freed at the end of the solve.
+inline constexpr uint64_t kKeptWorkBytes = uint64_t{4} << 20;
 
 struct ShortPathResult {
     Environment *env;
@@ -208,12 +195,11 @@ struct ShortPathLinks : ShortPathWorkArrays {
         static_cast<ShortPathWorkArrays &>(*this) = *kept;
         *kept = ShortPathWorkArrays{};
     }
-    // Hands the arrays on to a result, which frees them.
-    void handTo(ShortPathWorkArrays *keeper) {
-        ShortPathWorkArrays_Free(keeper);
-        *keeper = *this;
-        static_cast<ShortPathWorkArrays &>(*this) = ShortPathWorkArrays{};
-    }
+    // Hands the arrays on to a result whose pool is own's, which frees
+    // them: those of another pool (a heap made in the graph's, which its
+    // caller may free before the instance) and any beyond kKeptWorkBytes
+    // are freed here instead.
+    void handTo(ShortPathWorkArrays *keeper, const Environment *own);
 };
 
 // One pass over the nodes' adjacency arrays that copies the links a

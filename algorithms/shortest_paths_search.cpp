@@ -229,6 +229,44 @@ void ShortPathWorkArrays_Free(ShortPathWorkArrays *arrays) {
 
 namespace {
 
+// Bytes the arrays hold, the heap's included.
+uint64_t heldBytes(const ShortPathWorkArrays *arrays) {
+    uint64_t perLink = 0;
+    if (arrays->target != nullptr) perLink += sizeof(int32_t);
+    if (arrays->length != nullptr) perLink += sizeof(double);
+    if (arrays->weight2 != nullptr) perLink += sizeof(double);
+    if (arrays->slot != nullptr) perLink += sizeof(int32_t);
+    uint64_t bytes = perLink * static_cast<uint64_t>(std::max<int64_t>(arrays->capacity, 0));
+    if (arrays->first != nullptr)
+        bytes += sizeof(int64_t) * static_cast<uint64_t>(std::max<int64_t>(arrays->firstRoom, 0));
+    if (const Heap *heap = arrays->heap) {
+        const auto items = static_cast<uint64_t>(std::max(heap->itemCount, 0));
+        bytes += sizeof(Heap) + sizeof(HeapEntry) * (items + 1) + sizeof(int32_t) * items;
+    }
+    return bytes;
+}
+
+}  // namespace
+
+void ShortPathLinks::handTo(ShortPathWorkArrays *keeper, const Environment *own) {
+    ShortPathWorkArrays_Free(keeper);
+    if (heap != nullptr && heap->env != own) {
+        Heap_Destroy(heap);
+        heap = nullptr;
+    }
+    if (env != own) {
+        Heap *kept = heap;
+        heap = nullptr;
+        ShortPathWorkArrays_Free(this);
+        heap = kept;
+    }
+    if (heldBytes(this) > kKeptWorkBytes) ShortPathWorkArrays_Free(this);
+    *keeper = *this;
+    static_cast<ShortPathWorkArrays &>(*this) = ShortPathWorkArrays{};
+}
+
+namespace {
+
 // Room for count entries in every per-link array the links keep (second
 // lengths and slots when asked for, and not kept otherwise), their contents
 // kept; false when it is refused.  Arrays with room enough stay as they are.

@@ -100,7 +100,7 @@ void run(benchmark::State &state, const std::string &name, int32_t n, const Edge
     kindbench::Session s(ZT_KIND_CORES);
     // Parallel links are kept: they count in both peers' degrees.
     Graph *g = s.graph(n, edges, directed ? ZT_DIRECTED_AT_TAIL : ZT_UNDIRECTED, true);
-    s.slots().setIntOption(s.inst, zt::kCoreOptMode, static_cast<uint32_t>(mode));
+    s.slots().setIntOption(s.inst, ZT_CORES_OPT_MODE, static_cast<uint32_t>(mode));
     // Both sides best of the benchmark's iterations, each run of the module
     // after the result of the one before it is freed, as each of igraph's.
     double mine = 1e300;
@@ -116,15 +116,15 @@ void run(benchmark::State &state, const std::string &name, int32_t n, const Edge
     std::vector<int32_t> want;
     if (!directed) {
         peerSeconds = peer.cores(IGRAPH_ALL, runs, want);
-        same = array(s, zt::kCoreResOut) == want;
+        same = array(s, ZT_CORES_RES_OUT) == want;
     } else {
         if (mode == zt::kCoreModeIn || mode == zt::kCoreModeBoth) {
             peerSeconds += peer.cores(IGRAPH_IN, runs, want);
-            same = same && array(s, zt::kCoreResIn) == want;
+            same = same && array(s, ZT_CORES_RES_IN) == want;
         }
         if (mode == zt::kCoreModeOut || mode == zt::kCoreModeBoth) {
             peerSeconds += peer.cores(IGRAPH_OUT, runs, want);
-            same = same && array(s, zt::kCoreResOut) == want;
+            same = same && array(s, ZT_CORES_RES_OUT) == want;
         }
     }
     state.counters["peer_s"] = peerSeconds;

@@ -25,6 +25,11 @@ using ztg::setStatus;
 
 namespace {
 constexpr double kValueLimit = 1e20;
+// The catalogue has no message for a converged solve whose check for
+// missed copies ran out of products.
+constexpr char16_t kCheckUnfinishedNote[] =
+    u"Every eigenpair converged; the check for missed copies of repeated eigenvalues "
+    u"reached the work limit before it finished.";
 
 void setDefaults(CentralityOptions *o) {
     o->logLevel = 1;
@@ -220,6 +225,8 @@ uint32_t GraphEigen_Solve(int32_t rows, int32_t columns, int32_t, const int32_t 
                          r->residuals);
         if (code == kEigOk) {
             r->status = kCentDone;
+            if (handle->checkUnfinished && o->logLevel > 0)
+                reportText(env, ZT_SEV_NOTE, kCheckUnfinishedNote);
         } else if (code == kEigWorkLimit) {
             r->status = kCentWorkLimit;
             report<0x82fff283u>(env, ZT_SEV_ERROR);

@@ -102,7 +102,7 @@ int32_t Eig_SolveCorrection(EigProblem *pb, const double *u, const double *r, do
     double *w = work + 4 * static_cast<int64_t>(n);
 
     const double lTol =
-        pb->normEstimate < 1e12 ? pb->normEstimate * pb->tolerance / 1.8 : 0.01 * rn;
+        Eig_CallerNorm(pb) < 1e12 ? pb->normEstimate * pb->tolerance / 1.8 : 0.01 * rn;
     const double eTol = pb->nev > 1 ? (lTol > 0.1 * rn ? lTol : 0.1 * rn) : lTol;
 
     // q := r and g := r, with rho = r'r on the way.

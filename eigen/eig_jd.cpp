@@ -17,14 +17,16 @@
 // A Krylov space grown from one vector holds one direction of each
 // eigenspace, so a second copy of a repeated eigenvalue would stay unseen.
 // Before success is answered, the pairs found are therefore checked once:
-// the basis is cut back to the answered Ritz vectors, a short Krylov
-// sequence from a fresh random vector orthogonal to them joins it, and the
-// iteration works on one further pair.  When Ritz value i turns up beyond
+// the basis is cut back to the answered Ritz vectors, the Krylov sequence
+// of a fresh random vector orthogonal to them joins it while the basis has
+// room, and the iteration works on one further pair (by corrections once
+// the basis has restarted).  When Ritz value i turns up beyond
 // answered value i, a wanted eigenvalue was missed (by interlacing, the
 // matrix has i + 1 eigenvalues beyond it): it is taken in, every pair is
 // tested again, and a new check follows.  When the further pair converges
 // loosely, or its residual places it behind the last answered value, without
-// that, the pairs found stand, exactly as they were first answered.
+// that, the pairs found stand, exactly as they were first answered; so they
+// do when the work limit ends the check first, which the handle notes.
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -111,6 +113,10 @@ int32_t denseEigen(Work &w, int32_t k, double *a, int32_t lda, double *values) {
 // (an even count, so the residual's two partial sums meet the same rows
 // whatever the block).
 constexpr int32_t kRitzRows = 8192;
+// Where a sum of squares is sound: at or above 2^-900 the squares lost to
+// underflow (each below 2^-1022, at most 2^31 of them) weigh less than
+// 2^-91 of the sum; at or below 2^900 none has overflowed.
+constexpr double kSafeSquareLow = 0x1p-900, kSafeSquareHigh = 0x1p900;
 
 // The Ritz vector u := V y and its residual r := W y - theta u, for the
 // coefficient vector y of length k; answers the norm of r.  The two
@@ -136,7 +142,11 @@ double ritzPair(int32_t n, int32_t k, const double *V, const double *W, const do
             s0 += rb[i] * rb[i];
         }
     }
-    return std::sqrt(s0 + s1);
+    // A sum of squares near the ends of the double range may have lost its
+    // small terms or overflowed: the norm is then taken again, scaled.
+    const double sum = s0 + s1;
+    if (sum < kSafeSquareLow || sum > kSafeSquareHigh) return blas::nrm2(n, r);
+    return std::sqrt(sum);
 }
 
 }  // namespace
@@ -163,6 +173,7 @@ int32_t Eig_JdIterate(EigHandle *handle, EigProblem *pb, int32_t *initialBlock, 
     pb->tolerance = kTolerance;
     pb->normEstimate = 0.0;
     pb->target = handle->target;
+    handle->checkUnfinished = false;
     const bool largest = pb->target == 'L';
 
     Work w;
@@ -238,6 +249,9 @@ int32_t Eig_JdIterate(EigHandle *handle, EigProblem *pb, int32_t *initialBlock, 
     // The pairs worked for: nev, and one more while the answer is checked.
     int32_t want = nev;
     bool checking = false;
+    // While the check's basis has room, it grows by its Krylov sequence
+    // rather than by corrections of the further pair.
+    bool checkKrylov = false;
 
     // Column k of V joins the basis: orthonormalised, its image in column k
     // of W, row k of H, then Rayleigh-Ritz on k + 1 vectors.  During a check
@@ -262,10 +276,12 @@ int32_t Eig_JdIterate(EigHandle *handle, EigProblem *pb, int32_t *initialBlock, 
         ++k;
         if (rayleighRitz(k) != kEigOk) return kEigStagnated;
         if (checking) {
-            // The answered values are in the output, wanted end first.
+            // The answered values are in the output, wanted end first (in
+            // the caller's units: times the scale, exactly).
             bool missed = false;
             for (int32_t i = 0; i < nev && !missed; ++i) {
-                const double gain = largest ? theta[i] - eigenvalues[i] : eigenvalues[i] - theta[i];
+                const double answered = eigenvalues[i] * pb->scale;
+                const double gain = largest ? theta[i] - answered : answered - theta[i];
                 missed = gain > kMissedMargin * pb->normEstimate;
             }
             if (missed) {
@@ -299,7 +315,7 @@ int32_t Eig_JdIterate(EigHandle *handle, EigProblem *pb, int32_t *initialBlock, 
                 rn = ritzPair(n, k, V, W, Y + static_cast<int64_t>(c) * k, theta[c], u, r);
                 if (c < nev) residuals[c] = rn;
                 // Early Ritz values of a matrix with a large norm are too rough to judge.
-                if (pb->normEstimate >= 1e5 && pb->outerSteps < 15) break;
+                if (Eig_CallerNorm(pb) >= 1e5 && pb->outerSteps < 15) break;
                 if (rn <= 0.8 * pb->bestResidual) {
                     pb->bestResidual = rn;
                     pb->stagnation = 0;
@@ -310,11 +326,11 @@ int32_t Eig_JdIterate(EigHandle *handle, EigProblem *pb, int32_t *initialBlock, 
                 // that eigenvalues 0 and tiny ones converge too.  The check's
                 // further pair is done once it has converged loosely, or once
                 // its residual places it behind the last answered value.
-                const bool converged = c < nev
-                                           ? rn <= pb->tolerance * pb->normEstimate
-                                           : rn <= kCheckTolerance * pb->normEstimate ||
-                                                 (largest ? theta[c] + rn < eigenvalues[nev - 1]
-                                                          : theta[c] - rn > eigenvalues[nev - 1]);
+                const double last = eigenvalues[nev - 1] * pb->scale;
+                const bool converged =
+                    c < nev ? rn <= pb->tolerance * pb->normEstimate
+                            : rn <= kCheckTolerance * pb->normEstimate ||
+                                  (largest ? theta[c] + rn < last : theta[c] - rn > last);
                 const int32_t allowed = 5 * c + 20;
                 if (!converged && pb->stagnation < allowed) break;
                 if (pb->stagnation >= allowed) {
@@ -336,6 +352,13 @@ int32_t Eig_JdIterate(EigHandle *handle, EigProblem *pb, int32_t *initialBlock, 
                 break;
             }
 
+            if (checking && checkKrylov) {
+                blas::copy(n, col(W, k - 1), col(V, k));
+                const int32_t grown = grow();
+                if (grown != kEigOk) return grown;
+                next = k < mb ? Step::Expand : Step::Restart;
+                break;
+            }
             const int32_t left = pb->productLimit - pb->products;
             const int32_t cap = left > 3000 ? left : 3000;
             int32_t steps = 0;
@@ -351,6 +374,7 @@ int32_t Eig_JdIterate(EigHandle *handle, EigProblem *pb, int32_t *initialBlock, 
         }
 
         case Step::Restart: {
+            checkKrylov = false;
             const int32_t mp = m < k ? m : k;
             int32_t p = 0;
             double *extra = Y + static_cast<int64_t>(mp) * k;
@@ -396,8 +420,12 @@ int32_t Eig_JdIterate(EigHandle *handle, EigProblem *pb, int32_t *initialBlock, 
 
         case Step::Finish: {
             // The check's further pair converged: the answered pairs stand.
-            // Out of products before that, they are not vouched for.
-            if (checking) return c >= want ? kEigOk : kEigWorkLimit;
+            // Out of products before that, they stand too (every wanted pair
+            // has converged), with the check noted as unfinished.
+            if (checking) {
+                if (c < want) handle->checkUnfinished = true;
+                return kEigOk;
+            }
             next = Step::Output;
             if (nev > 1 && pb->products < pb->productLimit && c > 0) {
                 // The residuals of the locked pairs, from the restarted basis
@@ -434,18 +462,27 @@ int32_t Eig_JdIterate(EigHandle *handle, EigProblem *pb, int32_t *initialBlock, 
         case Step::Output:
         case Step::Stagnation: {
             std::memcpy(eigenvectors, V, sizeof(double) * static_cast<size_t>(N * nev));
+            // Back in the caller's units; a residual never computed stays the
+            // mark of one.
             for (int32_t i = 0; i < nev; ++i) {
-                eigenvalues[i] = theta[i];
-                residuals[i] = residuals[i] / (std::fabs(theta[i]) + 1.0);
+                eigenvalues[i] = theta[i] / pb->scale;
+                const double rn =
+                    residuals[i] == kUnknownResidual ? kUnknownResidual : residuals[i] / pb->scale;
+                residuals[i] = rn / (std::fabs(eigenvalues[i]) + 1.0);
             }
             if (next == Step::Stagnation) return kEigStagnated;
             if (c < nev) return kEigWorkLimit;
-            // Converged: check for a missed copy before answering success.
-            if (pb->products >= pb->productLimit) return kEigWorkLimit;
+            // Converged: check for a missed copy before answering success,
+            // when products are left for it.
+            if (pb->products >= pb->productLimit) {
+                handle->checkUnfinished = true;
+                return kEigOk;
+            }
             // The restarted basis begins with the answered Ritz vectors and
             // its projected matrix is diagonal: keep just those, then add a
             // fresh random vector orthogonal to them.
             checking = true;
+            checkKrylov = true;
             want = nev + 1;
             pb->bestResidual = pb->normEstimate;
             pb->stagnation = 0;

@@ -1,6 +1,7 @@
 // The eigen solver's handle, its options by code, and the solve driver that
 // sizes the search space from the matrix, chooses the product (calling
-// thread or worker team) and runs the Jacobi-Davidson iteration.
+// thread or worker team), scales a matrix of extreme norm and runs the
+// Jacobi-Davidson iteration.
 #include <cmath>
 #include <cstring>
 
@@ -36,6 +37,7 @@ void setDefaults(EigHandle *h) {
     h->target = 'S';
     h->count = 1;
     h->team = nullptr;
+    h->checkUnfinished = false;
 }
 
 // The host's core count, 1 when it has none or answers nonsense.
@@ -54,6 +56,44 @@ int32_t hostCoreCap() {
 
 // x + 0.5 truncated toward zero.
 int32_t roundHalf(double x) { return static_cast<int32_t>(x + 0.5); }
+
+// The iteration's arithmetic is sound for matrices whose norm lies in
+// [2^-32, 2^32]: the squares of its residuals stay far from underflow and
+// the inner solver's breakdown bounds on its step length (absolute
+// numbers) are far from the lengths it meets.  A matrix outside is
+// iterated on times a power of two that brings its norm into [0.5, 1);
+// the scaling is exact, and a matrix inside is iterated on as it is.
+constexpr double kScaleFreeLow = 0x1p-32, kScaleFreeHigh = 0x1p32;
+// The largest scaling exponent, so that the factor stays a normal double.
+constexpr int kScaleExponentLimit = 1000;
+
+// The power of two by which the iteration scales a matrix of this norm.
+double iterationScale(double norm) {
+    if (!(norm > 0.0) || !std::isfinite(norm)) return 1.0;
+    if (norm >= kScaleFreeLow && norm <= kScaleFreeHigh) return 1.0;
+    int e = 0;
+    std::frexp(norm, &e);  // norm = f 2^e, f in [0.5, 1)
+    if (e > kScaleExponentLimit) e = kScaleExponentLimit;
+    if (e < -kScaleExponentLimit) e = -kScaleExponentLimit;
+    return std::ldexp(1.0, -e);
+}
+
+// The product of the scaled matrix: the caller's product times the scale,
+// exactly (a power of two).
+struct ScaledProduct {
+    EigMatvecFn matvec;
+    void *context;
+    double scale;
+    int32_t n;
+};
+
+int32_t scaledMatvec(void *context, const double *x, double *y) noexcept {
+    const auto *s = static_cast<const ScaledProduct *>(context);
+    const int32_t st = s->matvec(s->context, x, y);
+    if (st != 0) return st;
+    for (int32_t i = 0; i < s->n; ++i) y[i] *= s->scale;
+    return 0;
+}
 
 }  // namespace
 
@@ -181,12 +221,20 @@ int32_t Eig_Solve(int32_t n, const int32_t *rowStarts, const int32_t *colIndices
         pb.matvec = Eig_MatvecTeam;
         pb.context = &ctx;
     }
+    // The dense path reads the matrix itself: LAPACK scales it as it needs.
+    ScaledProduct scaled{pb.matvec, pb.context, 1.0, n};
+    if (sizes.basisLimit < n) scaled.scale = iterationScale(norm);
+    if (scaled.scale != 1.0) {
+        pb.matvec = scaledMatvec;
+        pb.context = &scaled;
+    }
     int32_t b = sizes.initialBlock;
     pb.n = n;
     pb.nev = nev;
     pb.basisLimit = sizes.basisLimit;
     pb.restartSize = sizes.restartSize;
-    pb.bestResidual = norm;
+    pb.bestResidual = norm * scaled.scale;
+    pb.scale = scaled.scale;
     const int32_t answer = Eig_JdIterate(handle, &pb, &b, eigenvalues, eigenvectors, residuals);
     if (team != nullptr) Eig_DestroyTeam(handle, &team);
     return answer;

@@ -54,6 +54,9 @@ struct EigHandle {
     uint8_t target;     // code 25: 'S' smallest, 'L' largest
     int32_t count;      // code 26: eigenpairs wanted
     EigTeam *team;      // never filled: the team of a solve lives in Eig_Solve
+    // Set by a solve that answers success with its check for missed copies
+    // of repeated eigenvalues cut short by the work limit.
+    bool checkUnfinished;
 };
 
 // ---- matrix and products
@@ -171,7 +174,15 @@ struct EigProblem {
     void *context;
     EigMatvecFn matvec;
     double *gramWork;
+    // The iterated matrix is the caller's times this power of two (1.0
+    // unless Eig_Solve scaled it): Ritz values, residuals and the norm
+    // estimate are in the iterated matrix's units; the outputs and the
+    // rules tied to the size of the caller's matrix are not.
+    double scale = 1.0;
 };
+
+// The norm estimate in the caller's units.
+inline double Eig_CallerNorm(const EigProblem *p) { return p->normEstimate / p->scale; }
 
 // One matrix-vector product, counted.
 inline int32_t Eig_Product(EigProblem *p, const double *x, double *y) {

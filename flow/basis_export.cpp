@@ -4,6 +4,7 @@
 // d_j = c_j - sum_i a_ij y_i holds for every network column), the reduced
 // cost of each column, the activity of each row, and the basis status of
 // each column and row.
+#include <cfloat>
 #include <cmath>
 
 #include "flow/lp.h"
@@ -73,11 +74,28 @@ double lpRowDual(const MCF *whole, const MCF *m, int32_t i, int32_t row) {
     return d;
 }
 
-uint8_t classify(double lb, double ub, double x, double tol, bool betweenLower) {
+// What a value computed as a sum may be off by: a few units in the last
+// place of its summed terms, per term.
+struct Rounding {
+    double magnitude = 0.0;  // the sum of the terms' magnitudes
+    int32_t terms = 0;
+    void add(double term) {
+        magnitude += std::fabs(term);
+        ++terms;
+    }
+    double allowance() const { return 4.0 * terms * DBL_EPSILON * magnitude; }
+};
+
+// The status of a nonbasic column or row slack of value x.  Between two
+// finite bounds, a value within the rounding of its sum (slack) of a bound
+// is at that bound: a nonbasic value sits at one, and its rounding must not
+// send it to the other side.  Only a value away from both takes the side of
+// betweenLower.
+uint8_t classify(double lb, double ub, double x, double tol, double slack, bool betweenLower) {
     const bool finLo = lb > -kLpInf, finUp = ub < kLpInf;
     if (finLo && finUp) {
-        if (x <= lb) return kBasisLower;
-        if (x >= ub) return kBasisUpper;
+        if (x <= lb + slack) return kBasisLower;
+        if (x >= ub - slack) return kBasisUpper;
         return betweenLower ? kBasisLower : kBasisUpper;
     }
     if (finLo) return x <= lb + tol ? kBasisLower : kBasisOther;
@@ -85,12 +103,17 @@ uint8_t classify(double lb, double ub, double x, double tol, bool betweenLower) 
     return std::fabs(x) <= kMcfZero ? kBasisFree : kBasisOther;
 }
 
-void activities(const MCF *r, const double *x, double *out) {
+// The row activities of the column values x; with rounding, also the terms
+// each activity sums.
+void activities(const MCF *r, const double *x, double *out, Rounding *rounding = nullptr) {
     for (int32_t i = 0; i < r->nOrigRows; ++i) out[i] = 0.0;
     if (r->matBeg == nullptr || r->matCnt == nullptr) return;
     for (int32_t j = 0; j < r->nOrigCols; ++j)
-        for (int32_t e = r->matBeg[j]; e < r->matBeg[j] + r->matCnt[j]; ++e)
-            out[r->matInd[e]] += x[j] * r->matVal[e];
+        for (int32_t e = r->matBeg[j]; e < r->matBeg[j] + r->matCnt[j]; ++e) {
+            const double term = x[j] * r->matVal[e];
+            out[r->matInd[e]] += term;
+            if (rounding != nullptr) rounding[r->matInd[e]].add(term);
+        }
 }
 
 }  // namespace
@@ -194,7 +217,8 @@ namespace {
 
 // The statuses of one network's columns and rows.
 void basisStatusOf(const MCF *whole, const MCF *m, const McfOptions *o, const double *primal,
-                   const double *dual, const double *activity, uint8_t *colStat, uint8_t *rowStat) {
+                   const double *dual, const double *activity, const Rounding *rounding,
+                   uint8_t *colStat, uint8_t *rowStat) {
     const double tol = o != nullptr ? o->feasTol : 1e-6;
     const bool t2 = Mcf_Tracing(o, kTraceDetail);
     if (t2)
@@ -225,7 +249,11 @@ void basisStatusOf(const MCF *whole, const MCF *m, const McfOptions *o, const do
         }
         const double x = primal[c];
         const double rc = m->_cost[e] + m->_pi[s] - m->_pi[t];
-        colStat[c] = classify(lb, ub, x, tol, rc > 0);
+        // x is the arc's flow plus its lower bound
+        Rounding sum;
+        sum.add(x);
+        sum.add(std::fabs(lb) + std::fabs(ub));
+        colStat[c] = classify(lb, ub, x, tol, sum.allowance(), rc > 0);
         if (t2)
             Mcf_Trace(o, kTraceDetail,
                       u"col a=%d i=%d o=%d nonbasic src=%d tar=%d lb=%g ub=%g sol=%g status=%d",
@@ -263,7 +291,11 @@ void basisStatusOf(const MCF *whole, const MCF *m, const McfOptions *o, const do
             break;
         default: break;
         }
-        uint8_t st = classify(lo, up, activity[row], tol, dual[row] > 0);
+        // the activity's own sum, and lo from rhs and range
+        Rounding sum = rounding[row];
+        sum.add(rhs);
+        if (sense == 'R') sum.add(whole->range[row]);
+        uint8_t st = classify(lo, up, activity[row], tol, sum.allowance(), dual[row] > 0);
         if (st == kBasisUpper) st = kBasisLower;
         else if (st == kBasisLower)
             st = kBasisUpper;
@@ -306,26 +338,31 @@ uint32_t Mcf_GetBasis(MCF *r, uint8_t *colStat, uint8_t *rowStat) noexcept {
     double *primal = allocArray<double>(env, static_cast<uint64_t>(r->nOrigCols), true);
     double *dual = allocArray<double>(env, static_cast<uint64_t>(r->nOrigRows), true);
     double *activity = allocArray<double>(env, static_cast<uint64_t>(r->nOrigRows), true);
+    Rounding *rounding = allocArray<Rounding>(env, static_cast<uint64_t>(r->nOrigRows), true);
     auto done = [&](uint32_t st) {
         poolFree(env, primal);
         poolFree(env, dual);
         poolFree(env, activity);
+        poolFree(env, rounding);
         return st;
     };
-    if (primal == nullptr || dual == nullptr || activity == nullptr) return done(ZT_E_NOMEM);
+    if (primal == nullptr || dual == nullptr || activity == nullptr || rounding == nullptr)
+        return done(ZT_E_NOMEM);
     Mcf_GetPrimal(r, primal);
     Mcf_GetDual(r, dual);
-    activities(r, primal, activity);
+    activities(r, primal, activity, rounding);
     const McfOptions *o = r->options;
     // Each solved network writes its columns and rows
     if (r->subMcf == nullptr) {
-        if (solvedNetwork(r)) basisStatusOf(r, r, o, primal, dual, activity, colStat, rowStat);
+        if (solvedNetwork(r))
+            basisStatusOf(r, r, o, primal, dual, activity, rounding, colStat, rowStat);
     } else {
         for (int32_t q = 0; q < r->numSubMcf; ++q) {
             const MCF *sub = r->subMcf[q];
             if (!solvedNetwork(sub)) continue;
             Mcf_Trace(o, kTraceDetail, u"SubMCF m = %d", q);
-            basisStatusOf(r, sub, r->subOptions, primal, dual, activity, colStat, rowStat);
+            basisStatusOf(r, sub, r->subOptions, primal, dual, activity, rounding, colStat,
+                          rowStat);
         }
     }
     // The summary

@@ -12,6 +12,14 @@
 // position is the same; the chunks only skip, in one test, the runs of
 // arcs none of which can become the candidate.
 
+// A block ends the search, and the search answers an arc, only on a best
+// value below -stopAt: the tolerance, but never less than the rounding of
+// a reduced cost (kMcfZero).  Under a smaller tolerance (0 among them) a
+// candidate of rounding size would end the first pass early, leave the
+// block counter spent for the second, and enter, and the simplex would
+// pivot on rounding noise without end.
+inline double stopAt(const PriceInput &in) { return std::max(in.tol, kMcfZero); }
+
 // Scans arcs [e, end): best, threshold, candidate and the block counter
 // carry on from the caller.  Answers the arc where a block stop happened
 // (stopped set), else end.
@@ -25,7 +33,7 @@ inline int64_t scanArcs(const PriceInput &in, int64_t e, int64_t end, PriceState
     const int32_t *const src = in.source;
     const int32_t *const tgt = in.target;
     const double *const pi = in.pi;
-    const double t = in.tol;
+    const double t = in.tol, stopBelow = -stopAt(in);
     const int64_t block = in.block;
     double best = state.best, threshold = state.threshold;
     int64_t candidate = state.candidate, count = state.count;
@@ -48,7 +56,7 @@ inline int64_t scanArcs(const PriceInput &in, int64_t e, int64_t end, PriceState
                 e += W;
                 count -= W;
                 if (count == 0) {
-                    if (best < -t) {
+                    if (best < stopBelow) {
                         stopped = true;
                         at = e - 1;
                         goto done;
@@ -72,7 +80,7 @@ inline int64_t scanArcs(const PriceInput &in, int64_t e, int64_t end, PriceState
             }
             count -= len;
             if (count == 0) {
-                if (best < -t) {
+                if (best < stopBelow) {
                     stopped = true;
                     at = e - 1;
                     goto done;
@@ -96,13 +104,13 @@ inline bool findEntering(const PriceInput &in, int64_t start, int64_t end, int64
     PriceState s{0.0, -in.tol, -1, in.block};
     bool stopped = false;
     int64_t e = scanArcs(in, start, end, s, stopped);
-    if (stopped && std::fabs(s.best) > kMcfZero) {
+    if (stopped) {
         *inArc = s.candidate;
         *nextArc = e;
         return true;
     }
     e = scanArcs(in, 0, start, s, stopped);
-    if (!(s.best < 0.0)) return false;
+    if (!(s.best < -stopAt(in))) return false;
     *inArc = s.candidate;
     *nextArc = stopped ? e : start;
     return true;

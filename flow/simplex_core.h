@@ -164,7 +164,8 @@ struct PivotCore {
     // Block search.  A first candidate must price below -t and each later
     // one must beat the best by more than t, so ties keep the earlier arc.
     // The scan stops at the end of the first block that holds a candidate
-    // and the next search resumes on the arc where it stopped.
+    // and the next search resumes on the arc where it stopped.  A candidate
+    // of rounding size (at most kMcfZero) neither stops a block nor enters.
     bool findEnteringArc() {
         const PriceInput in{state, cost, source, target, pi, priceTol, blockSize};
         int64_t arc = -1, next = nextArc;

@@ -10,6 +10,7 @@
 #define ZTARBO_H
 
 #include "zt_host.h"
+#include "zt_ids.h"
 #include "zt_status.h"
 
 #ifdef __cplusplus
@@ -40,33 +41,6 @@ enum {
     ZT_KIND_CENTRALITY = 13,
     ZT_KIND_FIRST = 1,
     ZT_KIND_LAST = 13
-};
-
-/* ---- option and result ids shared by the kinds that have them ------- */
-enum {
-    ZT_OPT_LOG_LEVEL = 100,
-    ZT_OPT_TRACE_LEVEL = 101,
-    ZT_OPT_PROGRESS_FREQ = 102,
-    ZT_OPT_TIME_MEASURE = 103,
-    ZT_OPT_COUNT_LIMIT = 106,
-    ZT_OPT_TIME_LIMIT = 300,
-    ZT_OPT_OBJ_CONSTANT = 301,
-    ZT_OPT_INTERRUPT_ARG = 500,
-    ZT_OPT_CALLBACK_ARG = 501,
-    ZT_OPT_INTERRUPT_FN = 600,
-    ZT_OPT_CALLBACK_FN = 601
-};
-enum {
-    ZT_RES_STATUS = 700,
-    ZT_RES_COUNT1 = 701,
-    ZT_RES_COUNT2 = 702,
-    ZT_RES_SOLUTION = 704,
-    ZT_RES_CPU_SECONDS = 900,
-    ZT_RES_REAL_SECONDS = 901,
-    ZT_RES_OBJECTIVE = 902,
-    ZT_RES_OBJECTIVE_RAW = 906,
-    ZT_RES_LINKS = 1102,
-    ZT_RES_CLOSURE_GRAPH = 1700
 };
 
 /* ---- environment ---------------------------------------------------- */

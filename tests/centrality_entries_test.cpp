@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <random>
 #include <vector>
 
 #include "eigen/centrality.h"
@@ -110,6 +112,15 @@ protected:
         }
     }
     void largestPairMatchesIgraph(int32_t n, const std::vector<WLink> &links);
+    // Notes written as formatted text (the check for missed copies left unfinished).
+    int32_t noteCount() const {
+        int32_t count = 0;
+        for (const auto &e : journal->entries())
+            if (e.id == 0 && e.severity == ZT_SEV_NOTE &&
+                e.text.find(u"missed copies") != std::u16string::npos)
+                ++count;
+        return count;
+    }
     const zthost::Entry *message(uint32_t id) {
         static zthost::Entry found;
         for (const auto &e : journal->entries())
@@ -324,6 +335,68 @@ TEST_F(CentralityTest, WorkLimitStopsWithStatus23) {
     expectArraysRefused();
 }
 
+// Every wanted pair converged before the work limit, the check for missed
+// copies did not: the answer stands (status 0, the pairs of the full
+// solve, bit for bit) with a note saying the check did not finish.
+TEST_F(CentralityTest, ConvergedPairsStandWhenTheCheckRunsOutOfProducts) {
+    const Csr m = eigtest::randomSymmetric(1, 3000, 6, false, true, 2.0);
+    // The pairs converge at 141 (k = 1) and 291 products (k = 3); the full
+    // solves, check included, need more.
+    for (const auto &[k, limit] : {std::pair{1u, 142u}, std::pair{3u, 292u}}) {
+        SCOPED_TRACE(k);
+        set(106, k);
+        set(260, 0);
+        set(104, 0);
+        ASSERT_EQ(solveMatrix(m), 0u);
+        ASSERT_EQ(intResult(700), 0);
+        const std::vector<double> full = array(kValues), fullVectors = array(kVectors);
+        EXPECT_EQ(noteCount(), 0);
+        for (uint32_t level : {1u, 0u}) {
+            journal->clear();
+            set(100, level);
+            set(104, limit);
+            ASSERT_EQ(eigtest::withinSeconds(60.0, [&] { return solveMatrix(m); }), 0u);
+            ASSERT_EQ(intResult(700), 0);
+            EXPECT_EQ(array(kValues), full);
+            EXPECT_EQ(array(kVectors), fullVectors);
+            EXPECT_EQ(message(0x82fff283u), nullptr);
+            EXPECT_EQ(noteCount(), level > 0 ? 1 : 0);
+        }
+        set(100, 1);
+    }
+}
+
+// Two copies of a component, k = 2: the first answer misses the second
+// copy, which the check finds.  Under every work limit the answer is 23,
+// or 0 with both copies, or 0 with the check noted as unfinished; some
+// limit lets the check find the copy but not converge it again (23).
+TEST_F(CentralityTest, CheckThatFindsACopyWithinTheLimit) {
+    const Csr m = eigtest::blockCopies(eigtest::randomSymmetric(80, 40, 4, true), 2);
+    const eigtest::DenseEigen d = eigtest::denseEigen(m);
+    set(106, 2);
+    bool unfinished = false, foundThenCut = false, whole = false;
+    for (uint32_t limit = 20; limit <= 400 && !whole; ++limit) {
+        SCOPED_TRACE(limit);
+        journal->clear();
+        set(104, limit);
+        ASSERT_EQ(eigtest::withinSeconds(60.0, [&] { return solveMatrix(m); }), 0u);
+        const int32_t status = intResult(700);
+        ASSERT_TRUE(status == 0 || status == 23) << status;
+        if (status == 23) {
+            foundThenCut = foundThenCut || unfinished;
+            EXPECT_EQ(noteCount(), 0);
+        } else if (noteCount() == 1) {
+            unfinished = true;
+        } else {
+            whole = true;
+            eigtest::expectPairs(m, d, true, 2, array(kValues).data(), array(kVectors).data());
+        }
+    }
+    EXPECT_TRUE(unfinished);
+    EXPECT_TRUE(foundThenCut);
+    EXPECT_TRUE(whole);
+}
+
 TEST_F(CentralityTest, LogLevelsDecideTheSummary) {
     Graph *g = weighted(30, connectedLinks(15, 30, 40));
     set(100, 0);
@@ -530,6 +603,63 @@ TEST_F(CentralityTest, ZeroEigenvaluesConverge) {
     ASSERT_EQ(solveMatrix(zero), 0u);
     EXPECT_EQ(intResult(700), 0);
     EXPECT_EQ(array(kValues)[0], 0.0);
+}
+
+// Matrices far from norm 1: a weighted cycle of 40 nodes and a weighted
+// 7-cube at scales from 1e-250 to 1e18, where squares of residual entries
+// and the inner solver's ratios leave the range of doubles.  An answer of
+// status 0 holds each eigenvalue to working precision, and the residual
+// it reports is the true one.  The oracle is dsyevd on the matrix scaled
+// by an exact power of two, so that its own arithmetic stays in range.
+TEST_F(CentralityTest, TinyAndHugeScalesAnswerTrueEigenpairs) {
+    struct Case {
+        const char *name;
+        int32_t n;
+        std::vector<WLink> links;  // weights of order 1, times the scale
+        double scale;
+    };
+    std::vector<WLink> cycle, cube;
+    for (int32_t i = 0; i < 40; ++i) cycle.push_back({i, (i + 1) % 40, 1.0 + i / 40.0});
+    std::mt19937 rng(29);
+    std::uniform_real_distribution<double> weight(1.0, 2.0);
+    for (int32_t v = 0; v < 128; ++v)
+        for (int32_t b = 0; b < 7; ++b)
+            if (v < (v ^ (1 << b))) cube.push_back({v, v ^ (1 << b), weight(rng)});
+    const std::vector<Case> cases = {{"cycle", 40, cycle, 1e-180},
+                                     {"cycle", 40, cycle, 1e-250},
+                                     {"cycle", 40, cycle, 1e18},
+                                     {"7-cube", 128, cube, 1e-200}};
+    for (const Case &c : cases) {
+        std::vector<WLink> links = c.links;
+        for (WLink &l : links) l.w *= c.scale;
+        Graph *g = weighted(c.n, links);
+        // The oracle's matrix: the weights times 2^-e, exactly.
+        const int e = std::ilogb(c.scale);
+        Csr m = adjacency(c.n, links, true);
+        for (double &v : m.vals) v = std::ldexp(v, -e);
+        const eigtest::DenseEigen d = eigtest::denseEigen(m);
+        const double norm = std::max(std::fabs(d.values.front()), std::fabs(d.values.back()));
+        for (uint32_t smallest : {0u, 1u}) {
+            char trace[64];
+            std::snprintf(trace, sizeof trace, "%s at %g, %s", c.name, c.scale,
+                          smallest != 0 ? "smallest" : "largest");
+            SCOPED_TRACE(trace);
+            set(106, 1);
+            set(260, smallest);
+            ASSERT_EQ(eigtest::withinSeconds(60.0, [&] { return solve(g); }), 0u);
+            ASSERT_EQ(intResult(700), 0);
+            const double lambda = std::ldexp(array(kValues)[0], -e);
+            const std::vector<double> vec = array(kVectors);
+            const double want = smallest != 0 ? d.values.front() : d.values.back();
+            EXPECT_NEAR(lambda, want, 1e-11 * norm);
+            const double trueResidual = eigtest::residual(m, lambda, vec.data());
+            EXPECT_LT(trueResidual, 1e-10 * norm);
+            // The reported residual is the residual norm over (|lambda| + 1).
+            const double reported =
+                std::ldexp(array(kResiduals)[0] * (std::fabs(array(kValues)[0]) + 1.0), -e);
+            EXPECT_NEAR(reported, trueResidual, 1e-13 * norm);
+        }
+    }
 }
 
 // A count far beyond the order is refused before anything is sized from it.

@@ -159,6 +159,89 @@ TEST_F(McfLpLoadsGlpkTest, SeededLoadsWarmStartGlpkWithoutIterations) {
     EXPECT_GT(solved, 40);
 }
 
+// A program of 14 rows (ranged ones among them) and 42 columns, solved,
+// then loaded with costs, upper bounds for every column (finite ones for
+// some uncapacitated columns) and lower bounds, and re-solved.  Ranged row
+// 12 ends nonbasic at its lower end, -1.4, with a dual of 0 and an
+// activity that its rounding puts a unit in the last place inside the
+// range: it is at that end all the same.  Every exported status agrees
+// with the primal values and the bounds in force, so GLPK starts from the
+// basis at the optimum.
+TEST_F(McfLpLoadsGlpkTest, BasisAfterFiniteUpperBoundLoadsAgreesWithThePrimal) {
+    Lp lp;
+    const struct {
+        char sense;
+        double rhs, range;
+    } rows[] = {
+        {'G', 1.4000000000000001, 0},
+        {'R', -6, 2},
+        {'L', -6, 0},
+        {'L', 0.75, 0},
+        {'L', 1, 0},
+        {'R', 70, 30},
+        {'E', -6, 0},
+        {'R', -30, 20},
+        {'R', -104, 8},
+        {'L', -0.90000000000000002, 0},
+        {'R', -1, 4},
+        {'R', -4, 1.25},
+        {'R', -0.90000000000000002, 0.50000000000000011},
+        {'E', 2.3000000000000003, 0},
+    };
+    for (const auto &r : rows) lp.addRow(r.sense, r.rhs, r.range);
+    const double inf = kLpInfinity, t = 0.10000000000000001;
+    const struct {
+        double cost, lb, ub;
+        int32_t r1;
+        double v1;
+        int32_t r2;
+        double v2;
+    } cols[] = {
+        {11, 4, 6, 8, -4, 12, -t},        {20, 0, inf, 6, 1, 10, 1},
+        {17, 0, 1, 5, 10, 10, -1},        {9, 0, 6, 4, 1, 13, t},
+        {1, 0, 9, 1, -1, 5, 10},          {16, 0, inf, 0, t, 1, 1},
+        {24, 0, 8, 2, 1, 3, -0.25},       {23, 3, 4, 8, -4, 3, 0.25},
+        {-20, -15, -0.0, 2, 1, 11, 0.25}, {2, 0, 3, 8, -4, 1, -1},
+        {9, 0, 1, 13, -t, 0, -t},         {5, 4, inf, 0, t, 12, t},
+        {7, 0, inf, 13, t, 7, 10},        {18, 0, 10, 1, -1, 6, -1},
+        {14, 1, 7, 2, -1, 12, -t},        {11, 2, 15, 2, -1, 7, 10},
+        {1, 0, 7, 2, -1, 10, -1},         {-4, 2, 16, 13, t, 10, -1},
+        {14, 0, inf, 9, -t, 3, -0.25},    {15, 0, 11, 11, 0.25, 12, -t},
+        {17, 0, inf, 9, -t, 8, -4},       {19, 0, 15, 11, 0.25, 2, 1},
+        {-6, 0, 1, 9, t, 12, -t},         {23, 0, 1, 11, 0.25, 10, -1},
+        {-2, -6, -0.0, 4, -1, 10, -1},    {20, 0, 6, 0, t, 7, -10},
+        {0, 2, inf, 7, 10, 6, -1},        {20, 0, 4, 9, -t, 3, -0.25},
+        {-11, -13, -0.0, 12, t, 4, 1},    {3, 0, 2, 2, 1, 8, -4},
+        {5, 2, 14, 7, -10, 11, -0.25},    {17, 1, 16, 12, t, 11, -0.25},
+        {-7, 0, 10, 12, -t, 0, -t},       {1, 0, 11, 2, -1, 8, 4},
+        {14, 0, 9, 8, 4, 6, -1},          {2, 0, inf, 13, t, 11, -0.25},
+        {15, 0, inf, 8, -4, 13, -t},      {8, 1, inf, 8, -4, 2, 1},
+        {14, 2, 14, 12, -t, 13, t},       {16, 0, 3, 12, -t, 10, 1},
+        {2, 0, 5, 9, t, 7, 10},           {7, -13, -0.0, 3, -0.25, 8, 4},
+    };
+    for (const auto &c : cols) lp.addCol(c.cost, c.lb, c.ub, {{c.r1, c.v1}, {c.r2, c.v2}});
+    ASSERT_EQ(lp.cols(), 42);
+    Lp loaded = lp;
+    ASSERT_EQ(callBuild(lp), 0u);
+    ASSERT_TRUE(zt::Mcf_HasSolution(resolve(lp).status));
+    const std::pair<int32_t, double> costs[] = {
+        {0, 16}, {2, 28}, {3, 23},  {4, 7},  {7, 8},   {12, 8},  {15, 3},  {18, 4},  {21, 19},
+        {27, 8}, {28, 0}, {31, 26}, {32, 7}, {34, 25}, {35, 30}, {39, 19}, {40, 10}, {41, 12}};
+    for (const auto &[c, v] : costs) load(loaded, kCosts, c, v);
+    const std::vector<double> upper = {4,    inf, 1,  6,  8,   3,  8,  4,  -0.0, 3, 1,  inf, 3, 12,
+                                       7,    15,  7,  19, inf, 11, 0,  15, 1,    1, 1,  6,   4, 2,
+                                       -0.0, 2,   14, 16, 10,  11, 10, 2,  0,    4, 16, 3,   8, -1};
+    ASSERT_EQ(upper.size(), 42u);
+    ASSERT_EQ(slots().loadMcfData(inst, kUppers, 42, nullptr, upper.data()), 0u);
+    loaded.ub = upper;
+    const std::pair<int32_t, double> lowers[] = {{10, 1}, {24, -5}, {29, 1}, {37, 2}, {40, 1}};
+    for (const auto &[c, v] : lowers) load(loaded, kLowers, c, v);
+    const LpOutcome o = resolve(lp);
+    ASSERT_EQ(o.rowStat.size(), 14u);
+    EXPECT_EQ(o.rowStat[12], 4);  // at the lower end
+    expectGlpkAgrees(loaded, o);
+}
+
 // The infinity of a linear program loaded as a bound reads as an infinite
 // bound, as it does in the program the flow was built from: plus and
 // minus the largest double, and plus and minus infinity.

@@ -105,20 +105,74 @@ TEST_F(McfPeerTest, FractionalRangedNetworksMatchGlpkSimplex) {
     EXPECT_GT(optimal, 40);
 }
 
+// Optimality tolerances: the default, and two below the rounding of a
+// reduced cost (0 among them), where the pricing must never take a
+// candidate of rounding size, or it pivots on rounding noise without end.
+constexpr double kTolerances[] = {1e-6, 1e-15, 0.0};
+
 // Links whose capacity (upper less lower bound) is at most the pricing
 // tolerance, optTol / 10: an arc that leaves the tree at its upper bound
 // must stay there, or it prices as attractive again and the simplex swaps
 // two bases forever.  Every solve runs under a time limit.
 TEST_F(McfPeerTest, LinksNarrowerThanTheToleranceEndAndMatchGlpk) {
-    for (const NarrowCase &c : narrowCases()) {
-        SCOPED_TRACE(c.what);
-        const Net net = narrowPath(c.lower, c.width);
-        const PeerAnswer glpk = glpkLp(net, true);
-        ASSERT_EQ(glpk.status, PeerStatus::Optimal);
-        const Outcome o = solveWithin(net);
-        ASSERT_EQ(o.status, zt::kMcfOptimal);
-        EXPECT_NEAR(o.objective, glpk.objective, 1e-9);
-        expectOptimalityCertificate(net, o, 1e-9);
+    for (const double tol : kTolerances) {
+        setDouble(zt::kMcfOptOptTol, tol);
+        for (const NarrowCase &c : narrowCases()) {
+            SCOPED_TRACE(::testing::Message() << c.what << ", tolerance " << tol);
+            const Net net = narrowPath(c.lower, c.width);
+            const PeerAnswer glpk = glpkLp(net, true);
+            ASSERT_EQ(glpk.status, PeerStatus::Optimal);
+            const Outcome o = solveWithin(net);
+            ASSERT_EQ(o.status, zt::kMcfOptimal);
+            EXPECT_NEAR(o.objective, glpk.objective, 1e-9);
+            expectOptimalityCertificate(net, o, 1e-9);
+        }
+    }
+}
+
+// A network whose first pricing pass ends a block on a candidate of
+// rounding size: links of capacity 1e-7 to 1e-10 beside uncapacitated
+// ones, ranged supplies, and a ring of dear links through node 7.
+Net roundingCandidateNet() {
+    Net net;
+    net.n = 8;
+    net.add(3, 5, -0.334, 0, 0.68);
+    net.add(3, 0, 0.162, -2.628);
+    net.add(4, 2, -0.139, 0, 1e-7);
+    net.add(1, 4, 4.371);
+    net.add(6, 4, -0.813, 0, 2.567);
+    net.add(6, 4, 4.301, 0.733, 2.25);
+    net.add(6, 5, 4.349, 0, 3e-8);
+    net.add(2, 5, 1.007, 0, 1e-10);
+    net.add(2, 5, -2.57, 0, 4.063);
+    net.add(2, 6, 2.29);
+    net.add(6, 0, -0.489, 0, 1e-7);
+    net.add(4, 6, 4.334, 0.169, 0.1690000005);
+    net.add(5, 0, -1.829, 0, 1.196);
+    const int32_t ring[][2] = {{0, 7}, {7, 0}, {1, 7}, {7, 1}, {2, 7}, {7, 2}, {3, 7},
+                               {7, 3}, {4, 7}, {7, 4}, {7, 5}, {6, 7}, {7, 6}};
+    for (const auto &r : ring) net.add(r[0], r[1], 30.0);
+    net.supply(1, 1.876);
+    net.supply(3, -1.315, 1e20);
+    net.supply(5, -1.025, 0.296);
+    net.supply(6, -1.911, 1e20);
+    return net;
+}
+
+TEST_F(McfPeerTest, RoundingSizeCandidatesNeverEnterThroughEitherSlot) {
+    const Net net = roundingCandidateNet();
+    const PeerAnswer glpk = glpkLp(net, true);
+    ASSERT_EQ(glpk.status, PeerStatus::Optimal);
+    for (const double tol : {1e-6, 1e-13, 1e-14, 1e-15, 0.0}) {
+        setDouble(zt::kMcfOptOptTol, tol);
+        for (const bool graph : {false, true}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "tolerance " << tol << (graph ? ", slot 20" : ", slot 21"));
+            const Outcome o = graph ? solveGraphWithin(net) : solveWithin(net);
+            ASSERT_EQ(o.status, zt::kMcfOptimal);
+            EXPECT_NEAR(o.objective, glpk.objective, 1e-9);
+            expectOptimalityCertificate(net, o, 1e-6);
+        }
     }
 }
 
@@ -144,15 +198,19 @@ PeerAnswer lemonScaled(const Net &net) {
 // their own, beside a dearer wide link between the same ends; balanced
 // supplies, so LEMON's lower bounds of the net outflows are equalities.
 TEST_F(McfPeerTest, FractionalNetworksWithNarrowDetoursEndAndMatchLemon) {
-    int optimal = 0;
-    for (uint32_t seed = 1; seed <= 150; ++seed) {
-        const Net net = narrowDetourNet(seed);
-        const PeerAnswer exact = lemonScaled(net);
-        if (exact.status == PeerStatus::Optimal) ++optimal;
-        expectAgrees(net, exact, solveWithin(net), seed, 1e-9);
-        if (HasFatalFailure()) return;
+    for (const double tol : kTolerances) {
+        SCOPED_TRACE(::testing::Message() << "tolerance " << tol);
+        setDouble(zt::kMcfOptOptTol, tol);
+        int optimal = 0;
+        for (uint32_t seed = 1; seed <= 150; ++seed) {
+            const Net net = narrowDetourNet(seed);
+            const PeerAnswer exact = lemonScaled(net);
+            if (exact.status == PeerStatus::Optimal) ++optimal;
+            expectAgrees(net, exact, solveWithin(net), seed, 1e-9);
+            if (HasFatalFailure()) return;
+        }
+        EXPECT_GT(optimal, 50);
     }
-    EXPECT_GT(optimal, 50);
 }
 
 }  // namespace

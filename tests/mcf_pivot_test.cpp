@@ -2,6 +2,7 @@
 // reference (every instruction-set variant), the ratio test's tie rules,
 // the state of the leaving arc, and the spanning-tree invariants after
 // every pivot of many small solves.
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -11,13 +12,15 @@
 namespace mcftest {
 namespace {
 
-// The block search as its rule reads, one arc at a time.
+// The block search as its rule reads, one arc at a time.  A best value
+// ends a block, or the search, only below -max(t, 1e-14): a candidate of
+// rounding size never enters, whatever the tolerance.
 struct Reference {
     bool found = false;
     int64_t inArc = -1, nextArc = -1;
 };
 Reference referencePricing(const zt::PriceInput &in, int64_t start, int64_t end) {
-    const double t = in.tol;
+    const double t = in.tol, stopAt = std::max(t, 1e-14);
     double best = 0.0, threshold = -t;
     int64_t count = in.block, candidate = -1, e = start;
     bool stopped = false;
@@ -32,7 +35,7 @@ Reference referencePricing(const zt::PriceInput &in, int64_t start, int64_t end)
     for (; e < end; ++e) {
         price(e);
         if (--count == 0) {
-            if (best < -t) {
+            if (best < -stopAt) {
                 stopped = true;
                 break;
             }
@@ -40,19 +43,19 @@ Reference referencePricing(const zt::PriceInput &in, int64_t start, int64_t end)
         }
     }
     Reference r;
-    if (stopped && std::fabs(best) > 1e-14) return Reference{true, candidate, e};
+    if (stopped) return Reference{true, candidate, e};
     int64_t stop = start;
     for (e = 0; e < start; ++e) {
         price(e);
         if (--count == 0) {
-            if (best < -t) {
+            if (best < -stopAt) {
                 stop = e;
                 break;
             }
             count = in.block;
         }
     }
-    if (!(best < 0)) return r;
+    if (!(best < -stopAt)) return r;
     return Reference{true, candidate, stop};
 }
 
@@ -66,15 +69,18 @@ struct Arcs {
     }
 };
 
-Arcs randomArcs(std::mt19937 &rng, int32_t m, int32_t n, double attractive) {
+// Arcs whose pricing values are whole numbers, a share `attractive` of them
+// negative, and a share `rounding` of rounding size (from -2e-14 to 1e-14).
+Arcs randomArcs(std::mt19937 &rng, int32_t m, int32_t n, double attractive, double rounding = 0.0) {
     Arcs a;
     std::uniform_real_distribution<double> u(0.0, 1.0);
     for (int32_t i = 0; i < n; ++i) a.pi.push_back(std::floor(u(rng) * 20));
     for (int32_t e = 0; e < m; ++e) {
         a.source.push_back(static_cast<int32_t>(u(rng) * n));
         a.target.push_back(static_cast<int32_t>(u(rng) * n));
-        const double rc =
-            u(rng) < attractive ? -std::floor(1 + u(rng) * 5) : std::floor(u(rng) * 5);
+        const double rc = u(rng) < rounding     ? (u(rng) - 0.7) * 3e-14
+                          : u(rng) < attractive ? -std::floor(1 + u(rng) * 5)
+                                                : std::floor(u(rng) * 5);
         const int8_t s = u(rng) < 0.2 ? 0 : (u(rng) < 0.5 ? 1 : -1);
         a.state.push_back(s);
         // cost such that the arc's pricing value is s * (cost + pi[s] - pi[t])
@@ -91,10 +97,11 @@ TEST(McfPricingTest, EveryVariantFollowsTheBlockSearchRule) {
         const int32_t m = std::uniform_int_distribution<int32_t>(0, 300)(rng);
         const int32_t n = std::uniform_int_distribution<int32_t>(1, 50)(rng);
         const double attractive = round % 4 == 0 ? 0.0 : 0.02 * (round % 7);
-        const Arcs a = randomArcs(rng, m, n, attractive);
+        const double rounding = round % 5 < 2 ? 0.3 : 0.0;
+        const Arcs a = randomArcs(rng, m, n, attractive, rounding);
         const int64_t block = std::uniform_int_distribution<int32_t>(1, 40)(rng);
         const int64_t start = m == 0 ? 0 : std::uniform_int_distribution<int32_t>(0, m - 1)(rng);
-        const double tol = round % 3 == 0 ? 1e-15 : 1e-7;
+        const double tol = round % 3 == 0 ? 1e-15 : round % 3 == 1 ? 0.0 : 1e-7;
         const zt::PriceInput in = a.input(tol, block);
         const Reference want = referencePricing(in, start, m);
         for (int32_t k = 0; k < 3; ++k) {

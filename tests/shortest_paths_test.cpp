@@ -23,6 +23,7 @@
 #include <lemon/smart_graph.h>
 #pragma pop_macro("NDEBUG")
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -213,7 +214,7 @@ TEST_F(ShortPaths, HopCountsAndTheSinkStop) {
     setInt(i, ZT_SP_OPT_SINK, kShortPathUnset);
     journal->clear();
     ASSERT_EQ(slots().solve(i, p), 0u);
-    EXPECT_EQ(status(i), kShortPathFailed);
+    EXPECT_EQ(status(i), ZT_SP_STATUS_FAILED);
     auto refused = messages(ZT_E_NOTPREPARED);
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0].args.at(0).text, u"GraphBFS_Init");
@@ -269,7 +270,7 @@ TEST_F(ShortPaths, NoSourceKeepsThePreviousArrays) {
     Instance *i = instance(kShortPathUnset);
     // A first solve without a source: the arrays were set up, not left raw.
     ASSERT_EQ(slots().solve(i, g), 0u);
-    EXPECT_EQ(status(i), kShortPathFailed);
+    EXPECT_EQ(status(i), ZT_SP_STATUS_FAILED);
     EXPECT_EQ(intResult(i, ZT_RES_SOLUTION), 0);
     EXPECT_EQ(predecessors(i), (Ints{0, 1, 2, 3, 4}));
     EXPECT_EQ(distances(i), Doubles(5, kInf));
@@ -283,7 +284,7 @@ TEST_F(ShortPaths, NoSourceKeepsThePreviousArrays) {
     const Doubles before = distances(i);
     setInt(i, ZT_SP_OPT_SOURCE, kShortPathUnset);
     ASSERT_EQ(slots().solve(i, g), 0u);
-    EXPECT_EQ(status(i), kShortPathFailed);
+    EXPECT_EQ(status(i), ZT_SP_STATUS_FAILED);
     EXPECT_EQ(distances(i), before);
     // The reset forgot the sink, so the sinkless distances are readable.
     EXPECT_EQ(doubleArray(i, ZT_SP_RES_SINKLESS_DISTANCES, 5), before);
@@ -306,14 +307,14 @@ TEST_F(ShortPaths, SourceOrSinkOutsideTheGraphIsRefused) {
     for (const Case &c : cases) {
         Instance *i = instance(c.source, c.sink, c.weights);
         ASSERT_EQ(slots().solve(i, c.graph), 0u);
-        EXPECT_EQ(status(i), kShortPathFailed) << c.source << " " << c.sink;
+        EXPECT_EQ(status(i), ZT_SP_STATUS_FAILED) << c.source << " " << c.sink;
     }
     // Nor does the label-correcting search, which a negative weight takes.
     GraphLink *l = g->nodes[0]->adjacency[0];
     GraphLink_SetWeight(l, g, -1.0);
     Instance *i = instance(9);
     ASSERT_EQ(slots().solve(i, g), 0u);
-    EXPECT_EQ(status(i), kShortPathFailed);
+    EXPECT_EQ(status(i), ZT_SP_STATUS_FAILED);
 }
 
 TEST_F(ShortPaths, RefusalsAndTheirStatusWords) {
@@ -327,56 +328,66 @@ TEST_F(ShortPaths, RefusalsAndTheirStatusWords) {
         uint32_t message;
     };
     const Case cases[] = {
-        {"weight above the limit", 1, {{0, 1, 2e154, 1}}, 0, kShortPathTooLarge, 0x82fff0fau},
+        {"weight above the limit", 1, {{0, 1, 2e154, 1}}, 0, ZT_SP_STATUS_TOO_LARGE, 0x82fff0fau},
         {"negative weight above the limit",
          1,
          {{0, 1, -2e154, 1}},
          0,
-         kShortPathTooLarge,
+         ZT_SP_STATUS_TOO_LARGE,
          0x82fff0fau},
-        {"missing weight", 1, {{0, 1, missing, 1}}, 0, kShortPathMissing, 0x82fff102u},
+        {"missing weight", 1, {{0, 1, missing, 1}}, 0, ZT_SP_STATUS_MISSING, 0x82fff102u},
         // The first failing link in creation order decides, not the first
         // one met from node 0 on.
         {"weight above the limit made before a missing one",
          1,
          {{1, 2, 2e154, 1}, {0, 1, missing, 1}},
          0,
-         kShortPathTooLarge,
+         ZT_SP_STATUS_TOO_LARGE,
          0x82fff0fau},
         {"missing weight made before one above the limit",
          0,
          {{2, 1, missing, 1}, {0, 1, 2e154, 1}},
          0,
-         kShortPathMissing,
+         ZT_SP_STATUS_MISSING,
          0x82fff102u},
-        {"second weight above the limit", 1, {{0, 1, 1, 2e154}}, 1, kShortPathFailed, 0x82fff0fbu},
-        {"missing second weight", 1, {{0, 1, 1, missing}}, 1, kShortPathFailed, 0x82fff103u},
-        {"unchecked missing second weight", 1, {{0, 1, 1, missing}}, 0, kShortPathSolved, 0},
+        {"second weight above the limit",
+         1,
+         {{0, 1, 1, 2e154}},
+         1,
+         ZT_SP_STATUS_FAILED,
+         0x82fff0fbu},
+        {"missing second weight", 1, {{0, 1, 1, missing}}, 1, ZT_SP_STATUS_FAILED, 0x82fff103u},
+        {"unchecked missing second weight", 1, {{0, 1, 1, missing}}, 0, ZT_SP_STATUS_SOLVED, 0},
         {"negative cycle",
          1,
          {{0, 1, 1, 1}, {1, 2, -3, 1}, {2, 0, 1, 1}},
          0,
-         kShortPathNegCycle,
+         ZT_SP_STATUS_NEGATIVE_CYCLE,
          0x82fff105u},
         {"negative self-loop",
          1,
          {{0, 1, 1, 1}, {1, 1, -1, 1}},
          0,
-         kShortPathNegCycle,
+         ZT_SP_STATUS_NEGATIVE_CYCLE,
          0x82fff105u},
-        {"negative undirected link", 0, {{0, 1, -1, 1}}, 0, kShortPathNegCycle, 0x82fff105u},
+        {"negative undirected link",
+         0,
+         {{0, 1, -1, 1}},
+         0,
+         ZT_SP_STATUS_NEGATIVE_CYCLE,
+         0x82fff105u},
         // Listed at both ends, a negative link is still one-way: no cycle.
         {"negative link listed at both ends",
          2,
          {{0, 1, -1, 1}, {1, 2, 2, 1}},
          0,
-         kShortPathSolved,
+         ZT_SP_STATUS_SOLVED,
          0},
         {"cycle of length just below zero",
          1,
          {{0, 1, 1, 1}, {1, 0, -1 - 1e-15, 1}},
          0,
-         kShortPathSolved,
+         ZT_SP_STATUS_SOLVED,
          0},
     };
     for (const Case &c : cases) {
@@ -398,7 +409,7 @@ TEST_F(ShortPaths, RefusalsAndTheirStatusWords) {
                 EXPECT_EQ(entry.args.at(0).real, kShortPathWeightLimit);
             }
         }
-        if (c.status == kShortPathSolved && c.direction == 2) {
+        if (c.status == ZT_SP_STATUS_SOLVED && c.direction == 2) {
             EXPECT_EQ(distances(i), (Doubles{0, -1, 1})) << c.what;
         }
     }
@@ -411,7 +422,7 @@ TEST_F(ShortPaths, PreparationIsNeededByDijkstraOnly) {
     Graph *g = build(plain, 3, {{0, 1, 2}, {1, 2, 3}});
     Instance *i = instance(0);
     ASSERT_EQ(slots().solve(i, g), 0u);
-    EXPECT_EQ(status(i), kShortPathFailed);
+    EXPECT_EQ(status(i), ZT_SP_STATUS_FAILED);
     auto refused = messages(ZT_E_NOTPREPARED);
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0].args.at(0).text, u"GraphShortPath_DijkInit");
@@ -506,10 +517,88 @@ TEST_F(ShortPaths, KeptResultIsResizedAcrossSolves) {
         AttrLayout_Value(small->linkLayout, small->links[0]->record, ZT_LATTR_WEIGHT2));
     *w2 = ztg::missingValue();
     ASSERT_EQ(slots().solve(i, small), 0u);
-    EXPECT_EQ(status(i), kShortPathFailed);
+    EXPECT_EQ(status(i), ZT_SP_STATUS_FAILED);
     uint64_t count = 9;
     EXPECT_EQ(slots().getResultCount(i, ZT_SP_RES_SECOND_LENGTHS, &count), 0u);
     EXPECT_EQ(count, 0u);
+}
+
+// A kept result holds nothing of the caller's pool: a search stopped at a
+// sink makes its heap in the graph's environment, and the caller may free
+// that pool before destroying the instance.  Without a sink likewise.
+TEST_F(ShortPaths, KeptResultHoldsNothingOfTheCallersPool) {
+    for (bool sink : {true, false}) {
+        Environment env{};
+        env.pool = host.createPool("caller_graphs");
+        env.journal = graphJournal->journal();
+        uint32_t st = 1;
+        GraphSpec *s = GraphSpec_Create(&env, &st);
+        ASSERT_EQ(st, 0u);
+        s->reqShortPaths = 1;
+        s->linkWeight = 1;
+        Graph *g = Graph_Create(s, 4, &st);
+        ASSERT_EQ(st, 0u);
+        for (int32_t k = 0; k < 3; ++k) {
+            Graph_AddWeightedLink(g, k, k + 1, 1.0, 1.0, &st);
+            ASSERT_EQ(st, 0u);
+        }
+        Instance *i = create(ZT_KIND_SHORTPATH);
+        setInt(i, ZT_SP_OPT_USE_WEIGHTS, 1);
+        setInt(i, ZT_SP_OPT_SOURCE, 0);
+        setInt(i, ZT_SP_OPT_SINK, sink ? 3 : kShortPathUnset);
+        ASSERT_EQ(slots().solve(i, g), 0u);
+        ASSERT_EQ(status(i), 0);
+        EXPECT_EQ(distances(i), (Doubles{0, 1, 2, 3}));
+        EXPECT_EQ(Graph_Destroy(g), 0u);
+        EXPECT_EQ(GraphSpec_Free(s), 0u);
+        uint64_t held = 1, spare = 0;
+        ASSERT_EQ(env.pool->GetStats(env.pool, &held, &spare), 0u);
+        // A pool left holding memory stays for the host to free at the end,
+        // so that the instance does not reach into freed memory.
+        ASSERT_EQ(held, 0u) << "sink " << sink;
+        env.pool->Destroy(env.pool);
+        instances.erase(std::find(instances.begin(), instances.end(), i));
+        EXPECT_EQ(slots().instanceDestroy(i), 0u);
+    }
+}
+
+// Dijkstra's working arrays stay with a kept result only while they are
+// small: a small graph solved again needs no allocation at all, while a
+// large graph's arrays are freed at the end of its solve and the instance
+// holds little more than the result's own arrays.  The answers are those of
+// a fresh instance.
+TEST_F(ShortPaths, KeptResultKeepsOnlySmallWorkArrays) {
+    const int32_t n = 100000;
+    Graph *large = build(weighted(ZT_DIRECTED_AT_TAIL), n, algotest::randomLinks(3, n, 4 * n));
+    Graph *small = build(weighted(), 5, smallLinks());
+    Instance *i = instance(0);
+    auto solveWithoutAllocating = [&] {
+        host.faults().failAllocationAt = 1;
+        const uint32_t answer = slots().solve(i, small);
+        host.faults().failAllocationAt = -1;
+        EXPECT_EQ(answer, 0u);
+        EXPECT_EQ(status(i), 0);
+        EXPECT_EQ(distances(i), (Doubles{0, 1, 2, 7, kInf}));
+    };
+    uint64_t before = 0, after = 0, spare = 0;
+    ASSERT_EQ(slots().getMemoryUsage(i, &before, &spare), 0u);
+    ASSERT_EQ(slots().solve(i, small), 0u);
+    solveWithoutAllocating();
+    for (int32_t pass = 0; pass < 2; ++pass) {
+        ASSERT_EQ(slots().solve(i, large), 0u);
+        ASSERT_EQ(status(i), 0);
+        ASSERT_EQ(slots().getMemoryUsage(i, &after, &spare), 0u);
+        // Predecessors, dequeue counts, colours, distances and the queue.
+        const uint64_t resultArrays =
+            uint64_t{n} * (3 * sizeof(int32_t) + sizeof(double)) + uint64_t{n} / 2 * sizeof(void *);
+        EXPECT_LT(after - before, resultArrays + (uint64_t{1} << 20)) << pass;
+    }
+    Instance *fresh = instance(0);
+    ASSERT_EQ(slots().solve(fresh, large), 0u);
+    EXPECT_EQ(distances(i), distances(fresh));
+    EXPECT_EQ(predecessors(i), predecessors(fresh));
+    ASSERT_EQ(slots().solve(i, small), 0u);
+    solveWithoutAllocating();
 }
 
 // A growth that fails part-way leaves the old size recorded: the getters
@@ -531,7 +620,7 @@ TEST_F(ShortPaths, FailedGrowthLeavesASafeResult) {
         EXPECT_EQ(status, ZT_E_NOMEM) << k;
         if (result(i)->nodeCount == 2000) {
             // The growth went through and the search itself ran short.
-            EXPECT_EQ(intResult(i, ZT_RES_STATUS), kShortPathFailed);
+            EXPECT_EQ(intResult(i, ZT_RES_STATUS), ZT_SP_STATUS_FAILED);
         } else {
             EXPECT_EQ(result(i)->nodeCount, 3) << k;
             EXPECT_EQ(predecessors(i).size(), 3u);
@@ -558,7 +647,7 @@ TEST_F(ShortPaths, AllocationFailuresNeverCrash) {
             }
             EXPECT_EQ(status, ZT_E_NOMEM) << k;
             if (i->result != nullptr) {
-                EXPECT_EQ(intResult(i, ZT_RES_STATUS), kShortPathFailed) << k;
+                EXPECT_EQ(intResult(i, ZT_RES_STATUS), ZT_SP_STATUS_FAILED) << k;
             }
         }
         EXPECT_TRUE(reachedSuccess);
@@ -852,7 +941,7 @@ TEST_F(ShortPathsAgainstPeers, KeptInstanceReadsTheWeightsOfEachSolve) {
 
         write(directed, 10, ztg::missingValue());
         ASSERT_EQ(slots().solve(kept, directed), 0u);
-        EXPECT_EQ(status(kept), kShortPathMissing);
+        EXPECT_EQ(status(kept), ZT_SP_STATUS_MISSING);
         write(directed, 10, -1.0);
         ASSERT_EQ(slots().solve(kept, directed), 0u);
         write(directed, 10, links[10].weight = 2.0);
@@ -899,7 +988,7 @@ TEST_F(ShortPathsAgainstPeers, LabelCorrectingWithPotentialsAndPlantedCycles) {
         Instance *i = instance(source);
         journal->clear();
         ASSERT_EQ(slots().solve(i, g), 0u);
-        EXPECT_EQ(status(i), kShortPathNegCycle) << seed;
+        EXPECT_EQ(status(i), ZT_SP_STATUS_NEGATIVE_CYCLE) << seed;
         EXPECT_EQ(messages(0x82fff105u).size(), 1u);
     }
 }

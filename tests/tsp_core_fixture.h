@@ -8,7 +8,11 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <numeric>
 #include <optional>
 #include <random>
@@ -159,6 +163,32 @@ protected:
 
     uint32_t solve(Instance *i, Graph *g) { return slots().solve(i, g); }
 
+    // A solve that could run long, under two limits: the kind's own time
+    // limit (option 300, real seconds), which ends it with status 4 or 5 and
+    // so fails a test that expects a proof, and a hard guard of four times
+    // as long, which fails the test and ends the test program rather than
+    // letting it hang.
+    uint32_t solveWithin(Instance *i, Graph *g, double seconds = 60.0) {
+        setInt(i, 103, 1);
+        EXPECT_EQ(slots().setDoubleOption(i, 300, seconds), 0u);
+        auto done = std::async(std::launch::async, [&] { return slots().solve(i, g); });
+        if (done.wait_for(std::chrono::duration<double>(4.0 * seconds)) !=
+            std::future_status::ready) {
+            ADD_FAILURE() << "the solve did not end within " << 4.0 * seconds << " s";
+            std::fprintf(stderr, "a solve did not end within its guard: the test program stops\n");
+            std::fflush(nullptr);
+            std::_Exit(1);
+        }
+        return done.get();
+    }
+
+    // The mixed-integer solver's tolerances set to prove exact optima: no
+    // relative gap, and an objective tolerance far below any whole unit.
+    void exactSolver(Instance *i) {
+        EXPECT_EQ(slots().setSolverDoubleOption(i, 3260, 0.0), 0u);
+        EXPECT_EQ(slots().setSolverDoubleOption(i, 3125, 1e-13), 0u);
+    }
+
     // Checks the tour results against the graph: n steps that close, each
     // over a link of the graph (along the arc for a directed graph), with
     // the weights summing to 902 minus the objective constant.
@@ -190,8 +220,10 @@ protected:
             sum += weights[static_cast<size_t>(k)];
         }
         for (int32_t c : seen) EXPECT_EQ(c, 1);
-        // Sums of large weights differ by rounding with the order of adding.
-        EXPECT_NEAR(doubleResult(i, 902) - constant, sum, std::max(1e-6, 1e-12 * std::fabs(sum)));
+        // Sums of large weights differ by rounding with the order of adding,
+        // and a large constant by the units in its last place.
+        EXPECT_NEAR(doubleResult(i, 902) - constant, sum,
+                    std::max(1e-6, 1e-12 * std::fabs(sum) + 8 * DBL_EPSILON * std::fabs(constant)));
     }
 
     zt::TspOptions *options(Instance *i) { return static_cast<zt::TspOptions *>(i->options); }

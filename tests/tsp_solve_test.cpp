@@ -191,6 +191,76 @@ TEST_F(TspSolveTest, LargeWeightsProveTheirOptima) {
         }
 }
 
+TEST_F(TspSolveTest, LargeConstantsProveOnlyTrueOptima) {
+    // A large objective constant, or a large part common to every weight,
+    // makes the objective large while the gap between a heuristic tour and
+    // the trivial bound stays small: a bound proves a tour only within the
+    // rounding of the sums, never within a share of the whole objective.
+    // Exact solver tolerances throughout, so every proof is the module's.
+    const double w8[8][8] = {
+        {0, 289, 384, 506, 473, 424, 773, 544}, {964, 0, 46, 215, 796, 167, 181, 220},
+        {585, 268, 0, 137, 103, 359, 134, 430}, {175, 582, 509, 0, 887, 868, 845, 822},
+        {639, 941, 185, 791, 0, 374, 786, 177}, {134, 281, 480, 239, 234, 0, 233, 768},
+        {582, 711, 697, 840, 940, 98, 0, 195},  {532, 840, 946, 697, 78, 178, 545, 0}};
+    std::vector<Arc> digraph8;
+    for (int32_t u = 0; u < 8; ++u)
+        for (int32_t v = 0; v < 8; ++v)
+            if (u != v) digraph8.push_back(Arc{u, v, w8[u][v]});
+    struct Case {
+        const char *name;
+        int32_t n;
+        std::vector<Arc> arcs;
+        bool directed;
+        double constant;
+        double common;  // added to every weight
+    };
+    std::vector<Case> cases = {
+        {"digraph8", 8, digraph8, true, 0.0, 0.0},
+        {"digraph8 1e13", 8, digraph8, true, 1e13, 0.0},
+    };
+    for (uint32_t seed : {11u, 12u, 13u, 14u})
+        cases.push_back(
+            {"seeded digraph 1e13", 8, randomArcs(seed, 8, 1.0, true, 1000), true, 1e13, 0.0});
+    // Too large for Held-Karp: the optimum moves by the constant (or by n
+    // times the common part, every tour having n links) and nothing else.
+    const auto k100 = randomArcs(5, 100, 1.0, false, 1000);
+    const auto k150 = randomArcs(5, 150, 1.0, false, 1000);
+    cases.push_back({"K100", 100, k100, false, 0.0, 0.0});
+    cases.push_back({"K100 1e12", 100, k100, false, 1e12, 0.0});
+    cases.push_back({"K150", 150, k150, false, 0.0, 0.0});
+    cases.push_back({"K150 + 1e10", 150, k150, false, 0.0, 1e10});
+    std::optional<double> unshifted;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name);
+        std::vector<Arc> arcs = c.arcs;
+        for (Arc &a : arcs) a.w += c.common;
+        Shape shape;
+        if (c.directed) shape.direction = ZT_DIRECTED_AT_TAIL;
+        Instance *i = tsp();
+        setInt(i, 100, 0);
+        exactSolver(i);
+        EXPECT_EQ(slots().setDoubleOption(i, 301, c.constant), 0u);
+        Graph *g = make(shape, c.n, arcs);
+        ASSERT_EQ(solveWithin(i, g), 0u);
+        ASSERT_EQ(intResult(i, 700), 3);
+        const double length = doubleResult(i, 902) - c.constant - c.n * c.common;
+        // Whole weights: a wrong tour is a unit or more away, the rounding
+        // of the sums (the constant's last places) well below one.
+        const double rounding =
+            8.0 * c.n * DBL_EPSILON * (c.constant + c.n * c.common + std::fabs(length)) + 1e-9;
+        if (c.n <= 16) {
+            EXPECT_NEAR(length, *heldKarp(c.n, c.arcs, c.directed), rounding);
+        } else if (c.constant == 0.0 && c.common == 0.0) {
+            unshifted = length;
+        } else {
+            ASSERT_TRUE(unshifted.has_value());
+            EXPECT_NEAR(length, *unshifted, rounding);
+        }
+        EXPECT_LE(doubleResult(i, 906), doubleResult(i, 902));
+        checkTour(i, g, c.constant);
+    }
+}
+
 TEST_F(TspSolveTest, ParallelLinksAndListFormGraphs) {
     // Every link of a thinned graph gets a dearer twin added after it (a
     // plain lookup finds the twin first); the tour must use and report the
@@ -499,20 +569,34 @@ TEST_F(TspSolveTest, InterruptDuringTheConstruction) {
 TEST_F(TspSolveTest, InterruptCheckWithoutArgumentIsNeverCalled) {
     // The travelling salesman calls the interrupt check only when both its
     // function and its argument are set, in the spanning trees of its
-    // heuristics and of tour merging too.
+    // heuristics and of tour merging too, and in the minimum cuts of the
+    // cut callback: the graph of wider weights has connected fractional
+    // supports that the callback cuts (in tour merging's sub-problems too,
+    // so also without the master problem).
     static int calls;
-    calls = 0;
-    for (int32_t useMilp : {1, 0}) {
-        Instance *i = tsp();
-        setInt(i, 220, useMilp);
-        ASSERT_EQ(slots().setInterruptCheck(i, nullptr, [](void *) { return ++calls > 0 ? 1 : 0; }),
-                  0u);
-        Graph *g = make({}, 20, randomArcs(73, 20, 1.0, false));
-        ASSERT_EQ(solve(i, g), 0u);
-        const int32_t word = intResult(i, 700);
-        EXPECT_TRUE(word == 3 || (useMilp == 0 && word == 20)) << useMilp << " " << word;
-        EXPECT_EQ(calls, 0) << useMilp;
-    }
+    for (int32_t hi : {50, 1000})
+        for (int32_t useMilp : {1, 0}) {
+            SCOPED_TRACE(testing::Message() << "weights to " << hi << " milp " << useMilp);
+            calls = 0;
+            journal->clear();
+            Instance *i = tsp();
+            setInt(i, 220, useMilp);
+            setInt(i, 101, 3);  // the callback's "Calling min-cut" line
+            ASSERT_EQ(
+                slots().setInterruptCheck(i, nullptr, [](void *) { return ++calls > 0 ? 1 : 0; }),
+                0u);
+            Graph *g = make({}, 20, randomArcs(73, 20, 1.0, false, hi));
+            ASSERT_EQ(solveWithin(i, g), 0u);
+            const int32_t word = intResult(i, 700);
+            EXPECT_TRUE(word == 3 || (useMilp == 0 && word == 20)) << word;
+            EXPECT_EQ(calls, 0);
+            int32_t minCuts = 0;
+            for (const auto &e : journal->entries())
+                minCuts += e.id == 0 && e.text == u"Calling min-cut" ? 1 : 0;
+            if (hi == 1000) {
+                EXPECT_GT(minCuts, 0);
+            }
+        }
 }
 
 TEST_F(TspSolveTest, MissingSolverModule) {
@@ -557,7 +641,8 @@ TEST_F(TspSolveTest, RefusedAllocationsNeverCrashAndAnswerOutOfMemory) {
 
 TEST_F(TspSolveTest, EveryRefusedAllocationLeavesAWholeTourOrNone) {
     // Every allocation of a solve refused in turn, on 9-node graphs
-    // undirected and directed: a failed call never leaves half a tour.
+    // undirected and directed: a failed call never leaves half a tour, nor
+    // a status word that claims a tour it does not hold.
     for (bool directed : {false, true})
         for (int32_t useMilp : {0, 1}) {
             SCOPED_TRACE(testing::Message() << "directed " << directed << " milp " << useMilp);
@@ -582,8 +667,19 @@ TEST_F(TspSolveTest, EveryRefusedAllocationLeavesAWholeTourOrNone) {
             const int64_t count = host.allocationCount() - before;
             int32_t failed = 0;
             for (int64_t k = 1; k <= count; ++k) {
-                run(k, &st);
+                Instance *i = run(k, &st);
                 failed += st != 0 ? 1 : 0;
+                // Refused memory answers "stopped for lack of memory" (18
+                // with the tour kept, 19 without) as the status word; a
+                // directed solve refused before its symmetric problem has
+                // answered keeps the word of a result just made (62).
+                int32_t tours = 0;
+                if (st == ZT_E_NOMEM && slots().getIntResult(i, 704, &tours) == 0) {
+                    const int32_t word = intResult(i, 700);
+                    EXPECT_TRUE(word == (tours > 0 ? 18 : 19) ||
+                                (directed && tours == 0 && word == 62))
+                        << "word " << word << " tours " << tours;
+                }
                 if (HasFailure())
                     FAIL() << "allocation " << k << " of " << count << " status " << st;
             }

@@ -201,6 +201,11 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
     problem->relGap = sub->relGap;
     int32_t created = 0;
     status = Tsp_CreateFinalSolution(problem, &created);
+    // A final tour refused its memory leaves none, and the status word says
+    // so as the symmetric driver's end phase does: stopped for lack of
+    // memory, without a tour.
+    if (status == ZT_E_NOMEM)
+        problem->solutionStatus = problem->numSolutions > 0 ? kTspStoppedTour : kTspStoppedNoTour;
     if (status == ZT_OK && tracing(problem, kTraceDetail)) {
         if (problem->numSolutions > 0)
             for (int32_t q = 0; q < n; ++q)

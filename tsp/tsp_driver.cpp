@@ -61,11 +61,6 @@ int32_t startCount(int32_t level, int64_t m, int32_t n) {
 
 double seconds(RunTimer *timer) { return timer != nullptr ? RunTimer_CpuSeconds(timer) : 0.0; }
 
-// How far a bound may lie above a tour length and still prove it: the two
-// add the same weights in different orders, so they differ by rounding that
-// grows with the length's magnitude.
-double rounding(double length) { return 1e-9 * std::max(1.0, std::fabs(length)); }
-
 // The driver's run: the step timer, the stop flag and the pending failure.
 struct Run {
     TspProblem *p;
@@ -139,6 +134,7 @@ struct Run {
         return true;
     }
 
+    double rounding() const;
     void heuristicSequence();
     bool existenceCheck();
     uint32_t startingTour();
@@ -258,6 +254,22 @@ double Run::trivialBound() const {
     return o->objOffset + 0.5 * sum;
 }
 
+// How far a bound may lie above the length of the solution's tour and still
+// prove it: bound and length add the same weights (and the objective
+// constant) in other orders, the bound each weight twice over, so they
+// differ by a few units in the last place of the summed terms, never by a
+// share of the whole objective.  0 without a tour.
+double Run::rounding() const {
+    if (p->numSolutions <= 0) return 0.0;
+    const Graph *g = p->graph;
+    double terms = std::fabs(o->objOffset);
+    Graph_ForEachLink(g, [&](const GraphLink *link) {
+        if (p->solX[linkColumn(link, g)] >= kTspFinalLinkIn)
+            terms += std::fabs(Tsp_LinkWeight(link, g));
+    });
+    return 4.0 * Graph_NodeCount(g) * DBL_EPSILON * terms;
+}
+
 uint32_t Run::endPhase() {
     uint32_t status = pending;
     int32_t created = 0;
@@ -265,7 +277,7 @@ uint32_t Run::endPhase() {
     if (final != ZT_OK && status != ZT_E_NOMEM) status = final;
     if (p->numSolutions > 0 && !master.tookSolverSolution) {
         Tsp_ComputeGap(p, p->objValue, p->lowerBound);
-        if (p->absGap < -rounding(p->objValue)) {
+        if (p->absGap < -rounding()) {
             reportText(p->env, ZT_SEV_ERROR, u"objValue:%g objValueLB:%g", p->objValue,
                        p->lowerBound);
             status = ZT_E_INVALID;
@@ -402,7 +414,7 @@ uint32_t Tsp_Driver(TspProblem *tsp) noexcept {
         tsp->lowerBound = bound;
         Tsp_ComputeGap(tsp, tsp->objValue, bound);
         trace(tsp, kTraceSummary, u"Trivial LB: %g", bound);
-        if (bound >= tsp->objValue - rounding(tsp->objValue)) {
+        if (bound >= tsp->objValue - run.rounding()) {
             tsp->solutionStatus = kTspWorkOptimal;
             if (o->logLevel >= 1) {
                 report<0x82fff00cu>(tsp->env, ZT_SEV_NOTE);

@@ -103,9 +103,11 @@ uint32_t Tsp_AttachSolver(TspProblem *p) noexcept {
     if (p->minCutOptions == nullptr) {
         p->minCutOptions = MinCutOptions_Create(p->env, &status);
         if (p->minCutOptions == nullptr) return status != ZT_OK ? status : ZT_E_NOMEM;
+        // The travelling salesman's rule for the interrupt check holds inside.
+        MinCutOptions_SetInterruptNeedsArgument(p->minCutOptions, 1);
     }
     MinCutOptions_SetInt(p->minCutOptions, ZT_OPT_COUNT_LIMIT, p->options->maxCuts);
-    MinCutOptions_SetDouble(p->minCutOptions, kMinCutOptThreshold, kMinCutBelowTwo);
+    MinCutOptions_SetDouble(p->minCutOptions, ZT_MINCUT_OPT_THRESHOLD, kMinCutBelowTwo);
     if (p->conCompOptions == nullptr) {
         p->conCompOptions = ConCompOptions_Create(p->env, &status);
         if (p->conCompOptions == nullptr) return status != ZT_OK ? status : ZT_E_NOMEM;

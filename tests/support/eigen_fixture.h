@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <map>
 #include <random>
 #include <utility>
@@ -16,6 +20,22 @@
 #include "eigen/eig_lapack.h"
 
 namespace eigtest {
+
+// Runs a solve on a thread of its own and answers its result; a solve that
+// has not ended after the given seconds fails the test and stops the
+// program, since a hung solve cannot be abandoned.
+template <typename F>
+auto withinSeconds(double seconds, F &&solve) {
+    auto done = std::async(std::launch::async, std::forward<F>(solve));
+    if (done.wait_for(std::chrono::duration<double>(seconds)) != std::future_status::ready) {
+        ADD_FAILURE() << "the solve did not end within " << seconds << " s";
+        std::fprintf(stderr,
+                     "an eigen solve did not end within its guard: the test program stops\n");
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    return done.get();
+}
 
 struct Csr {
     int32_t n = 0;
@@ -45,9 +65,10 @@ inline Csr fromEntries(int32_t n, const std::map<std::pair<int32_t, int32_t>, do
 }
 
 // A seeded random symmetric matrix: about perRow off-diagonal entries a
-// row with values in (-1, 1) (or 1.0 when unit), plus a diagonal when asked.
+// row with values in (-1, 1) (or 1.0 when unit), plus a diagonal in
+// (-span, span) when asked.
 inline Csr randomSymmetric(uint32_t seed, int32_t n, int32_t perRow, bool unit = false,
-                           bool diagonal = false) {
+                           bool diagonal = false, double span = 4.0) {
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int32_t> node(0, n - 1);
     std::uniform_real_distribution<double> value(-1.0, 1.0);
@@ -61,7 +82,7 @@ inline Csr randomSymmetric(uint32_t seed, int32_t n, int32_t perRow, bool unit =
         e[{b, a}] = v;
     }
     if (diagonal)
-        for (int32_t i = 0; i < n; ++i) e[{i, i}] = unit ? 1.0 : 4.0 * value(rng);
+        for (int32_t i = 0; i < n; ++i) e[{i, i}] = unit ? 1.0 : span * value(rng);
     return fromEntries(n, e);
 }
 

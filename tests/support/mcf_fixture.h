@@ -240,6 +240,10 @@ protected:
         return read(withinTime([&] { return slots().solveNetwork(inst, na); }, seconds));
     }
     Outcome solveGraph(const Net &net) { return read(slots().solve(inst, toGraph(net))); }
+    Outcome solveGraphWithin(const Net &net, double seconds = 10.0) {
+        Graph *g = toGraph(net);
+        return read(withinTime([&] { return slots().solve(inst, g); }, seconds));
+    }
 
     std::vector<zthost::Entry> messages(uint32_t id) const {
         std::vector<zthost::Entry> out;

@@ -1,0 +1,253 @@
+/*
+ * A minimal host of ztarbo in C: the part of the toolkit that the module
+ * needs to solve shortest paths, and the calls from ztextver to the
+ * destruction of the extension.  It solves the shortest paths from node 0
+ * of a small road map and prints the distances and the path to node 4.
+ *
+ * Shortest paths (like every kind that runs on the caller's thread and asks
+ * for no sibling module) use three toolkit operations: CreatePool (the
+ * extension's and every instance's pool), LoadModule (the factory asks for
+ * the timing module "zttick") and ReadClock (the real seconds of a solve).
+ * The others stay null here; HOST.md says which kinds use them.  Without a
+ * journal the module writes no message.
+ *
+ * Build: cc -std=c11 minimal_host.c $(pkg-config --cflags --libs ztarbo)
+ */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#include "zt_graph.h"
+#include "ztarbo.h"
+
+/* ---- pools: each block behind a header that links it into its pool, so
+ *      that Destroy frees whatever the module still holds. */
+typedef struct Block {
+    struct Block *prev, *next;
+    uint64_t size;
+    uint64_t unused; /* keeps the header 32 bytes: the blocks stay 16-byte aligned */
+} Block;
+
+typedef struct Pool {
+    ZtPool ops; /* first: the module calls the operations with the pool itself */
+    Block head; /* sentinel of the circular list of blocks */
+} Pool;
+
+static void linkBlock(Pool *pool, Block *block) {
+    block->next = pool->head.next;
+    block->prev = &pool->head;
+    pool->head.next->prev = block;
+    pool->head.next = block;
+}
+
+static void unlinkBlock(Block *block) {
+    block->prev->next = block->next;
+    block->next->prev = block->prev;
+}
+
+static void *poolAllocate(ZtPool *ops, uint64_t size, uint32_t flags) {
+    Block *block = malloc(sizeof(Block) + size);
+    if (block == NULL) return NULL;
+    block->size = size;
+    if (flags & ZT_POOL_ZERO_FILL) memset(block + 1, 0, size);
+    linkBlock((Pool *)ops, block);
+    return block + 1;
+}
+
+static uint32_t poolFree(ZtPool *ops, void *memory) {
+    (void)ops;
+    if (memory == NULL) return 0;
+    Block *block = (Block *)memory - 1;
+    unlinkBlock(block);
+    free(block);
+    return 0;
+}
+
+static void *poolReallocate(ZtPool *ops, void *memory, uint64_t size, uint32_t flags) {
+    if (memory == NULL) return poolAllocate(ops, size, flags);
+    Block *block = (Block *)memory - 1;
+    const uint64_t old = block->size;
+    unlinkBlock(block);
+    Block *moved = realloc(block, sizeof(Block) + size);
+    if (moved == NULL) { /* the old block stays as it was */
+        linkBlock((Pool *)ops, block);
+        return NULL;
+    }
+    moved->size = size;
+    if ((flags & ZT_POOL_ZERO_FILL) && size > old) memset((char *)(moved + 1) + old, 0, size - old);
+    linkBlock((Pool *)ops, moved);
+    return moved + 1;
+}
+
+static uint32_t poolGetStats(ZtPool *ops, uint64_t *held, uint64_t *inFreeLists) {
+    const Pool *pool = (const Pool *)ops;
+    uint64_t bytes = 0;
+    for (const Block *b = pool->head.next; b != &pool->head; b = b->next) bytes += b->size;
+    if (held != NULL) *held = bytes;
+    if (inFreeLists != NULL) *inFreeLists = 0;
+    return 0;
+}
+
+static uint32_t poolDestroy(ZtPool *ops) {
+    Pool *pool = (Pool *)ops;
+    for (Block *b = pool->head.next; b != &pool->head;) {
+        Block *next = b->next;
+        free(b);
+        b = next;
+    }
+    free(pool);
+    return 0;
+}
+
+static ZtPool *createPool(ZtToolkit *toolkit, const ZtPoolAttributes *attributes,
+                          ZtSession *session, const char *name) {
+    (void)toolkit, (void)attributes, (void)session, (void)name;
+    Pool *pool = malloc(sizeof *pool);
+    if (pool == NULL) return NULL;
+    pool->ops.Destroy = poolDestroy;
+    pool->ops.Allocate = poolAllocate;
+    pool->ops.Free = poolFree;
+    pool->ops.Reallocate = poolReallocate;
+    pool->ops.GetStats = poolGetStats;
+    pool->head.prev = pool->head.next = &pool->head;
+    return &pool->ops;
+}
+
+/* ---- the timing module zttick: a sample holds the processor time (clock())
+ *      from byte 72 on, where Elapsed reads it. */
+static uint32_t timerSample(ZtTimer *timer, void *sample) {
+    (void)timer;
+    const clock_t now = clock();
+    memset(sample, 0, ZT_TIMER_SAMPLE_SIZE);
+    memcpy((char *)sample + ZT_TIMER_SAMPLE_OFFSET, &now, sizeof now);
+    return 0;
+}
+
+static uint32_t timerElapsed(ZtTimer *timer, const void *later, const void *earlier,
+                             ZtElapsed *out) {
+    (void)timer;
+    clock_t a, b;
+    memcpy(&a, later, sizeof a);
+    memcpy(&b, earlier, sizeof b);
+    const double seconds = (double)(a - b) / CLOCKS_PER_SEC;
+    out->seconds = (int64_t)seconds;
+    out->microseconds = (uint64_t)((seconds - (double)out->seconds) * 1e6);
+    out->reserved = 0;
+    return 0;
+}
+
+static uint32_t timerRelease(ZtTimer *timer) {
+    free(timer);
+    return 0;
+}
+
+/* The module asks for sibling modules by UTF-16 name; this host has only zttick. */
+static void *loadModule(ZtToolkit *toolkit, const char16_t *name, int64_t length,
+                        ZtSession *session) {
+    (void)toolkit, (void)session;
+    static const char16_t tick[] = u"zttick";
+    if (length != 6 || memcmp(name, tick, sizeof tick - sizeof tick[0]) != 0) return NULL;
+    ZtTimer *timer = malloc(sizeof *timer);
+    if (timer == NULL) return NULL;
+    timer->Release = timerRelease;
+    timer->Sample = timerSample;
+    timer->Elapsed = timerElapsed;
+    return timer;
+}
+
+/* Word 0 of the result: the wall-clock time in seconds, as a double. */
+static uint32_t readClock(uint32_t size, void *result, uint32_t flags, ZtToolkit *toolkit) {
+    (void)flags, (void)toolkit;
+    struct timespec now;
+    if (size < ZT_CLOCK_REQUEST_SIZE || timespec_get(&now, TIME_UTC) == 0) return ZT_E_INVALID;
+    const double seconds = (double)now.tv_sec + (double)now.tv_nsec * 1e-9;
+    memset(result, 0, ZT_CLOCK_REQUEST_SIZE);
+    memcpy(result, &seconds, sizeof seconds);
+    return 0;
+}
+
+static ZtToolkit toolkit = {
+    .CreatePool = createPool,
+    .LoadModule = loadModule,
+    .ReadClock = readClock,
+};
+
+/* The factory reports here why it answers null. */
+static uint32_t reportStatus(ZtSession *session, int32_t severity, int32_t status, va_list args) {
+    (void)session, (void)args;
+    fprintf(stderr, "ztarbo reports status 0x%08x at severity %d\n", (unsigned)status, severity);
+    return 0;
+}
+
+static ZtSession session = {reportStatus};
+
+int main(void) {
+    /* 1. Hand the module the toolkit; it keeps it for every later call.
+     *    Word 0 of the build record is the release. */
+    uint64_t major = 0, minor = 0, record[ZT_BUILD_RECORD_WORDS];
+    ztextver(&toolkit, &major, &minor);
+    ztvercn1(record);
+    printf("%s, exports %llu.%llu\n", (const char *)(uintptr_t)record[0],
+           (unsigned long long)major, (unsigned long long)minor);
+
+    /* 2. The extension and its entry slots. */
+    Extension *ext = ztarbo(&toolkit, &session);
+    if (ext == NULL) {
+        fprintf(stderr, "the factory answered null\n");
+        return 1;
+    }
+    const ExtensionSlots *slots = &ext->slots;
+
+    /* 3. The host's own graph, in an environment of the host: a pool and no
+     *    journal.  Roads of a small map, undirected, made for shortest paths. */
+    Environment graphs;
+    memset(&graphs, 0, sizeof graphs);
+    graphs.pool = createPool(&toolkit, NULL, NULL, "host_graphs");
+    uint32_t status = 0;
+    GraphSpec *spec = graphs.pool != NULL ? GraphSpec_Create(&graphs, &status) : NULL;
+    if (spec == NULL) return 1;
+    spec->direction = ZT_UNDIRECTED;
+    spec->reqShortPaths = 1;
+    spec->linkWeight = 1;
+    Graph *graph = Graph_Create(spec, 5, &status);
+    if (graph == NULL) return 1;
+    const struct {
+        int32_t a, b;
+        double length;
+    } roads[] = {{0, 1, 4}, {0, 2, 1}, {2, 1, 2}, {1, 3, 5}, {2, 3, 8}, {3, 4, 3}};
+    for (size_t k = 0; k < sizeof roads / sizeof roads[0]; ++k)
+        if (Graph_AddWeightedLink(graph, roads[k].a, roads[k].b, roads[k].length, 0.0, &status) ==
+            NULL)
+            return 1;
+
+    /* 4. One instance of the kind: options, solve, results. */
+    Instance *inst = slots->instanceCreate(ext, ZT_KIND_SHORTPATH, &status);
+    if (inst == NULL) return 1;
+    slots->setIntOption(inst, 203 /* source */, 0);
+    const uint32_t call = slots->solve(inst, graph);
+    int32_t word = 0;
+    slots->getIntResult(inst, ZT_RES_STATUS, &word);
+    printf("solve: call 0x%x, status %d\n", call, word);
+    double distance[5];
+    int32_t predecessor[5], path[5];
+    uint32_t length = 0;
+    if (call != 0 || word != 0 ||
+        slots->getDoubleArray(inst, 1520 /* distances */, 5, distance) != 0 ||
+        slots->getIntArray(inst, 1300 /* predecessors */, 5, predecessor) != 0 ||
+        slots->tracePath(inst, 0, 4, predecessor, path, &length) != 0)
+        return 1;
+    printf("distances from 0:");
+    for (int v = 0; v < 5; ++v) printf(" %g", distance[v]);
+    printf("\nshortest path to 4:");
+    for (uint32_t k = 0; k < length; ++k) printf(" %d", path[k]);
+    printf("\n");
+
+    /* 5. The instance before the graph its result read, the extension last. */
+    slots->instanceDestroy(inst);
+    Graph_Destroy(graph);
+    GraphSpec_Free(spec);
+    graphs.pool->Destroy(graphs.pool);
+    ext->destroy(ext);
+    return 0;
+}
