@@ -37,7 +37,7 @@ int32_t *intField(AssignOptions *o, uint32_t id) {
 double *doubleField(AssignOptions *o, uint32_t id) {
     switch (id) {
     case ZT_OPT_OBJ_CONSTANT: return &o->objConstant;
-    case kAssignOptTolerance: return &o->tolerance;
+    case ZT_ASSIGNMENT_OPT_TOLERANCE: return &o->tolerance;
     default: return nullptr;
     }
 }
@@ -54,7 +54,7 @@ AssignResult *makeBareResult(AssignOptions *options, uint32_t *status) {
     r->bigM = kAssignLimit;
     r->objective = kAssignLimit;
     r->finalObjective = -kAssignLimit;
-    r->status = -1;
+    r->status = ZT_STATUS_NOT_SOLVED;
     return r;
 }
 
@@ -235,7 +235,7 @@ uint32_t AssignOptions_SetDouble(AssignOptions *options, uint32_t id, double val
     // A tolerance of zero or below lets the reduction trade one column
     // between two rows for ever.
     return optionsSet(options, id, value, doubleField, [](uint32_t which, double v) {
-        return which != kAssignOptTolerance || toleranceUsable(v);
+        return which != ZT_ASSIGNMENT_OPT_TOLERANCE || toleranceUsable(v);
     });
 }
 
@@ -267,7 +267,7 @@ AssignResult *GraphAssign_Solve(Graph *graph, AssignOptions *options, uint32_t *
         report<0x82fff0d6u>(env, ZT_SEV_ERROR, text(u"linear assignment"));
         r = makeBareResult(options, &callStatus);
         if (r != nullptr) {
-            r->status = -4;
+            r->status = ZT_ASSIGNMENT_STATUS_NOT_DIRECTED;
             addTimerSeconds(r, entryTimer);
         }
     } else {
@@ -282,7 +282,7 @@ AssignResult *GraphAssign_Solve(Graph *graph, AssignOptions *options, uint32_t *
             report<0x82fff2f4u>(env, ZT_SEV_ERROR);
             r = makeBareResult(options, &callStatus);
             if (r != nullptr) {
-                r->status = -20;
+                r->status = ZT_ASSIGNMENT_STATUS_NOT_BIPARTITE;
                 addTimerSeconds(r, entryTimer);
             }
         } else {
@@ -395,7 +395,7 @@ uint64_t AssignResult_GetCount(const AssignResult *result, uint32_t id, uint32_t
     case ZT_RES_LINKS:
         setStatus(status, ZT_OK);
         return static_cast<uint64_t>(result->assignedPairs);
-    case kAssignResColumnPerRow:
+    case ZT_ASSIGNMENT_RES_COLUMN_PER_ROW:
         setStatus(status, ZT_OK);
         return static_cast<uint64_t>(result->inputRows);
     default: setStatus(status, ZT_E_INVALID); return 0;
@@ -404,7 +404,8 @@ uint64_t AssignResult_GetCount(const AssignResult *result, uint32_t id, uint32_t
 
 uint32_t AssignResult_GetIntArray(const AssignResult *result, uint32_t id, uint64_t capacity,
                                   int32_t *buffer) noexcept {
-    if (result == nullptr || buffer == nullptr || id != kAssignResColumnPerRow) return ZT_E_INVALID;
+    if (result == nullptr || buffer == nullptr || id != ZT_ASSIGNMENT_RES_COLUMN_PER_ROW)
+        return ZT_E_INVALID;
     const uint64_t count = result->inputRows > 0 ? static_cast<uint64_t>(result->inputRows) : 0;
     if (capacity < count) return ZT_E_INVALID;
     if (result->columnPerRow != nullptr) {

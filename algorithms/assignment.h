@@ -20,11 +20,6 @@ namespace zt {
 
 struct RunTimer;
 
-// Option ids of kind 1 beyond the common ones.
-inline constexpr uint32_t kAssignOptTolerance = 455;
-// Result ids of kind 1 beyond the common ones.
-inline constexpr uint32_t kAssignResColumnPerRow = 1200;
-
 // Largest cost magnitude accepted, and the value of results not computed.
 inline constexpr double kAssignLimit = 1.3407807929943e154;
 

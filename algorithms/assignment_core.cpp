@@ -106,7 +106,7 @@ private:
     bool interrupted() {
         if (env_ == nullptr || env_->interruptFn == nullptr) return false;
         if (env_->interruptFn(env_->interruptArg) == 0) return false;
-        r_->status = 7;
+        r_->status = ZT_ASSIGNMENT_STATUS_INTERRUPTED;
         report<0x82fff0dau>(env_, ZT_SEV_WARNING);
         return true;
     }
@@ -330,7 +330,7 @@ void solveDense(AssignResult *r, const Rows &rows, double tolerance, const Envir
     r->freeCount = nr;
 
     PassMonitor monitor(r, env, logLevel);
-    for (int32_t pass = 1; pass <= 2 && r->status != 7; ++pass) {
+    for (int32_t pass = 1; pass <= 2 && r->status != ZT_ASSIGNMENT_STATUS_INTERRUPTED; ++pass) {
         const int32_t length = r->freeCount;
         r->freeCount = 0;
         if (logLevel > 1 && length > 0) report<0x82fff2f0u>(env, ZT_SEV_NOTE, length, pass);
@@ -386,10 +386,10 @@ void solveDense(AssignResult *r, const Rows &rows, double tolerance, const Envir
                 ++k;
             if (k <= length && !monitor.afterRow(k)) break;
         }
-        if (r->status == 7) break;
+        if (r->status == ZT_ASSIGNMENT_STATUS_INTERRUPTED) break;
         monitor.end();
     }
-    if (r->status == 7) return;
+    if (r->status == ZT_ASSIGNMENT_STATUS_INTERRUPTED) return;
 
     const int32_t length = r->freeCount;
     if (logLevel > 1 && length > 0) report<0x82fff2f1u>(env, ZT_SEV_NOTE, length);
@@ -482,7 +482,7 @@ void solveSparse(AssignResult *r, const SparseRows &rows, double tolerance, cons
     r->freeCount = nr;
 
     PassMonitor monitor(r, env, logLevel);
-    for (int32_t pass = 1; pass <= 2 && r->status != 7; ++pass) {
+    for (int32_t pass = 1; pass <= 2 && r->status != ZT_ASSIGNMENT_STATUS_INTERRUPTED; ++pass) {
         const int32_t length = r->freeCount;
         r->freeCount = 0;
         if (logLevel > 1 && length > 0) report<0x82fff2f0u>(env, ZT_SEV_NOTE, length, pass);
@@ -547,10 +547,10 @@ void solveSparse(AssignResult *r, const SparseRows &rows, double tolerance, cons
                 ++k;
             if (k <= length && !monitor.afterRow(k)) break;
         }
-        if (r->status == 7) break;
+        if (r->status == ZT_ASSIGNMENT_STATUS_INTERRUPTED) break;
         monitor.end();
     }
-    if (r->status == 7) return;
+    if (r->status == ZT_ASSIGNMENT_STATUS_INTERRUPTED) return;
 
     const int32_t length = r->freeCount;
     if (logLevel > 1 && length > 0) report<0x82fff2f1u>(env, ZT_SEV_NOTE, length);
@@ -786,7 +786,7 @@ void reportBigMRows(const AssignResult *r, const Environment *env, int32_t count
 template <typename IsReal, typename CostOf>
 void evaluate(AssignResult *r, const Environment *env, int32_t logLevel, IsReal isReal,
               CostOf costOf) {
-    if (r->status == 1 || r->status == 3) {
+    if (r->status == ZT_ASSIGNMENT_STATUS_BIG_M || r->status == ZT_ASSIGNMENT_STATUS_OPTIMAL) {
         double objective = 0.0;
         int32_t onBigM = 0;
         for (int32_t i = 1; i <= r->coreRows; ++i) {
@@ -794,19 +794,19 @@ void evaluate(AssignResult *r, const Environment *env, int32_t logLevel, IsReal 
                 objective += costOf(i);
             } else {
                 ++onBigM;
-                r->status = 1;
+                r->status = ZT_ASSIGNMENT_STATUS_BIG_M;
             }
         }
-        if (logLevel > 0 && r->status == 1) reportBigMRows(r, env, onBigM);
+        if (logLevel > 0 && r->status == ZT_ASSIGNMENT_STATUS_BIG_M) reportBigMRows(r, env, onBigM);
         r->objective = objective;
     }
     r->cpuSeconds += RunTimer_CpuSeconds(r->timer);
     r->realSeconds += RunTimer_RealSeconds(r->timer);
-    if (r->status == 3) {
+    if (r->status == ZT_ASSIGNMENT_STATUS_OPTIMAL) {
         if (logLevel > 0) report<0x82fff2edu>(env, ZT_SEV_NOTE, r->objective);
         r->finalObjective = r->objective;
         r->solutionReady = 1;
-    } else if (r->status == 1) {
+    } else if (r->status == ZT_ASSIGNMENT_STATUS_BIG_M) {
         if (logLevel > 0) report<0x82fff2eeu>(env, ZT_SEV_NOTE, r->objective);
     }
 }
@@ -829,13 +829,13 @@ uint32_t GraphAssign_Core(AssignResult *r, const AssignOptions *options) noexcep
         const MatrixScan scan = scanMatrix(r);
         if (scan.refused) {
             report<0x82fff0fdu>(env, ZT_SEV_ERROR, kAssignLimit);
-            r->status = -2;
+            r->status = ZT_ASSIGNMENT_STATUS_BAD_VALUE;
             return ZT_OK;
         }
         r->bigM = 2.0 + scan.sum;
         r->realPairs = scan.realPairs;
         if (logLevel > 1) report<0x82fff2e8u>(env, ZT_SEV_NOTE, r->realPairs);
-        r->status = 3;
+        r->status = ZT_ASSIGNMENT_STATUS_OPTIMAL;
         const bool transposed = r->transposed != 0;
         if (scan.anyMissing && !transposed) {
             DenseRows<true> rows{r->matrix, r->rowBuffer, r->coreColumns, false, r->bigM};
@@ -852,7 +852,8 @@ uint32_t GraphAssign_Core(AssignResult *r, const AssignOptions *options) noexcep
             r, env, logLevel,
             [&](int32_t i) { return r->rowAssign[i] != 0 && !IsMissing(cell(i, r->rowAssign[i])); },
             [&](int32_t i) { return cell(i, r->rowAssign[i]); });
-        if (r->status != 1 && r->status != 3) return ZT_OK;
+        if (r->status != ZT_ASSIGNMENT_STATUS_BIG_M && r->status != ZT_ASSIGNMENT_STATUS_OPTIMAL)
+            return ZT_OK;
         for (int32_t row = 0; row < r->inputRows; ++row) {
             const int32_t column =
                 r->transposed ? r->columnAssign[row + 1] - 1 : r->rowAssign[row + 1] - 1;
@@ -875,12 +876,12 @@ uint32_t GraphAssign_Core(AssignResult *r, const AssignOptions *options) noexcep
     const int32_t check = Graph_CheckWeights(graph, kAssignLimit);
     if (check == ztg::kValueOutOfRange) {
         report<0x82fff0fau>(env, ZT_SEV_ERROR, kAssignLimit);
-        r->status = -8;
+        r->status = ZT_ASSIGNMENT_STATUS_TOO_LARGE;
         return ZT_OK;
     }
     if (check == ztg::kValueMissing) {
         report<0x82fff102u>(env, ZT_SEV_ERROR);
-        r->status = -9;
+        r->status = ZT_ASSIGNMENT_STATUS_MISSING;
         return ZT_OK;
     }
     const int64_t entries = r->pairStart[r->coreRows];
@@ -897,7 +898,7 @@ uint32_t GraphAssign_Core(AssignResult *r, const AssignOptions *options) noexcep
     compactPairs(r, withBounds);
     r->realPairs = Graph_LinkCount(graph);
     if (logLevel > 1) report<0x82fff2e8u>(env, ZT_SEV_NOTE, r->realPairs);
-    r->status = 3;
+    r->status = ZT_ASSIGNMENT_STATUS_OPTIMAL;
 
     SparseRows rows{r->pairStart, r->pairColumn, r->pairCost, r->coreColumns, r->bigM};
     solveSparse(r, rows, tolerance, env, logLevel);
@@ -906,7 +907,8 @@ uint32_t GraphAssign_Core(AssignResult *r, const AssignOptions *options) noexcep
     evaluate(
         r, env, logLevel, [&](int32_t i) { return r->rowAssign[i] >= 1 && r->rowAssign[i] <= nc; },
         [&](int32_t i) { return rowCost[i]; });
-    if (r->status != 1 && r->status != 3) return ZT_OK;
+    if (r->status != ZT_ASSIGNMENT_STATUS_BIG_M && r->status != ZT_ASSIGNMENT_STATUS_OPTIMAL)
+        return ZT_OK;
     for (int32_t row = 0; row < r->inputRows; ++row) {
         int32_t column = -1;
         if (!r->transposed) {

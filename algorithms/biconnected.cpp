@@ -133,7 +133,7 @@ BiConCompResult *newResult(Environment *env, int32_t n, int64_t m) {
     r->env = env;
     r->nodeCount = n;
     r->linkCount = m;
-    r->status = kBiConNotSolved;
+    r->status = ZT_STATUS_NOT_SOLVED;
     r->component = ztg::allocLargeArray<int32_t>(env, static_cast<uint64_t>(m), true);
     r->articulation = ztg::allocLargeArray<int32_t>(env, static_cast<uint64_t>(n), true);
     if (r->component == nullptr || r->articulation == nullptr) {
@@ -218,7 +218,7 @@ BiConCompResult *GraphBiConComp_CalcComp(Graph *graph, BiConCompOptions *options
     uint32_t callStatus = ZT_OK;
     if (Graph_Direction(graph) != ZT_UNDIRECTED) {
         report<0x82fff0d7u>(env, ZT_SEV_ERROR, text(u"biconnected components"));
-        r->status = kBiConDirected;
+        r->status = ZT_BICONCOMP_STATUS_DIRECTED;
     } else if (Graph_HasMarker(graph, ZT_GATTR_MARK_BICONCOMP) == 0) {
         report<ZT_E_NOTPREPARED>(env, ZT_SEV_ERROR, text(u"GraphBiConComp_Init"),
                                  text(u"GraphBiConComp_CalcComp"));
@@ -243,7 +243,7 @@ BiConCompResult *GraphBiConComp_CalcComp(Graph *graph, BiConCompOptions *options
             int32_t count = 0;
             for (int32_t i = 0; i < n; ++i) count += r->articulation[i];
             r->articulationCount = count;
-            r->status = kBiConSolved;
+            r->status = ZT_BICONCOMP_STATUS_SOLVED;
         }
     }
     w.release();
@@ -257,7 +257,7 @@ BiConCompResult *GraphBiConComp_CalcComp(Graph *graph, BiConCompOptions *options
                 report<0x82fff228u>(env, ZT_SEV_NOTE, text(u"biconnected"),
                                     static_cast<double>(first - second) / 1048576.0);
         }
-        if (r->status == kBiConSolved && callStatus == ZT_OK) {
+        if (r->status == ZT_BICONCOMP_STATUS_SOLVED && callStatus == ZT_OK) {
             const int32_t k = r->componentCount;
             const int32_t a = r->articulationCount;
             if (k == 1 && a >= 1) report<0x82fff220u>(env, ZT_SEV_NOTE, k, a);
@@ -307,7 +307,7 @@ uint32_t BiConCompResult_GetInt(const BiConCompResult *result, uint32_t id,
     switch (id) {
     case ZT_RES_STATUS: *value = result->status; return ZT_OK;
     case ZT_RES_COUNT1: *value = result->componentCount; return ZT_OK;
-    case kBiConResArticulations: *value = result->articulationCount; return ZT_OK;
+    case ZT_BICONCOMP_RES_ARTICULATIONS: *value = result->articulationCount; return ZT_OK;
     default: return ZT_E_INVALID;
     }
 }
@@ -324,11 +324,11 @@ uint32_t BiConCompResult_GetDouble(const BiConCompResult *result, uint32_t id,
 
 uint64_t BiConCompResult_GetCount(const BiConCompResult *result, uint32_t id,
                                   uint32_t *status) noexcept {
-    if (result != nullptr && id == kBiConResComponents) {
+    if (result != nullptr && id == ZT_BICONCOMP_RES_COMPONENTS) {
         setStatus(status, ZT_OK);
         return static_cast<uint64_t>(result->linkCount);
     }
-    if (result != nullptr && id == kBiConResFlags) {
+    if (result != nullptr && id == ZT_BICONCOMP_RES_FLAGS) {
         setStatus(status, ZT_OK);
         return static_cast<uint64_t>(result->nodeCount);
     }
@@ -341,7 +341,8 @@ uint32_t BiConCompResult_GetIntArray(const BiConCompResult *result, uint32_t id,
     uint32_t st = ZT_OK;
     const uint64_t count = BiConCompResult_GetCount(result, id, &st);
     if (st != ZT_OK || capacity < count || (count > 0 && buffer == nullptr)) return ZT_E_INVALID;
-    const int32_t *source = id == kBiConResComponents ? result->component : result->articulation;
+    const int32_t *source =
+        id == ZT_BICONCOMP_RES_COMPONENTS ? result->component : result->articulation;
     if (count > 0) std::memcpy(buffer, source, count * sizeof(int32_t));
     return ZT_OK;
 }

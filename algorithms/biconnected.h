@@ -18,20 +18,6 @@
 
 namespace zt {
 
-// Result ids of kind 6 beyond the common ones.
-inline constexpr uint32_t kBiConResArticulations = 760;
-inline constexpr uint32_t kBiConResComponents = 1104;  // per link, by creation index
-inline constexpr uint32_t kBiConResFlags = 1220;       // per node
-
-// Status words (result 700).
-enum : int32_t {
-    kBiConNotSolved = -1,
-    kBiConSolved = 0,
-    kBiConFailed = -2,
-    kBiConDirected = -3,
-    kBiConOutOfMemory = 19,
-};
-
 struct BiConCompOptions {
     Environment *env;
     int32_t logLevel;  // 100, default 1

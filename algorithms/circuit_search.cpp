@@ -378,7 +378,7 @@ struct CircuitContext {
     // The checks of a circuit step; false when the search is to stop.
     bool stepChecks() {
         if (WorkerStop_IsSet(context)) {
-            stop = found(kCycleStoppedFound, kCycleStoppedNone);
+            stop = found(ZT_CYCLES_STATUS_STOPPED_FOUND, ZT_CYCLES_STATUS_STOPPED_NONE);
             return false;
         }
         if (timeBound) {
@@ -387,14 +387,15 @@ struct CircuitContext {
                 const double seconds = options->timeMeasure == 0 ? RunTimer_CpuSeconds(timer)
                                                                  : RunTimer_RealSeconds(timer);
                 if (seconds > options->timeLimit) {
-                    stop = found(kCycleTimeLimitFound, kCycleTimeLimitNone);
+                    stop =
+                        found(ZT_CYCLES_STATUS_TIME_LIMIT_FOUND, ZT_CYCLES_STATUS_TIME_LIMIT_NONE);
                     return false;
                 }
             }
             --untilClock;
         }
         if (static_cast<int64_t>(result->cycleCount) >= options->countLimit) {
-            stop = kCycleCountLimit;
+            stop = ZT_CYCLES_STATUS_COUNT_LIMIT;
             return false;
         }
         return true;
@@ -591,7 +592,7 @@ struct CircuitContext {
         else
             result->cycleCount += static_cast<uint64_t>(GraphCycle_Store(k));
         if (status == ZT_OK && static_cast<int64_t>(result->cycleCount) >= options->countLimit)
-            stop = kCycleCountLimit;
+            stop = ZT_CYCLES_STATUS_COUNT_LIMIT;
     }
 
     // closeCycle for a cycle of a directed graph whose search has no node
@@ -602,7 +603,7 @@ struct CircuitContext {
         else
             result->cycleCount += static_cast<uint64_t>(storeBytes(k));
         if (status == ZT_OK && static_cast<int64_t>(result->cycleCount) >= options->countLimit)
-            stop = kCycleCountLimit;
+            stop = ZT_CYCLES_STATUS_COUNT_LIMIT;
     }
 
     // Johnson's circuit search from the start s, within its part.
@@ -753,7 +754,7 @@ struct CircuitContext {
         if (n > 0) refine(0, n, 0, -1);
         for (s = 0; s < n; ++s) {
             if (WorkerStop_IsSet(context)) {
-                stop = found(kCycleStoppedFound, kCycleStoppedNone);
+                stop = found(ZT_CYCLES_STATUS_STOPPED_FOUND, ZT_CYCLES_STATUS_STOPPED_NONE);
                 break;
             }
             newGeneration();

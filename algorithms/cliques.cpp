@@ -119,7 +119,7 @@ struct Search {
     int32_t *listCapacity = nullptr;
 
     uint32_t status = ZT_OK;
-    int32_t stop = 0;  // 4 to 8 as the result status says
+    int32_t stop = 0;  // a status word of the stop, 0 while the search goes on
     uint64_t timeTicks = 0;
     uint64_t interruptTicks = 0;
 
@@ -127,12 +127,15 @@ struct Search {
         if (timeTicks++ % kCheckEvery != 0) return;
         const double seconds = options->timeMeasure == 0 ? RunTimer_CpuSeconds(limitTimer)
                                                          : RunTimer_RealSeconds(limitTimer);
-        if (seconds > options->timeLimit) stop = result->count > 0 ? 4 : 5;
+        if (seconds > options->timeLimit)
+            stop = result->count > 0 ? ZT_CLIQUES_STATUS_TIME_LIMIT_FOUND
+                                     : ZT_CLIQUES_STATUS_TIME_LIMIT_NONE;
     }
     void interruptCheck() {
         if (interruptTicks++ % kCheckEvery != 0) return;
         if (env->interruptFn != nullptr && env->interruptFn(env->interruptArg) != 0)
-            stop = result->count > 0 ? 6 : 7;
+            stop = result->count > 0 ? ZT_CLIQUES_STATUS_STOPPED_FOUND
+                                     : ZT_CLIQUES_STATUS_STOPPED_NONE;
     }
 
     // Records the clique on the stack unless the callback rejects it.
@@ -170,7 +173,7 @@ struct Search {
         r->sizes[r->count] = size;
         r->memberCount += size;
         ++r->count;
-        if (r->count >= options->countLimit) stop = 8;
+        if (r->count >= options->countLimit) stop = ZT_CLIQUES_STATUS_COUNT_LIMIT;
     }
 
     bool failedOrStopped() const { return status != ZT_OK || stop != 0; }
@@ -520,11 +523,11 @@ uint32_t CliqueResult_GetDouble(const CliqueResult *result, uint32_t id, double 
 }
 
 uint64_t CliqueResult_GetCount(const CliqueResult *result, uint32_t id, uint32_t *status) noexcept {
-    if (result != nullptr && id == kCliqueResSizes) {
+    if (result != nullptr && id == ZT_CLIQUES_RES_SIZES) {
         setStatus(status, ZT_OK);
         return static_cast<uint64_t>(result->count);
     }
-    if (result != nullptr && id == kCliqueResMembers) {
+    if (result != nullptr && id == ZT_CLIQUES_RES_MEMBERS) {
         setStatus(status, ZT_OK);
         return static_cast<uint64_t>(result->memberCount);
     }
@@ -537,10 +540,10 @@ uint32_t CliqueResult_GetIntArray(const CliqueResult *result, uint32_t id, uint6
     if (result == nullptr || buffer == nullptr) return ZT_E_INVALID;
     const int32_t *source = nullptr;
     uint64_t count = 0;
-    if (id == kCliqueResSizes) {
+    if (id == ZT_CLIQUES_RES_SIZES) {
         source = result->sizes;
         count = static_cast<uint64_t>(result->count);
-    } else if (id == kCliqueResMembers) {
+    } else if (id == ZT_CLIQUES_RES_MEMBERS) {
         source = result->members;
         count = static_cast<uint64_t>(result->memberCount);
     } else {
@@ -575,7 +578,7 @@ CliqueResult *GraphClique_Solve(Graph *graph, CliqueOptions *options, uint32_t *
         const int32_t n = Graph_NodeCount(graph);
         if (Graph_Direction(graph) != ZT_UNDIRECTED) {
             report<0x82fff0d7u>(env, ZT_SEV_ERROR, text(u"clique"));
-            result->status = -3;
+            result->status = ZT_CLIQUES_STATUS_NOT_UNDIRECTED;
         } else if (n > 0 && Graph_GetNode(graph, 0) == nullptr) {
             callStatus = ZT_E_INVALID;  // a graph without its node array
         } else {
@@ -603,13 +606,16 @@ CliqueResult *GraphClique_Solve(Graph *graph, CliqueOptions *options, uint32_t *
                 RunTimer_Destroy(search.limitTimer);
             }
             const int32_t stop = search.stop;
-            if ((stop == 4 || stop == 5) && logLevel > 0) {
+            if ((stop == ZT_CLIQUES_STATUS_TIME_LIMIT_FOUND ||
+                 stop == ZT_CLIQUES_STATUS_TIME_LIMIT_NONE) &&
+                logLevel > 0) {
                 if (options->timeMeasure == 0) report<0x82fff0f6u>(env, ZT_SEV_NOTE);
                 else
                     report<0x82fff0f7u>(env, ZT_SEV_NOTE);
-            } else if (stop == 8 && logLevel > 0) {
+            } else if (stop == ZT_CLIQUES_STATUS_COUNT_LIMIT && logLevel > 0) {
                 report<0x82fff3b2u>(env, ZT_SEV_NOTE);
-            } else if (stop == 6 || stop == 7) {
+            } else if (stop == ZT_CLIQUES_STATUS_STOPPED_FOUND ||
+                       stop == ZT_CLIQUES_STATUS_STOPPED_NONE) {
                 report<0x82fff0dau>(env, ZT_SEV_WARNING);
             }
             result->status = stop;
@@ -623,7 +629,7 @@ CliqueResult *GraphClique_Solve(Graph *graph, CliqueOptions *options, uint32_t *
         }
         if (logLevel > 0)
             report<0x82fff3aeu>(env, ZT_SEV_NOTE, result->realSeconds, result->cpuSeconds);
-        if (callStatus != ZT_OK) result->status = -2;
+        if (callStatus != ZT_OK) result->status = ZT_CLIQUES_STATUS_FAILED;
     }
     if (logLevel > 0) {
         reportDashLine(env);

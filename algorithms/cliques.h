@@ -13,10 +13,6 @@
 
 namespace zt {
 
-// Result ids of kind 8 beyond the common ones.
-inline constexpr uint32_t kCliqueResSizes = 1260;
-inline constexpr uint32_t kCliqueResMembers = 1261;
-
 // Called once per maximal clique with its size and its members (a copy, in
 // the order they joined the clique); answering 0 rejects the clique.
 using CliqueCallback = int32_t (*)(int32_t size, const int32_t *members, void *argument);

@@ -253,7 +253,7 @@ struct Closure {
         for (int32_t i = 0; i < tries; ++i) {
             ++count;
             if (static_cast<double>(count) >= limit) {
-                stop = kClosureLinkLimit;
+                stop = ZT_CLOSURE_STATUS_LINK_LIMIT;
                 return ZT_OK;
             }
             const int32_t w = list[i];
@@ -393,7 +393,7 @@ void ClosureOptions_Reset(ClosureOptions *options) noexcept {
 
 namespace {
 double *doubleField(ClosureOptions *o, uint32_t id) {
-    return id == kClosureOptLinkLimit ? &o->linkLimit : nullptr;
+    return id == ZT_CLOSURE_OPT_LINK_LIMIT ? &o->linkLimit : nullptr;
 }
 }  // namespace
 
@@ -434,7 +434,7 @@ ClosureResult *GraphClosure_Solve(Graph *graph, ClosureOptions *options,
     ClosureResult *result = nullptr;
     DegreeItem *order = nullptr;
     int32_t *inDegrees = nullptr;
-    int32_t stop = kClosureDone;
+    int32_t stop = ZT_CLOSURE_STATUS_DONE;
     Closure c{};
     c.env = env;
     c.graph = graph;
@@ -462,7 +462,7 @@ ClosureResult *GraphClosure_Solve(Graph *graph, ClosureOptions *options,
     }
     if (st == ZT_OK) {
         result->env = env;
-        result->status = kClosureNotRun;
+        result->status = ZT_STATUS_NOT_SOLVED;
         // The copy's own spec accepts self-loops: every node on a cycle gets one.
         GraphSpec *spec = graph->spec;
         const int32_t rejectSelfLoops = spec != nullptr ? spec->rejectSelfLoops : 0;
@@ -472,8 +472,8 @@ ClosureResult *GraphClosure_Solve(Graph *graph, ClosureOptions *options,
     }
 
     uint64_t count = static_cast<uint64_t>(Graph_LinkCount(graph));
-    if (st == ZT_OK && static_cast<double>(count) >= limit) stop = kClosureLinkLimit;
-    if (st == ZT_OK && stop == kClosureDone) {
+    if (st == ZT_OK && static_cast<double>(count) >= limit) stop = ZT_CLOSURE_STATUS_LINK_LIMIT;
+    if (st == ZT_OK && stop == ZT_CLOSURE_STATUS_DONE) {
         c.preds = allocArray<NodeList>(env, slots, true);
         c.added = allocArray<NodeList>(env, slots, true);
         c.followed = allocArray<int32_t>(env, slots, true);
@@ -508,9 +508,9 @@ ClosureResult *GraphClosure_Solve(Graph *graph, ClosureOptions *options,
         poolFree(env, inDegrees);
         inDegrees = nullptr;
 
-        for (int32_t k = 0; st == ZT_OK && stop == kClosureDone && k < n; ++k) {
+        for (int32_t k = 0; st == ZT_OK && stop == ZT_CLOSURE_STATUS_DONE && k < n; ++k) {
             if (env->interruptFn != nullptr && env->interruptFn(env->interruptArg) != 0) {
-                stop = kClosureInterrupted;
+                stop = ZT_CLOSURE_STATUS_INTERRUPTED;
                 report<0x82fff0dau>(env, ZT_SEV_WARNING);
                 break;
             }
@@ -537,7 +537,7 @@ ClosureResult *GraphClosure_Solve(Graph *graph, ClosureOptions *options,
                     listed = true;
                 }
                 st = c.triesOneByOne(p, tries, count, limit, stop);
-                if (stop != kClosureDone) break;
+                if (stop != ZT_CLOSURE_STATUS_DONE) break;
             }
             c.close(u);
         }
@@ -549,7 +549,7 @@ ClosureResult *GraphClosure_Solve(Graph *graph, ClosureOptions *options,
     poolFree(env, order);
     poolFree(env, inDegrees);
     c.release();
-    if (st != ZT_OK && result != nullptr) result->status = kClosureFailed;
+    if (st != ZT_OK && result != nullptr) result->status = ZT_CLOSURE_STATUS_FAILED;
     if (result != nullptr && timer != nullptr) {
         result->cpuSeconds = RunTimer_CpuSeconds(timer);
         result->realSeconds = RunTimer_RealSeconds(timer);
@@ -592,7 +592,7 @@ uint32_t ClosureResult_GetDouble(const ClosureResult *result, uint32_t id, doubl
 
 uint64_t ClosureResult_GetCount(const ClosureResult *result, uint32_t id,
                                 uint32_t *status) noexcept {
-    if (result == nullptr || (id != kClosureResTails && id != kClosureResHeads)) {
+    if (result == nullptr || (id != ZT_CLOSURE_RES_TAILS && id != ZT_CLOSURE_RES_HEADS)) {
         setStatus(status, ZT_E_INVALID);
         return 0;
     }
@@ -602,7 +602,7 @@ uint64_t ClosureResult_GetCount(const ClosureResult *result, uint32_t id,
 
 uint32_t ClosureResult_GetIntArray(const ClosureResult *result, uint32_t id, uint64_t capacity,
                                    int32_t *buffer) noexcept {
-    if (result == nullptr || (id != kClosureResTails && id != kClosureResHeads))
+    if (result == nullptr || (id != ZT_CLOSURE_RES_TAILS && id != ZT_CLOSURE_RES_HEADS))
         return ZT_E_INVALID;
     // Without a closure graph there are no ends to hand out.
     const Graph *g = result->closure;
@@ -610,7 +610,7 @@ uint32_t ClosureResult_GetIntArray(const ClosureResult *result, uint32_t id, uin
     const uint64_t links = static_cast<uint64_t>(Graph_LinkCount(g));
     if (capacity < links || (links > 0 && buffer == nullptr)) return ZT_E_INVALID;
     uint64_t k = 0;
-    const bool tails = id == kClosureResTails;
+    const bool tails = id == ZT_CLOSURE_RES_TAILS;
     Graph_ForEachLink(g, [&](const GraphLink *link) {
         if (k < links) buffer[k++] = tails ? link->tail->index : link->head->index;
     });

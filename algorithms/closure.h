@@ -21,19 +21,6 @@
 
 namespace zt {
 
-inline constexpr uint32_t kClosureOptLinkLimit = 458;
-inline constexpr uint32_t kClosureResTails = 1100;
-inline constexpr uint32_t kClosureResHeads = 1101;
-
-// Result status words (700).
-enum : int32_t {
-    kClosureNotRun = -1,
-    kClosureFailed = -2,
-    kClosureDone = 0,
-    kClosureInterrupted = 7,
-    kClosureLinkLimit = 30,
-};
-
 struct ClosureOptions {
     Environment *env;
     int32_t logLevel;  // 100, default 1

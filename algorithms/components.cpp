@@ -235,7 +235,7 @@ void summarise(const ConCompOptions *options, ConCompResult *result, zt::RunTime
                                        static_cast<double>(first - second) / 1048576.0);
             }
         }
-        if (result->status == kConCompSolved) {
+        if (result->status == ZT_CONCOMP_STATUS_SOLVED) {
             if (result->componentCount == 1)
                 zt::report<kMsgOneComponent>(env, ZT_SEV_NOTE, zt::text(u"graph"),
                                              result->componentCount, zt::text(kind));
@@ -257,9 +257,9 @@ void summarise(const ConCompOptions *options, ConCompResult *result, zt::RunTime
     }
     if (*callStatus == ZT_E_NOMEM) {
         zt::report<kMsgOutOfMemory>(env, ZT_SEV_ERROR);
-        result->status = kConCompOutOfMemory;
+        result->status = ZT_CONCOMP_STATUS_OUT_OF_MEMORY;
     } else if (*callStatus != ZT_OK) {
-        result->status = kConCompFailed;
+        result->status = ZT_CONCOMP_STATUS_FAILED;
     }
 }
 
@@ -330,7 +330,7 @@ ConCompResult *ConCompResult_Create(Graph *graph, const NetArrays *network,
     }
     result->nodeCount = n;
     result->capacity = n;
-    result->status = kConCompNotSolved;
+    result->status = ZT_STATUS_NOT_SOLVED;
     ztg::setStatus(status, ZT_OK);
     return result;
 }
@@ -463,7 +463,7 @@ uint32_t GraphConComp_CalcComp(Graph *graph, const NetArrays *network,
                                ConCompWork *work) {
     if (result == nullptr || work == nullptr || options == nullptr) return ZT_E_INVALID;
     Environment *env = options->env;
-    result->status = kConCompNotSolved;
+    result->status = ZT_STATUS_NOT_SOLVED;
 
     uint32_t status = ZT_OK;
     zt::RunTimer *timer = nullptr;
@@ -491,7 +491,7 @@ uint32_t GraphConComp_CalcComp(Graph *graph, const NetArrays *network,
         if (options->logLevel >= 1 && options->quiet == 0) zt::report<kMsgStart>(env, ZT_SEV_NOTE);
         if (direction == ZT_DIRECTED_AT_TAIL && options->method == kConCompUnionFind) {
             zt::report<kMsgDirectedUnionFind>(env, ZT_SEV_ERROR);
-            result->status = kConCompDirectedUnionFind;
+            result->status = ZT_CONCOMP_STATUS_DIRECTED_UNION_FIND;
         } else if (method == ConCompMethod::None) {
             status = ZT_E_INVALID;  // a network listed at both ends needs a graph
         } else if (work->nodeCount != n || work->method != method) {
@@ -517,7 +517,8 @@ uint32_t GraphConComp_CalcComp(Graph *graph, const NetArrays *network,
                     ConComp_UnionFind(env, n, network->linkCount, network->tails, network->heads,
                                       work->parents, result->component, &result->componentCount);
         }
-        if (status == ZT_OK && result->status == kConCompNotSolved) result->status = kConCompSolved;
+        if (status == ZT_OK && result->status == ZT_STATUS_NOT_SOLVED)
+            result->status = ZT_CONCOMP_STATUS_SOLVED;
     }
     summarise(options, result, timer, direction, &status);
     zt::RunTimer_Destroy(timer);
@@ -534,9 +535,9 @@ uint32_t GraphConComp_SolveInto(Graph *graph, const NetArrays *network,
     if (made == nullptr) {
         if (status == ZT_E_NOMEM) {
             zt::report<kMsgOutOfMemory>(options->env, ZT_SEV_ERROR);
-            result->status = kConCompOutOfMemory;
+            result->status = ZT_CONCOMP_STATUS_OUT_OF_MEMORY;
         } else {
-            result->status = kConCompFailed;
+            result->status = ZT_CONCOMP_STATUS_FAILED;
         }
         return status;
     }

@@ -24,15 +24,6 @@ inline constexpr int32_t kConCompAutomatic = -1234;  // union-find undirected, e
 inline constexpr int32_t kConCompDepthFirst = 0;
 inline constexpr int32_t kConCompUnionFind = 1;  // any value but 0 and -1234 asks for it
 
-// Result status values (result 700).
-enum : int32_t {
-    kConCompNotSolved = -1,
-    kConCompSolved = 0,
-    kConCompFailed = -2,
-    kConCompDirectedUnionFind = -3,  // union-find asked for a directed graph
-    kConCompOutOfMemory = 19,
-};
-
 struct ConCompOptions {
     Environment *env;
     int32_t logLevel;  // option 100, default 1

@@ -37,7 +37,7 @@ void setDefaults(CoreOptions *o) {
 
 int32_t *intField(CoreOptions *o, uint32_t id) {
     switch (id) {
-    case kCoreOptMode: return &o->mode;
+    case ZT_CORES_OPT_MODE: return &o->mode;
     case ZT_OPT_LOG_LEVEL: return &o->logLevel;
     case ZT_OPT_TIME_MEASURE: return &o->timeMeasure;
     default: return nullptr;
@@ -53,18 +53,18 @@ double *doubleField(CoreOptions *o, uint32_t id) {
 bool stopCheck(const CoreOptions *o, CoreResult *r, RunTimer *timer) {
     const Environment *env = o->env;
     if (env->interruptFn != nullptr && env->interruptFn(env->interruptArg) != 0) {
-        r->status = kCoreInterrupted;
+        r->status = ZT_CORES_STATUS_INTERRUPTED;
         report<0x82fff0dau>(env, ZT_SEV_WARNING);
         return true;
     }
     if (o->timeMeasure == 0) {
         if (RunTimer_CpuSeconds(timer) > o->timeLimit) {
-            r->status = kCoreTimeLimit;
+            r->status = ZT_CORES_STATUS_TIME_LIMIT;
             report<0x82fff0f6u>(env, ZT_SEV_WARNING);
             return true;
         }
     } else if (RunTimer_RealSeconds(timer) > o->timeLimit) {
-        r->status = kCoreTimeLimit;
+        r->status = ZT_CORES_STATUS_TIME_LIMIT;
         report<0x82fff0f7u>(env, ZT_SEV_WARNING);
         return true;
     }
@@ -258,7 +258,7 @@ uint32_t runPass(Graph *graph, CoreOptions *o, CoreResult *r, RunTimer *timer, P
         r->maxIn = largest;
     }
     w.degree = nullptr;
-    r->status = kCoreDone;
+    r->status = ZT_CORES_STATUS_DONE;
     return ZT_OK;
 }
 
@@ -327,24 +327,24 @@ CoreResult *GraphCore_Solve(Graph *graph, CoreOptions *options, uint32_t *status
     if (result != nullptr) {
         result->env = env;
         result->nodeCount = Graph_NodeCount(graph);
-        result->status = kCoreNotRun;
+        result->status = ZT_STATUS_NOT_SOLVED;
         const int32_t mode = options->mode;
         const bool undirected = Graph_Direction(graph) == ZT_UNDIRECTED;
         if ((undirected && mode != kCoreModeOut) || mode < kCoreModeIn || mode > kCoreModeBoth) {
-            result->status = kCoreRefused;
+            result->status = ZT_CORES_STATUS_REFUSED;
             report<0x82fff39bu>(env, ZT_SEV_ERROR);
         } else {
             if (mode == kCoreModeIn || mode == kCoreModeBoth)
                 st = GraphCore_PeelInDegree(graph, options, result, timer);
             if ((mode == kCoreModeOut || mode == kCoreModeBoth) && st == ZT_OK &&
-                (mode == kCoreModeOut || result->status == kCoreDone))
+                (mode == kCoreModeOut || result->status == ZT_CORES_STATUS_DONE))
                 st = GraphCore_PeelReversed(graph, options, result, timer);
         }
         result->cpuSeconds = RunTimer_CpuSeconds(timer);
         result->realSeconds = RunTimer_RealSeconds(timer);
         if (logLevel > 0)
             report<0x82fff39au>(env, ZT_SEV_NOTE, result->realSeconds, result->cpuSeconds);
-        if (st != ZT_OK) result->status = kCoreRefused;
+        if (st != ZT_OK) result->status = ZT_CORES_STATUS_REFUSED;
     }
     if (logLevel > 0) {
         reportDashLine(env);
@@ -388,12 +388,12 @@ uint32_t CoreResult_GetDouble(const CoreResult *result, uint32_t id, double *val
 
 namespace {
 const int32_t *coresOf(const CoreResult *r, uint32_t id) {
-    return id == kCoreResOut ? r->outCores : r->inCores;
+    return id == ZT_CORES_RES_OUT ? r->outCores : r->inCores;
 }
 }  // namespace
 
 uint64_t CoreResult_GetCount(const CoreResult *result, uint32_t id, uint32_t *status) noexcept {
-    if (result == nullptr || (id != kCoreResOut && id != kCoreResIn)) {
+    if (result == nullptr || (id != ZT_CORES_RES_OUT && id != ZT_CORES_RES_IN)) {
         setStatus(status, ZT_E_INVALID);
         return 0;
     }
@@ -403,7 +403,7 @@ uint64_t CoreResult_GetCount(const CoreResult *result, uint32_t id, uint32_t *st
 
 uint32_t CoreResult_GetIntArray(const CoreResult *result, uint32_t id, uint64_t capacity,
                                 int32_t *buffer) noexcept {
-    if (result == nullptr || (id != kCoreResOut && id != kCoreResIn)) return ZT_E_INVALID;
+    if (result == nullptr || (id != ZT_CORES_RES_OUT && id != ZT_CORES_RES_IN)) return ZT_E_INVALID;
     const int32_t *cores = coresOf(result, id);
     const uint64_t n = static_cast<uint64_t>(result->nodeCount > 0 ? result->nodeCount : 0);
     if (cores == nullptr || capacity < n || (n > 0 && buffer == nullptr)) return ZT_E_INVALID;

@@ -20,24 +20,11 @@ namespace zt {
 
 struct RunTimer;
 
-inline constexpr uint32_t kCoreOptMode = 240;
-inline constexpr uint32_t kCoreResOut = 1104;  // by out-degree (by degree when undirected)
-inline constexpr uint32_t kCoreResIn = 1105;   // by in-degree
-
 // Option 240.
 enum : int32_t {
     kCoreModeIn = 1,
     kCoreModeOut = 2,   // the only mode of an undirected graph
     kCoreModeBoth = 3,  // in-degree first
-};
-
-// Result status words (700).
-enum : int32_t {
-    kCoreNotRun = -1,
-    kCoreRefused = -2,  // also a failed solve
-    kCoreDone = 0,
-    kCoreTimeLimit = 5,
-    kCoreInterrupted = 7,
 };
 
 struct CoreOptions {

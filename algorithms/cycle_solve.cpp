@@ -94,7 +94,7 @@ uint32_t solveFirst(Graph *graph, CycleOptions *options, CycleResult *kept, void
         // A traversal that refused the graph leaves the status word at "not
         // solved": the search did not run.
         searched = status == ZT_OK;
-        if (searched) result->status = 0;
+        if (searched) result->status = ZT_CYCLES_STATUS_DONE;
         if (status == ZT_OK && first.found) {
             if (keep && first.closing >= 0) {
                 // c, parent[c], parent[parent[c]], ... back to c, reversed.
@@ -172,7 +172,7 @@ uint32_t GraphCycle_RunWorker(Graph *graph, CycleResult *result, CycleOptions *o
     if (timer == nullptr) return status != ZT_OK ? status : ZT_E_NOMEM;
     RunTimer_Start(timer);
     if (logLevel > 0) report<0x82fff232u>(env, ZT_SEV_NOTE);
-    result->status = 0;
+    result->status = ZT_CYCLES_STATUS_DONE;
     const int32_t direction = Graph_Direction(graph);
     if (direction == ZT_UNDIRECTED) options->store = 1;
 
@@ -193,11 +193,11 @@ uint32_t GraphCycle_RunWorker(Graph *graph, CycleResult *result, CycleOptions *o
         const int32_t check = Graph_CheckNodeWeights(graph, kWeightLimit);
         if (check == ztg::kValueOutOfRange) {
             report<0x82fff0fcu>(env, ZT_SEV_ERROR, kWeightLimit);
-            result->status = kCycleTooLarge;
+            result->status = ZT_CYCLES_STATUS_TOO_LARGE;
             search = false;
         } else if (check == ztg::kValueMissing) {
             report<0x82fff101u>(env, ZT_SEV_ERROR);
-            result->status = kCycleMissing;
+            result->status = ZT_CYCLES_STATUS_MISSING;
             search = false;
         }
     }
@@ -205,11 +205,11 @@ uint32_t GraphCycle_RunWorker(Graph *graph, CycleResult *result, CycleOptions *o
         const int32_t check = Graph_CheckWeights(graph, kWeightLimit);
         if (check == ztg::kValueOutOfRange) {
             report<0x82fff0fau>(env, ZT_SEV_ERROR, kWeightLimit);
-            result->status = kCycleTooLarge;
+            result->status = ZT_CYCLES_STATUS_TOO_LARGE;
             search = false;
         } else if (check == ztg::kValueMissing) {
             report<0x82fff102u>(env, ZT_SEV_ERROR);
-            result->status = kCycleMissing;
+            result->status = ZT_CYCLES_STATUS_MISSING;
             search = false;
         }
     }
@@ -243,15 +243,15 @@ uint32_t GraphCycle_RunWorker(Graph *graph, CycleResult *result, CycleOptions *o
     // stops the worker itself, which is no stop by the interrupt check.
     const int32_t stop = status == ZT_OK ? result->status : 0;
     if (logLevel > 0) {
-        if (stop == kCycleTimeLimitFound || stop == kCycleTimeLimitNone) {
+        if (stop == ZT_CYCLES_STATUS_TIME_LIMIT_FOUND || stop == ZT_CYCLES_STATUS_TIME_LIMIT_NONE) {
             if (options->timeMeasure == 0) report<0x82fff0f6u>(env, ZT_SEV_NOTE);
             else
                 report<0x82fff0f7u>(env, ZT_SEV_NOTE);
-        } else if (stop == kCycleCountLimit) {
+        } else if (stop == ZT_CYCLES_STATUS_COUNT_LIMIT) {
             report<0x82fff231u>(env, ZT_SEV_NOTE);
         }
     }
-    if (stop == kCycleStoppedFound || stop == kCycleStoppedNone)
+    if (stop == ZT_CYCLES_STATUS_STOPPED_FOUND || stop == ZT_CYCLES_STATUS_STOPPED_NONE)
         report<0x82fff0dau>(env, ZT_SEV_WARNING);
 
     // A failure is answered with its own status: no memory (also the status
@@ -260,12 +260,12 @@ uint32_t GraphCycle_RunWorker(Graph *graph, CycleResult *result, CycleOptions *o
     const uint32_t answer = status;
     if (status == ZT_E_NOMEM) result->status = static_cast<int32_t>(ZT_E_NOMEM);
     else if (status != ZT_OK)
-        result->status = -2;
+        result->status = ZT_CYCLES_STATUS_FAILED;
     result->cpuSeconds = RunTimer_CpuSeconds(timer);
     result->realSeconds = RunTimer_RealSeconds(timer);
     if (logLevel > 0) {
         const int32_t st = result->status;
-        if (st != -2 && st != kCycleTooLarge && st != kCycleMissing) {
+        if (st != -2 && st != ZT_CYCLES_STATUS_TOO_LARGE && st != ZT_CYCLES_STATUS_MISSING) {
             const uint64_t count = result->cycleCount;
             if (count == 0) report<0x82fff235u>(env, ZT_SEV_NOTE);
             else if (count == 1)

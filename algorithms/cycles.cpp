@@ -40,10 +40,10 @@ void setDefaults(CycleOptions *o) {
 int32_t *intField(CycleOptions *o, uint32_t id) {
     switch (id) {
     case ZT_OPT_LOG_LEVEL: return &o->logLevel;
-    case kCycleOptStore: return &o->store;
-    case kCycleOptMode: return &o->mode;
-    case kCycleOptMaxLength: return &o->maxLength;
-    case kCycleOptMinLength: return &o->minLength;
+    case ZT_CYCLES_OPT_STORE: return &o->store;
+    case ZT_CYCLES_OPT_MODE: return &o->mode;
+    case ZT_CYCLES_OPT_MAX_LENGTH: return &o->maxLength;
+    case ZT_CYCLES_OPT_MIN_LENGTH: return &o->minLength;
     case ZT_OPT_COUNT_LIMIT: return &o->countLimit;
     case ZT_OPT_TIME_MEASURE: return &o->timeMeasure;
     default: return nullptr;
@@ -52,10 +52,10 @@ int32_t *intField(CycleOptions *o, uint32_t id) {
 
 double *doubleField(CycleOptions *o, uint32_t id) {
     switch (id) {
-    case kCycleOptMaxNodeSum: return &o->maxNodeSum;
-    case kCycleOptMinNodeSum: return &o->minNodeSum;
-    case kCycleOptMaxLinkSum: return &o->maxLinkSum;
-    case kCycleOptMinLinkSum: return &o->minLinkSum;
+    case ZT_CYCLES_OPT_MAX_NODE_SUM: return &o->maxNodeSum;
+    case ZT_CYCLES_OPT_MIN_NODE_SUM: return &o->minNodeSum;
+    case ZT_CYCLES_OPT_MAX_LINK_SUM: return &o->maxLinkSum;
+    case ZT_CYCLES_OPT_MIN_LINK_SUM: return &o->minLinkSum;
     case ZT_OPT_TIME_LIMIT: return &o->timeLimit;
     case ZT_OPT_OBJ_CONSTANT: return &o->objConstant;
     default: return nullptr;
@@ -123,7 +123,7 @@ CycleResult *CycleResult_Create(Environment *env, int32_t nodeCount, uint32_t *s
     }
     r->env = env;
     r->nodeCount = nodeCount;
-    r->status = -1;
+    r->status = ZT_STATUS_NOT_SOLVED;
     setStatus(status, ZT_OK);
     return r;
 }
@@ -153,7 +153,7 @@ uint32_t CycleResult_Reset(Graph *graph, CycleResult *result) noexcept {
     CycleWork_Destroy(result->env, result->work);
     result->work = nullptr;
     result->nodeCount = Graph_NodeCount(graph);
-    result->status = -1;
+    result->status = ZT_STATUS_NOT_SOLVED;
     result->cycleCount = 0;
     result->keptCount = 0;
     result->byteForm = 0;
@@ -245,8 +245,8 @@ uint64_t CycleResult_GetCount(const CycleResult *result, uint32_t id, uint32_t *
         return 0;
     }
     switch (id) {
-    case kCycleResLengths: setStatus(status, ZT_OK); return result->cycleCount;
-    case kCycleResEntries: setStatus(status, ZT_OK); return entrySum(result);
+    case ZT_CYCLES_RES_LENGTHS: setStatus(status, ZT_OK); return result->cycleCount;
+    case ZT_CYCLES_RES_ENTRIES: setStatus(status, ZT_OK); return entrySum(result);
     default: setStatus(status, ZT_E_INVALID); return 0;
     }
 }
@@ -254,7 +254,7 @@ uint64_t CycleResult_GetCount(const CycleResult *result, uint32_t id, uint32_t *
 uint32_t CycleResult_GetIntArray(const CycleResult *result, uint32_t id, uint64_t capacity,
                                  int32_t *buffer) noexcept {
     if (result == nullptr) return ZT_E_INVALID;
-    if (id == kCycleResLengths) {
+    if (id == ZT_CYCLES_RES_LENGTHS) {
         if (capacity < result->cycleCount) return ZT_E_INVALID;
         if (result->keptCount > 0 && buffer == nullptr) return ZT_E_INVALID;
         if (result->byteForm != 0) {
@@ -265,7 +265,7 @@ uint32_t CycleResult_GetIntArray(const CycleResult *result, uint32_t id, uint64_
             buffer[k] = static_cast<int32_t>(result->offsets[k + 1] - result->offsets[k]);
         return ZT_OK;
     }
-    if (id == kCycleResEntries) {
+    if (id == ZT_CYCLES_RES_ENTRIES) {
         const uint64_t sum = entrySum(result);
         if (capacity < sum) return ZT_E_INVALID;
         if (sum > 0) {

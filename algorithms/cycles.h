@@ -22,31 +22,6 @@ struct ThreadGroup;
 struct RunTimer;
 struct CycleWork;
 
-// Option ids of kind 7 beyond the common ones.
-inline constexpr uint32_t kCycleOptStore = 180;
-inline constexpr uint32_t kCycleOptMode = 181;
-inline constexpr uint32_t kCycleOptMaxLength = 182;
-inline constexpr uint32_t kCycleOptMinLength = 183;
-inline constexpr uint32_t kCycleOptMaxNodeSum = 360;
-inline constexpr uint32_t kCycleOptMinNodeSum = 361;
-inline constexpr uint32_t kCycleOptMaxLinkSum = 362;
-inline constexpr uint32_t kCycleOptMinLinkSum = 363;
-
-// Result ids of kind 7 beyond the common ones.
-inline constexpr uint32_t kCycleResLengths = 1240;  // entries of each kept cycle
-inline constexpr uint32_t kCycleResEntries = 1241;  // all kept cycles, one after the other
-
-// Result status words (700) besides -1 (not solved), 0 (done) and -2.
-enum : int32_t {
-    kCycleTimeLimitFound = 4,  // time limit, something counted
-    kCycleTimeLimitNone = 5,
-    kCycleStoppedFound = 6,  // stopped on request, something counted
-    kCycleStoppedNone = 7,
-    kCycleCountLimit = 8,
-    kCycleTooLarge = -8,  // a node or link weight above the limit
-    kCycleMissing = -9,   // a missing node or link weight
-};
-
 // Called once per cycle about to be kept, with its entry count (links + 1)
 // and its nodes, the first repeated at the end; answering 0 rejects it.
 // The entries are valid for the duration of the call, which is made on the

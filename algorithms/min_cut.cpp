@@ -283,7 +283,7 @@ int32_t *intField(MinCutOptions *o, uint32_t id) {
 
 double *doubleField(MinCutOptions *o, uint32_t id) {
     switch (id) {
-    case kMinCutOptThreshold: return &o->threshold;
+    case ZT_MINCUT_OPT_THRESHOLD: return &o->threshold;
     case ZT_OPT_OBJ_CONSTANT: return &o->objConstant;
     default: return nullptr;
     }
@@ -423,7 +423,7 @@ uint32_t GraphMinCut_StoerWagner(Graph *graph, const MinCutOptions *options,
     int32_t active = n;
     for (int32_t phase = 0; active >= 2; ++phase) {
         if (interrupt != nullptr && interrupt(interruptArg) != 0) {
-            result->status = kMinCutInterrupted;
+            result->status = ZT_MINCUT_STATUS_INTERRUPTED;
             w.release();
             return ZT_OK;
         }
@@ -505,7 +505,7 @@ MinCutResult *GraphMinCut_Solve(Graph *graph, MinCutOptions *options, uint32_t *
     }
     const int32_t n = Graph_NodeCount(graph);
     r->env = env;
-    r->status = kMinCutNotRun;
+    r->status = ZT_STATUS_NOT_SOLVED;
     r->bestValue = DBL_MAX;
     r->nodeCount = n;
     r->options = options;
@@ -514,7 +514,7 @@ MinCutResult *GraphMinCut_Solve(Graph *graph, MinCutOptions *options, uint32_t *
     if (options->cutCount < capacity) capacity = options->cutCount > 0 ? options->cutCount : 0;
     r->cuts = allocArray<CutRecord *>(env, static_cast<uint64_t>(capacity), true);
     if (r->cuts == nullptr) {
-        r->status = kMinCutFailed;
+        r->status = ZT_MINCUT_STATUS_FAILED;
         setStatus(status, ZT_E_NOMEM);
         return r;
     }
@@ -527,14 +527,14 @@ MinCutResult *GraphMinCut_Solve(Graph *graph, MinCutOptions *options, uint32_t *
     uint32_t callStatus = ZT_OK;
     RunTimer *timer = RunTimer_Create(env, &callStatus);
     if (timer == nullptr) {
-        r->status = kMinCutFailed;
+        r->status = ZT_MINCUT_STATUS_FAILED;
         if (callStatus == ZT_OK) callStatus = ZT_E_NOMEM;
     } else {
         RunTimer_Start(timer);
         int32_t verdict = 0;
         if (direction != ZT_UNDIRECTED) {
             report<0x82fff0d7u>(env, ZT_SEV_ERROR, text(u"minimum cut"));
-            r->status = kMinCutDirected;
+            r->status = ZT_MINCUT_STATUS_DIRECTED;
         } else if (Graph_HasLinkAttr(graph, ZT_LATTR_INDEX) == 0) {
             // Without creation indices the links cannot be told apart.
             report<ZT_E_NOTPREPARED>(env, ZT_SEV_ERROR, text(u"GraphMinCut_Init"),
@@ -542,13 +542,13 @@ MinCutResult *GraphMinCut_Solve(Graph *graph, MinCutOptions *options, uint32_t *
             callStatus = ZT_E_NOTPREPARED;
         } else if (Graph_HasNegWeight(graph) != 0) {
             report<0x82fff0f8u>(env, ZT_SEV_ERROR);
-            r->status = kMinCutFailed;
+            r->status = ZT_MINCUT_STATUS_FAILED;
         } else if ((verdict = Graph_CheckWeights(graph, kMinCutLimit)) == ztg::kValueOutOfRange) {
             report<0x82fff0fau>(env, ZT_SEV_ERROR, kMinCutLimit);
-            r->status = kMinCutTooLarge;
+            r->status = ZT_MINCUT_STATUS_TOO_LARGE;
         } else if (verdict == ztg::kValueMissing) {
             report<0x82fff102u>(env, ZT_SEV_ERROR);
-            r->status = kMinCutMissing;
+            r->status = ZT_MINCUT_STATUS_MISSING;
         } else {
             callStatus = GraphMinCut_StoerWagner(graph, options, r);
             if (callStatus == ZT_OK) {
@@ -560,15 +560,17 @@ MinCutResult *GraphMinCut_Solve(Graph *graph, MinCutOptions *options, uint32_t *
                         for (int32_t c = 0; c < r->cutCount; ++c)
                             report<0x82fff297u>(env, ZT_SEV_NOTE, c + 1, r->cuts[c]->value);
                 }
-                if (r->status == kMinCutInterrupted) report<0x82fff0dau>(env, ZT_SEV_WARNING);
+                if (r->status == ZT_MINCUT_STATUS_INTERRUPTED)
+                    report<0x82fff0dau>(env, ZT_SEV_WARNING);
                 else
-                    r->status = r->cutCount == 0 ? kMinCutNone : kMinCutFound;
+                    r->status =
+                        r->cutCount == 0 ? ZT_MINCUT_STATUS_NO_CUT : ZT_MINCUT_STATUS_SOLVED;
             }
         }
         r->cpuSeconds = RunTimer_CpuSeconds(timer);
         r->realSeconds = RunTimer_RealSeconds(timer);
         if (logLevel > 0) report<0x82fff299u>(env, ZT_SEV_NOTE, r->realSeconds, r->cpuSeconds);
-        if (callStatus != ZT_OK) r->status = kMinCutFailed;
+        if (callStatus != ZT_OK) r->status = ZT_MINCUT_STATUS_FAILED;
     }
     if (logLevel > 0) {
         reportDashLine(env);
@@ -609,7 +611,7 @@ uint32_t MinCutResult_GetInt(const MinCutResult *result, uint32_t id, int32_t *v
     switch (id) {
     case ZT_RES_STATUS: *value = result->status; return ZT_OK;
     case ZT_RES_COUNT1: *value = result->cutCount; return ZT_OK;
-    case ZT_RES_SOLUTION: *value = result->status == kMinCutFound ? 1 : 0; return ZT_OK;
+    case ZT_RES_SOLUTION: *value = result->status == ZT_MINCUT_STATUS_SOLVED ? 1 : 0; return ZT_OK;
     default: return ZT_E_INVALID;
     }
 }
@@ -622,7 +624,8 @@ uint32_t MinCutResult_GetDouble(const MinCutResult *result, uint32_t id, double 
     case ZT_RES_REAL_SECONDS: *value = result->realSeconds; return ZT_OK;
     case ZT_RES_OBJECTIVE: *value = result->bestValue + constant; return ZT_OK;
     case ZT_RES_OBJECTIVE_RAW:
-        *value = result->status == kMinCutFound ? result->bestValue + constant : -kMinCutLimit;
+        *value = result->status == ZT_MINCUT_STATUS_SOLVED ? result->bestValue + constant
+                                                           : -kMinCutLimit;
         return ZT_OK;
     default: return ZT_E_INVALID;
     }
@@ -635,13 +638,13 @@ uint64_t MinCutResult_GetCount(const MinCutResult *result, uint32_t id, uint32_t
     }
     setStatus(status, ZT_OK);
     switch (id) {
-    case kMinCutResTails:
-    case kMinCutResHeads:
-    case kMinCutResLinks:
-    case kMinCutResWeights: return totalLinks(result);
-    case kMinCutResLinkCounts:
-    case kMinCutResValues: return static_cast<uint64_t>(result->cutCount);
-    case kMinCutResSides:
+    case ZT_MINCUT_RES_TAILS:
+    case ZT_MINCUT_RES_HEADS:
+    case ZT_RES_LINKS:
+    case ZT_MINCUT_RES_WEIGHTS: return totalLinks(result);
+    case ZT_MINCUT_RES_LINK_COUNTS:
+    case ZT_MINCUT_RES_VALUES: return static_cast<uint64_t>(result->cutCount);
+    case ZT_MINCUT_RES_SIDES:
         return static_cast<uint64_t>(result->cutCount) *
                static_cast<uint64_t>(result->nodeCount > 0 ? result->nodeCount : 0);
     default: setStatus(status, ZT_E_INVALID); return 0;
@@ -653,16 +656,16 @@ uint32_t MinCutResult_GetIntArray(const MinCutResult *result, uint32_t id, uint6
     if (result == nullptr) return ZT_E_INVALID;
     uint32_t st = ZT_OK;
     const uint64_t count = MinCutResult_GetCount(result, id, &st);
-    if (st != ZT_OK || id == kMinCutResLinks || id == kMinCutResWeights || id == kMinCutResValues ||
-        capacity < count || (count > 0 && buffer == nullptr))
+    if (st != ZT_OK || id == ZT_RES_LINKS || id == ZT_MINCUT_RES_WEIGHTS ||
+        id == ZT_MINCUT_RES_VALUES || capacity < count || (count > 0 && buffer == nullptr))
         return ZT_E_INVALID;
     switch (id) {
-    case kMinCutResTails: copyLinks(result, buffer, &CutRecord::tails); return ZT_OK;
-    case kMinCutResHeads: copyLinks(result, buffer, &CutRecord::heads); return ZT_OK;
-    case kMinCutResLinkCounts:
+    case ZT_MINCUT_RES_TAILS: copyLinks(result, buffer, &CutRecord::tails); return ZT_OK;
+    case ZT_MINCUT_RES_HEADS: copyLinks(result, buffer, &CutRecord::heads); return ZT_OK;
+    case ZT_MINCUT_RES_LINK_COUNTS:
         for (int32_t c = 0; c < result->cutCount; ++c) buffer[c] = result->cuts[c]->linkCount;
         return ZT_OK;
-    case kMinCutResSides: {
+    case ZT_MINCUT_RES_SIDES: {
         const uint64_t n = static_cast<uint64_t>(result->nodeCount);
         for (int32_t c = 0; c < result->cutCount; ++c)
             if (n > 0)
@@ -676,12 +679,12 @@ uint32_t MinCutResult_GetIntArray(const MinCutResult *result, uint32_t id, uint6
 
 uint32_t MinCutResult_GetDoubleArray(const MinCutResult *result, uint32_t id, uint64_t capacity,
                                      double *buffer) noexcept {
-    if (result == nullptr || (id != kMinCutResWeights && id != kMinCutResValues))
+    if (result == nullptr || (id != ZT_MINCUT_RES_WEIGHTS && id != ZT_MINCUT_RES_VALUES))
         return ZT_E_INVALID;
     uint32_t st = ZT_OK;
     const uint64_t count = MinCutResult_GetCount(result, id, &st);
     if (st != ZT_OK || capacity < count || (count > 0 && buffer == nullptr)) return ZT_E_INVALID;
-    if (id == kMinCutResWeights) {
+    if (id == ZT_MINCUT_RES_WEIGHTS) {
         copyLinks(result, buffer, &CutRecord::weights);
     } else {
         for (int32_t c = 0; c < result->cutCount; ++c) buffer[c] = result->cuts[c]->value;
@@ -691,7 +694,7 @@ uint32_t MinCutResult_GetDoubleArray(const MinCutResult *result, uint32_t id, ui
 
 uint32_t MinCutResult_GetLinkHandles(const MinCutResult *result, uint32_t id, uint64_t capacity,
                                      GraphLink **buffer) noexcept {
-    if (result == nullptr || id != kMinCutResLinks || buffer == nullptr) return ZT_E_INVALID;
+    if (result == nullptr || id != ZT_RES_LINKS || buffer == nullptr) return ZT_E_INVALID;
     const uint64_t count = totalLinks(result);
     if (capacity < count) return ZT_E_INVALID;
     copyLinks(result, buffer, &CutRecord::handles);

@@ -28,30 +28,6 @@ namespace zt {
 // Largest weight magnitude accepted.
 inline constexpr double kMinCutLimit = 1.3407807929943e154;
 
-// Option ids of kind 10 beyond the common ones.
-inline constexpr uint32_t kMinCutOptThreshold = 380;
-// Result ids of kind 10 beyond the common ones.
-inline constexpr uint32_t kMinCutResTails = 1100;
-inline constexpr uint32_t kMinCutResHeads = 1101;
-inline constexpr uint32_t kMinCutResLinks = 1102;
-inline constexpr uint32_t kMinCutResLinkCounts = 1280;
-inline constexpr uint32_t kMinCutResSides = 1281;
-inline constexpr uint32_t kMinCutResWeights = 1404;
-inline constexpr uint32_t kMinCutResValues = 1500;
-
-// Status words (result 700).
-enum : int32_t {
-    kMinCutNotRun = -1,
-    kMinCutFailed = -2,  // negative weight, or a call failure
-    kMinCutDirected = -3,
-    kMinCutTooLarge =
-        -8,  // a weight above kMinCutLimit in magnitude, or a NaN that is no missing value
-    kMinCutMissing = -9,
-    kMinCutNone = 1,  // no phase cut at or below the threshold
-    kMinCutFound = 3,
-    kMinCutInterrupted = 7,
-};
-
 struct MinCutOptions {
     Environment *env;
     int32_t logLevel;    // 100, default 0

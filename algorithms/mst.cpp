@@ -49,7 +49,7 @@ MstResult *newResult(MstOptions *options, uint32_t *status) {
         return nullptr;
     }
     r->env = options->env;
-    r->status = kMstNotRun;
+    r->status = ZT_STATUS_NOT_SOLVED;
     r->totalWeight = kMstLimit;
     r->objective = -kMstLimit;
     r->options = options;
@@ -235,7 +235,7 @@ uint32_t kruskal(MstResult *r, const RunInput &in, const MstOptions *options) {
         if (k % kInterruptEvery == 0 && env->interruptFn != nullptr &&
             (options->interruptNeedsArgument == 0 || env->interruptArg != nullptr) &&
             env->interruptFn(env->interruptArg) != 0) {
-            r->status = kMstInterrupted;
+            r->status = ZT_MST_STATUS_INTERRUPTED;
             report<0x82fff0dau>(env, ZT_SEV_WARNING);
             interrupted = true;
             break;
@@ -281,7 +281,7 @@ uint32_t kruskal(MstResult *r, const RunInput &in, const MstOptions *options) {
         std::memset(r->treeWeights, 0, filled * sizeof(double));
         return ZT_OK;
     }
-    r->status = kMstDone;
+    r->status = ZT_MST_STATUS_SOLVED;
     r->solutionReady = 1;
     r->objective = total;
     if (r->options->logLevel > 0) report<0x82fff2fau>(env, ZT_SEV_NOTE, total);
@@ -410,7 +410,7 @@ MstResult *GraphMst_Solve(Graph *graph, NetArrays *network, MstOptions *options,
         report<0x82fff0d7u>(env, ZT_SEV_ERROR, text(u"minimum spanning tree"));
         r = newResult(options, &st);
         if (r == nullptr) return fail(ZT_E_NOMEM);
-        r->status = kMstDirected;
+        r->status = ZT_MST_STATUS_DIRECTED;
     } else {
         const int32_t n = run.n;
         const uint64_t m = run.m;
@@ -432,10 +432,10 @@ MstResult *GraphMst_Solve(Graph *graph, NetArrays *network, MstOptions *options,
 
         if (verdict == ztg::kValueOutOfRange) {
             report<0x82fff0fau>(env, ZT_SEV_ERROR, kMstLimit);
-            r->status = kMstTooLarge;
+            r->status = ZT_MST_STATUS_TOO_LARGE;
         } else if (verdict == ztg::kValueMissing) {
             report<0x82fff102u>(env, ZT_SEV_ERROR);
-            r->status = kMstMissing;
+            r->status = ZT_MST_STATUS_MISSING;
         } else {
             if (run.sorted == nullptr) {
                 sorted = allocArray<SortedLink>(env, m, false);
@@ -453,12 +453,12 @@ MstResult *GraphMst_Solve(Graph *graph, NetArrays *network, MstOptions *options,
             SortByWeight(run.sorted, m);
 
             callStatus = kruskal(r, run, options);
-            if (callStatus == ZT_OK && graph != nullptr && r->status != kMstInterrupted)
+            if (callStatus == ZT_OK && graph != nullptr && r->status != ZT_MST_STATUS_INTERRUPTED)
                 callStatus = buildHandles(r, graph, m);
         }
     }
 
-    if (callStatus != ZT_OK) r->status = kMstFailed;
+    if (callStatus != ZT_OK) r->status = ZT_MST_STATUS_FAILED;
     poolFree(env, sorted);
     GraphSpec_Free(specCopy);
     r->cpuSeconds = RunTimer_CpuSeconds(timer);
@@ -502,11 +502,13 @@ uint64_t MstResult_GetCount(const MstResult *result, uint32_t id, uint32_t *stat
         return 0;
     }
     switch (id) {
-    case kMstResTails:
-    case kMstResHeads:
-    case kMstResLinks:
-    case kMstResWeights: setStatus(status, ZT_OK); return static_cast<uint64_t>(result->treeCount);
-    case kMstResInputLinks:
+    case ZT_MST_RES_TAILS:
+    case ZT_MST_RES_HEADS:
+    case ZT_RES_LINKS:
+    case ZT_MST_RES_WEIGHTS:
+        setStatus(status, ZT_OK);
+        return static_cast<uint64_t>(result->treeCount);
+    case ZT_MST_RES_INPUT_LINKS:
         // A result refused before it read an input holds no link count.
         if (result->inputLinks < 0) break;
         setStatus(status, ZT_OK);
@@ -523,15 +525,15 @@ uint32_t MstResult_GetIntArray(const MstResult *result, uint32_t id, uint64_t ca
     const uint64_t count = static_cast<uint64_t>(result->treeCount);
     if (capacity < count || (count > 0 && buffer == nullptr)) return ZT_E_INVALID;
     switch (id) {
-    case kMstResTails:
+    case ZT_MST_RES_TAILS:
         if (result->treeTails == nullptr) return ZT_E_INVALID;
         if (count > 0) std::memcpy(buffer, result->treeTails, count * sizeof(int32_t));
         return ZT_OK;
-    case kMstResHeads:
+    case ZT_MST_RES_HEADS:
         if (result->treeHeads == nullptr) return ZT_E_INVALID;
         if (count > 0) std::memcpy(buffer, result->treeHeads, count * sizeof(int32_t));
         return ZT_OK;
-    case kMstResLinks:
+    case ZT_RES_LINKS:
         if (result->treeIndices == nullptr) return ZT_E_INVALID;
         // An index that needs 64 bits is refused rather than cut.
         for (uint64_t i = 0; i < count; ++i)
@@ -546,14 +548,14 @@ uint32_t MstResult_GetIntArray(const MstResult *result, uint32_t id, uint64_t ca
 uint32_t MstResult_GetDoubleArray(const MstResult *result, uint32_t id, uint64_t capacity,
                                   double *buffer) noexcept {
     if (result == nullptr) return ZT_E_INVALID;
-    if (id == kMstResWeights) {
+    if (id == ZT_MST_RES_WEIGHTS) {
         const uint64_t count = static_cast<uint64_t>(result->treeCount);
         if (result->treeWeights == nullptr || capacity < count || (count > 0 && buffer == nullptr))
             return ZT_E_INVALID;
         if (count > 0) std::memcpy(buffer, result->treeWeights, count * sizeof(double));
         return ZT_OK;
     }
-    if (id == kMstResInputLinks) {
+    if (id == ZT_MST_RES_INPUT_LINKS) {
         if (result->inputLinks < 0 || result->treeIndices == nullptr) return ZT_E_INVALID;
         const uint64_t count = static_cast<uint64_t>(result->inputLinks);
         if (capacity < count || (count > 0 && buffer == nullptr)) return ZT_E_INVALID;
@@ -569,7 +571,7 @@ uint32_t MstResult_GetDoubleArray(const MstResult *result, uint32_t id, uint64_t
 
 uint32_t MstResult_GetLinkHandles(const MstResult *result, uint32_t id, uint64_t capacity,
                                   GraphLink **buffer) noexcept {
-    if (result == nullptr || id != kMstResLinks || result->graph == nullptr ||
+    if (result == nullptr || id != ZT_RES_LINKS || result->graph == nullptr ||
         result->handles == nullptr || buffer == nullptr)
         return ZT_E_INVALID;
     const uint64_t count = static_cast<uint64_t>(result->treeCount);

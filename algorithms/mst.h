@@ -32,24 +32,6 @@ struct RunTimer;
 // Largest weight magnitude accepted, and the start values of the results.
 inline constexpr double kMstLimit = 1.3407807929943e154;
 
-// Result ids of kind 2 beyond the common ones.
-inline constexpr uint32_t kMstResTails = 1100;
-inline constexpr uint32_t kMstResHeads = 1101;
-inline constexpr uint32_t kMstResLinks = 1102;       // tree link indices / handles
-inline constexpr uint32_t kMstResInputLinks = 1400;  // one 0/1 flag per input link
-inline constexpr uint32_t kMstResWeights = 1404;
-
-// Status words (result 700).
-enum : int32_t {
-    kMstNotRun = -1,
-    kMstFailed = -2,  // a call failure after the result was made
-    kMstDirected = -3,
-    kMstTooLarge = -8,  // a weight above kMstLimit in magnitude, or a NaN that is no missing value
-    kMstMissing = -9,   // a missing weight
-    kMstDone = 3,       // tree, forest or degree-2 paths complete
-    kMstInterrupted = 7,
-};
-
 struct MstOptions {
     Environment *env;
     int32_t logLevel;      // 100, default 1

@@ -61,7 +61,7 @@ uint32_t GraphShortPath_Run(Graph *g, ShortPathOptions *o, ShortPathResult *r) {
     // No source, or a source or sink that names no node: nothing is searched.
     if (source == kShortPathUnset || !inRange(source, n) ||
         (sink != kShortPathUnset && !inRange(sink, n)) || n > r->capacity) {
-        r->status = kShortPathFailed;
+        r->status = ZT_SP_STATUS_FAILED;
         return ZT_OK;
     }
     Environment *env = o->env != nullptr ? o->env : Graph_GetEnv(g);
@@ -105,15 +105,15 @@ uint32_t GraphShortPath_Run(Graph *g, ShortPathOptions *o, ShortPathResult *r) {
     if (answer == ZT_OK) links.handTo(&r->work, r->env);
     switch (answer) {
     case ZT_OK:
-        r->status = kShortPathSolved;
+        r->status = ZT_SP_STATUS_SOLVED;
         r->sourceUsed = source;
         r->sinkUsed = sink;
         return ZT_OK;
-    case kShortPathMsgWeightTooLarge: r->status = kShortPathTooLarge; return ZT_OK;
-    case kShortPathMsgWeightMissing: r->status = kShortPathMissing; return ZT_OK;
-    case kShortPathMsgNegativeCycle: r->status = kShortPathNegCycle; return ZT_OK;
-    case ZT_E_NOMEM: r->status = kShortPathFailed; return ZT_E_NOMEM;
-    default: r->status = kShortPathFailed; return ZT_OK;
+    case kShortPathMsgWeightTooLarge: r->status = ZT_SP_STATUS_TOO_LARGE; return ZT_OK;
+    case kShortPathMsgWeightMissing: r->status = ZT_SP_STATUS_MISSING; return ZT_OK;
+    case kShortPathMsgNegativeCycle: r->status = ZT_SP_STATUS_NEGATIVE_CYCLE; return ZT_OK;
+    case ZT_E_NOMEM: r->status = ZT_SP_STATUS_FAILED; return ZT_E_NOMEM;
+    default: r->status = ZT_SP_STATUS_FAILED; return ZT_OK;
     }
 }
 
@@ -204,7 +204,7 @@ uint32_t ShortPathResult_GetInt(const ShortPathResult *r, uint32_t id, int32_t *
     if (r == nullptr || value == nullptr) return ZT_E_INVALID;
     switch (id) {
     case ZT_RES_STATUS: *value = r->status; return ZT_OK;
-    case ZT_RES_SOLUTION: *value = r->status == kShortPathSolved ? 1 : 0; return ZT_OK;
+    case ZT_RES_SOLUTION: *value = r->status == ZT_SP_STATUS_SOLVED ? 1 : 0; return ZT_OK;
     default: return ZT_E_INVALID;
     }
 }
@@ -216,14 +216,14 @@ uint32_t ShortPathResult_GetDouble(const ShortPathResult *r, uint32_t id, double
     case ZT_RES_REAL_SECONDS: *value = r->realSeconds; return ZT_OK;
     case ZT_RES_OBJECTIVE:
     case ZT_RES_OBJECTIVE_RAW: {
-        if (id == ZT_RES_OBJECTIVE_RAW && r->status != kShortPathSolved) {
+        if (id == ZT_RES_OBJECTIVE_RAW && r->status != ZT_SP_STATUS_SOLVED) {
             *value = -kInfiniteDistance;
             return ZT_OK;
         }
         // Read now from the options as they stand; a sink that names no
         // node of the last run reads as no sink.
         const ShortPathOptions *o = r->options;
-        if (r->status == kShortPathSolved && o != nullptr && o->source != kShortPathUnset &&
+        if (r->status == ZT_SP_STATUS_SOLVED && o != nullptr && o->source != kShortPathUnset &&
             o->sink != kShortPathUnset && inRange(o->sink, r->nodeCount)) {
             *value = r->distances[o->sink] + o->objConstant;
         } else {
@@ -338,7 +338,7 @@ ShortPathResult *GraphShortPath_Solve(Graph *g, ShortPathOptions *o, uint32_t *s
         }
     }
     r->nodeCount = n;
-    r->status = kShortPathNotRun;
+    r->status = ZT_STATUS_NOT_SOLVED;
     r->sourceUsed = r->sinkUsed = kShortPathUnset;
     if (r->timer != nullptr) zt::RunTimer_Start(r->timer);
 
@@ -376,7 +376,7 @@ ShortPathResult *GraphShortPath_Solve(Graph *g, ShortPathOptions *o, uint32_t *s
 uint32_t ShortPathResult_Reset(Graph *g, ShortPathResult *r) {
     if (g == nullptr || r == nullptr) return ZT_E_INVALID;
     r->sourceUsed = r->sinkUsed = kShortPathUnset;
-    r->status = kShortPathNotRun;
+    r->status = ZT_STATUS_NOT_SOLVED;
     r->cpuSeconds = r->realSeconds = 0.0;
     if (r->timer != nullptr) zt::RunTimer_Start(r->timer);
 

@@ -2,14 +2,18 @@
 // restarted Lanczos, same matrix, same relative tolerance 1e-12) and, for
 // one eigenpair, igraph_eigenvector_centrality: a preferential-attachment
 // graph and a sparse random graph of 1e6 nodes (1e4 with --small), k = 1
-// and 5 largest eigenpairs through the graph entry, and the matrix solver
-// on a worker team of 4 threads.  The reported time is the module's solve;
-// counters give the peers' seconds, the ratios module / peer and the
-// largest eigenvalue; eigenvalues are checked against ARPACK's.
+// and 5 largest eigenpairs through the graph entry; the matrix solver on a
+// worker team of 4 threads; and random symmetric matrices of 1e5 and 1e6
+// rows (1e4 with --small), 8 entries a row, weighted or all 1.0, k = 1 and
+// 5, through the matrix entry (slot 23).  Every time is the best of three,
+// the module's and each peer's alike; counters give the peers' seconds,
+// the ratios module / peer, the largest eigenvalue and ARPACK's products;
+// eigenvalues are checked against ARPACK's.
 //
 // The graphs are unweighted, so every matrix entry is 1.0: the module sees
 // that and multiplies without reading the values, and ARPACK's product,
-// the bench's own code, skips them too (the rows say "unweighted").
+// the bench's own code, skips them too (the rows say "unweighted"; the
+// matrix rows say "weighted" or "all 1.0").
 //
 // BLAS runs on one thread (for the module and the peers alike): OpenBLAS's
 // own threading of small vector operations costs more than it gains.
@@ -17,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 
 #include "bench/kind_bench.h"
@@ -99,10 +104,19 @@ Csr csrOf(int32_t n, const Edges &edges) {
     return c;
 }
 
+constexpr int kTries = 3;
+
+// The best of three runs of fn, in seconds.
+double bestOfThree(const std::function<void()> &fn) {
+    double best = 1e300;
+    for (int t = 0; t < kTries; ++t) best = std::min(best, kindbench::timed(fn));
+    return best;
+}
+
 // ARPACK's k largest eigenvalues (descending) and its seconds, its work
 // arrays included: its caller waits for them as the module's caller waits
-// for the module's work area.
-double arpackLargest(const Csr &a, int32_t k, std::vector<double> &values) {
+// for the module's work area.  products: ARPACK's count of them.
+double arpackOnce(const Csr &a, int32_t k, std::vector<double> &values, int *products = nullptr) {
     const int n = a.n;
     const int ncv = std::min(n, std::max(2 * k + 1, 20));
     const int lworkl = ncv * (ncv + 8);
@@ -131,7 +145,15 @@ double arpackLargest(const Csr &a, int32_t k, std::vector<double> &values) {
                  &einfo);
         values.assign(d.rbegin(), d.rend());
         if (info != 0 || einfo != 0) values.clear();
+        if (products != nullptr) *products = iparam[8];
     });
+}
+
+double arpackLargest(const Csr &a, int32_t k, std::vector<double> &values,
+                     int *products = nullptr) {
+    double best = 1e300;
+    for (int t = 0; t < kTries; ++t) best = std::min(best, arpackOnce(a, k, values, products));
+    return best;
 }
 
 double igraphLargest(int32_t n, const Edges &edges, double *value) {
@@ -145,7 +167,7 @@ double igraphLargest(int32_t n, const Edges &edges, double *value) {
     igraph_create(&g, &ev, n, IGRAPH_UNDIRECTED);
     igraph_vector_t c;
     igraph_vector_init(&c, 0);
-    const double s = kindbench::timed(
+    const double s = bestOfThree(
         [&] { igraph_eigenvector_centrality(&g, &c, value, false, true, nullptr, nullptr); });
     igraph_vector_destroy(&c);
     igraph_destroy(&g);
@@ -174,15 +196,18 @@ void runGraph(benchmark::State &state, const std::string &graphName, int32_t n,
     kindbench::Session s(ZT_KIND_CENTRALITY, 0);
     Graph *g = s.graph(n, edges, ZT_UNDIRECTED);
     s.slots().setIntOption(s.inst, ZT_OPT_COUNT_LIMIT, static_cast<uint32_t>(k));
-    double mine = 0.0;
+    double mine = 1e300;
     for (auto _ : state) {
-        mine = kindbench::timed([&] { s.slots().solve(s.inst, g); });
-        state.SetIterationTime(mine);
+        const double t = kindbench::timed([&] { s.slots().solve(s.inst, g); });
+        mine = std::min(mine, t);
+        state.SetIterationTime(t);
     }
     const std::vector<double> got = values(s);
     std::vector<double> want;
-    const double arpack = arpackLargest(csrOf(n, edges), k, want);
+    int products = 0;
+    const double arpack = arpackLargest(csrOf(n, edges), k, want, &products);
     state.counters["arpack_s"] = arpack;
+    state.counters["arpack_products"] = products;
     state.counters["ratio_arpack"] = mine / arpack;
     state.counters["lambda1"] = got.empty() ? 0.0 : got[0];
     const std::string name =
@@ -221,19 +246,20 @@ void BM_TeamMatrix(benchmark::State &state) {
     ZtPool *pool = session.graphEnv.pool;
     std::vector<double> got(k), vectors(static_cast<size_t>(n) * k), residuals(k);
     int32_t code = -1;
-    double mine = 0.0;
+    double mine = 1e300;
     for (auto _ : state) {
         int32_t c = 0;
         zt::EigHandle *h = zt::Eig_Create(pool, nullptr, &c);
         zt::Eig_SetCharOption(h, 25, 'L');
         zt::Eig_SetIntOption(h, 26, k);
         zt::Eig_SetIntOption(h, 0, static_cast<int32_t>(state.range(0)));
-        mine = kindbench::timed([&] {
+        const double t = kindbench::timed([&] {
             code = zt::Eig_Solve(n, a.starts.data(), a.cols.data(), a.vals.data(), h, got.data(),
                                  vectors.data(), residuals.data());
         });
         zt::Eig_Destroy(&h);
-        state.SetIterationTime(mine);
+        mine = std::min(mine, t);
+        state.SetIterationTime(t);
     }
     std::vector<double> want;
     const double arpack = arpackLargest(a, k, want);
@@ -248,6 +274,64 @@ void BM_TeamMatrix(benchmark::State &state) {
         state.SkipWithError("eigenvalues differ from ARPACK's");
 }
 
+// A seeded random symmetric matrix of n rows, about 8 entries a row (4 n
+// random links, repeats and loops dropped), values uniform in (-1, 1) or
+// all 1.0.
+Csr randomMatrix(int32_t n, bool unit, uint32_t seed) {
+    const Edges edges = randomSparse(n, 4 * static_cast<int64_t>(n), seed);
+    Csr a = csrOf(n, edges);
+    if (!unit) {
+        // One value per link, the same in both triangles.
+        std::mt19937_64 rng(seed + 1);
+        std::uniform_real_distribution<double> value(-1.0, 1.0);
+        std::vector<double> w(edges.size());
+        for (double &x : w) x = value(rng);
+        std::vector<int32_t> at(a.starts.begin(), a.starts.end() - 1);
+        for (size_t l = 0; l < edges.size(); ++l) {
+            a.vals[static_cast<size_t>(at[edges[l].first]++)] = w[l];
+            a.vals[static_cast<size_t>(at[edges[l].second]++)] = w[l];
+        }
+    }
+    return a;
+}
+
+// The matrix entry (slot 23) on a random symmetric matrix, k largest.
+// Arguments: rows (1e5 or 1e6), 1 for all 1.0, k.
+void BM_RandomMatrix(benchmark::State &state) {
+    const auto n = static_cast<int32_t>(gSmall ? 10000 : state.range(0));
+    const bool unit = state.range(1) != 0;
+    const auto k = static_cast<int32_t>(state.range(2));
+    const Csr a = randomMatrix(n, unit, 44);
+    std::vector<int32_t> lengths(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) lengths[static_cast<size_t>(i)] = a.starts[i + 1] - a.starts[i];
+    kindbench::Session s(ZT_KIND_CENTRALITY, 0);
+    s.slots().setIntOption(s.inst, ZT_OPT_COUNT_LIMIT, static_cast<uint32_t>(k));
+    double mine = 1e300;
+    for (auto _ : state) {
+        const double t = kindbench::timed([&] {
+            s.slots().solveEigenMatrix(s.inst, static_cast<uint32_t>(n), static_cast<uint32_t>(n),
+                                       static_cast<uint32_t>(a.starts[n]), a.starts.data(),
+                                       lengths.data(), a.cols.data(), a.vals.data());
+        });
+        mine = std::min(mine, t);
+        state.SetIterationTime(t);
+    }
+    const std::vector<double> got = values(s);
+    std::vector<double> want;
+    int products = 0;
+    const double arpack = arpackLargest(a, k, want, &products);
+    state.counters["arpack_s"] = arpack;
+    state.counters["arpack_products"] = products;
+    state.counters["ratio_arpack"] = mine / arpack;
+    state.counters["lambda1"] = got.empty() ? 0.0 : got[0];
+    kindbench::row("matrix solve, random symmetric " + kindbench::sized(n) +
+                       (unit ? " all 1.0" : " weighted") + ", k = " + std::to_string(k),
+                   "ARPACK dsaupd", mine, arpack);
+    if (s.intResult(ZT_RES_STATUS) != 0) state.SkipWithError("the solve did not converge");
+    else if (!close(got, want))
+        state.SkipWithError("eigenvalues differ from ARPACK's");
+}
+
 }  // namespace
 
 // Argument: the eigenpair count k.
@@ -255,20 +339,27 @@ BENCHMARK(BM_Preferential)
     ->Arg(1)
     ->Arg(5)
     ->UseManualTime()
-    ->Iterations(1)
+    ->Iterations(kTries)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RandomSparse)
     ->Arg(1)
     ->Arg(5)
     ->UseManualTime()
-    ->Iterations(1)
+    ->Iterations(kTries)
     ->Unit(benchmark::kMillisecond);
 // Argument: the thread count.
 BENCHMARK(BM_TeamMatrix)
     ->Arg(1)
     ->Arg(4)
     ->UseManualTime()
-    ->Iterations(1)
+    ->Iterations(kTries)
+    ->Unit(benchmark::kMillisecond);
+
+// Arguments: rows, 1 for all 1.0, the eigenpair count k.
+BENCHMARK(BM_RandomMatrix)
+    ->ArgsProduct({{100000, 1000000}, {0, 1}, {1, 5}})
+    ->UseManualTime()
+    ->Iterations(kTries)
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {

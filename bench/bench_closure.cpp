@@ -63,7 +63,7 @@ void run(benchmark::State &state, const std::string &kind, int32_t n, const Edge
         state.SetIterationTime(mine);
     }
     uint64_t links = 0;
-    s.slots().getResultCount(s.inst, zt::kClosureResTails, &links);
+    s.slots().getResultCount(s.inst, ZT_CLOSURE_RES_TAILS, &links);
     size_t peerLinks = 0;
     const double peer = kindbench::timed([&] {
         BoostGraph tc;

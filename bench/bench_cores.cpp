@@ -94,7 +94,7 @@ void run(benchmark::State &state, const std::string &name, int32_t n, const Edge
     kindbench::Session s(ZT_KIND_CORES);
     // Parallel links are kept: they count in both peers' degrees.
     Graph *g = s.graph(n, edges, directed ? ZT_DIRECTED_AT_TAIL : ZT_UNDIRECTED, true);
-    s.slots().setIntOption(s.inst, zt::kCoreOptMode, static_cast<uint32_t>(mode));
+    s.slots().setIntOption(s.inst, ZT_CORES_OPT_MODE, static_cast<uint32_t>(mode));
     double mine = 0.0;
     for (auto _ : state) {
         mine = kindbench::timed([&] { s.slots().solve(s.inst, g); });
@@ -106,15 +106,15 @@ void run(benchmark::State &state, const std::string &name, int32_t n, const Edge
     std::vector<int32_t> want;
     if (!directed) {
         peerSeconds = peer.cores(IGRAPH_ALL, want);
-        same = array(s, zt::kCoreResOut) == want;
+        same = array(s, ZT_CORES_RES_OUT) == want;
     } else {
         if (mode == zt::kCoreModeIn || mode == zt::kCoreModeBoth) {
             peerSeconds += peer.cores(IGRAPH_IN, want);
-            same = same && array(s, zt::kCoreResIn) == want;
+            same = same && array(s, ZT_CORES_RES_IN) == want;
         }
         if (mode == zt::kCoreModeOut || mode == zt::kCoreModeBoth) {
             peerSeconds += peer.cores(IGRAPH_OUT, want);
-            same = same && array(s, zt::kCoreResOut) == want;
+            same = same && array(s, ZT_CORES_RES_OUT) == want;
         }
     }
     state.counters["peer_s"] = peerSeconds;

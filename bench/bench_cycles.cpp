@@ -147,8 +147,8 @@ void run(benchmark::State &state, const std::string &name, int32_t n, const Edge
          bool undirected, int32_t store, int64_t limit, int capSeconds) {
     kindbench::Session s(ZT_KIND_CYCLES);
     Graph *g = s.graph(n, edges, undirected ? ZT_UNDIRECTED : ZT_DIRECTED_AT_TAIL);
-    s.slots().setIntOption(s.inst, zt::kCycleOptMode, 0);
-    s.slots().setIntOption(s.inst, zt::kCycleOptStore, static_cast<uint32_t>(store));
+    s.slots().setIntOption(s.inst, ZT_CYCLES_OPT_MODE, 0);
+    s.slots().setIntOption(s.inst, ZT_CYCLES_OPT_STORE, static_cast<uint32_t>(store));
     if (limit < INT32_MAX)
         s.slots().setIntOption(s.inst, ZT_OPT_COUNT_LIMIT, static_cast<uint32_t>(limit));
     double mine = 1e300;

@@ -17,9 +17,10 @@
 // A Krylov space grown from one vector holds one direction of each
 // eigenspace, so a second copy of a repeated eigenvalue would stay unseen.
 // Before success is answered, the pairs found are therefore checked once:
-// the basis is cut back to the answered Ritz vectors, a short Krylov
-// sequence from a fresh random vector orthogonal to them joins it, and the
-// iteration works on one further pair.  When Ritz value i turns up beyond
+// the basis is cut back to the answered Ritz vectors, the Krylov sequence
+// of a fresh random vector orthogonal to them joins it while the basis has
+// room, and the iteration works on one further pair (by corrections once
+// the basis has restarted).  When Ritz value i turns up beyond
 // answered value i, a wanted eigenvalue was missed (by interlacing, the
 // matrix has i + 1 eigenvalues beyond it): it is taken in, every pair is
 // tested again, and a new check follows.  When the further pair converges
@@ -248,6 +249,9 @@ int32_t Eig_JdIterate(EigHandle *handle, EigProblem *pb, int32_t *initialBlock, 
     // The pairs worked for: nev, and one more while the answer is checked.
     int32_t want = nev;
     bool checking = false;
+    // While the check's basis has room, it grows by its Krylov sequence
+    // rather than by corrections of the further pair.
+    bool checkKrylov = false;
 
     // Column k of V joins the basis: orthonormalised, its image in column k
     // of W, row k of H, then Rayleigh-Ritz on k + 1 vectors.  During a check
@@ -348,6 +352,13 @@ int32_t Eig_JdIterate(EigHandle *handle, EigProblem *pb, int32_t *initialBlock, 
                 break;
             }
 
+            if (checking && checkKrylov) {
+                blas::copy(n, col(W, k - 1), col(V, k));
+                const int32_t grown = grow();
+                if (grown != kEigOk) return grown;
+                next = k < mb ? Step::Expand : Step::Restart;
+                break;
+            }
             const int32_t left = pb->productLimit - pb->products;
             const int32_t cap = left > 3000 ? left : 3000;
             int32_t steps = 0;
@@ -363,6 +374,7 @@ int32_t Eig_JdIterate(EigHandle *handle, EigProblem *pb, int32_t *initialBlock, 
         }
 
         case Step::Restart: {
+            checkKrylov = false;
             const int32_t mp = m < k ? m : k;
             int32_t p = 0;
             double *extra = Y + static_cast<int64_t>(mp) * k;
@@ -470,6 +482,7 @@ int32_t Eig_JdIterate(EigHandle *handle, EigProblem *pb, int32_t *initialBlock, 
             // its projected matrix is diagonal: keep just those, then add a
             // fresh random vector orthogonal to them.
             checking = true;
+            checkKrylov = true;
             want = nev + 1;
             pb->bestResidual = pb->normEstimate;
             pb->stagnation = 0;

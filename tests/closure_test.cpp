@@ -25,9 +25,9 @@ using solvetest::Edges;
 using solvetest::GraphShape;
 using Pair = std::pair<int32_t, int32_t>;
 
-constexpr uint32_t kTails = zt::kClosureResTails;
-constexpr uint32_t kHeads = zt::kClosureResHeads;
-constexpr uint32_t kLimit = zt::kClosureOptLinkLimit;
+constexpr uint32_t kTails = ZT_CLOSURE_RES_TAILS;
+constexpr uint32_t kHeads = ZT_CLOSURE_RES_HEADS;
+constexpr uint32_t kLimit = ZT_CLOSURE_OPT_LINK_LIMIT;
 
 // The two ends, smaller first.
 inline std::pair<int32_t, int32_t> ordered(int32_t a, int32_t b) {

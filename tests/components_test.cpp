@@ -86,7 +86,7 @@ TEST_F(Components, UndirectedByUnionFindAndDepthFirstSearch) {
         for (int32_t method : {kConCompAutomatic, kConCompUnionFind, kConCompDepthFirst, 7}) {
             journal->clear();
             EXPECT_EQ(solve(g, method), (Labels{0, 1, 0, 2, 2})) << method;
-            EXPECT_EQ(intResult(last, ZT_RES_STATUS), kConCompSolved);
+            EXPECT_EQ(intResult(last, ZT_RES_STATUS), ZT_CONCOMP_STATUS_SOLVED);
             EXPECT_EQ(intResult(last, ZT_RES_COUNT1), 3);
             auto many = messages(kMsgMany);
             ASSERT_EQ(many.size(), 1u);
@@ -117,7 +117,7 @@ TEST_F(Components, StronglyConnectedInCompletionOrder) {
 TEST_F(Components, UnionFindIsRefusedForDirectedGraphs) {
     Graph *g = build(directed(), 3, {{0, 1}});
     EXPECT_EQ(solve(g, kConCompUnionFind), (Labels{0, 0, 0}));
-    EXPECT_EQ(intResult(last, ZT_RES_STATUS), kConCompDirectedUnionFind);
+    EXPECT_EQ(intResult(last, ZT_RES_STATUS), ZT_CONCOMP_STATUS_DIRECTED_UNION_FIND);
     auto refusal = messages(kMsgDirectedUnionFind);
     ASSERT_EQ(refusal.size(), 1u);
     EXPECT_EQ(refusal[0].severity, ZT_SEV_ERROR);
@@ -141,7 +141,7 @@ TEST_F(Components, GraphsNotPreparedForTheMethod) {
     plain.direction = ZT_DIRECTED_AT_TAIL;
     Graph *d = build(plain, 2, {{0, 1}});
     solve(d, kConCompAutomatic, ZT_E_NOTPREPARED);
-    EXPECT_EQ(intResult(last, ZT_RES_STATUS), kConCompFailed);
+    EXPECT_EQ(intResult(last, ZT_RES_STATUS), ZT_CONCOMP_STATUS_FAILED);
     auto refused = messages(ZT_E_NOTPREPARED);
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0].args.at(0).text, u"GraphSConComp_Init");
@@ -154,7 +154,7 @@ TEST_F(Components, GraphsNotPreparedForTheMethod) {
     EXPECT_EQ(intResult(last, ZT_RES_STATUS), 0);
     journal->clear();
     solve(u, kConCompDepthFirst, ZT_E_NOTPREPARED);
-    EXPECT_EQ(intResult(last, ZT_RES_STATUS), kConCompFailed);
+    EXPECT_EQ(intResult(last, ZT_RES_STATUS), ZT_CONCOMP_STATUS_FAILED);
     ASSERT_EQ(messages(ZT_E_NOTPREPARED).size(), 1u);
     EXPECT_EQ(messages(ZT_E_NOTPREPARED)[0].args.at(0).text, u"GraphConComp_Init");
 }
@@ -169,17 +169,17 @@ TEST_F(Components, NetworkArraysByUnionFindOnly) {
     for (int32_t method : {kConCompAutomatic, kConCompDepthFirst, 7}) {
         setInt(i, ZT_CONCOMP_OPT_METHOD, method);
         EXPECT_EQ(slots().solveNetwork(i, a), ZT_E_INVALID) << method;
-        EXPECT_EQ(intResult(i, ZT_RES_STATUS), kConCompFailed);
+        EXPECT_EQ(intResult(i, ZT_RES_STATUS), ZT_CONCOMP_STATUS_FAILED);
     }
     // A directed network asked for union-find is refused with the message;
     // one listed at both ends would need the strongly connected method.
     setInt(i, ZT_CONCOMP_OPT_METHOD, kConCompUnionFind);
     a->direction = ZT_DIRECTED_AT_TAIL;
     EXPECT_EQ(slots().solveNetwork(i, a), 0u);
-    EXPECT_EQ(intResult(i, ZT_RES_STATUS), kConCompDirectedUnionFind);
+    EXPECT_EQ(intResult(i, ZT_RES_STATUS), ZT_CONCOMP_STATUS_DIRECTED_UNION_FIND);
     a->direction = ZT_DIRECTED_AT_BOTH;
     EXPECT_EQ(slots().solveNetwork(i, a), ZT_E_INVALID);
-    EXPECT_EQ(intResult(i, ZT_RES_STATUS), kConCompFailed);
+    EXPECT_EQ(intResult(i, ZT_RES_STATUS), ZT_CONCOMP_STATUS_FAILED);
 }
 
 TEST_F(Components, UnsoundNetworkArraysAreRefused) {
@@ -202,7 +202,7 @@ TEST_F(Components, UnsoundNetworkArraysAreRefused) {
         Instance *i = create(ZT_KIND_CONCOMP);
         setInt(i, ZT_CONCOMP_OPT_METHOD, kConCompUnionFind);
         EXPECT_EQ(slots().solveNetwork(i, a), ZT_E_INVALID) << c.what;
-        EXPECT_EQ(intResult(i, ZT_RES_STATUS), kConCompFailed) << c.what;
+        EXPECT_EQ(intResult(i, ZT_RES_STATUS), ZT_CONCOMP_STATUS_FAILED) << c.what;
         a->tails = tails;
     }
 }
@@ -223,7 +223,7 @@ TEST_F(Components, ReusedWorkMustMatchSizeAndMethod) {
     // Run again with the same work: the labels are overwritten.
     EXPECT_EQ(GraphConComp_SolveInto(g3, nullptr, o, r, w), 0u);
     EXPECT_EQ(GraphConComp_SolveInto(g4, nullptr, o, r, w), ZT_E_INVALID);
-    EXPECT_EQ(r->status, kConCompFailed);
+    EXPECT_EQ(r->status, ZT_CONCOMP_STATUS_FAILED);
     EXPECT_EQ(GraphConComp_SolveInto(d3, nullptr, o, r, w), ZT_E_INVALID);
     // Work made here fits; a result too small for the graph is refused.
     EXPECT_EQ(GraphConComp_SolveInto(g4, nullptr, o, r, nullptr), 0u);
@@ -317,7 +317,7 @@ TEST_F(Components, AllocationFailuresAreReported) {
                 } else {
                     EXPECT_EQ(status, ZT_E_NOMEM) << k;
                     if (i->result != nullptr) {
-                        EXPECT_EQ(word, kConCompOutOfMemory) << k;
+                        EXPECT_EQ(word, ZT_CONCOMP_STATUS_OUT_OF_MEMORY) << k;
                         EXPECT_EQ(messages(ZT_E_NOMEM).size(), 1u) << k;
                     } else {
                         EXPECT_EQ(word, -1);

@@ -20,9 +20,9 @@ namespace {
 using solvetest::Edges;
 using solvetest::GraphShape;
 
-constexpr uint32_t kOut = zt::kCoreResOut;
-constexpr uint32_t kIn = zt::kCoreResIn;
-constexpr uint32_t kMode = zt::kCoreOptMode;
+constexpr uint32_t kOut = ZT_CORES_RES_OUT;
+constexpr uint32_t kIn = ZT_CORES_RES_IN;
+constexpr uint32_t kMode = ZT_CORES_OPT_MODE;
 
 // The two ends, smaller first.
 inline std::pair<int32_t, int32_t> ordered(int32_t a, int32_t b) {

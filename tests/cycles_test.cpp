@@ -29,8 +29,8 @@ using solvetest::Edges;
 using solvetest::GraphShape;
 using Cycle = std::vector<int32_t>;
 
-constexpr uint32_t kLengths = zt::kCycleResLengths;
-constexpr uint32_t kEntries = zt::kCycleResEntries;
+constexpr uint32_t kLengths = ZT_CYCLES_RES_LENGTHS;
+constexpr uint32_t kEntries = ZT_CYCLES_RES_ENTRIES;
 constexpr uint32_t kIntMax = 2147483647u;
 
 class CycleTest : public solvetest::SolveTest {
@@ -38,7 +38,7 @@ protected:
     explicit CycleTest(zthost::Config config = {}) : SolveTest(ZT_KIND_CYCLES, config) {}
 
     void allCycles(Instance *i = nullptr) {
-        EXPECT_EQ(slots().setIntOption(i != nullptr ? i : inst, zt::kCycleOptMode, 0), 0u);
+        EXPECT_EQ(slots().setIntOption(i != nullptr ? i : inst, ZT_CYCLES_OPT_MODE, 0), 0u);
     }
     // The kept cycles of the last solve, in the order found.
     std::vector<Cycle> cycles(Instance *i = nullptr) {
@@ -261,17 +261,17 @@ int32_t interruptLater(void *) { return interruptAfter.fetch_sub(1) <= 0 ? 1 : 0
 TEST_F(CycleTest, OptionDefaultsResetAndClone) {
     uint32_t v = 0;
     const std::pair<uint32_t, uint32_t> defaults[] = {
-        {ZT_OPT_LOG_LEVEL, 0},       {zt::kCycleOptStore, 1},
-        {zt::kCycleOptMode, 1},      {zt::kCycleOptMaxLength, kIntMax},
-        {zt::kCycleOptMinLength, 1}, {ZT_OPT_COUNT_LIMIT, kIntMax},
+        {ZT_OPT_LOG_LEVEL, 0},         {ZT_CYCLES_OPT_STORE, 1},
+        {ZT_CYCLES_OPT_MODE, 1},       {ZT_CYCLES_OPT_MAX_LENGTH, kIntMax},
+        {ZT_CYCLES_OPT_MIN_LENGTH, 1}, {ZT_OPT_COUNT_LIMIT, kIntMax},
         {ZT_OPT_TIME_MEASURE, 0}};
     for (const auto &[id, value] : defaults) {
         EXPECT_EQ(slots().getIntOption(inst, id, &v), 0u) << id;
         EXPECT_EQ(v, value) << id;
     }
     double d = 0.0;
-    for (uint32_t id : {zt::kCycleOptMaxNodeSum, zt::kCycleOptMinNodeSum, zt::kCycleOptMaxLinkSum,
-                        zt::kCycleOptMinLinkSum}) {
+    for (uint32_t id : {ZT_CYCLES_OPT_MAX_NODE_SUM, ZT_CYCLES_OPT_MIN_NODE_SUM,
+                        ZT_CYCLES_OPT_MAX_LINK_SUM, ZT_CYCLES_OPT_MIN_LINK_SUM}) {
         EXPECT_EQ(slots().getDoubleOption(inst, id, &d), 0u);
         uint64_t bits;
         std::memcpy(&bits, &d, sizeof bits);
@@ -288,16 +288,16 @@ TEST_F(CycleTest, OptionDefaultsResetAndClone) {
     ASSERT_EQ(slots().setCallbackFunction(inst, ZT_OPT_CALLBACK_FN,
                                           reinterpret_cast<void (*)(void)>(logCallback)),
               0u);
-    setInt(zt::kCycleOptMaxLength, 5);
-    setInt(zt::kCycleOptMode, 0);
+    setInt(ZT_CYCLES_OPT_MAX_LENGTH, 5);
+    setInt(ZT_CYCLES_OPT_MODE, 0);
     uint32_t st = 1;
     Instance *clone = slots().instanceClone(ext, inst, &st);
     ASSERT_EQ(st, 0u);
     instances.push_back(clone);
-    EXPECT_EQ(slots().getIntOption(clone, zt::kCycleOptMaxLength, &v), 0u);
+    EXPECT_EQ(slots().getIntOption(clone, ZT_CYCLES_OPT_MAX_LENGTH, &v), 0u);
     EXPECT_EQ(v, 5u);
     EXPECT_EQ(slots().resetOptions(inst), 0u);
-    EXPECT_EQ(slots().getIntOption(inst, zt::kCycleOptMaxLength, &v), 0u);
+    EXPECT_EQ(slots().getIntOption(inst, ZT_CYCLES_OPT_MAX_LENGTH, &v), 0u);
     EXPECT_EQ(v, kIntMax);
     // The callback outlives the reset (and reached the clone).
     for (Instance *i : {inst, clone}) {
@@ -393,10 +393,11 @@ TEST_F(CycleTest, EverySolveOnAnInstanceReadsAsOnAFreshOne) {
                                         << step.mode << ", store " << step.store);
         Instance *fresh = create();
         for (Instance *i : {inst, fresh}) {
-            EXPECT_EQ(slots().setIntOption(i, zt::kCycleOptMode, static_cast<uint32_t>(step.mode)),
+            EXPECT_EQ(slots().setIntOption(i, ZT_CYCLES_OPT_MODE, static_cast<uint32_t>(step.mode)),
                       0u);
             EXPECT_EQ(
-                slots().setIntOption(i, zt::kCycleOptStore, static_cast<uint32_t>(step.store)), 0u);
+                slots().setIntOption(i, ZT_CYCLES_OPT_STORE, static_cast<uint32_t>(step.store)),
+                0u);
             ASSERT_EQ(solve(i, step.graph), 0u);
         }
         for (uint32_t id : {700u, 701u, 704u}) EXPECT_EQ(intResult(id), intResult(id, fresh)) << id;
@@ -407,14 +408,14 @@ TEST_F(CycleTest, EverySolveOnAnInstanceReadsAsOnAFreshOne) {
 
 TEST_F(CycleTest, UndirectedSolveSetsStoreToOne) {
     allCycles();
-    setInt(zt::kCycleOptStore, 0);
+    setInt(ZT_CYCLES_OPT_STORE, 0);
     ASSERT_EQ(solve(graph(3, {{0, 1}, {1, 2}, {2, 0}})), 0u);
     uint32_t v = 0;
-    EXPECT_EQ(slots().getIntOption(inst, zt::kCycleOptStore, &v), 0u);
+    EXPECT_EQ(slots().getIntOption(inst, ZT_CYCLES_OPT_STORE, &v), 0u);
     EXPECT_EQ(v, 1u);
     EXPECT_EQ(cycles().size(), 1u);
     // On a directed graph store 0 only counts.
-    setInt(zt::kCycleOptStore, 0);
+    setInt(ZT_CYCLES_OPT_STORE, 0);
     ASSERT_EQ(solve(graph(3, {{0, 1}, {1, 2}, {2, 0}, {1, 0}}, {ZT_DIRECTED_AT_TAIL})), 0u);
     EXPECT_EQ(intResult(701), 2);
     EXPECT_EQ(count(kEntries), 0u);
@@ -438,7 +439,7 @@ TEST_F(CycleTest, OneCycleAndExistence) {
     EXPECT_EQ((cycles()), (std::vector<Cycle>{{1, 2, 3, 1}}));
     EXPECT_EQ(countMessages(0x82fff234u), 1);
 
-    setInt(zt::kCycleOptStore, 0);  // existence
+    setInt(ZT_CYCLES_OPT_STORE, 0);  // existence
     ASSERT_EQ(solve(graph(3, {{0, 1}, {1, 2}, {2, 0}}, dfsUndirected)), 0u);
     EXPECT_EQ(intResult(701), 1);
     EXPECT_EQ(intResult(704), 1);
@@ -455,7 +456,7 @@ TEST_F(CycleTest, OneCycleAndExistence) {
     // search did not run, in both modes.
     EXPECT_EQ(solve(graph(3, {{0, 1}})), ZT_E_NOTPREPARED);
     EXPECT_EQ(intResult(700), -1);
-    setInt(zt::kCycleOptStore, 1);
+    setInt(ZT_CYCLES_OPT_STORE, 1);
     EXPECT_EQ(solve(graph(3, {{0, 1}, {1, 2}, {2, 0}})), ZT_E_NOTPREPARED);
     EXPECT_EQ(intResult(700), -1);
     EXPECT_EQ(intResult(701), 0);
@@ -470,7 +471,7 @@ TEST_F(CycleTest, RefusedGraphWritesNoCountMessage) {
     setInt(ZT_OPT_LOG_LEVEL, 1);
     for (int32_t store : {0, 1}) {
         journal->clear();
-        setInt(zt::kCycleOptStore, store);
+        setInt(ZT_CYCLES_OPT_STORE, store);
         EXPECT_EQ(solve(graph(3, {{0, 1}, {1, 2}, {2, 0}})), ZT_E_NOTPREPARED);
         EXPECT_EQ(intResult(700), -1);
         EXPECT_EQ(messageIds(), (std::vector<uint32_t>{0x82fff232u, 0x82fff233u}))
@@ -488,11 +489,11 @@ TEST_F(CycleTest, OneCycleIsACycleOfTheGraph) {
             simpleEdges(seed, n, n - 1 + static_cast<int32_t>(seed % 3), undirected);
         Graph *g =
             graph(n, edges, {undirected ? ZT_UNDIRECTED : ZT_DIRECTED_AT_TAIL, false, false, true});
-        setInt(zt::kCycleOptMode, 1);
-        setInt(zt::kCycleOptStore, 1);
+        setInt(ZT_CYCLES_OPT_MODE, 1);
+        setInt(ZT_CYCLES_OPT_STORE, 1);
         ASSERT_EQ(solve(g), 0u);
         const std::vector<Cycle> found = cycles();
-        setInt(zt::kCycleOptMode, 0);
+        setInt(ZT_CYCLES_OPT_MODE, 0);
         ASSERT_EQ(solve(g), 0u);
         const bool any = intResult(701) > 0;
         ASSERT_EQ(found.size(), any ? 1u : 0u) << seed;
@@ -525,15 +526,15 @@ TEST_F(CycleTest, SameCyclesInTheSameOrderAsTheLiteralSearch) {
         ref.run();
         allCycles();
         setInt(ZT_OPT_COUNT_LIMIT, static_cast<int32_t>(ref.countLimit));
-        setInt(zt::kCycleOptMinLength, ref.minLength);
-        setInt(zt::kCycleOptMaxLength, ref.maxLength);
+        setInt(ZT_CYCLES_OPT_MIN_LENGTH, ref.minLength);
+        setInt(ZT_CYCLES_OPT_MAX_LENGTH, ref.maxLength);
         ASSERT_EQ(solve(g), 0u);
         EXPECT_EQ(cycles(), ref.kept);
-        EXPECT_EQ(intResult(700), ref.stopped ? zt::kCycleCountLimit : 0);
+        EXPECT_EQ(intResult(700), ref.stopped ? ZT_CYCLES_STATUS_COUNT_LIMIT : 0);
         EXPECT_EQ(static_cast<uint64_t>(intResult(701)), ref.count);
         setInt(ZT_OPT_COUNT_LIMIT, static_cast<int32_t>(kIntMax));
-        setInt(zt::kCycleOptMinLength, 1);
-        setInt(zt::kCycleOptMaxLength, static_cast<int32_t>(kIntMax));
+        setInt(ZT_CYCLES_OPT_MIN_LENGTH, 1);
+        setInt(ZT_CYCLES_OPT_MAX_LENGTH, static_cast<int32_t>(kIntMax));
     }
 }
 
@@ -584,7 +585,7 @@ TEST_F(CycleTest, LargeAndSmallPartsAsTheLiteralSearch) {
         ASSERT_EQ(solve(g), 0u);
         EXPECT_EQ(cycles(), ref.kept);
         EXPECT_EQ(static_cast<uint64_t>(intResult(701)), ref.count);
-        EXPECT_EQ(intResult(700), ref.stopped ? zt::kCycleCountLimit : 0);
+        EXPECT_EQ(intResult(700), ref.stopped ? ZT_CYCLES_STATUS_COUNT_LIMIT : 0);
     }
 }
 
@@ -634,8 +635,8 @@ TEST_F(CycleTest, DirectedCyclesMatchHawickCircuits) {
             if (len >= minLength && len <= maxLength) want.insert(c);
         }
         allCycles();
-        setInt(zt::kCycleOptMinLength, minLength);
-        setInt(zt::kCycleOptMaxLength, maxLength);
+        setInt(ZT_CYCLES_OPT_MIN_LENGTH, minLength);
+        setInt(ZT_CYCLES_OPT_MAX_LENGTH, maxLength);
         ASSERT_EQ(solve(graph(n, edges, {ZT_DIRECTED_AT_TAIL})), 0u);
         std::set<Cycle> got;
         for (const Cycle &c : cycles()) EXPECT_TRUE(got.insert(canonical(c, false)).second);
@@ -653,7 +654,7 @@ TEST_F(CycleTest, UndirectedCyclesMatchTiernan) {
         for (const Cycle &c : boostUndirected(n, edges))
             if (static_cast<int32_t>(c.size()) <= maxLength) want.insert(c);
         allCycles();
-        setInt(zt::kCycleOptMaxLength, maxLength);
+        setInt(ZT_CYCLES_OPT_MAX_LENGTH, maxLength);
         ASSERT_EQ(solve(graph(n, edges)), 0u);
         std::set<Cycle> got;
         for (const Cycle &c : cycles()) EXPECT_TRUE(got.insert(canonical(c, true)).second);
@@ -669,9 +670,9 @@ TEST_F(CycleTest, EmptyWindowsSkipTheSearch) {
         double minimum, maximum;
         uint32_t message;
     } cases[] = {
-        {zt::kCycleOptMinLength, zt::kCycleOptMaxLength, 3, 2, 0x82fff238u},
-        {zt::kCycleOptMinNodeSum, zt::kCycleOptMaxNodeSum, 5.0, 4.0, 0x82fff239u},
-        {zt::kCycleOptMinLinkSum, zt::kCycleOptMaxLinkSum, 5.0, 4.0, 0x82fff23au},
+        {ZT_CYCLES_OPT_MIN_LENGTH, ZT_CYCLES_OPT_MAX_LENGTH, 3, 2, 0x82fff238u},
+        {ZT_CYCLES_OPT_MIN_NODE_SUM, ZT_CYCLES_OPT_MAX_NODE_SUM, 5.0, 4.0, 0x82fff239u},
+        {ZT_CYCLES_OPT_MIN_LINK_SUM, ZT_CYCLES_OPT_MAX_LINK_SUM, 5.0, 4.0, 0x82fff23au},
     };
     Graph *g =
         graph(3, {{0, 1}, {1, 2}, {2, 0}}, {ZT_DIRECTED_AT_TAIL, false, false, false, true, true});
@@ -681,7 +682,7 @@ TEST_F(CycleTest, EmptyWindowsSkipTheSearch) {
         journal->clear();
         allCycles();
         setInt(ZT_OPT_LOG_LEVEL, 1);
-        if (c.minId == zt::kCycleOptMinLength) {
+        if (c.minId == ZT_CYCLES_OPT_MIN_LENGTH) {
             setInt(c.minId, static_cast<int32_t>(c.minimum));
             setInt(c.maxId, static_cast<int32_t>(c.maximum));
         } else {
@@ -708,15 +709,15 @@ TEST_F(CycleTest, WeightSumWindowsFilterCycles) {
     *static_cast<double *>(AttrLayout_Value(g->nodeLayout, g->nodes[1]->record, ZT_NATTR_WEIGHT)) =
         7.0;
     allCycles();
-    setDouble(zt::kCycleOptMaxLinkSum, 3.0);
+    setDouble(ZT_CYCLES_OPT_MAX_LINK_SUM, 3.0);
     ASSERT_EQ(solve(g), 0u);
     EXPECT_EQ((cycles()), (std::vector<Cycle>{{0, 1, 0}}));
-    setDouble(zt::kCycleOptMaxLinkSum, zt::kMissing);
-    setDouble(zt::kCycleOptMinNodeSum, 1.0);  // node 1 weighs 7, the rest 0
+    setDouble(ZT_CYCLES_OPT_MAX_LINK_SUM, zt::kMissing);
+    setDouble(ZT_CYCLES_OPT_MIN_NODE_SUM, 1.0);  // node 1 weighs 7, the rest 0
     ASSERT_EQ(solve(g), 0u);
     EXPECT_EQ((cycles()), (std::vector<Cycle>{{0, 1, 0}}));
-    setDouble(zt::kCycleOptMaxNodeSum, 0.5);
-    setDouble(zt::kCycleOptMinNodeSum, zt::kMissing);
+    setDouble(ZT_CYCLES_OPT_MAX_NODE_SUM, 0.5);
+    setDouble(ZT_CYCLES_OPT_MIN_NODE_SUM, zt::kMissing);
     ASSERT_EQ(solve(g), 0u);
     EXPECT_EQ((cycles()), (std::vector<Cycle>{{0, 2, 0}}));
 }
@@ -737,9 +738,10 @@ TEST_F(CycleTest, BadWeightsRefuseTheSearch) {
             EXPECT_EQ(slots().resetOptions(inst), 0u);
             allCycles();
             setInt(ZT_OPT_LOG_LEVEL, 1);
-            setDouble(nodes ? zt::kCycleOptMaxNodeSum : zt::kCycleOptMaxLinkSum, 100.0);
+            setDouble(nodes ? ZT_CYCLES_OPT_MAX_NODE_SUM : ZT_CYCLES_OPT_MAX_LINK_SUM, 100.0);
             ASSERT_EQ(solve(g), 0u);
-            EXPECT_EQ(intResult(700), missing ? zt::kCycleMissing : zt::kCycleTooLarge);
+            EXPECT_EQ(intResult(700),
+                      missing ? ZT_CYCLES_STATUS_MISSING : ZT_CYCLES_STATUS_TOO_LARGE);
             const uint32_t id = nodes ? (missing ? 0x82fff101u : 0x82fff0fcu)
                                       : (missing ? 0x82fff102u : 0x82fff0fau);
             EXPECT_EQ(countMessages(id), 1);
@@ -779,7 +781,7 @@ TEST_F(CycleTest, CountAndTimeLimits) {
     setInt(ZT_OPT_LOG_LEVEL, 1);
     setInt(ZT_OPT_COUNT_LIMIT, 1);
     ASSERT_EQ(solve(g), 0u);
-    EXPECT_EQ(intResult(700), zt::kCycleCountLimit);
+    EXPECT_EQ(intResult(700), ZT_CYCLES_STATUS_COUNT_LIMIT);
     EXPECT_EQ(cycles().size(), 1u);
     EXPECT_EQ(countMessages(0x82fff231u), 1);
     EXPECT_EQ(countMessages(0x82fff236u), 1);
@@ -790,7 +792,7 @@ TEST_F(CycleTest, CountAndTimeLimits) {
         setInt(ZT_OPT_TIME_MEASURE, measure);
         setDouble(ZT_OPT_TIME_LIMIT, -1.0);
         ASSERT_EQ(solve(g), 0u);
-        EXPECT_EQ(intResult(700), zt::kCycleTimeLimitNone);
+        EXPECT_EQ(intResult(700), ZT_CYCLES_STATUS_TIME_LIMIT_NONE);
         EXPECT_EQ(countMessages(measure == 0 ? 0x82fff0f6u : 0x82fff0f7u), 1);
     }
 }
@@ -824,7 +826,8 @@ TEST_F(CycleTest, InterruptStopsTheWorker) {
         ASSERT_EQ(slots().setInterruptCheck(inst, &marker, interruptLater), 0u);
         allCycles();
         ASSERT_EQ(solve(g), 0u);
-        EXPECT_EQ(intResult(700), rejectAll ? zt::kCycleStoppedNone : zt::kCycleStoppedFound);
+        EXPECT_EQ(intResult(700),
+                  rejectAll ? ZT_CYCLES_STATUS_STOPPED_NONE : ZT_CYCLES_STATUS_STOPPED_FOUND);
         EXPECT_EQ(countMessages(0x82fff0dau), 1);
         EXPECT_EQ(severityOf(0x82fff0dau), ZT_SEV_WARNING);
         ASSERT_EQ(slots().setInterruptCheck(inst, nullptr, nullptr), 0u);
@@ -892,7 +895,7 @@ TEST_F(CycleTest, AllocationFailuresAnywhere) {
                               {ZT_UNDIRECTED, false, false, true});
     for (int32_t mode : {0, 1}) {
         for (Graph *g : {directed, undirected}) {
-            setInt(zt::kCycleOptMode, mode);
+            setInt(ZT_CYCLES_OPT_MODE, mode);
             ASSERT_EQ(solve(g), 0u);
             const std::vector<Cycle> whole = cycles();
             faultsweep::failEachAllocation(

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "eigen/eig_solver.h"
@@ -323,6 +324,73 @@ INSTANTIATE_TEST_SUITE_P(Cases, EigRepeated,
                                            RepeatedCase{20, 2, 6, 'L', 3000.0},
                                            RepeatedCase{40, 3, 5, 'L', 3000.0},
                                            RepeatedCase{300, 3, 3, 'L', 3000.0}));
+
+// Graphs whose eigenvalues are repeated by their symmetry: complete graphs,
+// hypercubes, disjoint Petersen graphs, disjoint copies of a random graph
+// and strongly regular graphs (a Paley graph, a rook's graph).  Every
+// wanted copy is answered, at both ends and for several counts.
+TEST_F(EigSolverTest, DegenerateFamiliesKeepEveryCopy) {
+    using Links = std::vector<std::pair<int32_t, int32_t>>;
+    struct Family {
+        const char *name;
+        int32_t n;
+        Links links;
+    };
+    const auto complete = [](int32_t n) {
+        Links l;
+        for (int32_t a = 0; a < n; ++a)
+            for (int32_t b = a + 1; b < n; ++b) l.emplace_back(a, b);
+        return l;
+    };
+    const auto copies = [](const Links &one, int32_t size, int32_t times) {
+        Links l;
+        for (int32_t c = 0; c < times; ++c)
+            for (const auto &[a, b] : one) l.emplace_back(a + c * size, b + c * size);
+        return l;
+    };
+    Links cube, petersen, paley, rook;
+    for (int32_t v = 0; v < 64; ++v)
+        for (int32_t b = 0; b < 6; ++b)
+            if (v < (v ^ (1 << b))) cube.emplace_back(v, v ^ (1 << b));
+    for (int32_t i = 0; i < 5; ++i) {
+        petersen.emplace_back(i, (i + 1) % 5);
+        petersen.emplace_back(i, i + 5);
+        petersen.emplace_back(5 + i, 5 + (i + 2) % 5);
+    }
+    for (int32_t a = 0; a < 29; ++a)  // a ~ b when a - b is a square modulo 29
+        for (int32_t b = a + 1; b < 29; ++b)
+            for (int32_t x = 1; x < 29; ++x)
+                if (x * x % 29 == b - a) {
+                    paley.emplace_back(a, b);
+                    break;
+                }
+    for (int32_t a = 0; a < 36; ++a)  // the 6 x 6 rook's graph
+        for (int32_t b = a + 1; b < 36; ++b)
+            if (a / 6 == b / 6 || a % 6 == b % 6) rook.emplace_back(a, b);
+    const Links small = eigtest::preferentialLinks(9, 10, 2);
+    const std::vector<Family> families = {
+        {"K40", 40, complete(40)},
+        {"6-cube", 64, cube},
+        {"4 Petersen", 40, copies(petersen, 10, 4)},
+        {"6 copies", 60, copies(small, 10, 6)},
+        {"Paley 29 twice", 58, copies(paley, 29, 2)},
+        {"rook 6 x 6", 36, rook},
+    };
+    for (const Family &f : families) {
+        const Csr m = eigtest::fromLinks(f.n, f.links);
+        const eigtest::DenseEigen d = eigtest::denseEigen(m);
+        for (int32_t nev : {1, 3, 6})
+            for (char target : {'L', 'S'}) {
+                SCOPED_TRACE(std::string(f.name) + " k = " + std::to_string(nev) + " " + target);
+                ASSERT_LT(zt::Eig_ChooseSizes(m.n, nev, 1.0, m.nnz()).basisLimit, m.n);
+                const Output out =
+                    eigtest::withinSeconds(60.0, [&] { return solve(m, nev, target); });
+                ASSERT_EQ(out.code, 0);
+                eigtest::expectPairs(m, d, target == 'L', nev, out.values.data(),
+                                     out.vectors.data());
+            }
+    }
+}
 
 TEST_F(EigSolverTest, RefusedMemoryAnswersOne) {
     const Csr m = eigtest::randomSymmetric(4, 300, 6);

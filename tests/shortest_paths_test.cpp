@@ -214,7 +214,7 @@ TEST_F(ShortPaths, HopCountsAndTheSinkStop) {
     setInt(i, ZT_SP_OPT_SINK, kShortPathUnset);
     journal->clear();
     ASSERT_EQ(slots().solve(i, p), 0u);
-    EXPECT_EQ(status(i), kShortPathFailed);
+    EXPECT_EQ(status(i), ZT_SP_STATUS_FAILED);
     auto refused = messages(ZT_E_NOTPREPARED);
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0].args.at(0).text, u"GraphBFS_Init");
@@ -270,7 +270,7 @@ TEST_F(ShortPaths, NoSourceKeepsThePreviousArrays) {
     Instance *i = instance(kShortPathUnset);
     // A first solve without a source: the arrays were set up, not left raw.
     ASSERT_EQ(slots().solve(i, g), 0u);
-    EXPECT_EQ(status(i), kShortPathFailed);
+    EXPECT_EQ(status(i), ZT_SP_STATUS_FAILED);
     EXPECT_EQ(intResult(i, ZT_RES_SOLUTION), 0);
     EXPECT_EQ(predecessors(i), (Ints{0, 1, 2, 3, 4}));
     EXPECT_EQ(distances(i), Doubles(5, kInf));
@@ -284,7 +284,7 @@ TEST_F(ShortPaths, NoSourceKeepsThePreviousArrays) {
     const Doubles before = distances(i);
     setInt(i, ZT_SP_OPT_SOURCE, kShortPathUnset);
     ASSERT_EQ(slots().solve(i, g), 0u);
-    EXPECT_EQ(status(i), kShortPathFailed);
+    EXPECT_EQ(status(i), ZT_SP_STATUS_FAILED);
     EXPECT_EQ(distances(i), before);
     // The reset forgot the sink, so the sinkless distances are readable.
     EXPECT_EQ(doubleArray(i, ZT_SP_RES_SINKLESS_DISTANCES, 5), before);
@@ -307,14 +307,14 @@ TEST_F(ShortPaths, SourceOrSinkOutsideTheGraphIsRefused) {
     for (const Case &c : cases) {
         Instance *i = instance(c.source, c.sink, c.weights);
         ASSERT_EQ(slots().solve(i, c.graph), 0u);
-        EXPECT_EQ(status(i), kShortPathFailed) << c.source << " " << c.sink;
+        EXPECT_EQ(status(i), ZT_SP_STATUS_FAILED) << c.source << " " << c.sink;
     }
     // Nor does the label-correcting search, which a negative weight takes.
     GraphLink *l = g->nodes[0]->adjacency[0];
     GraphLink_SetWeight(l, g, -1.0);
     Instance *i = instance(9);
     ASSERT_EQ(slots().solve(i, g), 0u);
-    EXPECT_EQ(status(i), kShortPathFailed);
+    EXPECT_EQ(status(i), ZT_SP_STATUS_FAILED);
 }
 
 TEST_F(ShortPaths, RefusalsAndTheirStatusWords) {
@@ -328,56 +328,66 @@ TEST_F(ShortPaths, RefusalsAndTheirStatusWords) {
         uint32_t message;
     };
     const Case cases[] = {
-        {"weight above the limit", 1, {{0, 1, 2e154, 1}}, 0, kShortPathTooLarge, 0x82fff0fau},
+        {"weight above the limit", 1, {{0, 1, 2e154, 1}}, 0, ZT_SP_STATUS_TOO_LARGE, 0x82fff0fau},
         {"negative weight above the limit",
          1,
          {{0, 1, -2e154, 1}},
          0,
-         kShortPathTooLarge,
+         ZT_SP_STATUS_TOO_LARGE,
          0x82fff0fau},
-        {"missing weight", 1, {{0, 1, missing, 1}}, 0, kShortPathMissing, 0x82fff102u},
+        {"missing weight", 1, {{0, 1, missing, 1}}, 0, ZT_SP_STATUS_MISSING, 0x82fff102u},
         // The first failing link in creation order decides, not the first
         // one met from node 0 on.
         {"weight above the limit made before a missing one",
          1,
          {{1, 2, 2e154, 1}, {0, 1, missing, 1}},
          0,
-         kShortPathTooLarge,
+         ZT_SP_STATUS_TOO_LARGE,
          0x82fff0fau},
         {"missing weight made before one above the limit",
          0,
          {{2, 1, missing, 1}, {0, 1, 2e154, 1}},
          0,
-         kShortPathMissing,
+         ZT_SP_STATUS_MISSING,
          0x82fff102u},
-        {"second weight above the limit", 1, {{0, 1, 1, 2e154}}, 1, kShortPathFailed, 0x82fff0fbu},
-        {"missing second weight", 1, {{0, 1, 1, missing}}, 1, kShortPathFailed, 0x82fff103u},
-        {"unchecked missing second weight", 1, {{0, 1, 1, missing}}, 0, kShortPathSolved, 0},
+        {"second weight above the limit",
+         1,
+         {{0, 1, 1, 2e154}},
+         1,
+         ZT_SP_STATUS_FAILED,
+         0x82fff0fbu},
+        {"missing second weight", 1, {{0, 1, 1, missing}}, 1, ZT_SP_STATUS_FAILED, 0x82fff103u},
+        {"unchecked missing second weight", 1, {{0, 1, 1, missing}}, 0, ZT_SP_STATUS_SOLVED, 0},
         {"negative cycle",
          1,
          {{0, 1, 1, 1}, {1, 2, -3, 1}, {2, 0, 1, 1}},
          0,
-         kShortPathNegCycle,
+         ZT_SP_STATUS_NEGATIVE_CYCLE,
          0x82fff105u},
         {"negative self-loop",
          1,
          {{0, 1, 1, 1}, {1, 1, -1, 1}},
          0,
-         kShortPathNegCycle,
+         ZT_SP_STATUS_NEGATIVE_CYCLE,
          0x82fff105u},
-        {"negative undirected link", 0, {{0, 1, -1, 1}}, 0, kShortPathNegCycle, 0x82fff105u},
+        {"negative undirected link",
+         0,
+         {{0, 1, -1, 1}},
+         0,
+         ZT_SP_STATUS_NEGATIVE_CYCLE,
+         0x82fff105u},
         // Listed at both ends, a negative link is still one-way: no cycle.
         {"negative link listed at both ends",
          2,
          {{0, 1, -1, 1}, {1, 2, 2, 1}},
          0,
-         kShortPathSolved,
+         ZT_SP_STATUS_SOLVED,
          0},
         {"cycle of length just below zero",
          1,
          {{0, 1, 1, 1}, {1, 0, -1 - 1e-15, 1}},
          0,
-         kShortPathSolved,
+         ZT_SP_STATUS_SOLVED,
          0},
     };
     for (const Case &c : cases) {
@@ -399,7 +409,7 @@ TEST_F(ShortPaths, RefusalsAndTheirStatusWords) {
                 EXPECT_EQ(entry.args.at(0).real, kShortPathWeightLimit);
             }
         }
-        if (c.status == kShortPathSolved && c.direction == 2) {
+        if (c.status == ZT_SP_STATUS_SOLVED && c.direction == 2) {
             EXPECT_EQ(distances(i), (Doubles{0, -1, 1})) << c.what;
         }
     }
@@ -412,7 +422,7 @@ TEST_F(ShortPaths, PreparationIsNeededByDijkstraOnly) {
     Graph *g = build(plain, 3, {{0, 1, 2}, {1, 2, 3}});
     Instance *i = instance(0);
     ASSERT_EQ(slots().solve(i, g), 0u);
-    EXPECT_EQ(status(i), kShortPathFailed);
+    EXPECT_EQ(status(i), ZT_SP_STATUS_FAILED);
     auto refused = messages(ZT_E_NOTPREPARED);
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0].args.at(0).text, u"GraphShortPath_DijkInit");
@@ -507,7 +517,7 @@ TEST_F(ShortPaths, KeptResultIsResizedAcrossSolves) {
         AttrLayout_Value(small->linkLayout, small->links[0]->record, ZT_LATTR_WEIGHT2));
     *w2 = ztg::missingValue();
     ASSERT_EQ(slots().solve(i, small), 0u);
-    EXPECT_EQ(status(i), kShortPathFailed);
+    EXPECT_EQ(status(i), ZT_SP_STATUS_FAILED);
     uint64_t count = 9;
     EXPECT_EQ(slots().getResultCount(i, ZT_SP_RES_SECOND_LENGTHS, &count), 0u);
     EXPECT_EQ(count, 0u);
@@ -610,7 +620,7 @@ TEST_F(ShortPaths, FailedGrowthLeavesASafeResult) {
         EXPECT_EQ(status, ZT_E_NOMEM) << k;
         if (result(i)->nodeCount == 2000) {
             // The growth went through and the search itself ran short.
-            EXPECT_EQ(intResult(i, ZT_RES_STATUS), kShortPathFailed);
+            EXPECT_EQ(intResult(i, ZT_RES_STATUS), ZT_SP_STATUS_FAILED);
         } else {
             EXPECT_EQ(result(i)->nodeCount, 3) << k;
             EXPECT_EQ(predecessors(i).size(), 3u);
@@ -637,7 +647,7 @@ TEST_F(ShortPaths, AllocationFailuresNeverCrash) {
             }
             EXPECT_EQ(status, ZT_E_NOMEM) << k;
             if (i->result != nullptr) {
-                EXPECT_EQ(intResult(i, ZT_RES_STATUS), kShortPathFailed) << k;
+                EXPECT_EQ(intResult(i, ZT_RES_STATUS), ZT_SP_STATUS_FAILED) << k;
             }
         }
         EXPECT_TRUE(reachedSuccess);
@@ -931,7 +941,7 @@ TEST_F(ShortPathsAgainstPeers, KeptInstanceReadsTheWeightsOfEachSolve) {
 
         write(directed, 10, ztg::missingValue());
         ASSERT_EQ(slots().solve(kept, directed), 0u);
-        EXPECT_EQ(status(kept), kShortPathMissing);
+        EXPECT_EQ(status(kept), ZT_SP_STATUS_MISSING);
         write(directed, 10, -1.0);
         ASSERT_EQ(slots().solve(kept, directed), 0u);
         write(directed, 10, links[10].weight = 2.0);
@@ -978,7 +988,7 @@ TEST_F(ShortPathsAgainstPeers, LabelCorrectingWithPotentialsAndPlantedCycles) {
         Instance *i = instance(source);
         journal->clear();
         ASSERT_EQ(slots().solve(i, g), 0u);
-        EXPECT_EQ(status(i), kShortPathNegCycle) << seed;
+        EXPECT_EQ(status(i), ZT_SP_STATUS_NEGATIVE_CYCLE) << seed;
         EXPECT_EQ(messages(0x82fff105u).size(), 1u);
     }
 }

@@ -26,7 +26,7 @@ struct TreeSolve {
 // The number of links in the tree of a solve.
 int32_t treeCount(const TreeSolve &tree) {
     uint32_t st = ZT_OK;
-    return static_cast<int32_t>(MstResult_GetCount(tree.result, kMstResTails, &st));
+    return static_cast<int32_t>(MstResult_GetCount(tree.result, ZT_MST_RES_TAILS, &st));
 }
 
 uint32_t solveTree(TspProblem *tsp, TreeSolve *tree, bool degreeLimit) {

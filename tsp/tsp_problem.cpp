@@ -107,7 +107,7 @@ uint32_t Tsp_AttachSolver(TspProblem *p) noexcept {
         MinCutOptions_SetInterruptNeedsArgument(p->minCutOptions, 1);
     }
     MinCutOptions_SetInt(p->minCutOptions, ZT_OPT_COUNT_LIMIT, p->options->maxCuts);
-    MinCutOptions_SetDouble(p->minCutOptions, kMinCutOptThreshold, kMinCutBelowTwo);
+    MinCutOptions_SetDouble(p->minCutOptions, ZT_MINCUT_OPT_THRESHOLD, kMinCutBelowTwo);
     if (p->conCompOptions == nullptr) {
         p->conCompOptions = ConCompOptions_Create(p->env, &status);
         if (p->conCompOptions == nullptr) return status != ZT_OK ? status : ZT_E_NOMEM;

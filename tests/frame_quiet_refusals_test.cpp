@@ -1,0 +1,74 @@
+// The refusals that answer 0x803fc003 and write no message, on every kind:
+// an option id the kind does not have, a value of the wrong type, a result
+// read before a solve; the travelling salesman alone reports an id it does
+// not take.  And the shortest-path refusals that answer call 0 with status
+// word -2, and a buffer too small for a result array, also without one.
+#include "algorithms/shortest_paths.h"
+#include "tests/algo_fixture.h"
+
+namespace {
+
+using algotest::AlgoTest;
+using algotest::GraphOptions;
+
+constexpr uint32_t kUnknownId = 9999;
+
+class FrameQuietRefusals : public AlgoTest {};
+
+TEST_F(FrameQuietRefusals, UnknownIdsWrongTypesAndEarlyReadsWriteNoMessage) {
+    for (int32_t kind = ZT_KIND_FIRST; kind <= ZT_KIND_LAST; ++kind) {
+        SCOPED_TRACE(kind);
+        Instance *i = create(kind);
+        ASSERT_NE(i, nullptr);
+        journal->clear();
+        uint32_t value = 0;
+        double real = 0.0;
+        uint64_t count = 0;
+        EXPECT_EQ(slots().setIntOption(i, kUnknownId, 1), ZT_E_INVALID);
+        EXPECT_EQ(slots().getIntOption(i, kUnknownId, &value), ZT_E_INVALID);
+        EXPECT_EQ(slots().setDoubleOption(i, ZT_OPT_LOG_LEVEL, 1.0), ZT_E_INVALID);
+        const size_t optionMessages = journal->entries().size();
+        if (kind == ZT_KIND_TSP) {
+            EXPECT_EQ(messages(ZT_E_INVALID).size(), 3u);
+        } else {
+            EXPECT_EQ(optionMessages, 0u);
+        }
+        journal->clear();
+        EXPECT_EQ(intResult(i, ZT_RES_STATUS), -1);
+        EXPECT_EQ(slots().getDoubleResult(i, ZT_RES_OBJECTIVE, &real), ZT_E_INVALID);
+        const uint32_t array = 1100;  // an array of most kinds
+        EXPECT_EQ(slots().getResultCount(i, array, &count), ZT_E_INVALID);
+        EXPECT_TRUE(journal->entries().empty());
+    }
+}
+
+TEST_F(FrameQuietRefusals, ShortestPathsWithoutAUsableSourceAndTooSmallBuffers) {
+    GraphOptions o;
+    o.weights = true;
+    o.shortPaths = true;
+    Graph *g = build(o, 4, {{0, 1, 2.0}, {1, 2, 3.0}});
+    Instance *i = create(ZT_KIND_SHORTPATH);
+    setInt(i, ZT_OPT_LOG_LEVEL, 2);
+    for (int32_t source : {kShortPathUnset, 4, -1}) {
+        SCOPED_TRACE(source);
+        if (source != kShortPathUnset) setInt(i, ZT_SP_OPT_SOURCE, source);
+        journal->clear();
+        EXPECT_EQ(slots().solve(i, g), 0u);
+        EXPECT_EQ(intResult(i, ZT_RES_STATUS), kShortPathFailed);
+        EXPECT_TRUE(journal->entries().empty());
+    }
+    setInt(i, ZT_SP_OPT_SOURCE, 0);
+    ASSERT_EQ(slots().solve(i, g), 0u);
+    ASSERT_EQ(intResult(i, ZT_RES_STATUS), 0);
+    // Node 3 is out of reach: its distance is the finite stand-in for infinity.
+    EXPECT_EQ(doubleArray(i, ZT_SP_RES_DISTANCES, 4),
+              (std::vector<double>{0.0, 2.0, 5.0, 1.7976931348623155e304}));
+    journal->clear();
+    double distances[3];
+    int32_t predecessors[3];
+    EXPECT_EQ(slots().getDoubleArray(i, ZT_SP_RES_DISTANCES, 3, distances), ZT_E_INVALID);
+    EXPECT_EQ(slots().getIntArray(i, ZT_SP_RES_PREDECESSORS, 3, predecessors), ZT_E_INVALID);
+    EXPECT_TRUE(journal->entries().empty());
+}
+
+}  // namespace
