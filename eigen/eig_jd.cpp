@@ -17,10 +17,9 @@
 // A Krylov space grown from one vector holds one direction of each
 // eigenspace, so a second copy of a repeated eigenvalue would stay unseen.
 // Before success is answered, the pairs found are therefore checked once:
-// the basis is cut back to the answered Ritz vectors, the Krylov sequence
-// of a fresh random vector orthogonal to them joins it while the basis has
-// room, and the iteration works on one further pair (by corrections once
-// the basis has restarted).  When Ritz value i turns up beyond
+// the basis is cut back to the answered Ritz vectors, a short Krylov
+// sequence from a fresh random vector orthogonal to them joins it, and the
+// iteration works on one further pair.  When Ritz value i turns up beyond
 // answered value i, a wanted eigenvalue was missed (by interlacing, the
 // matrix has i + 1 eigenvalues beyond it): it is taken in, every pair is
 // tested again, and a new check follows.  When the further pair converges
@@ -47,8 +46,25 @@ constexpr double kCheckTolerance = 1e-6;
 constexpr double kMissedMargin = 1e-9;
 constexpr double kDenseResidual = 1.110223024625157e-16;
 constexpr double kUnknownResidual = 1.3407807929942596e+154;
-constexpr int32_t kGramWorkDoubles = 9216;
-constexpr int32_t kSyevdExtra = 9216;
+// The Gram work of Eig_GemmTriangle: it uses 1024 doubles (its base
+// blocks are at most 32 x 32); the area keeps the 96 x 96 doubles the
+// solver has always given it.
+constexpr int32_t kGramWorkDoubles = 96 * 96;
+// dsyevd's double workspace for order k is LAPACK's minimum 1 + 6k + 2k^2
+// with 9216 = 32 x 288 doubles more (the minimum's 1 among them), so that
+// its tridiagonal reduction can always work in panels of 32 columns (its
+// block size, k x 32 doubles).
+constexpr int32_t kSyevdExtra = 32 * 288;
+constexpr int64_t syevdDoubles(int64_t k) { return kSyevdExtra + 2 * k * k + 6 * k; }
+// Its integer workspace, 3 + 5k integers, right behind the doubles.
+constexpr int64_t syevdIntegers(int64_t k) { return 3 + 5 * k; }
+// The correction equation's vectors in the scratch area: sol, q, g, d, w.
+constexpr int32_t kCorrectionVectors = 5;
+// Doubles left free between the previous direction and the scratch area
+// (the layout's; nothing reads or writes them).
+constexpr int32_t kLayoutGap = 31;
+// The scratch area is a whole number of 32-double blocks.
+constexpr int32_t kScratchRound = 32;
 
 // The single work allocation of a solve and its parts.
 struct Work {
@@ -70,15 +86,19 @@ bool allocate(Work &w, ZtPool *pool, int32_t n, int32_t mb, bool dense) {
     w.pool = pool;
     using u128 = unsigned __int128;
     const u128 nn = static_cast<u128>(n), b = static_cast<u128>(mb);
-    u128 ls = 5 * nn;
-    const u128 small = 2 * b * b + 11 * b + 9219;
-    if (small > ls) ls = small;
-    ls = (ls + 31) / 32 * 32;
+    // The scratch area holds the correction's vectors, or dsyevd's
+    // workspaces for the largest projected matrix (order mb, its integers
+    // counted a double each: 2 mb^2 + 11 mb + 9219 doubles), or the row
+    // blocks of a restart (which take what there is).
+    u128 ls = kCorrectionVectors * nn;
+    const u128 syevd = static_cast<u128>(syevdDoubles(mb)) + static_cast<u128>(syevdIntegers(mb));
+    if (syevd > ls) ls = syevd;
+    ls = (ls + kScratchRound - 1) / kScratchRound * kScratchRound;
     const u128 basis = dense ? 0 : nn * b, coefficients = dense ? 0 : b * b;
-    const u128 doubles = 2 * basis + b * b + coefficients + 2 * b + 31 + ls;
+    const u128 doubles = 2 * basis + b * b + coefficients + 2 * b + kLayoutGap + ls;
     const u128 bytes = doubles * sizeof(double);
     // The dense workspace length must fit LAPACK's 32-bit integers.
-    const u128 lwork = kSyevdExtra + 2 * b * b + 6 * b;
+    const u128 lwork = static_cast<u128>(syevdDoubles(mb));
     if (bytes > static_cast<u128>(UINT64_MAX) || lwork > static_cast<u128>(INT32_MAX)) return false;
     w.gram = static_cast<double *>(pool->Allocate(pool, kGramWorkDoubles * sizeof(double), 0));
     if (w.gram == nullptr) return false;
@@ -93,7 +113,7 @@ bool allocate(Work &w, ZtPool *pool, int32_t n, int32_t mb, bool dense) {
     w.Y = w.H + MB * MB;
     w.theta = w.Y + static_cast<int64_t>(coefficients);
     w.prevDir = w.theta + MB;
-    w.scratch = w.prevDir + MB + 31;
+    w.scratch = w.prevDir + MB + kLayoutGap;
     w.scratchDoubles = static_cast<int64_t>(ls);
     return true;
 }
@@ -101,9 +121,10 @@ bool allocate(Work &w, ZtPool *pool, int32_t n, int32_t mb, bool dense) {
 // dsyevd on the k x k matrix a (lower triangle, leading dimension lda),
 // with the scratch area as its double and integer workspace.
 int32_t denseEigen(Work &w, int32_t k, double *a, int32_t lda, double *values) {
-    const int32_t lwork = kSyevdExtra + 2 * k * k + 6 * k;
+    const auto lwork = static_cast<int32_t>(syevdDoubles(k));
     auto *iwork = reinterpret_cast<int32_t *>(w.scratch + lwork);
-    const int32_t info = blas::syevdLower(k, a, lda, values, w.scratch, lwork, iwork, 3 + 5 * k);
+    const int32_t info = blas::syevdLower(k, a, lda, values, w.scratch, lwork, iwork,
+                                          static_cast<int32_t>(syevdIntegers(k)));
     return info == 0 ? kEigOk : kEigStagnated;
 }
 
@@ -149,22 +170,66 @@ double ritzPair(int32_t n, int32_t k, const double *V, const double *W, const do
     return std::sqrt(sum);
 }
 
-}  // namespace
+// The steps of the outer iteration; Done ends it with its answer.
+enum class Step { Outer, Expand, Restart, Finish, Output, Stagnation, Done };
 
-int32_t Eig_JdIterate(EigHandle *handle, EigProblem *pb, int32_t *initialBlock, double *eigenvalues,
-                      double *eigenvectors, double *residuals) noexcept {
-    const int32_t n = pb->n;
-    const int32_t nev = pb->nev;
-    const int32_t mb = pb->basisLimit;
-    const int64_t N = n;
+// One solve: the problem, the outputs, the work area and the iteration's
+// state between its steps.
+struct JdSolve {
+    JdSolve(EigHandle *h, EigProblem *p, double *values, double *vectors, double *res)
+        : handle(h),
+          pb(p),
+          eigenvalues(values),
+          eigenvectors(vectors),
+          residuals(res),
+          n(p->n),
+          nev(p->nev),
+          mb(p->basisLimit),
+          m(p->restartSize),
+          N(p->n),
+          c(p->converged),
+          want(p->nev) {}
 
-    if (n == 1) {
-        eigenvectors[0] = 1.0;
-        residuals[0] = 0.0;
-        return pb->matvec(pb->context, eigenvectors, eigenvalues);
+    int32_t setUp();
+    int32_t densePath();
+    int32_t initialBlock(int32_t size);
+    int32_t iterate();
+
+    double *col(double *M, int32_t j) const { return M + static_cast<int64_t>(j) * N; }
+    int32_t rayleighRitz(int32_t size);
+    int32_t grow();
+    Step outer();
+    Step expand();
+    Step restart();
+    Step finish();
+    Step output(Step which);
+    Step done(int32_t code) {
+        answer = code;
+        return Step::Done;
     }
 
-    // ---- set-up
+    EigHandle *handle;
+    EigProblem *pb;
+    double *eigenvalues, *eigenvectors, *residuals;
+    const int32_t n, nev, mb, m;
+    const int64_t N;
+    bool largest = false;
+    Work w;
+    double *V = nullptr, *W = nullptr, *H = nullptr, *Y = nullptr, *theta = nullptr,
+           *scratch = nullptr;
+    int32_t seed[4] = {1, 2, 3, 5};
+    int32_t k = 0;  // the basis size
+    int32_t &c;     // the converged count
+    bool skipProductTest = false;
+    bool prevPresent = false;
+    // The pairs worked for: nev, and one more while the answer is checked.
+    int32_t want;
+    bool checking = false;
+    int32_t answer = kEigOk;
+};
+
+// ---- set-up: limits, tolerance, the work area
+int32_t JdSolve::setUp() {
     const int64_t defaultLimit = 10000 * static_cast<int64_t>(nev);
     pb->productLimit =
         handle->workLimit > 0
@@ -174,48 +239,52 @@ int32_t Eig_JdIterate(EigHandle *handle, EigProblem *pb, int32_t *initialBlock, 
     pb->normEstimate = 0.0;
     pb->target = handle->target;
     handle->checkUnfinished = false;
-    const bool largest = pb->target == 'L';
-
-    Work w;
+    largest = pb->target == 'L';
     if (!allocate(w, handle->pool, n, mb, mb == n)) return kEigNoMemory;
     pb->gramWork = w.gram;
-    double *V = w.V, *W = w.W, *H = w.H, *Y = w.Y, *theta = w.theta, *scratch = w.scratch;
-    int32_t seed[4] = {1, 2, 3, 5};
+    V = w.V;
+    W = w.W;
+    H = w.H;
+    Y = w.Y;
+    theta = w.theta;
+    scratch = w.scratch;
+    return kEigOk;
+}
 
-    // ---- dense path: the whole matrix fits the basis
-    if (mb == n) {
-        const auto *csr = static_cast<const EigCsr *>(pb->context);
-        Csr_ToDense(n, n, csr->rowStarts, csr->colIndices, csr->values, H);
-        if (denseEigen(w, n, H, n, theta) != kEigOk) return kEigStagnated;
-        for (int32_t i = 0; i < nev; ++i) {
-            const int32_t j = largest ? n - 1 - i : i;
-            eigenvalues[i] = theta[j];
-            std::memcpy(eigenvectors + i * N, H + j * N, sizeof(double) * static_cast<size_t>(n));
-            residuals[i] = kDenseResidual;
-        }
-        return kEigOk;
+// ---- dense path: the whole matrix fits the basis
+int32_t JdSolve::densePath() {
+    const auto *csr = static_cast<const EigCsr *>(pb->context);
+    Csr_ToDense(n, n, csr->rowStarts, csr->colIndices, csr->values, H);
+    if (denseEigen(w, n, H, n, theta) != kEigOk) return kEigStagnated;
+    for (int32_t i = 0; i < nev; ++i) {
+        const int32_t j = largest ? n - 1 - i : i;
+        eigenvalues[i] = theta[j];
+        std::memcpy(eigenvectors + i * N, H + j * N, sizeof(double) * static_cast<size_t>(n));
+        residuals[i] = kDenseResidual;
     }
+    return kEigOk;
+}
 
-    // Rayleigh-Ritz on the leading k x k part of H: Y holds the coefficient
-    // vectors (leading dimension k), theta the Ritz values from the wanted end.
-    const auto rayleighRitz = [&](int32_t k) -> int32_t {
-        const double sign = largest ? -1.0 : 1.0;
-        for (int32_t j = 0; j < k; ++j)
-            for (int32_t i = j; i < k; ++i)
-                Y[i + static_cast<int64_t>(j) * k] = sign * H[i + static_cast<int64_t>(j) * mb];
-        if (denseEigen(w, k, Y, k, theta) != kEigOk) return kEigStagnated;
-        const double a0 = std::fabs(theta[0]), a1 = std::fabs(theta[k - 1]);
-        if (a0 > pb->normEstimate) pb->normEstimate = a0;
-        if (a1 > pb->normEstimate) pb->normEstimate = a1;
-        if (largest)
-            for (int32_t i = 0; i < k; ++i) theta[i] = -theta[i];
-        return kEigOk;
-    };
-    const auto col = [&](double *M, int32_t j) { return M + static_cast<int64_t>(j) * N; };
+// Rayleigh-Ritz on the leading size x size part of H: Y holds the
+// coefficient vectors (leading dimension size), theta the Ritz values from
+// the wanted end.
+int32_t JdSolve::rayleighRitz(int32_t size) {
+    const double sign = largest ? -1.0 : 1.0;
+    for (int32_t j = 0; j < size; ++j)
+        for (int32_t i = j; i < size; ++i)
+            Y[i + static_cast<int64_t>(j) * size] = sign * H[i + static_cast<int64_t>(j) * mb];
+    if (denseEigen(w, size, Y, size, theta) != kEigOk) return kEigStagnated;
+    const double a0 = std::fabs(theta[0]), a1 = std::fabs(theta[size - 1]);
+    if (a0 > pb->normEstimate) pb->normEstimate = a0;
+    if (a1 > pb->normEstimate) pb->normEstimate = a1;
+    if (largest)
+        for (int32_t i = 0; i < size; ++i) theta[i] = -theta[i];
+    return kEigOk;
+}
 
-    // ---- initial block: a Krylov sequence from one random vector
-    const int32_t initialSize = *initialBlock;
-    int32_t k = initialSize;
+// ---- initial block: a Krylov sequence from one random vector
+int32_t JdSolve::initialBlock(int32_t size) {
+    k = size;
     blas::uniformVector(seed, n, V);
     blas::scal(n, 1.0 / blas::nrm2(n, V), V);
     for (int32_t j = 1; j < k; ++j) {
@@ -239,274 +308,273 @@ int32_t Eig_JdIterate(EigHandle *handle, EigProblem *pb, int32_t *initialBlock, 
     }
     if (rayleighRitz(k) != kEigOk) return kEigStagnated;
     for (int32_t i = 0; i < nev; ++i) residuals[i] = kUnknownResidual;
+    return kEigOk;
+}
 
-    enum class Step { Outer, Expand, Restart, Finish, Output, Stagnation };
-    Step next = pb->products >= pb->productLimit ? Step::Output : Step::Outer;
-    bool skipProductTest = false;
-    bool prevPresent = false;
-    int32_t &c = pb->converged;
-    const int32_t m = pb->restartSize;
-    // The pairs worked for: nev, and one more while the answer is checked.
-    int32_t want = nev;
-    bool checking = false;
-    // While the check's basis has room, it grows by its Krylov sequence
-    // rather than by corrections of the further pair.
-    bool checkKrylov = false;
-
-    // Column k of V joins the basis: orthonormalised, its image in column k
-    // of W, row k of H, then Rayleigh-Ritz on k + 1 vectors.  During a check
-    // a Ritz value i beyond answered value i ends the check: the matrix has
-    // i + 1 eigenvalues beyond that value, so one was missed; every pair is
-    // tested again.
-    const auto grow = [&]() -> int32_t {
-        double *u = col(V, k), *r = col(W, k);
-        const int32_t ortho = Eig_OrthoGramSchmidt(k, k, V, seed, n, scratch);
-        if (ortho != 0) return ortho;
-        const int32_t image = Eig_Product(pb, u, r);
-        if (image != 0) return image;
-        if (k + 1 == mb) {
-            // The direction being corrected when the basis filled up.
-            std::memcpy(w.prevDir, Y + static_cast<int64_t>(c) * k,
-                        sizeof(double) * static_cast<size_t>(k));
-            w.prevDir[k] = 0.0;
-            prevPresent = true;
+// Column k of V joins the basis: orthonormalised, its image in column k
+// of W, row k of H, then Rayleigh-Ritz on k + 1 vectors.  During a check
+// a Ritz value i beyond answered value i ends the check: the matrix has
+// i + 1 eigenvalues beyond that value, so one was missed; every pair is
+// tested again.
+int32_t JdSolve::grow() {
+    double *u = col(V, k), *r = col(W, k);
+    const int32_t ortho = Eig_OrthoGramSchmidt(k, k, V, seed, n, scratch);
+    if (ortho != 0) return ortho;
+    const int32_t image = Eig_Product(pb, u, r);
+    if (image != 0) return image;
+    if (k + 1 == mb) {
+        // The direction being corrected when the basis filled up.
+        std::memcpy(w.prevDir, Y + static_cast<int64_t>(c) * k,
+                    sizeof(double) * static_cast<size_t>(k));
+        w.prevDir[k] = 0.0;
+        prevPresent = true;
+    }
+    // Row k of H, the diagonal included: W_j' V_k for j <= k.
+    blas::gemv('T', n, k + 1, 1.0, W, n, u, 0.0, H + k, mb);
+    ++k;
+    if (rayleighRitz(k) != kEigOk) return kEigStagnated;
+    if (checking) {
+        // The answered values are in the output, wanted end first (in
+        // the caller's units: times the scale, exactly).
+        bool missed = false;
+        for (int32_t i = 0; i < nev && !missed; ++i) {
+            const double answered = eigenvalues[i] * pb->scale;
+            const double gain = largest ? theta[i] - answered : answered - theta[i];
+            missed = gain > kMissedMargin * pb->normEstimate;
         }
-        // Row k of H, the diagonal included: W_j' V_k for j <= k.
-        blas::gemv('T', n, k + 1, 1.0, W, n, u, 0.0, H + k, mb);
-        ++k;
-        if (rayleighRitz(k) != kEigOk) return kEigStagnated;
-        if (checking) {
-            // The answered values are in the output, wanted end first (in
-            // the caller's units: times the scale, exactly).
-            bool missed = false;
-            for (int32_t i = 0; i < nev && !missed; ++i) {
-                const double answered = eigenvalues[i] * pb->scale;
-                const double gain = largest ? theta[i] - answered : answered - theta[i];
-                missed = gain > kMissedMargin * pb->normEstimate;
-            }
-            if (missed) {
-                checking = false;
-                want = nev;
-                c = 0;
-                pb->bestResidual = pb->normEstimate;
-                pb->stagnation = 0;
-            }
-        }
-        return kEigOk;
-    };
-
-    for (;;) {
-        switch (next) {
-        case Step::Outer:
-            if (!skipProductTest && pb->products >= pb->productLimit) {
-                next = Step::Finish;
-                break;
-            }
-            skipProductTest = false;
-            next = k >= mb ? Step::Restart : Step::Expand;
-            break;
-
-        case Step::Expand: {
-            ++pb->outerSteps;
-            double *u = col(V, k), *r = col(W, k);
-            double rn = 0.0;
-            bool stagnated = false;
-            while (c < want) {
-                rn = ritzPair(n, k, V, W, Y + static_cast<int64_t>(c) * k, theta[c], u, r);
-                if (c < nev) residuals[c] = rn;
-                // Early Ritz values of a matrix with a large norm are too rough to judge.
-                if (Eig_CallerNorm(pb) >= 1e5 && pb->outerSteps < 15) break;
-                if (rn <= 0.8 * pb->bestResidual) {
-                    pb->bestResidual = rn;
-                    pb->stagnation = 0;
-                } else {
-                    ++pb->stagnation;
-                }
-                // Relative to the norm estimate (never below |theta|), so
-                // that eigenvalues 0 and tiny ones converge too.  The check's
-                // further pair is done once it has converged loosely, or once
-                // its residual places it behind the last answered value.
-                const double last = eigenvalues[nev - 1] * pb->scale;
-                const bool converged =
-                    c < nev ? rn <= pb->tolerance * pb->normEstimate
-                            : rn <= kCheckTolerance * pb->normEstimate ||
-                                  (largest ? theta[c] + rn < last : theta[c] - rn > last);
-                const int32_t allowed = 5 * c + 20;
-                if (!converged && pb->stagnation < allowed) break;
-                if (pb->stagnation >= allowed) {
-                    stagnated = true;
-                    break;
-                }
-                ++c;
-                pb->bestResidual = pb->normEstimate;
-                pb->stagnation = 0;
-            }
-            if (stagnated) {
-                // A check whose further pair stalls has found nothing beyond.
-                if (checking) return kEigOk;
-                next = Step::Stagnation;
-                break;
-            }
-            if (c == want || pb->products >= pb->productLimit) {
-                next = Step::Restart;
-                break;
-            }
-
-            if (checking && checkKrylov) {
-                blas::copy(n, col(W, k - 1), col(V, k));
-                const int32_t grown = grow();
-                if (grown != kEigOk) return grown;
-                next = k < mb ? Step::Expand : Step::Restart;
-                break;
-            }
-            const int32_t left = pb->productLimit - pb->products;
-            const int32_t cap = left > 3000 ? left : 3000;
-            int32_t steps = 0;
-            const int32_t st = Eig_SolveCorrection(pb, u, r, theta[c], rn, cap, scratch, &steps);
-            if (st != 0) return st;
-            if (steps > 0) blas::copy(n, scratch, u);
-            else
-                blas::uniformVector(seed, n, u);
-            const int32_t grown = grow();
-            if (grown != kEigOk) return grown;
-            next = k < mb ? Step::Expand : Step::Restart;
-            break;
-        }
-
-        case Step::Restart: {
-            checkKrylov = false;
-            const int32_t mp = m < k ? m : k;
-            int32_t p = 0;
-            double *extra = Y + static_cast<int64_t>(mp) * k;
-            if (prevPresent) {
-                // Deflated as a copy, in the column behind the kept ones, so
-                // that the saved direction serves later restarts unchanged.
-                std::memcpy(extra, w.prevDir, sizeof(double) * static_cast<size_t>(k));
-                p = Eig_OrthoBlockDeflate(1, extra, k, mp, Y, k, scratch);
-            }
-            const int32_t cols = mp + p;
-            // V := V R and W := W R, in row blocks through the scratch area.
-            int64_t nb64 = w.scratchDoubles / cols;
-            const int32_t nb = nb64 < n ? static_cast<int32_t>(nb64) : n;
-            for (double *M : {V, W}) {
-                for (int32_t r0 = 0; r0 < n; r0 += nb) {
-                    const int32_t rows = n - r0 < nb ? n - r0 : nb;
-                    blas::gemm('N', 'N', rows, cols, k, 1.0, M + r0, n, Y, k, 0.0, scratch, rows);
-                    for (int32_t j = 0; j < cols; ++j)
-                        blas::copy(rows, scratch + static_cast<int64_t>(j) * rows,
-                                   M + r0 + static_cast<int64_t>(j) * N);
-                }
-            }
-            if (p == 1) {
-                // The extra vector's Rayleigh quotient on the old projected matrix.
-                blas::symvLower(k, 1.0, H, mb, extra, 0.0, scratch);
-                const double pHp = blas::dot(k, extra, scratch);
-                H[mp + static_cast<int64_t>(mp) * mb] = pHp;
-                theta[mp] = pHp;
-            }
-            // The new projected matrix is diagonal: the kept Ritz values and
-            // p'Hp, exactly, since p is orthogonal to the kept eigenvectors of H.
-            for (int32_t j = 0; j < mp; ++j) {
-                H[j + static_cast<int64_t>(j) * mb] = theta[j];
-                for (int32_t i = j + 1; i < cols; ++i) H[i + static_cast<int64_t>(j) * mb] = 0.0;
-            }
-            for (int32_t j = 0; j < cols; ++j)
-                for (int32_t i = 0; i < cols; ++i)
-                    Y[i + static_cast<int64_t>(j) * cols] = i == j ? 1.0 : 0.0;
-            k = cols;
-            next = c < want ? Step::Outer : Step::Finish;
-            break;
-        }
-
-        case Step::Finish: {
-            // The check's further pair converged: the answered pairs stand.
-            // Out of products before that, they stand too (every wanted pair
-            // has converged), with the check noted as unfinished.
-            if (checking) {
-                if (c < want) handle->checkUnfinished = true;
-                return kEigOk;
-            }
-            next = Step::Output;
-            if (nev > 1 && pb->products < pb->productLimit && c > 0) {
-                // The residuals of the locked pairs, from the restarted basis
-                // (in the scratch area: the images stay for a check).
-                bool lost = false;
-                for (int32_t j = 0; j < c; ++j) {
-                    blas::copy(n, col(W, j), scratch);
-                    blas::axpy(n, -theta[j], col(V, j), scratch);
-                    const double rnj = blas::nrm2(n, scratch);
-                    if (rnj <= 10.0 * residuals[j]) {
-                        residuals[j] = rnj;
-                    } else {
-                        lost = true;
-                        break;
-                    }
-                }
-                if (lost) {
-                    c = 0;
-                    const int32_t ortho = Eig_OrthoGramSchmidt(0, k - 1, V, seed, n, scratch);
-                    if (ortho != 0) return ortho;
-                    for (int32_t i = 0; i < k; ++i) {
-                        const int32_t st = Eig_Product(pb, col(V, i), col(W, i));
-                        if (st != 0) return st;
-                    }
-                    if (pb->products < pb->productLimit) {
-                        skipProductTest = true;
-                        next = Step::Outer;
-                    }
-                }
-            }
-            break;
-        }
-
-        case Step::Output:
-        case Step::Stagnation: {
-            std::memcpy(eigenvectors, V, sizeof(double) * static_cast<size_t>(N * nev));
-            // Back in the caller's units; a residual never computed stays the
-            // mark of one.
-            for (int32_t i = 0; i < nev; ++i) {
-                eigenvalues[i] = theta[i] / pb->scale;
-                const double rn =
-                    residuals[i] == kUnknownResidual ? kUnknownResidual : residuals[i] / pb->scale;
-                residuals[i] = rn / (std::fabs(eigenvalues[i]) + 1.0);
-            }
-            if (next == Step::Stagnation) return kEigStagnated;
-            if (c < nev) return kEigWorkLimit;
-            // Converged: check for a missed copy before answering success,
-            // when products are left for it.
-            if (pb->products >= pb->productLimit) {
-                handle->checkUnfinished = true;
-                return kEigOk;
-            }
-            // The restarted basis begins with the answered Ritz vectors and
-            // its projected matrix is diagonal: keep just those, then add a
-            // fresh random vector orthogonal to them.
-            checking = true;
-            checkKrylov = true;
-            want = nev + 1;
+        if (missed) {
+            checking = false;
+            want = nev;
+            c = 0;
             pb->bestResidual = pb->normEstimate;
             pb->stagnation = 0;
-            prevPresent = false;  // its coefficients describe a basis that is gone
-            k = nev;
-            for (int32_t j = 0; j < k; ++j)
-                for (int32_t i = 0; i < k; ++i)
-                    Y[i + static_cast<int64_t>(j) * k] = i == j ? 1.0 : 0.0;
-            // A short Krylov sequence from it, as long as a restart keeps,
-            // puts the further pair near the wanted end of what the answer
-            // left out (the initial block, longer for large norms, is not
-            // needed again).
-            blas::uniformVector(seed, n, col(V, k));
-            const int32_t block = m < mb - k ? m : mb - k;
-            for (int32_t j = 0; j < block && checking; ++j) {
-                if (j > 0) blas::copy(n, col(W, k - 1), col(V, k));
-                const int32_t grown = grow();
-                if (grown != kEigOk) return grown;
-            }
-            next = Step::Outer;
-            break;
-        }
         }
     }
+    return kEigOk;
+}
+
+// ---- the iteration
+int32_t JdSolve::iterate() {
+    Step next = pb->products >= pb->productLimit ? Step::Output : Step::Outer;
+    for (;;) {
+        switch (next) {
+        case Step::Outer: next = outer(); break;
+        case Step::Expand: next = expand(); break;
+        case Step::Restart: next = restart(); break;
+        case Step::Finish: next = finish(); break;
+        case Step::Output:
+        case Step::Stagnation: next = output(next); break;
+        case Step::Done: return answer;
+        }
+    }
+}
+
+Step JdSolve::outer() {
+    if (!skipProductTest && pb->products >= pb->productLimit) return Step::Finish;
+    skipProductTest = false;
+    return k >= mb ? Step::Restart : Step::Expand;
+}
+
+// Tests the pairs from c on, then expands the basis for the first one that
+// has not converged.
+Step JdSolve::expand() {
+    ++pb->outerSteps;
+    double *u = col(V, k), *r = col(W, k);
+    double rn = 0.0;
+    bool stagnated = false;
+    while (c < want) {
+        rn = ritzPair(n, k, V, W, Y + static_cast<int64_t>(c) * k, theta[c], u, r);
+        if (c < nev) residuals[c] = rn;
+        // Early Ritz values of a matrix with a large norm are too rough to judge.
+        if (Eig_CallerNorm(pb) >= 1e5 && pb->outerSteps < 15) break;
+        if (rn <= 0.8 * pb->bestResidual) {
+            pb->bestResidual = rn;
+            pb->stagnation = 0;
+        } else {
+            ++pb->stagnation;
+        }
+        // Relative to the norm estimate (never below |theta|), so
+        // that eigenvalues 0 and tiny ones converge too.  The check's
+        // further pair is done once it has converged loosely, or once
+        // its residual places it behind the last answered value.
+        const double last = eigenvalues[nev - 1] * pb->scale;
+        const bool converged = c < nev
+                                   ? rn <= pb->tolerance * pb->normEstimate
+                                   : rn <= kCheckTolerance * pb->normEstimate ||
+                                         (largest ? theta[c] + rn < last : theta[c] - rn > last);
+        const int32_t allowed = 5 * c + 20;
+        if (!converged && pb->stagnation < allowed) break;
+        if (pb->stagnation >= allowed) {
+            stagnated = true;
+            break;
+        }
+        ++c;
+        pb->bestResidual = pb->normEstimate;
+        pb->stagnation = 0;
+    }
+    if (stagnated) {
+        // A check whose further pair stalls has found nothing beyond.
+        if (checking) return done(kEigOk);
+        return Step::Stagnation;
+    }
+    if (c == want || pb->products >= pb->productLimit) return Step::Restart;
+
+    const int32_t left = pb->productLimit - pb->products;
+    const int32_t cap = left > 3000 ? left : 3000;
+    int32_t steps = 0;
+    const int32_t st = Eig_SolveCorrection(pb, u, r, theta[c], rn, cap, scratch, &steps);
+    if (st != 0) return done(st);
+    if (steps > 0) blas::copy(n, scratch, u);
+    else
+        blas::uniformVector(seed, n, u);
+    const int32_t grown = grow();
+    if (grown != kEigOk) return done(grown);
+    return k < mb ? Step::Expand : Step::Restart;
+}
+
+Step JdSolve::restart() {
+    const int32_t mp = m < k ? m : k;
+    int32_t p = 0;
+    double *extra = Y + static_cast<int64_t>(mp) * k;
+    if (prevPresent) {
+        // Deflated as a copy, in the column behind the kept ones, so
+        // that the saved direction serves later restarts unchanged.
+        std::memcpy(extra, w.prevDir, sizeof(double) * static_cast<size_t>(k));
+        p = Eig_OrthoBlockDeflate(1, extra, k, mp, Y, k, scratch);
+    }
+    const int32_t cols = mp + p;
+    // V := V R and W := W R, in row blocks through the scratch area.
+    int64_t nb64 = w.scratchDoubles / cols;
+    const int32_t nb = nb64 < n ? static_cast<int32_t>(nb64) : n;
+    for (double *M : {V, W}) {
+        for (int32_t r0 = 0; r0 < n; r0 += nb) {
+            const int32_t rows = n - r0 < nb ? n - r0 : nb;
+            blas::gemm('N', 'N', rows, cols, k, 1.0, M + r0, n, Y, k, 0.0, scratch, rows);
+            for (int32_t j = 0; j < cols; ++j)
+                blas::copy(rows, scratch + static_cast<int64_t>(j) * rows,
+                           M + r0 + static_cast<int64_t>(j) * N);
+        }
+    }
+    if (p == 1) {
+        // The extra vector's Rayleigh quotient on the old projected matrix.
+        blas::symvLower(k, 1.0, H, mb, extra, 0.0, scratch);
+        const double pHp = blas::dot(k, extra, scratch);
+        H[mp + static_cast<int64_t>(mp) * mb] = pHp;
+        theta[mp] = pHp;
+    }
+    // The new projected matrix is diagonal: the kept Ritz values and
+    // p'Hp, exactly, since p is orthogonal to the kept eigenvectors of H.
+    for (int32_t j = 0; j < mp; ++j) {
+        H[j + static_cast<int64_t>(j) * mb] = theta[j];
+        for (int32_t i = j + 1; i < cols; ++i) H[i + static_cast<int64_t>(j) * mb] = 0.0;
+    }
+    for (int32_t j = 0; j < cols; ++j)
+        for (int32_t i = 0; i < cols; ++i)
+            Y[i + static_cast<int64_t>(j) * cols] = i == j ? 1.0 : 0.0;
+    k = cols;
+    return c < want ? Step::Outer : Step::Finish;
+}
+
+Step JdSolve::finish() {
+    // The check's further pair converged: the answered pairs stand.
+    // Out of products before that, they stand too (every wanted pair
+    // has converged), with the check noted as unfinished.
+    if (checking) {
+        if (c < want) handle->checkUnfinished = true;
+        return done(kEigOk);
+    }
+    if (nev > 1 && pb->products < pb->productLimit && c > 0) {
+        // The residuals of the locked pairs, from the restarted basis
+        // (in the scratch area: the images stay for a check).
+        bool lost = false;
+        for (int32_t j = 0; j < c; ++j) {
+            blas::copy(n, col(W, j), scratch);
+            blas::axpy(n, -theta[j], col(V, j), scratch);
+            const double rnj = blas::nrm2(n, scratch);
+            if (rnj <= 10.0 * residuals[j]) {
+                residuals[j] = rnj;
+            } else {
+                lost = true;
+                break;
+            }
+        }
+        if (lost) {
+            c = 0;
+            const int32_t ortho = Eig_OrthoGramSchmidt(0, k - 1, V, seed, n, scratch);
+            if (ortho != 0) return done(ortho);
+            for (int32_t i = 0; i < k; ++i) {
+                const int32_t st = Eig_Product(pb, col(V, i), col(W, i));
+                if (st != 0) return done(st);
+            }
+            if (pb->products < pb->productLimit) {
+                skipProductTest = true;
+                return Step::Outer;
+            }
+        }
+    }
+    return Step::Output;
+}
+
+// The outputs, then (when every pair converged) the check for missed copies.
+Step JdSolve::output(Step which) {
+    std::memcpy(eigenvectors, V, sizeof(double) * static_cast<size_t>(N * nev));
+    // Back in the caller's units; a residual never computed stays the
+    // mark of one.
+    for (int32_t i = 0; i < nev; ++i) {
+        eigenvalues[i] = theta[i] / pb->scale;
+        const double rn =
+            residuals[i] == kUnknownResidual ? kUnknownResidual : residuals[i] / pb->scale;
+        residuals[i] = rn / (std::fabs(eigenvalues[i]) + 1.0);
+    }
+    if (which == Step::Stagnation) return done(kEigStagnated);
+    if (c < nev) return done(kEigWorkLimit);
+    // Converged: check for a missed copy before answering success,
+    // when products are left for it.
+    if (pb->products >= pb->productLimit) {
+        handle->checkUnfinished = true;
+        return done(kEigOk);
+    }
+    // The restarted basis begins with the answered Ritz vectors and
+    // its projected matrix is diagonal: keep just those, then add a
+    // fresh random vector orthogonal to them.
+    checking = true;
+    want = nev + 1;
+    pb->bestResidual = pb->normEstimate;
+    pb->stagnation = 0;
+    prevPresent = false;  // its coefficients describe a basis that is gone
+    k = nev;
+    for (int32_t j = 0; j < k; ++j)
+        for (int32_t i = 0; i < k; ++i) Y[i + static_cast<int64_t>(j) * k] = i == j ? 1.0 : 0.0;
+    // A short Krylov sequence from it, as long as a restart keeps,
+    // puts the further pair near the wanted end of what the answer
+    // left out (the initial block, longer for large norms, is not
+    // needed again).
+    blas::uniformVector(seed, n, col(V, k));
+    const int32_t block = m < mb - k ? m : mb - k;
+    for (int32_t j = 0; j < block && checking; ++j) {
+        if (j > 0) blas::copy(n, col(W, k - 1), col(V, k));
+        const int32_t grown = grow();
+        if (grown != kEigOk) return done(grown);
+    }
+    return Step::Outer;
+}
+
+}  // namespace
+
+int32_t Eig_JdIterate(EigHandle *handle, EigProblem *pb, int32_t *initialBlock, double *eigenvalues,
+                      double *eigenvectors, double *residuals) noexcept {
+    if (pb->n == 1) {
+        eigenvectors[0] = 1.0;
+        residuals[0] = 0.0;
+        return pb->matvec(pb->context, eigenvectors, eigenvalues);
+    }
+    JdSolve solve(handle, pb, eigenvalues, eigenvectors, residuals);
+    const int32_t set = solve.setUp();
+    if (set != kEigOk) return set;
+    if (pb->basisLimit == pb->n) return solve.densePath();
+    const int32_t start = solve.initialBlock(*initialBlock);
+    if (start != kEigOk) return start;
+    return solve.iterate();
 }
 
 }  // namespace zt

@@ -58,7 +58,13 @@ inline double rowDot(int32_t k, int32_t e, const int32_t *col, Values val, const
 }
 
 // Two rows at a time: their loads overlap, so the gathers of one hide the
-// latency of the other.
+// latency of the other.  The pair shares one loop while both rows have two
+// entries left, and each row ends in rowDot's four partial sums: where a
+// row's entries pass from two partial sums to four depends on its partner's
+// length, so a row's last bits depend on the row it is paired with.  The
+// pairs run from the first row of the range, so a range that begins at an
+// odd row (a worker team's part may) pairs its rows differently from the
+// whole product: the two agree to rounding, not bit for bit.
 template <typename Values>
 void matvecRows(int32_t rows, const int32_t *rowStarts, const int32_t *colIndices, Values values,
                 const double *x, double *y) {

@@ -54,7 +54,7 @@ TEST_F(FrameQuietRefusals, ShortestPathsWithoutAUsableSourceAndTooSmallBuffers) 
         if (source != kShortPathUnset) setInt(i, ZT_SP_OPT_SOURCE, source);
         journal->clear();
         EXPECT_EQ(slots().solve(i, g), 0u);
-        EXPECT_EQ(intResult(i, ZT_RES_STATUS), kShortPathFailed);
+        EXPECT_EQ(intResult(i, ZT_RES_STATUS), ZT_SP_STATUS_FAILED);
         EXPECT_TRUE(journal->entries().empty());
     }
     setInt(i, ZT_SP_OPT_SOURCE, 0);
