@@ -20,7 +20,8 @@ void printAssignment(Context &ctx, Instance *inst, int32_t rows) {
     std::printf("  status %d, objective %g, %llu rows on real pairs\n", word, objective,
                 static_cast<unsigned long long>(pairs));
     int32_t column[8] = {};
-    if (ctx.slots().getIntArray(inst, 1200, static_cast<uint64_t>(rows), column) == 0)
+    if (ctx.slots().getIntArray(inst, ZT_ASSIGNMENT_RES_COLUMN_PER_ROW, static_cast<uint64_t>(rows),
+                                column) == 0)
         for (int32_t r = 0; r < rows; ++r) std::printf("    row %d -> column %d\n", r, column[r]);
 }
 

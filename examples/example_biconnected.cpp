@@ -19,12 +19,12 @@ void exampleBiconnected(Context &ctx) {
         int32_t word = 0, components = 0, points = 0;
         ctx.slots().getIntResult(inst, ZT_RES_STATUS, &word);
         ctx.slots().getIntResult(inst, ZT_RES_COUNT1, &components);
-        ctx.slots().getIntResult(inst, 760, &points);
+        ctx.slots().getIntResult(inst, ZT_BICONCOMP_RES_ARTICULATIONS, &points);
         std::printf("  status %d, %d components, %d articulation points\n", word, components,
                     points);
         int32_t component[7] = {}, flags[6] = {};
-        ctx.slots().getIntArray(inst, 1104, 7, component);
-        ctx.slots().getIntArray(inst, 1220, 6, flags);
+        ctx.slots().getIntArray(inst, ZT_BICONCOMP_RES_COMPONENTS, 7, component);
+        ctx.slots().getIntArray(inst, ZT_BICONCOMP_RES_FLAGS, 6, flags);
         for (int32_t k = 0; k < 7; ++k)
             std::printf("    link %d-%d: component %d\n", links[k][0], links[k][1], component[k]);
         std::printf("    articulation points:");

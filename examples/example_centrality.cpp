@@ -12,14 +12,15 @@ namespace {
 
 void printPairs(Context &ctx, Instance *inst, int32_t n) {
     int32_t status = 0, k = 0;
-    ctx.slots().getIntResult(inst, 700, &status);
-    ctx.slots().getIntResult(inst, 704, &k);
+    ctx.slots().getIntResult(inst, ZT_RES_STATUS, &status);
+    ctx.slots().getIntResult(inst, ZT_RES_SOLUTION, &k);
     std::printf("    status %d, %d eigenpair(s)\n", status, k);
     if (status != 0 || k < 1 || k > 4 || n > 16) return;
     double values[4] = {}, vectors[64] = {};
-    ctx.slots().getDoubleArray(inst, 1540, static_cast<uint64_t>(k), values);
-    ctx.slots().getDoubleArray(inst, 1541, static_cast<uint64_t>(k) * static_cast<uint64_t>(n),
-                               vectors);
+    ctx.slots().getDoubleArray(inst, ZT_CENTRALITY_RES_EIGENVALUES, static_cast<uint64_t>(k),
+                               values);
+    ctx.slots().getDoubleArray(inst, ZT_CENTRALITY_RES_EIGENVECTORS,
+                               static_cast<uint64_t>(k) * static_cast<uint64_t>(n), vectors);
     for (int32_t j = 0; j < k; ++j) {
         // The solver leaves the sign free; print the vector with a positive sum.
         double sum = 0.0;
@@ -58,8 +59,8 @@ void exampleCentrality(Context &ctx) {
         const int32_t lengths[] = {2, 3, 3, 2};
         const int32_t columns[] = {0, 1, 0, 1, 2, 1, 2, 3, 2, 3};
         const double values[] = {2, -1, -1, 2, -1, -1, 2, -1, -1, 2};
-        ctx.slots().setIntOption(inst, 106, 2);  // two eigenpairs
-        ctx.slots().setIntOption(inst, 260, 1);  // the smallest ones
+        ctx.slots().setIntOption(inst, ZT_OPT_COUNT_LIMIT, 2);     // two eigenpairs
+        ctx.slots().setIntOption(inst, ZT_CENTRALITY_OPT_END, 1);  // the smallest ones
         std::printf("  two smallest of a 4 x 4 matrix: call status 0x%x\n",
                     ctx.slots().solveEigenMatrix(inst, 4, 4, 10, starts, lengths, columns, values));
         printPairs(ctx, inst, 4);

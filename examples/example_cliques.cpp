@@ -21,11 +21,12 @@ void exampleCliques(Context &ctx) {
         ctx.slots().getIntResult(inst, ZT_RES_COUNT1, &count);
         std::printf("  status %d, %d maximal cliques\n", word, count);
         uint64_t total = 0;
-        ctx.slots().getResultCount(inst, 1261, &total);
+        ctx.slots().getResultCount(inst, ZT_CLIQUES_RES_MEMBERS, &total);
         int32_t sizes[16] = {}, members[64] = {};
         if (count <= 16 && total <= 64 &&
-            ctx.slots().getIntArray(inst, 1260, static_cast<uint64_t>(count), sizes) == 0 &&
-            ctx.slots().getIntArray(inst, 1261, total, members) == 0) {
+            ctx.slots().getIntArray(inst, ZT_CLIQUES_RES_SIZES, static_cast<uint64_t>(count),
+                                    sizes) == 0 &&
+            ctx.slots().getIntArray(inst, ZT_CLIQUES_RES_MEMBERS, total, members) == 0) {
             int32_t at = 0;
             for (int32_t k = 0; k < count; ++k) {
                 std::printf("    {");

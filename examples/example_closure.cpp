@@ -24,10 +24,10 @@ void exampleClosure(Context &ctx) {
                     closure != nullptr ? "handed out" : "missing",
                     static_cast<long long>(closure != nullptr ? closure->linkCount : 0));
         uint64_t count = 0;
-        ctx.slots().getResultCount(inst, 1100, &count);
+        ctx.slots().getResultCount(inst, ZT_CLOSURE_RES_TAILS, &count);
         int32_t tails[32] = {}, heads[32] = {};
-        if (count <= 32 && ctx.slots().getIntArray(inst, 1100, count, tails) == 0 &&
-            ctx.slots().getIntArray(inst, 1101, count, heads) == 0) {
+        if (count <= 32 && ctx.slots().getIntArray(inst, ZT_CLOSURE_RES_TAILS, count, tails) == 0 &&
+            ctx.slots().getIntArray(inst, ZT_CLOSURE_RES_HEADS, count, heads) == 0) {
             std::printf("   ");
             for (uint64_t k = 0; k < count; ++k) std::printf(" %d->%d", tails[k], heads[k]);
             std::printf("\n");

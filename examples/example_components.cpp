@@ -7,18 +7,16 @@ namespace demo {
 
 namespace {
 
-constexpr uint32_t kMethod = 105;
-constexpr uint32_t kComponents = 1104;
-
 void printComponents(Context &ctx, Instance *inst) {
     int32_t word = 0, count = 0;
     uint64_t nodes = 0;
     ctx.slots().getIntResult(inst, ZT_RES_STATUS, &word);
     ctx.slots().getIntResult(inst, ZT_RES_COUNT1, &count);
-    ctx.slots().getResultCount(inst, kComponents, &nodes);
+    ctx.slots().getResultCount(inst, ZT_CONCOMP_RES_COMPONENTS, &nodes);
     std::printf("  status %d, %d components\n", word, count);
     int32_t component[16] = {};
-    if (nodes <= 16 && ctx.slots().getIntArray(inst, kComponents, nodes, component) == 0) {
+    if (nodes <= 16 &&
+        ctx.slots().getIntArray(inst, ZT_CONCOMP_RES_COMPONENTS, nodes, component) == 0) {
         std::printf("   ");
         for (uint64_t v = 0; v < nodes; ++v)
             std::printf(" node %llu: %d", static_cast<unsigned long long>(v), component[v]);
@@ -63,7 +61,7 @@ void exampleComponents(Context &ctx) {
         }
         net->linkCount = 6;
         net->nodeCount = 6;
-        ctx.slots().setIntOption(inst, kMethod, 1);
+        ctx.slots().setIntOption(inst, ZT_CONCOMP_OPT_METHOD, 1);
         std::printf("  network arrays by union-find: call status 0x%x\n",
                     ctx.slots().solveNetwork(inst, net));
         printComponents(ctx, inst);

@@ -13,11 +13,12 @@ void printCycles(Context &ctx, Instance *inst) {
     ctx.slots().getIntResult(inst, ZT_RES_COUNT1, &count);
     std::printf("  status %d, %d cycles\n", word, count);
     uint64_t total = 0;
-    ctx.slots().getResultCount(inst, 1241, &total);
+    ctx.slots().getResultCount(inst, ZT_CYCLES_RES_ENTRIES, &total);
     int32_t lengths[16] = {}, entries[128] = {};
     if (count > 16 || total > 128 ||
-        ctx.slots().getIntArray(inst, 1240, static_cast<uint64_t>(count), lengths) != 0 ||
-        ctx.slots().getIntArray(inst, 1241, total, entries) != 0)
+        ctx.slots().getIntArray(inst, ZT_CYCLES_RES_LENGTHS, static_cast<uint64_t>(count),
+                                lengths) != 0 ||
+        ctx.slots().getIntArray(inst, ZT_CYCLES_RES_ENTRIES, total, entries) != 0)
         return;
     int32_t at = 0;
     for (int32_t k = 0; k < count; ++k) {
@@ -46,7 +47,7 @@ void exampleCycles(Context &ctx) {
         ctx.slots().setIntOption(inst, ZT_OPT_LOG_LEVEL, 1);
         std::printf("  one cycle: call status 0x%x\n", ctx.slots().solve(inst, graph));
         printCycles(ctx, inst);
-        ctx.slots().setIntOption(inst, 181, 0);  // all cycles
+        ctx.slots().setIntOption(inst, ZT_CYCLES_OPT_MODE, 0);  // all cycles
         std::printf("  all cycles: call status 0x%x\n", ctx.slots().solve(inst, graph));
         printCycles(ctx, inst);
     }

@@ -20,13 +20,13 @@ void printFlow(Context &ctx, Instance *inst) {
     int32_t status = 0, pivots = 0;
     double objective = 0.0;
     ctx.slots().getIntResult(inst, ZT_RES_STATUS, &status);
-    ctx.slots().getIntResult(inst, 703, &pivots);
+    ctx.slots().getIntResult(inst, ZT_MCF_RES_ITERATIONS, &pivots);
     ctx.slots().getDoubleResult(inst, ZT_RES_OBJECTIVE, &objective);
     std::printf("  status %d (3 = optimal), %d pivots, cost %g\n", status, pivots, objective);
     double flow[kRouteCount] = {}, reduced[kRouteCount] = {}, dual[kNodes] = {};
-    if (ctx.slots().getDoubleArray(inst, 1400, kRouteCount, flow) != 0) return;
-    ctx.slots().getDoubleArray(inst, 1402, kRouteCount, reduced);
-    ctx.slots().getDoubleArray(inst, 1401, kNodes, dual);
+    if (ctx.slots().getDoubleArray(inst, ZT_MCF_RES_FLOWS, kRouteCount, flow) != 0) return;
+    ctx.slots().getDoubleArray(inst, ZT_MCF_RES_REDUCED_COSTS, kRouteCount, reduced);
+    ctx.slots().getDoubleArray(inst, ZT_MCF_RES_DUALS, kNodes, dual);
     for (int32_t k = 0; k < kRouteCount; ++k)
         std::printf("    plant %d -> store %d: %5g of %g (cost %g, reduced cost %g)\n",
                     kRoutes[k][0], kRoutes[k][1], flow[k], kCapacity[k], kCost[k], reduced[k]);

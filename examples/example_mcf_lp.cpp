@@ -38,9 +38,9 @@ void printPlan(Context &ctx, Instance *inst) {
     std::printf("  status %d (3 = optimal), cost %g\n", status, objective);
     double x[kCols] = {}, d[kCols] = {}, y[kRows] = {};
     uint8_t colStat[kCols] = {}, rowStat[kRows] = {};
-    if (ctx.slots().getDoubleArray(inst, 1400, kCols, x) != 0) return;
-    ctx.slots().getDoubleArray(inst, 1402, kCols, d);
-    ctx.slots().getDoubleArray(inst, 1401, kRows, y);
+    if (ctx.slots().getDoubleArray(inst, ZT_MCF_RES_FLOWS, kCols, x) != 0) return;
+    ctx.slots().getDoubleArray(inst, ZT_MCF_RES_REDUCED_COSTS, kCols, d);
+    ctx.slots().getDoubleArray(inst, ZT_MCF_RES_DUALS, kRows, y);
     const uint32_t basis = ctx.slots().getMcfBasis(inst, colStat, rowStat);
     for (int32_t j = 0; j < kCols; ++j)
         std::printf("    %-13s %5g (reduced cost %g, status %d)\n", kColumn[j], x[j], d[j],

@@ -29,11 +29,11 @@ void exampleMinCut(Context &ctx) {
         std::printf("  status %d, %d cuts, smallest value %g\n", word, cuts, best);
         double values[2] = {};
         int32_t counts[2] = {}, sides[12] = {}, tails[16] = {}, heads[16] = {};
-        ctx.slots().getDoubleArray(inst, 1500, 2, values);
-        ctx.slots().getIntArray(inst, 1280, 2, counts);
-        ctx.slots().getIntArray(inst, 1281, 12, sides);
-        ctx.slots().getIntArray(inst, 1100, 16, tails);
-        ctx.slots().getIntArray(inst, 1101, 16, heads);
+        ctx.slots().getDoubleArray(inst, ZT_MINCUT_RES_VALUES, 2, values);
+        ctx.slots().getIntArray(inst, ZT_MINCUT_RES_LINK_COUNTS, 2, counts);
+        ctx.slots().getIntArray(inst, ZT_MINCUT_RES_SIDES, 12, sides);
+        ctx.slots().getIntArray(inst, ZT_MINCUT_RES_TAILS, 16, tails);
+        ctx.slots().getIntArray(inst, ZT_MINCUT_RES_HEADS, 16, heads);
         int32_t at = 0;
         for (int32_t c = 0; c < cuts && c < 2; ++c) {
             std::printf("    cut %d: value %g, side 0 holds nodes", c + 1, values[c]);

@@ -14,13 +14,13 @@ void printTree(Context &ctx, Instance *inst) {
     int32_t status = 0;
     ctx.slots().getIntResult(inst, ZT_RES_STATUS, &status);
     uint64_t count = 0;
-    ctx.slots().getResultCount(inst, 1100, &count);
+    ctx.slots().getResultCount(inst, ZT_MST_RES_TAILS, &count);
     int32_t tails[8] = {}, heads[8] = {}, index[8] = {};
     double weights[8] = {}, total = 0.0;
-    ctx.slots().getIntArray(inst, 1100, 8, tails);
-    ctx.slots().getIntArray(inst, 1101, 8, heads);
-    ctx.slots().getIntArray(inst, 1102, 8, index);
-    ctx.slots().getDoubleArray(inst, 1404, 8, weights);
+    ctx.slots().getIntArray(inst, ZT_MST_RES_TAILS, 8, tails);
+    ctx.slots().getIntArray(inst, ZT_MST_RES_HEADS, 8, heads);
+    ctx.slots().getIntArray(inst, ZT_RES_LINKS, 8, index);
+    ctx.slots().getDoubleArray(inst, ZT_MST_RES_WEIGHTS, 8, weights);
     ctx.slots().getDoubleResult(inst, ZT_RES_OBJECTIVE, &total);
     std::printf("  status %d, %llu tree links, total weight %g\n", status,
                 static_cast<unsigned long long>(count), total);

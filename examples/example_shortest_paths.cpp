@@ -7,15 +7,13 @@ namespace demo {
 
 namespace {
 
-constexpr uint32_t kUseWeights = 200, kSource = 203, kSink = 204;
-constexpr uint32_t kPredecessors = 1300, kDistances = 1520;
-
 void printDistances(Context &ctx, Instance *inst, int32_t n) {
     int32_t word = 0;
     ctx.slots().getIntResult(inst, ZT_RES_STATUS, &word);
     double distance[8] = {};
     std::printf("  status %d;", word);
-    if (ctx.slots().getDoubleArray(inst, kDistances, static_cast<uint64_t>(n), distance) == 0)
+    if (ctx.slots().getDoubleArray(inst, ZT_SP_RES_DISTANCES, static_cast<uint64_t>(n), distance) ==
+        0)
         for (int32_t v = 0; v < n; ++v) std::printf(" d(%d) = %g", v, distance[v]);
     std::printf("\n");
 }
@@ -40,28 +38,28 @@ void exampleShortestPaths(Context &ctx) {
         } roads[] = {{0, 1, 4}, {0, 2, 1}, {2, 1, 2}, {1, 3, 5}, {2, 3, 8}, {3, 4, 3}};
         for (const auto &r : roads) g.addWeightedLink(graph, r.a, r.b, r.w, 0.0, &status);
 
-        ctx.slots().setIntOption(inst, kSource, 0);
-        ctx.slots().setIntOption(inst, kSink, 4);
+        ctx.slots().setIntOption(inst, ZT_SP_OPT_SOURCE, 0);
+        ctx.slots().setIntOption(inst, ZT_SP_OPT_SINK, 4);
         std::printf("  Dijkstra from 0 to 4: call status 0x%x\n", ctx.slots().solve(inst, graph));
         printDistances(ctx, inst, 5);
         double objective = 0.0;
         ctx.slots().getDoubleResult(inst, ZT_RES_OBJECTIVE, &objective);
         int32_t pred[5] = {}, path[5] = {};
         uint32_t length = 0;
-        if (ctx.slots().getIntArray(inst, kPredecessors, 5, pred) == 0 &&
+        if (ctx.slots().getIntArray(inst, ZT_SP_RES_PREDECESSORS, 5, pred) == 0 &&
             ctx.slots().tracePath(inst, 0, 4, pred, path, &length) == 0) {
             std::printf("  shortest path of length %g:", objective);
             for (uint32_t k = 0; k < length; ++k) std::printf(" %d", path[k]);
             std::printf("\n");
         }
 
-        ctx.slots().setIntOption(inst, kUseWeights, 0);
-        ctx.slots().setIntOption(inst, kSink, static_cast<uint32_t>(-1234));
+        ctx.slots().setIntOption(inst, ZT_SP_OPT_USE_WEIGHTS, 0);
+        ctx.slots().setIntOption(inst, ZT_SP_OPT_SINK, static_cast<uint32_t>(-1234));
         std::printf("  hop counts from 0: call status 0x%x\n", ctx.slots().solve(inst, graph));
         printDistances(ctx, inst, 5);
 
         // A negative road on an undirected map is a cycle of negative length.
-        ctx.slots().setIntOption(inst, kUseWeights, 1);
+        ctx.slots().setIntOption(inst, ZT_SP_OPT_USE_WEIGHTS, 1);
         g.addWeightedLink(graph, 1, 4, -1.0, 0.0, &status);
         std::printf("  after adding a road of length -1: call status 0x%x\n",
                     ctx.slots().solve(inst, graph));

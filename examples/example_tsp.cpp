@@ -24,18 +24,18 @@ void printTour(Context &ctx, Instance *inst) {
     int32_t status = 0, found = 0;
     double length = 0.0, bound = 0.0;
     ctx.slots().getIntResult(inst, ZT_RES_STATUS, &status);
-    ctx.slots().getIntResult(inst, 704, &found);
+    ctx.slots().getIntResult(inst, ZT_RES_SOLUTION, &found);
     ctx.slots().getDoubleResult(inst, ZT_RES_OBJECTIVE, &length);
-    ctx.slots().getDoubleResult(inst, 906, &bound);
+    ctx.slots().getDoubleResult(inst, ZT_TSP_RES_LOWER_BOUND, &bound);
     std::printf(
         "  status %d (3 = optimal, 20 = heuristic tour), %d tours found, length %g, "
         "lower bound %g\n",
         status, found, length, bound);
     int32_t from[kTowns] = {}, to[kTowns] = {};
     double weight[kTowns] = {};
-    if (ctx.slots().getIntArray(inst, 1100, kTowns, from) != 0) return;
-    ctx.slots().getIntArray(inst, 1101, kTowns, to);
-    ctx.slots().getDoubleArray(inst, 1404, kTowns, weight);
+    if (ctx.slots().getIntArray(inst, ZT_TSP_RES_STEP_FROM, kTowns, from) != 0) return;
+    ctx.slots().getIntArray(inst, ZT_TSP_RES_STEP_TO, kTowns, to);
+    ctx.slots().getDoubleArray(inst, ZT_TSP_RES_STEP_WEIGHT, kTowns, weight);
     std::printf("   ");
     for (int32_t k = 0; k < kTowns; ++k) std::printf(" %d->%d (%g)", from[k], to[k], weight[k]);
     std::printf("\n");
@@ -85,7 +85,8 @@ void exampleTsp(Context &ctx) {
         printJournal(ctx);
         // Close the first road of the tour (upper bound 0) and solve again.
         GraphLink *links[kTowns] = {};
-        if (ctx.slots().getLinkHandles(inst, 1102, kTowns, links) == 0 && links[0] != nullptr) {
+        if (ctx.slots().getLinkHandles(inst, ZT_RES_LINKS, kTowns, links) == 0 &&
+            links[0] != nullptr) {
             int32_t tail = links[0]->tail->index, head = links[0]->head->index;
             int32_t index = 0;
             for (int32_t a = 0; a < kTowns; ++a)
@@ -99,7 +100,7 @@ void exampleTsp(Context &ctx) {
             printTour(ctx, inst);
         }
         ctx.slots().setIntOption(inst, ZT_OPT_LOG_LEVEL, 0);
-        ctx.slots().setIntOption(inst, 220, 0);
+        ctx.slots().setIntOption(inst, ZT_TSP_OPT_USE_MILP, 0);
         std::printf("  heuristics only (option 220 = 0, road 0-1 still closed): 0x%x\n",
                     ctx.slots().solve(inst, roads));
         printTour(ctx, inst);

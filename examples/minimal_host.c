@@ -224,7 +224,7 @@ int main(void) {
     /* 4. One instance of the kind: options, solve, results. */
     Instance *inst = slots->instanceCreate(ext, ZT_KIND_SHORTPATH, &status);
     if (inst == NULL) return 1;
-    slots->setIntOption(inst, 203 /* source */, 0);
+    slots->setIntOption(inst, ZT_SP_OPT_SOURCE, 0);
     const uint32_t call = slots->solve(inst, graph);
     int32_t word = 0;
     slots->getIntResult(inst, ZT_RES_STATUS, &word);
@@ -232,9 +232,9 @@ int main(void) {
     double distance[5];
     int32_t predecessor[5], path[5];
     uint32_t length = 0;
-    if (call != 0 || word != 0 ||
-        slots->getDoubleArray(inst, 1520 /* distances */, 5, distance) != 0 ||
-        slots->getIntArray(inst, 1300 /* predecessors */, 5, predecessor) != 0 ||
+    if (call != 0 || word != ZT_SP_STATUS_SOLVED ||
+        slots->getDoubleArray(inst, ZT_SP_RES_DISTANCES, 5, distance) != 0 ||
+        slots->getIntArray(inst, ZT_SP_RES_PREDECESSORS, 5, predecessor) != 0 ||
         slots->tracePath(inst, 0, 4, predecessor, path, &length) != 0)
         return 1;
     printf("distances from 0:");
