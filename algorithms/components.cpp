@@ -78,10 +78,13 @@ uint32_t labelSets(Environment *env, int32_t n, int32_t *parent, int32_t *compon
     return ZT_OK;
 }
 
-uint32_t unionFindGraph(Graph *graph, Environment *env, int32_t n, int32_t *parent,
-                        int32_t *component, int32_t *componentCount) {
+// Joins the ends of every link of the graph in parent (n + 1 entries,
+// cleared first); answers the number of joins made, or -1 for a link whose
+// ends lie outside the n nodes.
+int64_t uniteLinks(Graph *graph, int32_t n, int32_t *parent) {
     std::memset(parent, 0, sizeof(int32_t) * (static_cast<size_t>(n) + 1));
     bool bad = false;
+    int64_t joins = 0;
     Graph_ForEachLink(graph, [&](GraphLink *link) {
         if (bad) return;
         if (link == nullptr || link->tail == nullptr || link->head == nullptr ||
@@ -90,9 +93,14 @@ uint32_t unionFindGraph(Graph *graph, Environment *env, int32_t n, int32_t *pare
             bad = true;
             return;
         }
-        ztg::ufUnite(parent, link->tail->index + 1, link->head->index + 1);
+        joins += ztg::ufUnite(parent, link->tail->index + 1, link->head->index + 1) ? 1 : 0;
     });
-    if (bad) return ZT_E_INVALID;
+    return bad ? -1 : joins;
+}
+
+uint32_t unionFindGraph(Graph *graph, Environment *env, int32_t n, int32_t *parent,
+                        int32_t *component, int32_t *componentCount) {
+    if (uniteLinks(graph, n, parent) < 0) return ZT_E_INVALID;
     return labelSets(env, n, parent, component, componentCount);
 }
 
@@ -544,6 +552,21 @@ uint32_t GraphConComp_SolveInto(Graph *graph, const NetArrays *network,
     status = GraphConComp_CalcComp(graph, network, options, result, made);
     ConCompWork_Destroy(made);
     return status;
+}
+
+uint32_t GraphConComp_Count(Graph *graph, Environment *env, int32_t *count) {
+    if (graph == nullptr || env == nullptr || count == nullptr) return ZT_E_INVALID;
+    const int32_t n = Graph_NodeCount(graph);
+    int32_t *parent = ztg::allocArray<int32_t>(env, static_cast<uint64_t>(n) + 1, false);
+    if (parent == nullptr) {
+        zt::report<kMsgOutOfMemory>(env, ZT_SEV_ERROR);
+        return ZT_E_NOMEM;
+    }
+    const int64_t joins = uniteLinks(graph, n, parent);
+    ztg::poolFree(env, parent);
+    if (joins < 0) return ZT_E_INVALID;
+    *count = static_cast<int32_t>(n - joins);
+    return ZT_OK;
 }
 
 ConCompResult *GraphConComp_Solve(Graph *graph, const NetArrays *network,

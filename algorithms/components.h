@@ -11,7 +11,8 @@
 // minimum-cost flow splits its network into weakly connected parts with the
 // union-find method on NetArrays, and the travelling salesman tests the
 // connectivity of its graphs with GraphConComp_SolveInto and a reusable
-// ConCompWork.  The solver never polls the interrupt check.
+// ConCompWork, and counts the components of its graph with
+// GraphConComp_Count.  The solver never polls the interrupt check.
 #pragma once
 
 #include <cstdint>
@@ -86,6 +87,14 @@ const int32_t *ConCompResult_Components(const ConCompResult *result);
 ConCompWork *ConCompWork_Create(Graph *graph, const NetArrays *network,
                                 const ConCompOptions *options, uint32_t *status);
 uint32_t ConCompWork_Destroy(ConCompWork *work);
+
+// The number of connected components of an undirected graph (links joining
+// their ends whatever the direction, self-loops changing nothing), by
+// union-find without a result or options: the travelling salesman's
+// existence test.  Answers 0, 0x803fc002 (with the components' message of
+// refused memory in env's journal) or 0x803fc003 (a null argument, or a link
+// whose ends lie outside the graph).
+uint32_t GraphConComp_Count(Graph *graph, Environment *env, int32_t *count);
 
 // A new result filled by a run; answered also when the run failed (its
 // status word tells why), null only when the result itself could not be made.

@@ -616,6 +616,12 @@ uint32_t MinCutResult_GetInt(const MinCutResult *result, uint32_t id, int32_t *v
     }
 }
 
+MinCutView MinCutResult_CutView(const MinCutResult *result, int32_t r) noexcept {
+    if (result == nullptr || r < 0 || r >= result->cutCount || result->cuts[r] == nullptr)
+        return MinCutView{DBL_MAX, nullptr};
+    return MinCutView{result->cuts[r]->value, result->cuts[r]->sides};
+}
+
 uint32_t MinCutResult_GetDouble(const MinCutResult *result, uint32_t id, double *value) noexcept {
     if (result == nullptr || value == nullptr) return ZT_E_INVALID;
     const double constant = result->options != nullptr ? result->options->objConstant : 0.0;

@@ -11,7 +11,8 @@
 //
 // The travelling salesman calls the same solve directly to find cuts of
 // weight below 2 in its fractional graphs (threshold 1.999999, several cuts
-// per call) and reads the cut array and each record's node sides.
+// per call) and reads each cut's value and node sides through
+// MinCutResult_CutView, never the records' fields.
 //
 // The graph must be undirected, carry non-negative link weights (attribute
 // 60; a graph without it weighs every link 1.0) and the link creation index
@@ -107,5 +108,15 @@ uint32_t MinCutResult_GetDoubleArray(const MinCutResult *result, uint32_t id, ui
 uint32_t MinCutResult_GetLinkHandles(const MinCutResult *result, uint32_t id, uint64_t capacity,
                                      GraphLink **buffer) noexcept;
 uint32_t MinCutResult_Destroy(MinCutResult *result) noexcept;
+
+// Cut r of the records held (0 to the ZT_RES_COUNT1 count less 1, smallest
+// value first), read in place by the travelling salesman: its value and the
+// side of every node (0 on the side of the phase's last node, 1 otherwise).
+// Outside the records held: value the largest double, sides null.
+struct MinCutView {
+    double value;
+    const int32_t *sides;
+};
+MinCutView MinCutResult_CutView(const MinCutResult *result, int32_t r) noexcept;
 
 }  // namespace zt

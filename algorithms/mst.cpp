@@ -312,6 +312,14 @@ void MstOptions_Reset(MstOptions *options) noexcept {
     options->interruptNeedsArgument = 0;
 }
 
+void MstOptions_SetDegree2Limit(MstOptions *options, int32_t limit) noexcept {
+    if (options != nullptr) options->degree2Limit = limit != 0 ? 1 : 0;
+}
+
+void MstOptions_SetInterruptNeedsArgument(MstOptions *options, int32_t needsArgument) noexcept {
+    if (options != nullptr) options->interruptNeedsArgument = needsArgument != 0 ? 1 : 0;
+}
+
 uint32_t MstOptions_GetInt(const MstOptions *options, uint32_t id, int32_t *value) noexcept {
     return optionsGet(options, id, value, logLevelField<MstOptions>);
 }

@@ -11,8 +11,10 @@
 // The travelling salesman uses the same solve as a library routine: it
 // makes its own MstOptions, may switch on the degree-2 limit (which turns
 // the tree into greedy paths) and its own interrupt rule (two fields without
-// an option id), calls GraphMst_Solve on a graph and reads the tree through
-// MstResult_GetCount and MstResult_TreeLink, never the MstResult's fields.
+// an option id, set through MstOptions_SetDegree2Limit and
+// MstOptions_SetInterruptNeedsArgument), calls GraphMst_Solve on a graph and
+// reads the tree through MstResult_GetCount and MstResult_TreeLink, never
+// the records' fields.
 //
 // The integer option operations also serve kinds 6 and 9, whose option
 // records likewise hold the log level as their first value after the
@@ -75,6 +77,12 @@ uint32_t MstOptions_SetInt(MstOptions *options, uint32_t id, int32_t value) noex
 // Id 301 only.
 uint32_t MstOptions_GetDouble(const MstOptions *options, uint32_t id, double *value) noexcept;
 uint32_t MstOptions_SetDouble(MstOptions *options, uint32_t id, double value) noexcept;
+// The two settings without an option id: non-zero builds greedy paths (no
+// node of degree 3); non-zero calls the interrupt check only when its
+// argument is set as well (the rule of a solver that runs this one inside
+// its own solve).
+void MstOptions_SetDegree2Limit(MstOptions *options, int32_t limit) noexcept;
+void MstOptions_SetInterruptNeedsArgument(MstOptions *options, int32_t needsArgument) noexcept;
 
 // ---- solve: the graph when given, else the arrays.
 MstResult *GraphMst_Solve(Graph *graph, NetArrays *network, MstOptions *options,

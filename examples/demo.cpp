@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "examples/examples.h"
 
@@ -21,18 +22,38 @@ bool GraphApi::load(const Module &m) {
     addWeightedLink = m.fn<Graph_AddWeightedLink_fn>("Graph_AddWeightedLink");
     setWeight = m.fn<decltype(setWeight)>("GraphLink_SetWeight");
     attrValue = m.fn<decltype(attrValue)>("AttrLayout_Value");
-    printAdjList = m.fn<Graph_PrintAdjList_fn>("Graph_PrintAdjList");
     netCreate = m.fn<decltype(netCreate)>("NetArrays_Create");
     netDestroy = m.fn<decltype(netDestroy)>("NetArrays_Destroy");
     return specCreate && specFree && create && destroy && addLink && addWeightedLink && setWeight &&
-           attrValue && printAdjList && netCreate && netDestroy;
+           attrValue && netCreate && netDestroy;
 }
 
 void printJournal(Context &ctx) {
     for (const zthost::Entry &e : ctx.journal->entries()) {
-        std::printf("  journal [%d] %s\n", e.severity, zthost::toUtf8(e.text).c_str());
+        if (e.severity == ZT_SEV_WARNING || e.severity == ZT_SEV_ERROR)
+            std::printf("  the journal says: %s\n", zthost::toUtf8(e.text).c_str());
     }
     ctx.journal->clear();
+}
+
+void explain(const char *text) {
+    // Words to lines of at most 80 characters, the first after "  > ".
+    constexpr size_t kWidth = 80;
+    std::string line = "  >";
+    const std::string all(text);
+    size_t at = 0;
+    while (at < all.size()) {
+        size_t end = all.find(' ', at);
+        if (end == std::string::npos) end = all.size();
+        const std::string word = all.substr(at, end - at);
+        if (line.size() + 1 + word.size() > kWidth && line.size() > 4) {
+            std::printf("%s\n", line.c_str());
+            line = "   ";
+        }
+        line += " " + word;
+        at = end + 1;
+    }
+    std::printf("%s\n", line.c_str());
 }
 
 Environment *graphEnvironment(Context &ctx) {
@@ -89,62 +110,36 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s lacks one of the graph-building exports\n", path);
         return 1;
     }
-    std::printf("loaded %s\n", path);
 
     zthost::Host host;
     ctx.host = &host;
     auto journal = host.createJournal();
     ctx.journal = journal.get();
 
+    // The toolkit first, then the factory: the module keeps the toolkit for
+    // every instance it makes later.
     uint64_t major = 0, minor = 0;
     ctx.module.extver(host.toolkit(), &major, &minor);
-    std::printf("ztextver: %" PRIu64 ",%" PRIu64 "\n", major, minor);
-
-    uint64_t record[ZT_BUILD_RECORD_WORDS] = {};
-    ctx.module.buildRecord(record);
-    std::printf("build record: release \"%s\", built %s (time stamp %" PRIu64 "), platform %s\n",
-                recordString(record[0]), recordString(record[16]), record[3] & 0xffffffffu,
-                recordString(record[15]));
-    std::printf("  sibling modules: %s %s, %s %s\n", recordString(record[4]),
-                recordString(record[5]), recordString(record[6]), recordString(record[7]));
-
     ctx.ext = ctx.module.factory(host.toolkit(), host.session());
     if (ctx.ext == nullptr) {
         std::fprintf(stderr, "the factory answered null\n");
         return 1;
     }
+    uint64_t record[ZT_BUILD_RECORD_WORDS] = {};
+    ctx.module.buildRecord(record);
     uint64_t a = 0, b = 0, c = 0;
     ctx.ext->interfaceVersion(ctx.ext, &a, &b, &c);
-    std::printf("interface version: %" PRIu64 ",%" PRIu64 ",%" PRIu64 "\n", a, b, c);
-    ctx.ext->moduleVersion(ctx.ext, &a, &b, &c);
-    std::printf("module version: %" PRIu64 ",%" PRIu64 ",%" PRIu64 "\n", a, b, c);
+    std::printf("%s from %s, built %s: exports %" PRIu64 ".%" PRIu64 ", interface %" PRIu64
+                ".%" PRIu64 ".%" PRIu64 "\n",
+                recordString(record[0]), path, recordString(record[16]), major, minor, a, b, c);
+    std::printf(
+        "A tour of the thirteen kinds, each on a problem small enough to check by "
+        "hand.\n");
     ctx.slots().extSetJournal(ctx.ext, ctx.journal->journal());
     ctx.slots().extSetLineWidth(ctx.ext, 60);
 
-    std::printf("\ninstances, one per algorithm kind:\n");
-    for (AlgorithmKind kind = ZT_KIND_FIRST; kind <= ZT_KIND_LAST; ++kind) {
-        uint32_t status = 0;
-        Instance *inst = ctx.slots().instanceCreate(ctx.ext, kind, &status);
-        if (inst == nullptr) {
-            std::printf("  kind %2d: not available (status 0x%08x)\n", kind, status);
-            continue;
-        }
-        uint32_t setStatus = ctx.slots().setIntOption(inst, ZT_OPT_LOG_LEVEL, 2);
-        uint32_t level = 0;
-        uint32_t getStatus = ctx.slots().getIntOption(inst, ZT_OPT_LOG_LEVEL, &level);
-        int32_t word = 0;
-        ctx.slots().getIntResult(inst, ZT_RES_STATUS, &word);
-        uint64_t inUse = 0, second = 0;
-        ctx.slots().getMemoryUsage(inst, &inUse, &second);
-        std::printf(
-            "  kind %2d: created; log level set (0x%x) and read back as %u (0x%x); "
-            "status word %d; %" PRIu64 " bytes in use\n",
-            kind, setStatus, level, getStatus, word, inUse);
-        std::printf("           destroyed with status 0x%x\n", ctx.slots().instanceDestroy(inst));
-    }
-
     for (const ExampleEntry &example : kExamples) {
-        std::printf("\n== %s ==\n", example.title);
+        std::printf("\n== %s ==\n  %s\n", example.title, example.problem);
         example.run(ctx);
         printJournal(ctx);
     }

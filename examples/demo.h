@@ -38,7 +38,6 @@ struct GraphApi {
     Graph_AddWeightedLink_fn addWeightedLink = nullptr;
     uint32_t (*setWeight)(GraphLink *, Graph *, double) = nullptr;
     void *(*attrValue)(const AttrLayout *, void *, int32_t) = nullptr;
-    Graph_PrintAdjList_fn printAdjList = nullptr;
     NetArrays *(*netCreate)(Environment *, int32_t, uint64_t, int32_t, int32_t, int32_t, int32_t,
                             int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
                             uint32_t *) = nullptr;
@@ -60,16 +59,23 @@ struct Context {
 // journal.  Graphs built in it belong to the host, not to any instance.
 Environment *graphEnvironment(Context &ctx);
 
-// Prints the journal entries recorded since the last call, then forgets them.
+// Prints the warnings and errors of the journal recorded since the last
+// call (the notes and iteration logs only repeat the answers and their
+// times), then forgets them all.
 void printJournal(Context &ctx);
+
+// Prints a line that says how to read the answers above it.
+void explain(const char *text);
 
 // Creates an instance of a kind with the demo's journal and a line width of 60.
 Instance *createInstance(Context &ctx, AlgorithmKind kind);
 
-// One example problem per built kind; each prints what it solved.
+// One example problem per kind: its title, the problem in one line, and
+// the function that solves it and prints the answer with how to read it.
 using Example = void (*)(Context &);
 struct ExampleEntry {
     const char *title;
+    const char *problem;
     Example run;
 };
 

@@ -10,19 +10,12 @@ namespace demo {
 
 namespace {
 
-void printAssignment(Context &ctx, Instance *inst, int32_t rows) {
+// The total cost of an optimal assignment, or false without one.
+bool optimalCost(Context &ctx, Instance *inst, double *cost) {
     int32_t word = 0;
-    double objective = 0.0;
-    uint64_t pairs = 0;
     ctx.slots().getIntResult(inst, ZT_RES_STATUS, &word);
-    ctx.slots().getDoubleResult(inst, ZT_RES_OBJECTIVE, &objective);
-    ctx.slots().getResultCount(inst, ZT_RES_LINKS, &pairs);
-    std::printf("  status %d, objective %g, %llu rows on real pairs\n", word, objective,
-                static_cast<unsigned long long>(pairs));
-    int32_t column[8] = {};
-    if (ctx.slots().getIntArray(inst, ZT_ASSIGNMENT_RES_COLUMN_PER_ROW, static_cast<uint64_t>(rows),
-                                column) == 0)
-        for (int32_t r = 0; r < rows; ++r) std::printf("    row %d -> column %d\n", r, column[r]);
+    ctx.slots().getDoubleResult(inst, ZT_RES_OBJECTIVE, cost);
+    return word == ZT_ASSIGNMENT_STATUS_OPTIMAL;
 }
 
 }  // namespace
@@ -39,9 +32,19 @@ void exampleAssignment(Context &ctx) {
     const double row1[] = {2, 8, 6, missing};
     const double row2[] = {5, 4, 1, 8};
     const double *matrix[] = {row0, row1, row2};
-    std::printf("  matrix 3 x 4: call status 0x%x\n",
-                ctx.slots().solveAssignmentMatrix(inst, 3, 4, matrix));
-    printAssignment(ctx, inst, 3);
+    double cost = 0.0;
+    int32_t column[3] = {};
+    if (ctx.slots().solveAssignmentMatrix(inst, 3, 4, matrix) == 0 &&
+        optimalCost(ctx, inst, &cost) &&
+        ctx.slots().getIntArray(inst, ZT_ASSIGNMENT_RES_COLUMN_PER_ROW, 3, column) == 0) {
+        std::printf("  3 workers (rows) on 4 jobs (columns):");
+        for (int32_t r = 0; r < 3; ++r)
+            std::printf(" worker %d job %d (%g)", r, column[r], matrix[r][column[r]]);
+        std::printf(", total cost %g\n", cost);
+    }
+    explain(
+        "Each worker takes a job of its own; job 3 stays free, and worker 1 could not "
+        "have taken it (the pair is absent, a missing value in the matrix).");
     printJournal(ctx);
 
     // Workers 0-2 (nodes with links) and jobs 3-4 (nodes without).
@@ -59,13 +62,20 @@ void exampleAssignment(Context &ctx) {
             } links[] = {{0, 3, 4}, {0, 4, 2}, {1, 3, 3}, {2, 3, 1}, {2, 4, 6}};
             for (const auto &l : links)
                 g.addWeightedLink(graph, l.worker, l.job, l.cost, 0.0, &status);
-            std::printf("  graph of 3 workers and 2 jobs: call status 0x%x\n",
-                        ctx.slots().solve(inst, graph));
-            printAssignment(ctx, inst, 3);
             GraphLink *handles[2] = {};
-            if (ctx.slots().getLinkHandles(inst, ZT_RES_LINKS, 2, handles) == 0)
-                for (GraphLink *h : handles)
-                    std::printf("    link %d -> %d\n", h->tail->index, h->head->index);
+            uint64_t pairs = 0;
+            if (ctx.slots().solve(inst, graph) == 0 && optimalCost(ctx, inst, &cost) &&
+                ctx.slots().getResultCount(inst, ZT_RES_LINKS, &pairs) == 0 && pairs <= 2 &&
+                ctx.slots().getLinkHandles(inst, ZT_RES_LINKS, pairs, handles) == 0) {
+                std::printf("  as a graph, workers 0-2 and jobs 3-4:");
+                for (uint64_t k = 0; k < pairs; ++k)
+                    std::printf(" worker %d job %d", handles[k]->tail->index,
+                                handles[k]->head->index);
+                std::printf(", total cost %g\n", cost);
+            }
+            explain(
+                "Two jobs for three workers: the links handed back (ZT_RES_LINKS) are the "
+                "pairs chosen, and worker 1 is left without a job.");
             g.destroy(graph);
         }
         g.specFree(spec);

@@ -15,22 +15,34 @@ void exampleBiconnected(Context &ctx) {
     if (graph != nullptr && inst != nullptr) {
         const int32_t links[][2] = {{0, 1}, {1, 2}, {2, 0}, {2, 3}, {3, 4}, {4, 2}, {4, 5}};
         for (const auto &l : links) g.addLink(graph, l[0], l[1], &status);
-        std::printf("  call status 0x%x\n", ctx.slots().solve(inst, graph));
-        int32_t word = 0, components = 0, points = 0;
+        int32_t word = 0, components = 0;
+        ctx.slots().solve(inst, graph);
         ctx.slots().getIntResult(inst, ZT_RES_STATUS, &word);
         ctx.slots().getIntResult(inst, ZT_RES_COUNT1, &components);
-        ctx.slots().getIntResult(inst, ZT_BICONCOMP_RES_ARTICULATIONS, &points);
-        std::printf("  status %d, %d components, %d articulation points\n", word, components,
-                    points);
         int32_t component[7] = {}, flags[6] = {};
-        ctx.slots().getIntArray(inst, ZT_BICONCOMP_RES_COMPONENTS, 7, component);
-        ctx.slots().getIntArray(inst, ZT_BICONCOMP_RES_FLAGS, 6, flags);
-        for (int32_t k = 0; k < 7; ++k)
-            std::printf("    link %d-%d: component %d\n", links[k][0], links[k][1], component[k]);
-        std::printf("    articulation points:");
-        for (int32_t v = 0; v < 6; ++v)
-            if (flags[v] != 0) std::printf(" %d", v);
-        std::printf("\n");
+        if (word == ZT_BICONCOMP_STATUS_SOLVED &&
+            ctx.slots().getIntArray(inst, ZT_BICONCOMP_RES_COMPONENTS, 7, component) == 0 &&
+            ctx.slots().getIntArray(inst, ZT_BICONCOMP_RES_FLAGS, 6, flags) == 0) {
+            std::printf("  %d biconnected components:", components);
+            for (int32_t c = components - 1; c >= 0; --c) {
+                std::printf(" {");
+                const char *sep = "";
+                for (int32_t k = 0; k < 7; ++k)
+                    if (component[k] == c) {
+                        std::printf("%s%d-%d", sep, links[k][0], links[k][1]);
+                        sep = " ";
+                    }
+                std::printf("}");
+            }
+            std::printf("\n  articulation points:");
+            for (int32_t v = 0; v < 6; ++v)
+                if (flags[v] != 0) std::printf(" %d", v);
+            std::printf("\n");
+        }
+        explain(
+            "Each component is a set of links that stays connected when any one node "
+            "fails; node 2 joins the two triangles and node 4 holds the tail, so losing "
+            "either parts the graph.");
     }
     if (inst != nullptr) ctx.slots().instanceDestroy(inst);
     if (graph != nullptr) g.destroy(graph);

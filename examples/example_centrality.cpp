@@ -14,19 +14,20 @@ void printPairs(Context &ctx, Instance *inst, int32_t n) {
     int32_t status = 0, k = 0;
     ctx.slots().getIntResult(inst, ZT_RES_STATUS, &status);
     ctx.slots().getIntResult(inst, ZT_RES_SOLUTION, &k);
-    std::printf("    status %d, %d eigenpair(s)\n", status, k);
-    if (status != 0 || k < 1 || k > 4 || n > 16) return;
+    if (status != ZT_CENTRALITY_STATUS_DONE || k < 1 || k > 4 || n > 16) return;
     double values[4] = {}, vectors[64] = {};
-    ctx.slots().getDoubleArray(inst, ZT_CENTRALITY_RES_EIGENVALUES, static_cast<uint64_t>(k),
-                               values);
-    ctx.slots().getDoubleArray(inst, ZT_CENTRALITY_RES_EIGENVECTORS,
-                               static_cast<uint64_t>(k) * static_cast<uint64_t>(n), vectors);
+    if (ctx.slots().getDoubleArray(inst, ZT_CENTRALITY_RES_EIGENVALUES, static_cast<uint64_t>(k),
+                                   values) != 0 ||
+        ctx.slots().getDoubleArray(inst, ZT_CENTRALITY_RES_EIGENVECTORS,
+                                   static_cast<uint64_t>(k) * static_cast<uint64_t>(n),
+                                   vectors) != 0)
+        return;
     for (int32_t j = 0; j < k; ++j) {
         // The solver leaves the sign free; print the vector with a positive sum.
         double sum = 0.0;
         for (int32_t i = 0; i < n; ++i) sum += vectors[j * n + i];
         const double sign = sum < 0.0 ? -1.0 : 1.0;
-        std::printf("    eigenvalue %.6f, vector:", values[j]);
+        std::printf("  eigenvalue %.6f, vector:", values[j]);
         for (int32_t i = 0; i < n; ++i) std::printf(" %.4f", sign * vectors[j * n + i]);
         std::printf("\n");
     }
@@ -49,9 +50,11 @@ void exampleCentrality(Context &ctx) {
         const double weights[] = {1.0, 1.0, 1.0, 2.0, 2.0, 2.0, 1.0};
         for (int k = 0; k < 7; ++k)
             g.addWeightedLink(graph, links[k][0], links[k][1], weights[k], 0.0, &status);
-        std::printf("  centrality of the graph: call status 0x%x\n",
-                    ctx.slots().solve(inst, graph));
-        printPairs(ctx, inst, 7);
+        if (ctx.slots().solve(inst, graph) == 0) printPairs(ctx, inst, 7);
+        explain(
+            "The vector is each node's centrality: the hub 0 of the star scores low, for "
+            "its neighbours are leaves; nodes 3, 4 and 5 of the heavy triangle score "
+            "highest, for they are strongly linked to each other.");
 
         // The path 0-1-2-3 as a matrix with 2 on the diagonal (a shifted
         // Laplacian-like form): both triangles stored, rows in order.
@@ -61,11 +64,11 @@ void exampleCentrality(Context &ctx) {
         const double values[] = {2, -1, -1, 2, -1, -1, 2, -1, -1, 2};
         ctx.slots().setIntOption(inst, ZT_OPT_COUNT_LIMIT, 2);     // two eigenpairs
         ctx.slots().setIntOption(inst, ZT_CENTRALITY_OPT_END, 1);  // the smallest ones
-        std::printf("  two smallest of a 4 x 4 matrix: call status 0x%x\n",
-                    ctx.slots().solveEigenMatrix(inst, 4, 4, 10, starts, lengths, columns, values));
-        printPairs(ctx, inst, 4);
-        std::printf("    (exact: %.6f and %.6f)\n", 2.0 - 2.0 * std::cos(M_PI / 5.0),
-                    2.0 - 2.0 * std::cos(2.0 * M_PI / 5.0));
+        std::printf("  the two smallest eigenpairs of a 4 x 4 matrix (slot solveEigenMatrix):\n");
+        if (ctx.slots().solveEigenMatrix(inst, 4, 4, 10, starts, lengths, columns, values) == 0)
+            printPairs(ctx, inst, 4);
+        std::printf("  > The exact eigenvalues are 2 - 2 cos(k pi / 5): %.6f and %.6f.\n",
+                    2.0 - 2.0 * std::cos(M_PI / 5.0), 2.0 - 2.0 * std::cos(2.0 * M_PI / 5.0));
     }
     if (inst != nullptr) ctx.slots().instanceDestroy(inst);
     if (graph != nullptr) g.destroy(graph);

@@ -14,28 +14,31 @@ void exampleCliques(Context &ctx) {
     if (graph != nullptr && inst != nullptr) {
         const int32_t links[][2] = {{0, 1}, {1, 2}, {0, 2}, {1, 3}, {2, 3}, {3, 4}};
         for (const auto &l : links) g.addLink(graph, l[0], l[1], &status);
-        ctx.slots().setIntOption(inst, ZT_OPT_LOG_LEVEL, 2);
-        std::printf("  call status 0x%x\n", ctx.slots().solve(inst, graph));
         int32_t word = 0, count = 0;
+        ctx.slots().solve(inst, graph);
         ctx.slots().getIntResult(inst, ZT_RES_STATUS, &word);
         ctx.slots().getIntResult(inst, ZT_RES_COUNT1, &count);
-        std::printf("  status %d, %d maximal cliques\n", word, count);
         uint64_t total = 0;
         ctx.slots().getResultCount(inst, ZT_CLIQUES_RES_MEMBERS, &total);
         int32_t sizes[16] = {}, members[64] = {};
-        if (count <= 16 && total <= 64 &&
+        if (word == ZT_CLIQUES_STATUS_DONE && count <= 16 && total <= 64 &&
             ctx.slots().getIntArray(inst, ZT_CLIQUES_RES_SIZES, static_cast<uint64_t>(count),
                                     sizes) == 0 &&
             ctx.slots().getIntArray(inst, ZT_CLIQUES_RES_MEMBERS, total, members) == 0) {
+            std::printf("  %d maximal cliques:", count);
             int32_t at = 0;
             for (int32_t k = 0; k < count; ++k) {
-                std::printf("    {");
+                std::printf(" {");
                 for (int32_t m = 0; m < sizes[k]; ++m)
                     std::printf(m == 0 ? "%d" : ", %d", members[at + m]);
-                std::printf("}\n");
+                std::printf("}");
                 at += sizes[k];
             }
+            std::printf("\n");
         }
+        explain(
+            "The two triangles share the link 1-2, the pendant link 3-4 is a clique "
+            "of two, and the lone node 5 a clique of one.");
     }
     if (inst != nullptr) ctx.slots().instanceDestroy(inst);
     if (graph != nullptr) g.destroy(graph);

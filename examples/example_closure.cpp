@@ -1,5 +1,5 @@
 // Transitive closure of a directed path with a back link: the closure graph
-// read through its handle (result 1700) and as lists of link ends.
+// read through its handle (result 1700), its links as lists of their ends.
 #include "examples/examples.h"
 
 namespace demo {
@@ -15,23 +15,25 @@ void exampleClosure(Context &ctx) {
     if (graph != nullptr && inst != nullptr) {
         const int32_t links[][2] = {{0, 1}, {1, 2}, {2, 1}, {2, 3}};
         for (const auto &l : links) g.addLink(graph, l[0], l[1], &status);
-        std::printf("  call status 0x%x\n", ctx.slots().solve(inst, graph));
         int32_t word = 0;
+        ctx.slots().solve(inst, graph);
         ctx.slots().getIntResult(inst, ZT_RES_STATUS, &word);
         auto *closure =
             static_cast<Graph *>(ctx.slots().getResultHandle(inst, ZT_RES_CLOSURE_GRAPH, &status));
-        std::printf("  status %d, closure graph %s with %lld links\n", word,
-                    closure != nullptr ? "handed out" : "missing",
-                    static_cast<long long>(closure != nullptr ? closure->linkCount : 0));
         uint64_t count = 0;
         ctx.slots().getResultCount(inst, ZT_CLOSURE_RES_TAILS, &count);
         int32_t tails[32] = {}, heads[32] = {};
-        if (count <= 32 && ctx.slots().getIntArray(inst, ZT_CLOSURE_RES_TAILS, count, tails) == 0 &&
+        if (word == ZT_CLOSURE_STATUS_DONE && closure != nullptr && count <= 32 &&
+            ctx.slots().getIntArray(inst, ZT_CLOSURE_RES_TAILS, count, tails) == 0 &&
             ctx.slots().getIntArray(inst, ZT_CLOSURE_RES_HEADS, count, heads) == 0) {
-            std::printf("   ");
+            std::printf("  the closure graph (ZT_RES_CLOSURE_GRAPH) holds %lld links:",
+                        static_cast<long long>(closure->linkCount));
             for (uint64_t k = 0; k < count; ++k) std::printf(" %d->%d", tails[k], heads[k]);
             std::printf("\n");
         }
+        explain(
+            "A link u->v of the closure says v can be reached from u: 0 reaches every "
+            "node, 3 none, and 1 and 2 reach themselves round their cycle.");
     }
     // The closure graph lives in the graph's environment: the instance (and
     // the graph with it) goes before that environment's pool.

@@ -7,21 +7,29 @@ namespace demo {
 
 namespace {
 
-void printComponents(Context &ctx, Instance *inst) {
+// The components as sets of nodes.
+void printComponents(Context &ctx, Instance *inst, const char *what) {
     int32_t word = 0, count = 0;
     uint64_t nodes = 0;
     ctx.slots().getIntResult(inst, ZT_RES_STATUS, &word);
     ctx.slots().getIntResult(inst, ZT_RES_COUNT1, &count);
     ctx.slots().getResultCount(inst, ZT_CONCOMP_RES_COMPONENTS, &nodes);
-    std::printf("  status %d, %d components\n", word, count);
     int32_t component[16] = {};
-    if (nodes <= 16 &&
-        ctx.slots().getIntArray(inst, ZT_CONCOMP_RES_COMPONENTS, nodes, component) == 0) {
-        std::printf("   ");
+    if (word != ZT_CONCOMP_STATUS_SOLVED || nodes > 16 ||
+        ctx.slots().getIntArray(inst, ZT_CONCOMP_RES_COMPONENTS, nodes, component) != 0)
+        return;
+    std::printf("  %d %s:", count, what);
+    for (int32_t c = 0; c < count; ++c) {
+        std::printf(" {");
+        const char *sep = "";
         for (uint64_t v = 0; v < nodes; ++v)
-            std::printf(" node %llu: %d", static_cast<unsigned long long>(v), component[v]);
-        std::printf("\n");
+            if (component[v] == c) {
+                std::printf("%s%llu", sep, static_cast<unsigned long long>(v));
+                sep = ", ";
+            }
+        std::printf("}");
     }
+    std::printf("\n");
 }
 
 }  // namespace
@@ -41,9 +49,11 @@ void exampleComponents(Context &ctx) {
         if (graph != nullptr) {
             const int32_t links[][2] = {{0, 1}, {1, 2}, {2, 0}, {2, 3}, {3, 4}, {4, 3}};
             for (const auto &l : links) g.addLink(graph, l[0], l[1], &status);
-            std::printf("  directed graph of 6 nodes: call status 0x%x\n",
-                        ctx.slots().solve(inst, graph));
-            printComponents(ctx, inst);
+            if (ctx.slots().solve(inst, graph) == 0)
+                printComponents(ctx, inst, "strongly connected components");
+            explain(
+                "0, 1 and 2 reach each other round their cycle, as 3 and 4 do; 2 -> 3 "
+                "leads one way only, and 5 has no links.");
             printJournal(ctx);
             g.destroy(graph);
         }
@@ -61,10 +71,10 @@ void exampleComponents(Context &ctx) {
         }
         net->linkCount = 6;
         net->nodeCount = 6;
-        ctx.slots().setIntOption(inst, ZT_CONCOMP_OPT_METHOD, 1);
-        std::printf("  network arrays by union-find: call status 0x%x\n",
-                    ctx.slots().solveNetwork(inst, net));
-        printComponents(ctx, inst);
+        ctx.slots().setIntOption(inst, ZT_CONCOMP_OPT_METHOD, 1);  // union-find
+        if (ctx.slots().solveNetwork(inst, net) == 0)
+            printComponents(ctx, inst, "connected components of the same links, both ways");
+        explain("Taken without their direction, the links join 0 to 4 into one part.");
         printJournal(ctx);
         g.netDestroy(net);
     }

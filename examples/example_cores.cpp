@@ -10,8 +10,12 @@ void printCores(Context &ctx, Instance *inst, uint32_t id, const char *what) {
     uint64_t n = 0;
     ctx.slots().getResultCount(inst, id, &n);
     int32_t cores[16] = {};
-    if (n == 0 || n > 16 || ctx.slots().getIntArray(inst, id, n, cores) != 0) return;
-    std::printf("    %s:", what);
+    int32_t word = 0;
+    ctx.slots().getIntResult(inst, ZT_RES_STATUS, &word);
+    if (word != ZT_CORES_STATUS_DONE || n == 0 || n > 16 ||
+        ctx.slots().getIntArray(inst, id, n, cores) != 0)
+        return;
+    std::printf("  %s:", what);
     for (uint64_t i = 0; i < n; ++i) std::printf(" %d", cores[i]);
     std::printf("\n");
 }
@@ -39,13 +43,19 @@ void exampleCores(Context &ctx) {
     Graph *b = build(ctx, directed, 5, arrows, 5);
     Instance *inst = createInstance(ctx, ZT_KIND_CORES);
     if (a != nullptr && b != nullptr && inst != nullptr) {
-        ctx.slots().setIntOption(inst, ZT_OPT_LOG_LEVEL, 1);
-        std::printf("  undirected: call status 0x%x\n", ctx.slots().solve(inst, a));
-        printCores(ctx, inst, 1104, "cores by degree");
-        ctx.slots().setIntOption(inst, 240, 3);  // in-degree, then out-degree
-        std::printf("  directed, mode 3: call status 0x%x\n", ctx.slots().solve(inst, b));
-        printCores(ctx, inst, 1105, "cores by in-degree");
-        printCores(ctx, inst, 1104, "cores by out-degree");
+        if (ctx.slots().solve(inst, a) == 0)
+            printCores(ctx, inst, ZT_CORES_RES_OUT, "core numbers of nodes 0-5");
+        explain(
+            "Nodes 0-3 form a clique, in which each has 3 neighbours: the 3-core; the "
+            "path 3-4-5 hanging off it adds nodes of core 1.");
+        ctx.slots().setIntOption(inst, ZT_CORES_OPT_MODE, 3);  // in-degree and out-degree
+        if (ctx.slots().solve(inst, b) == 0) {
+            printCores(ctx, inst, ZT_CORES_RES_IN, "a digraph's nodes 0-4 by in-degree");
+            printCores(ctx, inst, ZT_CORES_RES_OUT, "and by out-degree");
+        }
+        explain(
+            "The cycle 0 -> 1 -> 2 -> 0 keeps one link in and one out at each of its "
+            "nodes; node 3 only sends, node 4 only receives.");
     }
     if (inst != nullptr) ctx.slots().instanceDestroy(inst);
     if (a != nullptr) g.destroy(a);

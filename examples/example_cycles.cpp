@@ -7,27 +7,27 @@ namespace demo {
 
 namespace {
 
-void printCycles(Context &ctx, Instance *inst) {
+void printCycles(Context &ctx, Instance *inst, const char *what) {
     int32_t word = 0, count = 0;
     ctx.slots().getIntResult(inst, ZT_RES_STATUS, &word);
     ctx.slots().getIntResult(inst, ZT_RES_COUNT1, &count);
-    std::printf("  status %d, %d cycles\n", word, count);
     uint64_t total = 0;
     ctx.slots().getResultCount(inst, ZT_CYCLES_RES_ENTRIES, &total);
     int32_t lengths[16] = {}, entries[128] = {};
-    if (count > 16 || total > 128 ||
+    if (word != ZT_CYCLES_STATUS_DONE || count > 16 || total > 128 ||
         ctx.slots().getIntArray(inst, ZT_CYCLES_RES_LENGTHS, static_cast<uint64_t>(count),
                                 lengths) != 0 ||
         ctx.slots().getIntArray(inst, ZT_CYCLES_RES_ENTRIES, total, entries) != 0)
         return;
+    std::printf("  %s:", what);
     int32_t at = 0;
     for (int32_t k = 0; k < count; ++k) {
-        std::printf("    ");
+        std::printf(k == 0 ? " " : ", ");
         for (int32_t m = 0; m < lengths[k]; ++m)
             std::printf(m == 0 ? "%d" : " -> %d", entries[at + m]);
-        std::printf("\n");
         at += lengths[k];
     }
+    std::printf("\n");
 }
 
 }  // namespace
@@ -44,12 +44,13 @@ void exampleCycles(Context &ctx) {
     if (graph != nullptr && inst != nullptr) {
         const int32_t links[][2] = {{0, 1}, {1, 2}, {2, 0}, {2, 3}, {3, 1}, {3, 4}};
         for (const auto &l : links) g.addLink(graph, l[0], l[1], &status);
-        ctx.slots().setIntOption(inst, ZT_OPT_LOG_LEVEL, 1);
-        std::printf("  one cycle: call status 0x%x\n", ctx.slots().solve(inst, graph));
-        printCycles(ctx, inst);
-        ctx.slots().setIntOption(inst, ZT_CYCLES_OPT_MODE, 0);  // all cycles
-        std::printf("  all cycles: call status 0x%x\n", ctx.slots().solve(inst, graph));
-        printCycles(ctx, inst);
+        if (ctx.slots().solve(inst, graph) == 0) printCycles(ctx, inst, "the first cycle met");
+        ctx.slots().setIntOption(inst, ZT_CYCLES_OPT_MODE, 0);  // every cycle
+        if (ctx.slots().solve(inst, graph) == 0) printCycles(ctx, inst, "every cycle");
+        explain(
+            "Each cycle is listed from its smallest node and closes on it; node 4 is a "
+            "dead end and lies on none. The search for every cycle runs on a worker "
+            "thread that the module asks of the host.");
     }
     if (inst != nullptr) ctx.slots().instanceDestroy(inst);
     if (graph != nullptr) g.destroy(graph);

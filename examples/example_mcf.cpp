@@ -1,7 +1,7 @@
 // A small transportation problem as a minimum-cost flow: two plants ship to
 // three stores over capacitated routes.  Solved on network arrays (entry
 // slot 21), then as a directed graph with the same data (slot 20); prints
-// the flows, the node duals and the reduced costs.
+// the flows and the reduced costs of the routes at their capacity.
 #include "examples/examples.h"
 
 namespace demo {
@@ -16,23 +16,27 @@ constexpr double kCost[] = {4.0, 6.0, 9.0, 5.0, 3.0, 7.0};
 constexpr double kCapacity[] = {15.0, 20.0, 20.0, 20.0, 10.0, 20.0};
 constexpr int32_t kRouteCount = 6;
 
+// The cost of an optimal flow, or false without one.
+bool optimalCost(Context &ctx, Instance *inst, double *cost) {
+    int32_t word = 0;
+    ctx.slots().getIntResult(inst, ZT_RES_STATUS, &word);
+    ctx.slots().getDoubleResult(inst, ZT_RES_OBJECTIVE, cost);
+    return word == ZT_MCF_STATUS_OPTIMAL;
+}
+
 void printFlow(Context &ctx, Instance *inst) {
-    int32_t status = 0, pivots = 0;
-    double objective = 0.0;
-    ctx.slots().getIntResult(inst, ZT_RES_STATUS, &status);
-    ctx.slots().getIntResult(inst, ZT_MCF_RES_ITERATIONS, &pivots);
-    ctx.slots().getDoubleResult(inst, ZT_RES_OBJECTIVE, &objective);
-    std::printf("  status %d (3 = optimal), %d pivots, cost %g\n", status, pivots, objective);
-    double flow[kRouteCount] = {}, reduced[kRouteCount] = {}, dual[kNodes] = {};
-    if (ctx.slots().getDoubleArray(inst, ZT_MCF_RES_FLOWS, kRouteCount, flow) != 0) return;
-    ctx.slots().getDoubleArray(inst, ZT_MCF_RES_REDUCED_COSTS, kRouteCount, reduced);
-    ctx.slots().getDoubleArray(inst, ZT_MCF_RES_DUALS, kNodes, dual);
-    for (int32_t k = 0; k < kRouteCount; ++k)
-        std::printf("    plant %d -> store %d: %5g of %g (cost %g, reduced cost %g)\n",
-                    kRoutes[k][0], kRoutes[k][1], flow[k], kCapacity[k], kCost[k], reduced[k]);
-    std::printf("    node duals:");
-    for (int32_t i = 0; i < kNodes; ++i) std::printf(" %g", dual[i]);
-    std::printf("\n");
+    double cost = 0.0, flow[kRouteCount] = {}, reduced[kRouteCount] = {};
+    if (!optimalCost(ctx, inst, &cost) ||
+        ctx.slots().getDoubleArray(inst, ZT_MCF_RES_FLOWS, kRouteCount, flow) != 0 ||
+        ctx.slots().getDoubleArray(inst, ZT_MCF_RES_REDUCED_COSTS, kRouteCount, reduced) != 0)
+        return;
+    std::printf("  least shipping cost %g:\n", cost);
+    for (int32_t k = 0; k < kRouteCount; ++k) {
+        std::printf("    plant %d -> store %d: %2g of %2g at %g a unit", kRoutes[k][0],
+                    kRoutes[k][1], flow[k], kCapacity[k], kCost[k]);
+        if (reduced[k] < 0.0) std::printf(", full: one unit more room would save %g", -reduced[k]);
+        std::printf("\n");
+    }
 }
 
 }  // namespace
@@ -71,13 +75,15 @@ void exampleMcf(Context &ctx) {
         }
         network->linkCount = kRouteCount;
         network->nodeCount = kNodes;
-        ctx.slots().setIntOption(inst, ZT_OPT_LOG_LEVEL, 1);
-        std::printf("  on network arrays (slot 21): call status 0x%x\n",
-                    ctx.slots().solveNetwork(inst, network));
-        printFlow(ctx, inst);
+        if (ctx.slots().solveNetwork(inst, network) == 0) printFlow(ctx, inst);
+        explain(
+            "Every store gets its demand and every plant ships its supply; a negative "
+            "reduced cost (ZT_MCF_RES_REDUCED_COSTS) marks a route whose capacity holds the cost "
+            "up.");
         printJournal(ctx);
-        std::printf("  on the graph (slot 20): call status 0x%x\n", ctx.slots().solve(inst, graph));
-        printFlow(ctx, inst);
+        double cost = 0.0;
+        if (ctx.slots().solve(inst, graph) == 0 && optimalCost(ctx, inst, &cost))
+            std::printf("  the same network as a graph: least cost %g\n", cost);
     }
     if (inst != nullptr) ctx.slots().instanceDestroy(inst);
     if (network != nullptr) g.netDestroy(network);

@@ -1,9 +1,9 @@
 // A small production plan as a linear program whose rows form a network
 // after scaling and a change of sign: two plants (capacity rows, "at most"),
 // a depot whose balance row is written in dozens (every entry 12) and a
-// store demand row.  Solved through entry slot 35; prints the primal values,
-// the row duals and the basis statuses, then reloads one column's cost
-// (slot 38) and solves again (slot 39).
+// store demand row.  Solved through entry slot 35; prints the plan and the
+// columns' basis statuses, then reloads one column's cost (slot 38) and
+// solves again (slot 39).
 #include <cfloat>
 
 #include "examples/examples.h"
@@ -30,26 +30,31 @@ constexpr int32_t kInd[8] = {0, 2, 1, 2, 2, 3, 0, 3};
 constexpr double kVal[8] = {1.0, -12.0, 1.0, -12.0, 12.0, -1.0, 1.0, -1.0};
 const char *const kColumn[kCols] = {"A->depot", "B->depot", "depot->store", "A->store"};
 
+// The basis status of a column, as slot 40 answers it.
+const char *basisWord(uint8_t status) {
+    switch (status) {
+    case 2: return "basic";
+    case 4: return "at its upper bound";
+    case 8: return "at its lower bound";
+    default: return "?";
+    }
+}
+
 void printPlan(Context &ctx, Instance *inst) {
     int32_t status = 0;
     double objective = 0.0;
     ctx.slots().getIntResult(inst, ZT_RES_STATUS, &status);
     ctx.slots().getDoubleResult(inst, ZT_RES_OBJECTIVE, &objective);
-    std::printf("  status %d (3 = optimal), cost %g\n", status, objective);
-    double x[kCols] = {}, d[kCols] = {}, y[kRows] = {};
+    double x[kCols] = {};
     uint8_t colStat[kCols] = {}, rowStat[kRows] = {};
-    if (ctx.slots().getDoubleArray(inst, ZT_MCF_RES_FLOWS, kCols, x) != 0) return;
-    ctx.slots().getDoubleArray(inst, ZT_MCF_RES_REDUCED_COSTS, kCols, d);
-    ctx.slots().getDoubleArray(inst, ZT_MCF_RES_DUALS, kRows, y);
-    const uint32_t basis = ctx.slots().getMcfBasis(inst, colStat, rowStat);
+    if (status != ZT_MCF_STATUS_OPTIMAL ||
+        ctx.slots().getDoubleArray(inst, ZT_MCF_RES_FLOWS, kCols, x) != 0 ||
+        ctx.slots().getMcfBasis(inst, colStat, rowStat) != 0)
+        return;
+    std::printf("  least cost %g:", objective);
     for (int32_t j = 0; j < kCols; ++j)
-        std::printf("    %-13s %5g (reduced cost %g, status %d)\n", kColumn[j], x[j], d[j],
-                    colStat[j]);
-    std::printf("    row duals:");
-    for (int32_t i = 0; i < kRows; ++i) std::printf(" %g", y[i]);
-    std::printf("\n    basis call 0x%x, row statuses:", basis);
-    for (int32_t i = 0; i < kRows; ++i) std::printf(" %d", rowStat[i]);
-    std::printf(" (2 basic, 4 and 8 at a bound)\n");
+        std::printf("%s %s %g (%s)", j == 0 ? "" : ",", kColumn[j], x[j], basisWord(colStat[j]));
+    std::printf("\n");
 }
 
 }  // namespace
@@ -57,19 +62,27 @@ void printPlan(Context &ctx, Instance *inst) {
 void exampleMcfLp(Context &ctx) {
     Instance *inst = createInstance(ctx, ZT_KIND_MCF);
     if (inst == nullptr) return;
-    ctx.slots().setIntOption(inst, ZT_OPT_LOG_LEVEL, 1);
-    std::printf("  slot 35: call status 0x%x\n",
-                ctx.slots().solveMcfFromLp(inst, kCols, kRows, 8, kCost, kLower, kUpper, kRhs,
-                                           kRange, kSense, kVal, kInd, kCnt, kBeg));
-    printPlan(ctx, inst);
+    if (ctx.slots().solveMcfFromLp(inst, kCols, kRows, 8, kCost, kLower, kUpper, kRhs, kRange,
+                                   kSense, kVal, kInd, kCnt, kBeg) == 0)
+        printPlan(ctx, inst);
+    explain(
+        "The store's 50 come through the depot as far as its road allows (45), the rest "
+        "straight from plant A; the statuses are the basis a linear-programming solver "
+        "can start from (slot getMcfBasis).");
     printJournal(ctx);
     // The direct route becomes cheap: reload its cost and solve again.
     const double costs[kCols] = {2.0, 1.0, 1.0, 1.5};
     const int32_t which[1] = {3};
-    const uint32_t loaded = ctx.slots().loadMcfData(inst, 1, 1, which, costs);
-    const uint32_t solved = ctx.slots().resolveMcf(inst);
-    std::printf("  slot 38 (cost of A->store 1.5): 0x%x, slot 39: 0x%x\n", loaded, solved);
-    printPlan(ctx, inst);
+    if (ctx.slots().loadMcfData(inst, 1, 1, which, costs) == 0 &&
+        ctx.slots().resolveMcf(inst) == 0) {
+        std::printf(
+            "  the direct route at 1.5 a unit, loaded (slot loadMcfData) and solved again "
+            "(slot resolveMcf):\n");
+        printPlan(ctx, inst);
+    }
+    explain(
+        "Plant A now sends all it can (40) straight to the store; plant B's 10 still "
+        "go through the depot.");
     ctx.slots().instanceDestroy(inst);
 }
 

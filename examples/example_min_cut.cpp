@@ -20,30 +20,36 @@ void exampleMinCut(Context &ctx) {
             g.addWeightedLink(graph, links[k][0], links[k][1], weights[k], 0.0, &status);
         ctx.slots().setIntOption(inst, ZT_OPT_COUNT_LIMIT, 2);
         ctx.slots().setIntOption(inst, ZT_OPT_LOG_LEVEL, 1);
-        std::printf("  call status 0x%x\n", ctx.slots().solve(inst, graph));
         int32_t word = 0, cuts = 0;
         double best = 0.0;
+        ctx.slots().solve(inst, graph);
         ctx.slots().getIntResult(inst, ZT_RES_STATUS, &word);
         ctx.slots().getIntResult(inst, ZT_RES_COUNT1, &cuts);
         ctx.slots().getDoubleResult(inst, ZT_RES_OBJECTIVE, &best);
-        std::printf("  status %d, %d cuts, smallest value %g\n", word, cuts, best);
         double values[2] = {};
         int32_t counts[2] = {}, sides[12] = {}, tails[16] = {}, heads[16] = {};
-        ctx.slots().getDoubleArray(inst, ZT_MINCUT_RES_VALUES, 2, values);
-        ctx.slots().getIntArray(inst, ZT_MINCUT_RES_LINK_COUNTS, 2, counts);
-        ctx.slots().getIntArray(inst, ZT_MINCUT_RES_SIDES, 12, sides);
-        ctx.slots().getIntArray(inst, ZT_MINCUT_RES_TAILS, 16, tails);
-        ctx.slots().getIntArray(inst, ZT_MINCUT_RES_HEADS, 16, heads);
-        int32_t at = 0;
-        for (int32_t c = 0; c < cuts && c < 2; ++c) {
-            std::printf("    cut %d: value %g, side 0 holds nodes", c + 1, values[c]);
-            for (int32_t v = 0; v < 6; ++v)
-                if (sides[c * 6 + v] == 0) std::printf(" %d", v);
-            std::printf("; crossing links");
-            for (int32_t k = 0; k < counts[c] && at < 16; ++k, ++at)
-                std::printf(" %d-%d", tails[at], heads[at]);
-            std::printf("\n");
+        if (word == ZT_MINCUT_STATUS_SOLVED &&
+            ctx.slots().getDoubleArray(inst, ZT_MINCUT_RES_VALUES, 2, values) == 0 &&
+            ctx.slots().getIntArray(inst, ZT_MINCUT_RES_LINK_COUNTS, 2, counts) == 0 &&
+            ctx.slots().getIntArray(inst, ZT_MINCUT_RES_SIDES, 12, sides) == 0 &&
+            ctx.slots().getIntArray(inst, ZT_MINCUT_RES_TAILS, 16, tails) == 0 &&
+            ctx.slots().getIntArray(inst, ZT_MINCUT_RES_HEADS, 16, heads) == 0) {
+            std::printf("  the lightest cut weighs %g\n", best);
+            int32_t at = 0;
+            for (int32_t c = 0; c < cuts && c < 2; ++c) {
+                std::printf("  cut %d of weight %g puts nodes", c + 1, values[c]);
+                for (int32_t v = 0; v < 6; ++v)
+                    if (sides[c * 6 + v] == 0) std::printf(" %d", v);
+                std::printf(" on one side, cutting");
+                for (int32_t k = 0; k < counts[c] && at < 16; ++k, ++at)
+                    std::printf(" %d-%d", tails[at], heads[at]);
+                std::printf("\n");
+            }
         }
+        explain(
+            "The two links between the triangles (1 and 1.5) weigh less than any two "
+            "inside one (3 each): cutting them parts the network most cheaply. The "
+            "second cut is the next one the search found (ZT_OPT_COUNT_LIMIT asks for two).");
     }
     if (inst != nullptr) ctx.slots().instanceDestroy(inst);
     if (graph != nullptr) g.destroy(graph);

@@ -1,5 +1,5 @@
-// A minimum spanning tree of a small weighted graph, solved once on the
-// graph (entry slot 20) and once on the same network held in arrays (slot 21).
+// A minimum spanning tree of five towns' roads, solved once on the graph
+// (entry slot 20) and once on the same network held in arrays (slot 21).
 #include "examples/examples.h"
 
 namespace demo {
@@ -10,22 +10,27 @@ constexpr int32_t kLinks[][2] = {{0, 1}, {0, 2}, {1, 2}, {1, 3}, {2, 3}, {3, 4},
 constexpr double kWeights[] = {4.0, 1.0, 2.0, 5.0, 8.0, 3.0, 9.0};
 constexpr int32_t kLinkCount = 7;
 
+// The tree's total weight, 0 when no tree was found.
+double treeWeight(Context &ctx, Instance *inst) {
+    int32_t word = 0;
+    double total = 0.0;
+    ctx.slots().getIntResult(inst, ZT_RES_STATUS, &word);
+    ctx.slots().getDoubleResult(inst, ZT_RES_OBJECTIVE, &total);
+    return word == ZT_MST_STATUS_SOLVED ? total : 0.0;
+}
+
 void printTree(Context &ctx, Instance *inst) {
-    int32_t status = 0;
-    ctx.slots().getIntResult(inst, ZT_RES_STATUS, &status);
     uint64_t count = 0;
     ctx.slots().getResultCount(inst, ZT_MST_RES_TAILS, &count);
-    int32_t tails[8] = {}, heads[8] = {}, index[8] = {};
-    double weights[8] = {}, total = 0.0;
-    ctx.slots().getIntArray(inst, ZT_MST_RES_TAILS, 8, tails);
-    ctx.slots().getIntArray(inst, ZT_MST_RES_HEADS, 8, heads);
-    ctx.slots().getIntArray(inst, ZT_RES_LINKS, 8, index);
-    ctx.slots().getDoubleArray(inst, ZT_MST_RES_WEIGHTS, 8, weights);
-    ctx.slots().getDoubleResult(inst, ZT_RES_OBJECTIVE, &total);
-    std::printf("  status %d, %llu tree links, total weight %g\n", status,
-                static_cast<unsigned long long>(count), total);
-    for (uint64_t k = 0; k < count && k < 8; ++k)
-        std::printf("    link %d: %d - %d, weight %g\n", index[k], tails[k], heads[k], weights[k]);
+    int32_t tails[8] = {}, heads[8] = {};
+    double weights[8] = {};
+    if (count > 8 || ctx.slots().getIntArray(inst, ZT_MST_RES_TAILS, 8, tails) != 0 ||
+        ctx.slots().getIntArray(inst, ZT_MST_RES_HEADS, 8, heads) != 0 ||
+        ctx.slots().getDoubleArray(inst, ZT_MST_RES_WEIGHTS, 8, weights) != 0)
+        return;
+    std::printf("  the tree's %llu roads, lightest first:", static_cast<unsigned long long>(count));
+    for (uint64_t k = 0; k < count; ++k) std::printf(" %d-%d (%g)", tails[k], heads[k], weights[k]);
+    std::printf("\n  total length %g\n", treeWeight(ctx, inst));
 }
 
 }  // namespace
@@ -49,12 +54,14 @@ void exampleMst(Context &ctx) {
         }
         network->linkCount = kLinkCount;
         network->nodeCount = 5;
-        std::printf("  on the graph (slot 20): call status 0x%x\n", ctx.slots().solve(inst, graph));
-        printTree(ctx, inst);
+        if (ctx.slots().solve(inst, graph) == 0) printTree(ctx, inst);
+        explain(
+            "4 roads join the 5 towns; each road left out (0-1, 2-3, 2-4) is longer "
+            "than every road on the tree's path between its towns.");
         printJournal(ctx);
-        std::printf("  on network arrays (slot 21): call status 0x%x\n",
-                    ctx.slots().solveNetwork(inst, network));
-        printTree(ctx, inst);
+        if (ctx.slots().solveNetwork(inst, network) == 0)
+            std::printf("  the same roads held in network arrays: total length %g\n",
+                        treeWeight(ctx, inst));
     }
     if (inst != nullptr) ctx.slots().instanceDestroy(inst);
     if (network != nullptr) g.netDestroy(network);

@@ -1,20 +1,27 @@
-// Shortest paths: Dijkstra from node 0 of a small weighted road map, the
-// path to node 4 traced from the predecessors (slot 34), then hop counts,
-// and a solve refused for a cycle of negative length.
+// Shortest paths: Dijkstra from town 0 of a small road map, the way to town
+// 4 traced from the predecessors (slot 34), then hop counts, and a solve
+// refused for a cycle of negative length.
 #include "examples/examples.h"
 
 namespace demo {
 
 namespace {
 
-void printDistances(Context &ctx, Instance *inst, int32_t n) {
+// The status word of the last solve.
+int32_t statusWord(Context &ctx, Instance *inst) {
     int32_t word = 0;
     ctx.slots().getIntResult(inst, ZT_RES_STATUS, &word);
+    return word;
+}
+
+void printDistances(Context &ctx, Instance *inst, int32_t n, const char *what) {
     double distance[8] = {};
-    std::printf("  status %d;", word);
-    if (ctx.slots().getDoubleArray(inst, ZT_SP_RES_DISTANCES, static_cast<uint64_t>(n), distance) ==
-        0)
-        for (int32_t v = 0; v < n; ++v) std::printf(" d(%d) = %g", v, distance[v]);
+    if (statusWord(ctx, inst) != ZT_SP_STATUS_SOLVED ||
+        ctx.slots().getDoubleArray(inst, ZT_SP_RES_DISTANCES, static_cast<uint64_t>(n), distance) !=
+            0)
+        return;
+    std::printf("  %s from town 0:", what);
+    for (int32_t v = 0; v < n; ++v) std::printf(" %d: %g", v, distance[v]);
     std::printf("\n");
 }
 
@@ -39,32 +46,40 @@ void exampleShortestPaths(Context &ctx) {
         for (const auto &r : roads) g.addWeightedLink(graph, r.a, r.b, r.w, 0.0, &status);
 
         ctx.slots().setIntOption(inst, ZT_SP_OPT_SOURCE, 0);
-        ctx.slots().setIntOption(inst, ZT_SP_OPT_SINK, 4);
-        std::printf("  Dijkstra from 0 to 4: call status 0x%x\n", ctx.slots().solve(inst, graph));
-        printDistances(ctx, inst, 5);
-        double objective = 0.0;
-        ctx.slots().getDoubleResult(inst, ZT_RES_OBJECTIVE, &objective);
+        ctx.slots().solve(inst, graph);
+        printDistances(ctx, inst, 5, "road distances");
         int32_t pred[5] = {}, path[5] = {};
         uint32_t length = 0;
-        if (ctx.slots().getIntArray(inst, ZT_SP_RES_PREDECESSORS, 5, pred) == 0 &&
+        if (statusWord(ctx, inst) == ZT_SP_STATUS_SOLVED &&
+            ctx.slots().getIntArray(inst, ZT_SP_RES_PREDECESSORS, 5, pred) == 0 &&
             ctx.slots().tracePath(inst, 0, 4, pred, path, &length) == 0) {
-            std::printf("  shortest path of length %g:", objective);
+            std::printf("  the shortest way to town 4:");
             for (uint32_t k = 0; k < length; ++k) std::printf(" %d", path[k]);
             std::printf("\n");
         }
+        explain(
+            "Going 0-2-1 (1 + 2) beats the direct road 0-1 (4), so town 1 lies 3 away "
+            "and the way to 4 bends through 2; the path is traced back from each "
+            "town's predecessor (ZT_SP_RES_PREDECESSORS, slot tracePath).");
 
         ctx.slots().setIntOption(inst, ZT_SP_OPT_USE_WEIGHTS, 0);
-        ctx.slots().setIntOption(inst, ZT_SP_OPT_SINK, static_cast<uint32_t>(-1234));
-        std::printf("  hop counts from 0: call status 0x%x\n", ctx.slots().solve(inst, graph));
-        printDistances(ctx, inst, 5);
+        ctx.slots().solve(inst, graph);
+        printDistances(ctx, inst, 5, "roads to take");
+        explain(
+            "With ZT_SP_OPT_USE_WEIGHTS = 0 every road counts 1: the fewest roads, not the "
+            "shortest way.");
 
         // A negative road on an undirected map is a cycle of negative length.
         ctx.slots().setIntOption(inst, ZT_SP_OPT_USE_WEIGHTS, 1);
         g.addWeightedLink(graph, 1, 4, -1.0, 0.0, &status);
-        std::printf("  after adding a road of length -1: call status 0x%x\n",
-                    ctx.slots().solve(inst, graph));
-        printDistances(ctx, inst, 5);
+        ctx.slots().solve(inst, graph);
+        if (statusWord(ctx, inst) == ZT_SP_STATUS_NEGATIVE_CYCLE)
+            std::printf("  with a road 1-4 of length -1: refused, status word %d\n",
+                        ZT_SP_STATUS_NEGATIVE_CYCLE);
         printJournal(ctx);
+        explain(
+            "Driving 1-4-1 again and again makes every way shorter without end, so no "
+            "distance has a meaning and the demo reads none.");
         g.destroy(graph);
     }
     g.specFree(spec);

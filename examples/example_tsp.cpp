@@ -20,25 +20,25 @@ double roadLength(int32_t a, int32_t b) {
     return std::round(std::sqrt(dx * dx + dy * dy));
 }
 
-void printTour(Context &ctx, Instance *inst) {
+// The tour town by town, its length, and whether the bound proves it shortest.
+void printTour(Context &ctx, Instance *inst, const char *what) {
     int32_t status = 0, found = 0;
     double length = 0.0, bound = 0.0;
     ctx.slots().getIntResult(inst, ZT_RES_STATUS, &status);
     ctx.slots().getIntResult(inst, ZT_RES_SOLUTION, &found);
     ctx.slots().getDoubleResult(inst, ZT_RES_OBJECTIVE, &length);
     ctx.slots().getDoubleResult(inst, ZT_TSP_RES_LOWER_BOUND, &bound);
-    std::printf(
-        "  status %d (3 = optimal, 20 = heuristic tour), %d tours found, length %g, "
-        "lower bound %g\n",
-        status, found, length, bound);
-    int32_t from[kTowns] = {}, to[kTowns] = {};
-    double weight[kTowns] = {};
-    if (ctx.slots().getIntArray(inst, ZT_TSP_RES_STEP_FROM, kTowns, from) != 0) return;
-    ctx.slots().getIntArray(inst, ZT_TSP_RES_STEP_TO, kTowns, to);
-    ctx.slots().getDoubleArray(inst, ZT_TSP_RES_STEP_WEIGHT, kTowns, weight);
-    std::printf("   ");
-    for (int32_t k = 0; k < kTowns; ++k) std::printf(" %d->%d (%g)", from[k], to[k], weight[k]);
-    std::printf("\n");
+    int32_t from[kTowns] = {};
+    if (found < 1 || ctx.slots().getIntArray(inst, ZT_TSP_RES_STEP_FROM, kTowns, from) != 0) {
+        std::printf("  %s: no tour (status %d)\n", what, status);
+        return;
+    }
+    std::printf("  %s:", what);
+    for (int32_t k = 0; k < kTowns; ++k) std::printf(" %d", from[k]);
+    std::printf(" %d, length %g", from[0], length);
+    if (status == ZT_TSP_STATUS_OPTIMAL) std::printf(", proved shortest\n");
+    else
+        std::printf(", not proved: the bound is %g (status %d)\n", bound, status);
 }
 
 Graph *roadMap(Context &ctx, GraphSpec *spec, bool oneWay) {
@@ -78,10 +78,10 @@ void exampleTsp(Context &ctx) {
         streets = roadMap(ctx, directedSpec, true);
     }
     if (inst != nullptr && roads != nullptr) {
-        ctx.slots().setIntOption(inst, ZT_OPT_LOG_LEVEL, 1);
-        std::printf("  road map, %d towns (slot 20): call status 0x%x\n", kTowns,
-                    ctx.slots().solve(inst, roads));
-        printTour(ctx, inst);
+        if (ctx.slots().solve(inst, roads) == 0) printTour(ctx, inst, "the shortest round trip");
+        explain(
+            "The heuristics found the tour and the mixed-integer solver's lower bound "
+            "meets its length, which proves no round trip is shorter.");
         printJournal(ctx);
         // Close the first road of the tour (upper bound 0) and solve again.
         GraphLink *links[kTowns] = {};
@@ -93,23 +93,28 @@ void exampleTsp(Context &ctx) {
                 for (int32_t b = a + 1; b < kTowns; ++b, ++index)
                     if ((a == tail && b == head) || (a == head && b == tail)) {
                         const double closed = 0.0;
-                        ctx.slots().setTspBounds(inst, 3, 1, &index, &closed);
-                        std::printf("  road %d-%d closed (slot 42), solved again: 0x%x\n", a, b,
-                                    ctx.slots().solve(inst, roads));
+                        ctx.slots().setTspBounds(inst, ZT_TSP_BOUNDS_UPPER, 1, &index, &closed);
+                        if (ctx.slots().solve(inst, roads) == 0) {
+                            std::printf(
+                                "  road %d-%d closed (its upper bound 0, slot setTspBounds):\n", a,
+                                b);
+                            printTour(ctx, inst, "the shortest round trip left");
+                        }
                     }
-            printTour(ctx, inst);
         }
-        ctx.slots().setIntOption(inst, ZT_OPT_LOG_LEVEL, 0);
         ctx.slots().setIntOption(inst, ZT_TSP_OPT_USE_MILP, 0);
-        std::printf("  heuristics only (option 220 = 0, road 0-1 still closed): 0x%x\n",
-                    ctx.slots().solve(inst, roads));
-        printTour(ctx, inst);
+        if (ctx.slots().solve(inst, roads) == 0)
+            printTour(ctx, inst, "the heuristics alone, road still closed");
+        explain(
+            "Without the solver (ZT_TSP_OPT_USE_MILP = 0) the same tour comes back, but only a "
+            "weaker bound: status 20 says the tour is a heuristic one.");
     }
     if (oneWay != nullptr && streets != nullptr) {
-        ctx.slots().setIntOption(oneWay, ZT_OPT_LOG_LEVEL, 0);
-        std::printf("  one-way streets, solved as a symmetric tour on %d nodes: 0x%x\n", 2 * kTowns,
-                    ctx.slots().solve(oneWay, streets));
-        printTour(ctx, oneWay);
+        if (ctx.slots().solve(oneWay, streets) == 0)
+            printTour(ctx, oneWay, "one-way streets, the shortest round trip");
+        explain(
+            "A digraph is solved as a symmetric tour on twice the towns, each town "
+            "beside its twin; the tour read back follows the streets' directions.");
     }
     printJournal(ctx);
     if (inst != nullptr) ctx.slots().instanceDestroy(inst);

@@ -1,5 +1,5 @@
-// The example problems the demo solves, one line per example; each lives in
-// its own examples/example_*.cpp.
+// The example problems the demo solves, one per kind; each lives in its own
+// examples/example_*.cpp.
 #pragma once
 
 #include <vector>
@@ -8,7 +8,6 @@
 
 namespace demo {
 
-void exampleGraph(Context &);
 void exampleMst(Context &);
 void exampleMinCut(Context &);
 void exampleBiconnected(Context &);
@@ -25,22 +24,34 @@ void exampleCentrality(Context &);
 void exampleTsp(Context &);
 
 inline const std::vector<ExampleEntry> kExamples = {
-    {"graph store: a small directed graph", exampleGraph},
-    {"minimum spanning tree: a graph and the same network in arrays", exampleMst},
-    {"minimum cut: two triangles joined by two links", exampleMinCut},
-    {"biconnected components: a bow tie with a tail", exampleBiconnected},
-    {"linear assignment: a cost matrix, then workers and jobs as a graph", exampleAssignment},
-    {"maximal cliques: two triangles on one edge, a pendant, a lone node", exampleCliques},
-    {"components: a directed graph, then the same links in arrays", exampleComponents},
-    {"shortest paths: Dijkstra, a traced path, hop counts, a negative cycle", exampleShortestPaths},
-    {"minimum-cost flow: two plants ship to three stores", exampleMcf},
-    {"minimum-cost flow from a linear program: plants, a depot in dozens, a store", exampleMcfLp},
-    {"cycles: the first cycle, then every cycle of a small digraph", exampleCycles},
-    {"transitive closure: a directed path with a back link", exampleClosure},
-    {"core decomposition: a clique with a tail, then a digraph both ways", exampleCores},
-    {"eigenvector centrality: a star with a heavy triangle, then a small matrix",
+    {"minimum spanning tree", "Which roads join five towns at the least total length?", exampleMst},
+    {"minimum cut",
+     "Where does a network of two triangles, joined by two links, part most cheaply?",
+     exampleMinCut},
+    {"biconnected components and articulation points",
+     "Which nodes of a bow tie with a tail cut the graph apart when they fail?",
+     exampleBiconnected},
+    {"linear assignment", "Which worker takes which job, at the least total cost?",
+     exampleAssignment},
+    {"maximal cliques", "Which groups of nodes are all linked to each other, and cannot grow?",
+     exampleCliques},
+    {"connected and strongly connected components",
+     "Which nodes of a one-way network can reach each other both ways?", exampleComponents},
+    {"shortest paths", "How far is each town of a road map from town 0, and by which roads?",
+     exampleShortestPaths},
+    {"minimum-cost flow", "How do two plants supply three stores at the least shipping cost?",
+     exampleMcf},
+    {"minimum-cost flow from a linear program",
+     "The same question asked as a linear program whose rows form a network.", exampleMcfLp},
+    {"cycles", "Does a one-way network go round in circles, and along which cycles?",
+     exampleCycles},
+    {"transitive closure", "Which nodes can reach which, directly or through others?",
+     exampleClosure},
+    {"core decomposition", "How deep in a dense part of the graph does each node sit?",
+     exampleCores},
+    {"eigenvector centrality", "Which nodes matter most, counting who they are linked to?",
      exampleCentrality},
-    {"travelling salesman: eight towns, a closed road, one-way streets", exampleTsp},
+    {"travelling salesman", "What is the shortest round trip through eight towns?", exampleTsp},
 };
 
 }  // namespace demo

@@ -372,6 +372,41 @@ bool numberedByLowestNode(const Labels &c) {
     return true;
 }
 
+TEST_F(Components, CountWithoutAResultMatchesThePeer) {
+    // The count alone (the travelling salesman's existence test): links in
+    // both directions, self-loops and parallel links, both link forms and a
+    // directed graph, against Boost's connected components.
+    Instance *i = create(ZT_KIND_CONCOMP);
+    Environment *env = envOf(i);
+    for (uint32_t seed = 1; seed <= 8; ++seed) {
+        const int32_t n = 30 + static_cast<int32_t>(seed) * 11;
+        const std::vector<Link> links =
+            algotest::randomLinks(seed, n, static_cast<int32_t>(seed % 2 == 0 ? n * 2 : n * 4 / 5));
+        int32_t expected = 0;
+        for (int32_t label : boostConnected(n, links)) expected = std::max(expected, label + 1);
+        for (int32_t direction : {ZT_UNDIRECTED, ZT_DIRECTED_AT_TAIL}) {
+            GraphOptions o = direction == ZT_UNDIRECTED ? undirected() : directed();
+            o.linkList = seed % 3 == 0;
+            Graph *g = build(o, n, links);
+            int32_t count = -1;
+            EXPECT_EQ(GraphConComp_Count(g, env, &count), 0u);
+            EXPECT_EQ(count, expected) << seed << " direction " << direction;
+        }
+    }
+    // Refused memory answers so, with the components' message, and leaves
+    // the count as it was.
+    Graph *g = build(undirected(), 5, {{3, 4}, {0, 2}});
+    journal->clear();
+    int32_t count = -1;
+    host.faults().failAllocationAt = 1;
+    EXPECT_EQ(GraphConComp_Count(g, env, &count), ZT_E_NOMEM);
+    host.faults().failAllocationAt = -1;
+    EXPECT_EQ(count, -1);
+    EXPECT_EQ(messages(ZT_E_NOMEM).size(), 1u);
+    EXPECT_EQ(GraphConComp_Count(g, env, &count), 0u);
+    EXPECT_EQ(count, 3);
+}
+
 TEST_F(Components, PartitionsMatchThePeersOnRandomGraphs) {
     for (uint32_t seed = 1; seed <= 12; ++seed) {
         const int32_t n = 40 + static_cast<int32_t>(seed) * 17;

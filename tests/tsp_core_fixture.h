@@ -16,6 +16,7 @@
 #include <numeric>
 #include <optional>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "tests/algo_fixture.h"
@@ -166,20 +167,26 @@ protected:
     // A solve that could run long, under two limits: the kind's own time
     // limit (option 300, real seconds), which ends it with status 4 or 5 and
     // so fails a test that expects a proof, and a hard guard of four times
-    // as long, which fails the test and ends the test program rather than
-    // letting it hang.
+    // as long, which ends the test program rather than letting it hang.  The
+    // solve runs on the test's thread (the stand-in solver's GLPK keeps an
+    // environment per thread), the guard beside it.
     uint32_t solveWithin(Instance *i, Graph *g, double seconds = 60.0) {
         setInt(i, 103, 1);
         EXPECT_EQ(slots().setDoubleOption(i, 300, seconds), 0u);
-        auto done = std::async(std::launch::async, [&] { return slots().solve(i, g); });
-        if (done.wait_for(std::chrono::duration<double>(4.0 * seconds)) !=
-            std::future_status::ready) {
-            ADD_FAILURE() << "the solve did not end within " << 4.0 * seconds << " s";
-            std::fprintf(stderr, "a solve did not end within its guard: the test program stops\n");
-            std::fflush(nullptr);
-            std::_Exit(1);
-        }
-        return done.get();
+        std::promise<void> finished;
+        std::thread guard([&, done = finished.get_future()] {
+            if (done.wait_for(std::chrono::duration<double>(4.0 * seconds)) !=
+                std::future_status::ready) {
+                std::fprintf(stderr, "a solve did not end within %g s: the test program stops\n",
+                             4.0 * seconds);
+                std::fflush(nullptr);
+                std::_Exit(1);
+            }
+        });
+        const uint32_t status = slots().solve(i, g);
+        finished.set_value();
+        guard.join();
+        return status;
     }
 
     // The mixed-integer solver's tolerances set to prove exact optima: no

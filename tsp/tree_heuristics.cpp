@@ -33,9 +33,9 @@ uint32_t solveTree(TspProblem *tsp, TreeSolve *tree, bool degreeLimit) {
     uint32_t st = 0;
     tree->options = MstOptions_Create(tsp->env, &st);
     if (tree->options == nullptr) return st != 0 ? st : ZT_E_NOMEM;
-    if (degreeLimit) tree->options->degree2Limit = 1;
+    if (degreeLimit) MstOptions_SetDegree2Limit(tree->options, 1);
     // The travelling salesman's rule for the interrupt check holds inside.
-    tree->options->interruptNeedsArgument = 1;
+    MstOptions_SetInterruptNeedsArgument(tree->options, 1);
     st = MstOptions_SetInt(tree->options, ZT_OPT_LOG_LEVEL, tsp->options->traceLevel);
     if (st != 0) return st;
     tree->result = GraphMst_Solve(tsp->graph, nullptr, tree->options, &st);

@@ -32,14 +32,14 @@ int32_t componentNodes(TspProblem *p, int32_t k) {
 
 // The side of a minimum cut taken as S: flag 1 when more nodes carry it,
 // else flag 0; its nodes ascending into cutNodes.
-int32_t cutSide(TspProblem *p, const CutRecord *cut) {
+int32_t cutSide(TspProblem *p, const int32_t *sides) {
     const int32_t n = Graph_NodeCount(p->graph);
     int32_t ones = 0;
-    for (int32_t v = 0; v < n; ++v) ones += cut->sides[v] == 1 ? 1 : 0;
+    for (int32_t v = 0; v < n; ++v) ones += sides[v] == 1 ? 1 : 0;
     const int32_t flag = ones > n - ones ? 1 : 0;
     int32_t size = 0;
     for (int32_t v = 0; v < n; ++v)
-        if ((cut->sides[v] == 1 ? 1 : 0) == flag) p->cutNodes[size++] = v;
+        if ((sides[v] == 1 ? 1 : 0) == flag) p->cutNodes[size++] = v;
     return size;
 }
 
@@ -157,18 +157,19 @@ int32_t TSPcb_CutGenerate(ZtMilpCallbackCtx *ctx, void *user) {
             MinCutResult_Destroy(cuts);
             return callbackAnswer(status != ZT_OK ? status : ZT_E_NOMEM);
         }
-        int32_t failed = 0;
-        for (int32_t r = 0; r < cuts->cutCount && failed == 0; ++r) {
-            const CutRecord *cut = cuts->cuts[r];
-            const int32_t size = cutSide(p, cut);
+        int32_t failed = 0, held = 0;
+        MinCutResult_GetInt(cuts, ZT_RES_COUNT1, &held);
+        for (int32_t r = 0; r < held && failed == 0; ++r) {
+            const MinCutView cut = MinCutResult_CutView(cuts, r);
+            const int32_t size = cutSide(p, cut.sides);
             if (tracing(p, kTraceSteps)) {
                 reportText(p->env, ZT_SEV_TRACE, u"S");
                 for (int32_t k = 0; k < size; ++k)
                     reportText(p->env, ZT_SEV_TRACE, u"%d", p->cutNodes[k]);
-                reportText(p->env, ZT_SEV_TRACE, u"Value of MinCut = %g", cut->value);
-                reportText(p->env, ZT_SEV_TRACE, u"Value of MinCut = %g", cut->value);
+                reportText(p->env, ZT_SEV_TRACE, u"Value of MinCut = %g", cut.value);
+                reportText(p->env, ZT_SEV_TRACE, u"Value of MinCut = %g", cut.value);
             }
-            if (cut->value < kCutBelow) {
+            if (cut.value < kCutBelow) {
                 failed = TSPcb_AddSubtourCut(p, p->cutNodes, size);
                 if (failed == 0) ++added;
             }

@@ -172,20 +172,10 @@ bool Run::existenceCheck() {
     for (int32_t v = 0; v < n && possible; ++v)
         if (GraphNode_Degree(Graph_GetNode(g, v)) < 2) possible = false;
     if (possible) {
-        uint32_t status = ZT_OK;
-        ConCompOptions *options = ConCompOptions_Create(p->env, &status);
-        if (options == nullptr) {
-            pending = status != ZT_OK ? status : ZT_E_NOMEM;
-            return false;
-        }
-        ConCompOptions_SetInt(options, ZT_OPT_LOG_LEVEL, 0);
-        ConCompResult *components = GraphConComp_Solve(p->graph, nullptr, options, &status);
         int32_t count = 0;
-        ConCompResult_GetInt(components, ZT_RES_COUNT1, &count);
-        Options_Free(options);
-        ConCompResult_Destroy(components);
-        if (status != ZT_OK || components == nullptr) {
-            pending = status != ZT_OK ? status : ZT_E_NOMEM;
+        const uint32_t status = GraphConComp_Count(p->graph, p->env, &count);
+        if (status != ZT_OK) {
+            pending = status;
             return false;
         }
         possible = count <= 1;
