@@ -49,9 +49,9 @@ struct Construction {
     }
     bool tracing(int32_t level) const { return Mcf_Tracing(o, level); }
 
-    int32_t src(uint64_t a) const { return r->_source[a]; }
-    int32_t tgt(uint64_t a) const { return r->_target[a]; }
-    double rc(uint64_t a) const { return r->_cost[a] + piNew[src(a)] - piNew[tgt(a)]; }
+    int32_t src(uint64_t a) const { return r->arcs._source[a]; }
+    int32_t tgt(uint64_t a) const { return r->arcs._target[a]; }
+    double rc(uint64_t a) const { return r->arcs._cost[a] + piNew[src(a)] - piNew[tgt(a)]; }
     int32_t find(int32_t node) { return Mcf_UfFind(node + 1, uf); }
     int32_t rootSet() { return Mcf_UfFind(rows + 1, uf); }
     void join(int32_t a, int32_t b) {
@@ -135,12 +135,12 @@ struct Construction {
             for (int32_t k = 0; k < rows; ++k)
                 trace(kTraceDetail, u"S Construct basis pi[%d]=%g (before)", k, piNew[k]);
         const int32_t comp = sourceSide ? compS : compT;
-        const double shift =
-            sourceSide ? piNew[t] - r->_cost[a] - piNew[s] : r->_cost[a] + piNew[s] - piNew[t];
+        const double shift = sourceSide ? piNew[t] - r->arcs._cost[a] - piNew[s]
+                                        : r->arcs._cost[a] + piNew[s] - piNew[t];
         trace(kTraceDetail,
               sourceSide ? u"S pShift=%g cost[%d]=%g pi[s=%d]=%g pi[t=%d]=%g"
                          : u"T pShift=%g cost[%d]=%g pi[s=%d]=%g pi[t=%d]=%g",
-              shift, Mcf_I32(a), r->_cost[a], s, piNew[s], t, piNew[t]);
+              shift, Mcf_I32(a), r->arcs._cost[a], s, piNew[s], t, piNew[t]);
         for (int32_t k = 0; k < rows; ++k) {
             if (find(k) != comp) continue;
             piNew[k] += shift;
@@ -194,13 +194,13 @@ uint32_t Construction::run() {
     resGDir = allocArray<int8_t>(env, m, true);
     uf = allocArray<int32_t>(env, static_cast<uint64_t>(rows) + 2, true);
     if (!piNew || !stateNew || !resGDir || !uf) return ZT_E_NOMEM;
-    for (int32_t k = 0; k <= rows; ++k) piNew[k] = r->_pi[k];
+    for (int32_t k = 0; k <= rows; ++k) piNew[k] = r->tree._pi[k];
     for (uint64_t a = 0; a < M; ++a) stateNew[a] = 2;
 
     // Arcs strictly inside their bounds
     for (uint64_t a = 0; a < m && !complete(); ++a) {
         candEnd = a + 1;
-        const double flow = r->_flow[a], up = r->_upper[a], lo = Mcf_LowerOf(r, a);
+        const double flow = r->arcs._flow[a], up = r->arcs._upper[a], lo = Mcf_LowerOf(r, a);
         int8_t g = up - flow > tolB ? 1 : 0;
         if (flow - lo > tolB) g = g == 1 ? 2 : -1;
         resGDir[a] = g;
@@ -267,7 +267,7 @@ uint32_t Construction::run() {
                 trace(kTraceSteps,
                       resGDir[a] == 1 ? u"arc i=%d (%d,%d) comp (%d,%d) FWD flow=%g redCost=%g"
                                       : u"arc i=%d (%d,%d) comp (%d,%d) BACK flow=%g redCost=%g",
-                      Mcf_I32(a), src(a), tgt(a), cs, ct, r->_flow[a], v);
+                      Mcf_I32(a), src(a), tgt(a), cs, ct, r->arcs._flow[a], v);
             }
             if (minRedCost <= tolB) break;
         }
@@ -361,7 +361,7 @@ uint32_t Construction::run() {
     // The states of the nonbasic arcs
     const bool t2 = tracing(kTraceDetail);
     for (uint64_t a = 0; a < M; ++a) {
-        const double flow = r->_flow[a];
+        const double flow = r->arcs._flow[a];
         if (stateNew[a] == kStateTree) {
             if (t2)
                 trace(kTraceDetail, u"basic i:%d src:%d tgt:%d flow:%g", Mcf_I32(a), src(a), tgt(a),
@@ -369,7 +369,7 @@ uint32_t Construction::run() {
             continue;
         }
         const double lo = a < m ? Mcf_LowerOf(r, a) : 0.0;
-        const double up = a < m ? r->_upper[a] : r->_cap[a];
+        const double up = a < m ? r->arcs._upper[a] : r->arcs._cap[a];
         int8_t s;
         if (flow <= lo) {
             s = kStateLower;
@@ -400,8 +400,8 @@ uint32_t Construction::run() {
             trace(kTraceDetail, u"Construct basis new pi[%d]=%g", k, piNew[k]);
     }
     // The new basis in force
-    for (uint64_t a = 0; a < M; ++a) r->_state[a] = stateNew[a];
-    for (int32_t k = 0; k <= rows; ++k) r->_pi[k] = piNew[k];
+    for (uint64_t a = 0; a < M; ++a) r->arcs._state[a] = stateNew[a];
+    for (int32_t k = 0; k <= rows; ++k) r->tree._pi[k] = piNew[k];
     return ZT_OK;
 }
 

@@ -68,7 +68,7 @@ int32_t rowOf(const MCF *r, int32_t node) {
 // row) and for a reflected row, divided by the row's scale.
 double lpRowDual(const MCF *whole, const MCF *m, int32_t i, int32_t row) {
     double d = Mcf_NodeDual(m, i);
-    if (whole->rowSense != nullptr && whole->rowSense[row] == 'L') d = 0.0 - d;
+    if (whole->lp.rowSense != nullptr && whole->lp.rowSense[row] == 'L') d = 0.0 - d;
     if (whole->flip != nullptr && whole->flip[row] == 1) d = 0.0 - d;
     if (whole->rowScale != nullptr && d != 0.0) d /= whole->rowScale[row];
     return d;
@@ -106,22 +106,23 @@ uint8_t classify(double lb, double ub, double x, double tol, double slack, bool 
 // The row activities of the column values x; with rounding, also the terms
 // each activity sums.
 void activities(const MCF *r, const double *x, double *out, Rounding *rounding = nullptr) {
-    for (int32_t i = 0; i < r->nOrigRows; ++i) out[i] = 0.0;
-    if (r->matBeg == nullptr || r->matCnt == nullptr) return;
-    for (int32_t j = 0; j < r->nOrigCols; ++j)
-        for (int32_t e = r->matBeg[j]; e < r->matBeg[j] + r->matCnt[j]; ++e) {
-            const double term = x[j] * r->matVal[e];
-            out[r->matInd[e]] += term;
-            if (rounding != nullptr) rounding[r->matInd[e]].add(term);
+    for (int32_t i = 0; i < r->lp.nOrigRows; ++i) out[i] = 0.0;
+    if (r->lp.matBeg == nullptr || r->lp.matCnt == nullptr) return;
+    for (int32_t j = 0; j < r->lp.nOrigCols; ++j)
+        for (int32_t e = r->lp.matBeg[j]; e < r->lp.matBeg[j] + r->lp.matCnt[j]; ++e) {
+            const double term = x[j] * r->lp.matVal[e];
+            out[r->lp.matInd[e]] += term;
+            if (rounding != nullptr) rounding[r->lp.matInd[e]].add(term);
         }
 }
 
 }  // namespace
 
 bool Mcf_ColumnNegated(const MCF *r, int32_t c) noexcept {
-    if (r == nullptr || c < 0 || c >= r->nOrigCols) return false;
+    if (r == nullptr || c < 0 || c >= r->lp.nOrigCols) return false;
     if (r->lpColNegated != nullptr) return r->lpColNegated[c] != 0;
-    return r->colLB != nullptr && r->colUB != nullptr && Lp_ColumnNegated(r->colLB[c], r->colUB[c]);
+    return r->lp.colLB != nullptr && r->lp.colUB != nullptr &&
+           Lp_ColumnNegated(r->lp.colLB[c], r->lp.colUB[c]);
 }
 
 uint32_t Mcf_GetPrimal(const MCF *r, double *out) noexcept {
@@ -136,17 +137,18 @@ uint32_t Mcf_GetPrimal(const MCF *r, double *out) noexcept {
         if (unsplit && x != 0.0 && Mcf_Tracing(o, kTraceSteps)) {
             const int32_t e = m->arcId[k];
             Mcf_Trace(o, kTraceSteps, u"a:%4d o:%4d i:%4lld primalSol:%10g source:%d target:%d",
-                      Mcf_I32(k), c, static_cast<int64_t>(e), x, m->_source[e], m->_target[e]);
+                      Mcf_I32(k), c, static_cast<int64_t>(e), x, m->arcs._source[e],
+                      m->arcs._target[e]);
         }
     });
-    if (r->colLB != nullptr && r->colUB != nullptr && Mcf_Tracing(o, kTraceSummary)) {
+    if (r->lp.colLB != nullptr && r->lp.colUB != nullptr && Mcf_Tracing(o, kTraceSummary)) {
         const double tol = o->feasTol;
         forEachLink(r, [&](const MCF *, uint64_t, int64_t link) {
             const int32_t c = columnOf(r, link);
-            if (out[c] < r->colLB[c] - tol || out[c] > r->colUB[c] + tol)
+            if (out[c] < r->lp.colLB[c] - tol || out[c] > r->lp.colUB[c] + tol)
                 Mcf_Trace(o, kTraceSummary,
                           u"ERROR: o:%d primal:%12.10f colLB:%12.10f colUB:%12.10f", c, out[c],
-                          r->colLB[c], r->colUB[c]);
+                          r->lp.colLB[c], r->lp.colUB[c]);
         });
     }
     return ZT_OK;
@@ -160,18 +162,19 @@ uint32_t Mcf_GetDual(const MCF *r, double *out) noexcept {
         const int32_t row = rowOf(r, node);
         const double d = lpRowDual(r, m, i, row);
         out[row] = d;
-        if (unsplit && r->rowSense != nullptr && r->flip != nullptr && Mcf_Tracing(o, kTraceDetail))
+        if (unsplit && r->lp.rowSense != nullptr && r->flip != nullptr &&
+            Mcf_Tracing(o, kTraceDetail))
             Mcf_Trace(o, kTraceDetail, u"GetDual o:%5d n:%5d pi:%10g dual: %10g sense:%hc flip:%d",
-                      row, i, solvedNetwork(m) ? m->_pi[i] : 0.0, d,
-                      static_cast<int32_t>(r->rowSense[row]), r->flip[row]);
+                      row, i, solvedNetwork(m) ? m->tree._pi[i] : 0.0, d,
+                      static_cast<int32_t>(r->lp.rowSense[row]), r->flip[row]);
     });
-    if (r->rowSense != nullptr && Mcf_Tracing(o, kTraceSummary)) {
+    if (r->lp.rowSense != nullptr && Mcf_Tracing(o, kTraceSummary)) {
         const double tol = o->optTol;
         forEachRowNode(r, [&](const MCF *, int32_t, int32_t node) {
             const int32_t row = rowOf(r, node);
-            if (r->rowSense[row] == 'G' && out[row] < -tol)
+            if (r->lp.rowSense[row] == 'G' && out[row] < -tol)
                 Mcf_Trace(o, kTraceSummary, u"ERROR r:%d sense G dual:%g", row, out[row]);
-            if (r->rowSense[row] == 'L' && out[row] > tol)
+            if (r->lp.rowSense[row] == 'L' && out[row] > tol)
                 Mcf_Trace(o, kTraceSummary, u"ERROR r:%d sense L dual:%g", row, out[row]);
         });
     }
@@ -196,16 +199,16 @@ uint32_t Mcf_GetLpArray(MCF *r, int32_t id, double *out) noexcept {
         return ZT_OK;
     }
     case ZT_MCF_RES_ROW_ACTIVITIES: {
-        double *x = allocArray<double>(r->env, static_cast<uint64_t>(r->nOrigCols), true);
+        double *x = allocArray<double>(r->env, static_cast<uint64_t>(r->lp.nOrigCols), true);
         if (x == nullptr) return ZT_E_NOMEM;
         Mcf_GetPrimal(r, x);
         activities(r, x, out);
         const McfOptions *o = r->options;
         if (Mcf_Tracing(o, kTraceSteps))
-            for (int32_t i = 0; i < r->nOrigRows; ++i)
+            for (int32_t i = 0; i < r->lp.nOrigRows; ++i)
                 Mcf_Trace(o, kTraceSteps, u"j:%4d rowAct:%g sense:%hc range:%g rhs:%g", i, out[i],
-                          static_cast<int32_t>(r->rowSense[i]),
-                          r->range != nullptr ? r->range[i] : 0.0, r->rhs[i]);
+                          static_cast<int32_t>(r->lp.rowSense[i]),
+                          r->lp.range != nullptr ? r->lp.range[i] : 0.0, r->lp.rhs[i]);
         poolFree(r->env, x);
         return ZT_OK;
     }
@@ -230,8 +233,8 @@ void basisStatusOf(const MCF *whole, const MCF *m, const McfOptions *o, const do
         const int64_t link = split ? m->origArc[k] : static_cast<int64_t>(k);
         const int32_t c = columnOf(whole, link);
         const int32_t e = m->arcId[k];
-        const int32_t s = m->_source[e], t = m->_target[e];
-        if (m->_state[e] == kStateTree) {
+        const int32_t s = m->arcs._source[e], t = m->arcs._target[e];
+        if (m->arcs._state[e] == kStateTree) {
             colStat[c] = kBasisBasic;
             ++nBasics;
             if (t2)
@@ -241,14 +244,14 @@ void basisStatusOf(const MCF *whole, const MCF *m, const McfOptions *o, const do
         }
         // The bounds in force are the arc's, which loads may have changed
         // since the build, turned back for a negated column.
-        double lb = Mcf_LowerOf(m, static_cast<uint64_t>(e)), ub = m->_upper[e];
+        double lb = Mcf_LowerOf(m, static_cast<uint64_t>(e)), ub = m->arcs._upper[e];
         if (Mcf_ColumnNegated(whole, c)) {
             const double lower = lb;
             lb = 0.0 - ub;
             ub = 0.0 - lower;
         }
         const double x = primal[c];
-        const double rc = m->_cost[e] + m->_pi[s] - m->_pi[t];
+        const double rc = m->arcs._cost[e] + m->tree._pi[s] - m->tree._pi[t];
         // x is the arc's flow plus its lower bound
         Rounding sum;
         sum.add(x);
@@ -263,17 +266,17 @@ void basisStatusOf(const MCF *whole, const MCF *m, const McfOptions *o, const do
         const int32_t node = split ? m->origNode[i] : i;
         const int32_t row = rowOf(whole, node);
         const uint64_t e = m->arcNum + static_cast<uint64_t>(i);
-        if (m->_state[e] == kStateTree) {
+        if (m->arcs._state[e] == kStateTree) {
             rowStat[row] = kBasisBasic;
             ++nBasics;
             if (t2)
                 Mcf_Trace(o, kTraceDetail,
                           u"nBasics=%d ART col i=%d n=%d basic src=%d tar=%d pi=%g", nBasics,
-                          Mcf_I32(e), i, m->_source[e], m->_target[e], m->_pi[i]);
+                          Mcf_I32(e), i, m->arcs._source[e], m->arcs._target[e], m->tree._pi[i]);
             continue;
         }
-        const uint8_t sense = whole->rowSense[row];
-        const double rhs = whole->rhs[row];
+        const uint8_t sense = whole->lp.rowSense[row];
+        const double rhs = whole->lp.rhs[row];
         double lo = 0.0, up = 0.0;
         switch (sense) {
         case 'L':
@@ -286,7 +289,7 @@ void basisStatusOf(const MCF *whole, const MCF *m, const McfOptions *o, const do
             break;
         case 'E': lo = up = rhs; break;
         case 'R':
-            lo = rhs - whole->range[row];
+            lo = rhs - whole->lp.range[row];
             up = rhs;
             break;
         default: break;
@@ -294,7 +297,7 @@ void basisStatusOf(const MCF *whole, const MCF *m, const McfOptions *o, const do
         // the activity's own sum, and lo from rhs and range
         Rounding sum = rounding[row];
         sum.add(rhs);
-        if (sense == 'R') sum.add(whole->range[row]);
+        if (sense == 'R') sum.add(whole->lp.range[row]);
         uint8_t st = classify(lo, up, activity[row], tol, sum.allowance(), dual[row] > 0);
         if (st == kBasisUpper) st = kBasisLower;
         else if (st == kBasisLower)
@@ -305,7 +308,7 @@ void basisStatusOf(const MCF *whole, const MCF *m, const McfOptions *o, const do
             Mcf_Trace(o, kTraceDetail,
                       u"row: n%d o:%d sense:%c act=%g rowRhs=%g rowRange=%g dual=%g status=%d", i,
                       row, static_cast<int32_t>(sense), activity[row], rhs,
-                      whole->range != nullptr ? whole->range[row] : 0.0, dual[row],
+                      whole->lp.range != nullptr ? whole->lp.range[row] : 0.0, dual[row],
                       static_cast<int32_t>(st));
     }
     if (t2)
@@ -319,7 +322,7 @@ uint32_t Mcf_GetBasis(MCF *r, uint8_t *colStat, uint8_t *rowStat) noexcept {
     if (r == nullptr || colStat == nullptr || rowStat == nullptr) return ZT_E_INVALID;
     // A flow not built from a linear program has no columns or rows to
     // describe.
-    if (r->netToLpColInd == nullptr || r->colLB == nullptr || r->rowSense == nullptr)
+    if (r->netToLpColInd == nullptr || r->lp.colLB == nullptr || r->lp.rowSense == nullptr)
         return r->lpColToLink != nullptr && !Mcf_HasSolution(r->solverStatus) ? ZT_OK
                                                                               : ZT_E_INVALID;
     // A component without a basis answers that none exists
@@ -335,10 +338,10 @@ uint32_t Mcf_GetBasis(MCF *r, uint8_t *colStat, uint8_t *rowStat) noexcept {
     if (!Mcf_HasSolution(r->solverStatus)) return ZT_OK;
     // The values per column and row, zero until written
     Environment *env = r->env;
-    double *primal = allocArray<double>(env, static_cast<uint64_t>(r->nOrigCols), true);
-    double *dual = allocArray<double>(env, static_cast<uint64_t>(r->nOrigRows), true);
-    double *activity = allocArray<double>(env, static_cast<uint64_t>(r->nOrigRows), true);
-    Rounding *rounding = allocArray<Rounding>(env, static_cast<uint64_t>(r->nOrigRows), true);
+    double *primal = allocArray<double>(env, static_cast<uint64_t>(r->lp.nOrigCols), true);
+    double *dual = allocArray<double>(env, static_cast<uint64_t>(r->lp.nOrigRows), true);
+    double *activity = allocArray<double>(env, static_cast<uint64_t>(r->lp.nOrigRows), true);
+    Rounding *rounding = allocArray<Rounding>(env, static_cast<uint64_t>(r->lp.nOrigRows), true);
     auto done = [&](uint32_t st) {
         poolFree(env, primal);
         poolFree(env, dual);
@@ -367,14 +370,14 @@ uint32_t Mcf_GetBasis(MCF *r, uint8_t *colStat, uint8_t *rowStat) noexcept {
     }
     // The summary
     if (Mcf_Tracing(o, kTraceDetail)) {
-        int32_t *netRow = allocArray<int32_t>(env, static_cast<uint64_t>(r->nOrigRows), true);
+        int32_t *netRow = allocArray<int32_t>(env, static_cast<uint64_t>(r->lp.nOrigRows), true);
         if (netRow == nullptr) return done(ZT_E_NOMEM);
         for (int32_t i = 0; i < r->nodeNumNoDum; ++i) netRow[rowOf(r, i)] = 1;
-        Mcf_Trace(o, kTraceDetail, u"Orig nCols=%d nRows=%d", r->nOrigCols, r->nOrigRows);
+        Mcf_Trace(o, kTraceDetail, u"Orig nCols=%d nRows=%d", r->lp.nOrigCols, r->lp.nOrigRows);
         int32_t cols = 0, rows = 0, netRows = 0, nonNetRows = 0;
-        for (int32_t c = 0; c < r->nOrigCols; ++c)
+        for (int32_t c = 0; c < r->lp.nOrigCols; ++c)
             if (r->lpColToLink[c] >= 0 && colStat[c] == kBasisBasic) ++cols;
-        for (int32_t i = 0; i < r->nOrigRows; ++i) {
+        for (int32_t i = 0; i < r->lp.nOrigRows; ++i) {
             const bool net = netRow[i] != 0;
             if (rowStat[i] == kBasisBasic) {
                 Mcf_Trace(

@@ -40,20 +40,20 @@ struct Adjacency {
         const bool ok = start && arcs && byHead && headStart;
         if (ok) {
             // by head, in input order
-            for (int32_t p = 0; p < m; ++p) ++headStart[r->_target[r->arcId[p]] + 1];
+            for (int32_t p = 0; p < m; ++p) ++headStart[r->arcs._target[r->arcId[p]] + 1];
             for (int32_t v = 0; v < n; ++v) headStart[v + 1] += headStart[v];
             for (int32_t p = 0; p < m; ++p) {
                 const auto e = static_cast<int32_t>(r->arcId[p]);
-                byHead[headStart[r->_target[e]]++] = e;
+                byHead[headStart[r->arcs._target[e]]++] = e;
             }
             // then stably by tail
-            for (int32_t k = 0; k < m; ++k) ++start[r->_source[byHead[k]] + 1];
+            for (int32_t k = 0; k < m; ++k) ++start[r->arcs._source[byHead[k]] + 1];
             for (int32_t v = 0; v < n; ++v) start[v + 1] += start[v];
             for (int32_t v = n; v > 0; --v) start[v] = start[v - 1];
             start[0] = 0;
             for (int32_t k = 0; k < m; ++k) {
                 const int32_t e = byHead[k];
-                arcs[start[r->_source[e] + 1]++] = e;
+                arcs[start[r->arcs._source[e] + 1]++] = e;
             }
         }
         poolFree(env, byHead);
@@ -133,8 +133,8 @@ int32_t Mcf_InitialPivotsOn(SimplexRunner &run, uint32_t *status) noexcept {
             if (v == t) break;
             for (int32_t k = adj.start[v]; k < adj.start[v + 1]; ++k) {
                 const int32_t a = adj.arcs[k];
-                const int32_t u = r->_target[a];
-                if (reached[u] == 0 && r->_cap[a] >= total) {
+                const int32_t u = r->arcs._target[a];
+                if (reached[u] == 0 && r->arcs._cap[a] >= total) {
                     candidates[count++] = a;
                     reached[u] = 1;
                     stack[++top] = u;
@@ -156,8 +156,8 @@ int32_t Mcf_InitialPivotsOn(SimplexRunner &run, uint32_t *status) noexcept {
         // order they are stored, so equal costs compare their input order.
         const bool intoDemand = sumLower >= 0;
         const McfMixing mix = Mcf_Mixing(r->arcNum, n);
-        const int32_t *ends = intoDemand ? r->_target : r->_source;
-        const double *cost = r->_cost;
+        const int32_t *ends = intoDemand ? r->arcs._target : r->arcs._source;
+        const double *cost = r->arcs._cost;
         for (int32_t i = 0; i < n; ++i) bestArc[i] = -1;
         for (int64_t e = 0; e < m; ++e) {
             const int32_t v = ends[e];
@@ -177,13 +177,13 @@ int32_t Mcf_InitialPivotsOn(SimplexRunner &run, uint32_t *status) noexcept {
     PivotCore &core = run.core;
     for (int64_t k = 0; k < count; ++k) {
         const int32_t in = candidates[k];
-        const int8_t state = r->_state[in];
+        const int8_t state = r->arcs._state[in];
         if (state != kStateLower && state != kStateUpper && state != kStateTree) {
             *status = ZT_E_INVALID;
             return finish(0);
         }
         if (state * core.reducedCost(in) >= 0) continue;
-        core.inArc = in;
+        core.pivot.in_arc = in;
         const SimplexRunner::Outcome out = run.pivot(false, status);
         if (out == SimplexRunner::Outcome::Unbounded) {
             r->solverStatus = ZT_MCF_STATUS_UNBOUNDED;

@@ -139,22 +139,6 @@ uint32_t NetEx_DestroyResult(NetExResult *result) noexcept;
 
 // ---- network from linear-program rows -------------------------------------------
 
-// The LP input by columns, as the entries pass it.
-struct LpInput {
-    int32_t nOrigCols;
-    int32_t nOrigRows;
-    int32_t nOrigNonzeros;
-    const double *cost;
-    const double *colLB;
-    const double *colUB;
-    const double *rhs;
-    const double *range;
-    const uint8_t *rowSense;
-    const double *matVal;
-    const int32_t *matInd;
-    const int32_t *matCnt;
-    const int32_t *matBeg;
-};
 // The network part: rows (nodes), columns, reflections and row scales.
 struct LpNetPart {
     int32_t nNetRows;

@@ -188,25 +188,13 @@ struct Build {
         record = Mcf_NewRecord(o);
         if (record == nullptr) return ZT_E_NOMEM;
         record->compIndex = -1;
-        record->nOrigCols = caller.nOrigCols;
-        record->nOrigRows = caller.nOrigRows;
-        record->nOrigNonzeros = caller.nOrigNonzeros;
+        // The program, the caller's own arrays, stored at once: every reader
+        // of a record from a program may rely on them
+        record->lp = caller;
         record->pctBaseRows = caller.nOrigRows;
         record->pctBaseCols = caller.nOrigCols;
         record->nNetRows = net.nNetRows;
         record->nNetCols = links;
-        // The caller's own arrays, stored at once: every reader of a
-        // record from a program may rely on them
-        record->cost = caller.cost;
-        record->colLB = caller.colLB;
-        record->colUB = caller.colUB;
-        record->rhs = caller.rhs;
-        record->range = caller.range;
-        record->rowSense = caller.rowSense;
-        record->matVal = caller.matVal;
-        record->matInd = caller.matInd;
-        record->matCnt = caller.matCnt;
-        record->matBeg = caller.matBeg;
         const bool hasNetwork = network != nullptr && links > 0;
         if (!hasNetwork) {
             // A network part without rows, or whose columns make no link.
@@ -449,10 +437,10 @@ void refreshDummy(MCF *m) {
     const int32_t d = m->nodeNumNoDum;
     double lb = 0.0;
     for (uint64_t e = 0; e < m->arcNum && lb > -kMcfInf; ++e) {
-        if (m->_target[e] == d) {
-            lb = m->_upper[e] >= kMcfInf ? -kMcfInf : lb - m->_upper[e];
+        if (m->arcs._target[e] == d) {
+            lb = m->arcs._upper[e] >= kMcfInf ? -kMcfInf : lb - m->arcs._upper[e];
         }
-        if (m->_source[e] == d && lb > -kMcfInf) lb += Mcf_LowerOf(m, e);
+        if (m->arcs._source[e] == d && lb > -kMcfInf) lb += Mcf_LowerOf(m, e);
     }
     if (lb < -kMcfInf) lb = -kMcfInf;
     m->supplyOrig.lb[d] = lb;
@@ -492,8 +480,8 @@ Target targetOf(const MCF *whole, const MCF *m, uint64_t e, int32_t j, double v,
     case Field::Lower:
     case Field::Turn: break;
     }
-    if (lp && whole->lpColNegated != nullptr && w <= -DBL_MAX && m->_upper[e] < kMcfInf)
-        return Target{Field::Turn, McfValue{0.0 - m->_upper[e], {}}};
+    if (lp && whole->lpColNegated != nullptr && w <= -DBL_MAX && m->arcs._upper[e] < kMcfInf)
+        return Target{Field::Turn, McfValue{0.0 - m->arcs._upper[e], {}}};
     return Target{Field::Lower, Mcf_ReadLower(lp ? Lp_NetworkLower(w) : w)};
 }
 
@@ -528,7 +516,7 @@ void forEachLoaded(MCF *r, int32_t count, const int32_t *indices, F &&f) {
 uint32_t load(MCF *r, int32_t count, const int32_t *indices, const double *values, Load what) {
     if (r == nullptr || count < 0 || (values == nullptr && count > 0)) return ZT_E_INVALID;
     const bool lp = r->lpColToLink != nullptr;
-    const int64_t limit = lp ? r->nOrigCols : static_cast<int64_t>(r->arcNum);
+    const int64_t limit = lp ? r->lp.nOrigCols : static_cast<int64_t>(r->arcNum);
     // Every index (and the count of a load without a list) must address a
     // column (or link) of the record; nothing is written otherwise.
     if (indices == nullptr && count > limit) return ZT_E_INVALID;
@@ -561,16 +549,16 @@ uint32_t load(MCF *r, int32_t count, const int32_t *indices, const double *value
     forEachLoaded(r, count, indices, [&](MCF *m, uint64_t e, int32_t j) {
         const Target t = targetOf(r, m, e, j, values[j], what);
         switch (t.field) {
-        case Field::Cost: m->_cost[e] = t.value.value; break;
-        case Field::Upper: m->_upper[e] = t.value.value; break;
+        case Field::Cost: m->arcs._cost[e] = t.value.value; break;
+        case Field::Upper: m->arcs._upper[e] = t.value.value; break;
         case Field::Turn:
-            std::swap(m->_source[e], m->_target[e]);
-            m->_cost[e] = 0.0 - m->_cost[e];
-            m->_upper[e] = kMcfInf;
+            std::swap(m->arcs._source[e], m->arcs._target[e]);
+            m->arcs._cost[e] = 0.0 - m->arcs._cost[e];
+            m->arcs._upper[e] = kMcfInf;
             r->lpColNegated[j] = r->lpColNegated[j] != 0 ? 0 : 1;
             [[fallthrough]];
         case Field::Lower:
-            m->_lower[e] = t.value.value;
+            m->arcs._lower[e] = t.value.value;
             if (std::fabs(t.value.value) > kMcfZero) m->haveLower = 1;
             break;
         }

@@ -147,12 +147,12 @@ uint32_t Mcf_SolveBuilt(MCF *record, McfOptions *options) noexcept;
 inline bool Mcf_HasValues(const MCF *m) { return m->built != 0 && m->setUp != 0; }
 // The flow of the arc at position arc of the simplex arrays.
 inline double Mcf_ArcFlow(const MCF *m, int64_t arc) {
-    return Mcf_HasValues(m) ? m->_flow[arc] : 0.0;
+    return Mcf_HasValues(m) ? m->arcs._flow[arc] : 0.0;
 }
 // The dual of a node: minus its potential; 0 for the dummy node and the root,
 // which stand for no row.
 inline double Mcf_NodeDual(const MCF *m, int32_t node) {
-    return Mcf_HasValues(m) && node < m->nodeNumNoDum ? 0.0 - m->_pi[node] : 0.0;
+    return Mcf_HasValues(m) && node < m->nodeNumNoDum ? 0.0 - m->tree._pi[node] : 0.0;
 }
 // The reduced cost of input link k of network m: its arc's cost minus the
 // dual of the arc's source plus the dual of its target.  With checks (an

@@ -50,7 +50,7 @@ void fill(const MCF *r, int32_t id, double *out, bool unsplit) {
             out[unsplit ? k : static_cast<uint64_t>(origArc[k])] = flow;
             if (unsplit && flow != 0.0 && Mcf_Tracing(o, kTraceSteps))
                 Mcf_Trace(o, kTraceSteps, u"a:%4d o:%4d i:%4lld primalSol:%10g source:%d target:%d",
-                          Mcf_I32(k), Mcf_I32(k), a, flow, r->_source[a], r->_target[a]);
+                          Mcf_I32(k), Mcf_I32(k), a, flow, r->arcs._source[a], r->arcs._target[a]);
         }
         break;
     case ZT_MCF_RES_DUALS:
@@ -64,7 +64,7 @@ void fill(const MCF *r, int32_t id, double *out, bool unsplit) {
         const bool checks = unsplit && Mcf_Tracing(o, kTraceDetail);
         if (checks && Mcf_Tracing(o, kTraceSteps) && r->nodeNumNoDum <= r->nodeNum)
             Mcf_Trace(o, kTraceSteps, u"pi dummy=%d -> %g", r->nodeNumNoDum,
-                      Mcf_HasValues(r) ? r->_pi[r->nodeNumNoDum] : 0.0);
+                      Mcf_HasValues(r) ? r->tree._pi[r->nodeNumNoDum] : 0.0);
         for (uint64_t k = 0; k < r->arcNum; ++k)
             out[unsplit ? k : static_cast<uint64_t>(origArc[k])] =
                 Mcf_LinkReducedCost(r, k, Mcf_I32(k), checks);
@@ -78,13 +78,13 @@ void fill(const MCF *r, int32_t id, double *out, bool unsplit) {
 
 double Mcf_LinkReducedCost(const MCF *m, uint64_t k, int32_t shown, bool checks) noexcept {
     const int64_t a = m->arcId[k];
-    const int32_t s = m->_source[a], t = m->_target[a];
+    const int32_t s = m->arcs._source[a], t = m->arcs._target[a];
     const double ds = Mcf_NodeDual(m, s), dt = Mcf_NodeDual(m, t);
-    const double rc = m->_cost[a] - ds + dt;
+    const double rc = m->arcs._cost[a] - ds + dt;
     if (!checks) return rc;
     const McfOptions *o = m->options;
     const double tol = o != nullptr ? o->optTol : 1e-6;
-    const int32_t state = Mcf_HasValues(m) ? m->_state[a] : 0;
+    const int32_t state = Mcf_HasValues(m) ? m->arcs._state[a] : 0;
     Mcf_Trace(o, kTraceSteps, u"Get RC a:%d i:%d u:%d v:%d", Mcf_I32(k), Mcf_I32(a), s, t);
     if (state == kStateLower && rc < -tol)
         Mcf_Trace(o, kTraceDetail, u"Possible issue in RedCost state=LOWER, dj<0");
@@ -93,7 +93,7 @@ double Mcf_LinkReducedCost(const MCF *m, uint64_t k, int32_t shown, bool checks)
     else if (state == kStateTree && std::fabs(rc) > tol)
         Mcf_Trace(o, kTraceDetail, u"Possible issue in RedCost state=TREE, dj!=0");
     Mcf_Trace(o, kTraceDetail, u"Get RC o:%5d (u,v)=(%d,%d) -> %10g ci:%10g s:%d pu:%10g pv:%10g",
-              shown, s, t, rc, m->_cost[a], state, ds, dt);
+              shown, s, t, rc, m->arcs._cost[a], state, ds, dt);
     return rc;
 }
 
@@ -128,32 +128,32 @@ uint32_t McfResult_Destroy(MCF *r) noexcept {
     release(env, r->lpColNegated);
     release(env, r->balanceType);
     release(env, r->arcId);
-    release(env, r->_source);
-    release(env, r->_target);
-    release(env, r->_lower);
-    release(env, r->_upper);
-    release(env, r->_cap);
-    release(env, r->_cost);
-    release(env, r->_flow);
-    release(env, r->_pi);
+    release(env, r->arcs._source);
+    release(env, r->arcs._target);
+    release(env, r->arcs._lower);
+    release(env, r->arcs._upper);
+    release(env, r->arcs._cap);
+    release(env, r->arcs._cost);
+    release(env, r->arcs._flow);
+    release(env, r->tree._pi);
     release(env, r->rowAct);
     release(env, r->supplyOrig.lb);
     release(env, r->supplyOrig.ub);
     release(env, r->supply.lb);
     release(env, r->supply.ub);
     release(env, r->maxFlow);
-    release(env, r->_parent);
-    release(env, r->_pred_arc);
-    release(env, r->_thread);
-    release(env, r->_thread_back);
-    release(env, r->_subtree_size);
-    release(env, r->_subtree_last);
-    release(env, r->_pred_sign);
-    release(env, r->_state);
-    release(env, r->path);
-    if (r->changedThreads != nullptr) {
-        Array_Free(env, r->changedThreads);
-        r->changedThreads = nullptr;
+    release(env, r->tree._parent);
+    release(env, r->tree._pred_arc);
+    release(env, r->tree._thread);
+    release(env, r->tree._thread_back);
+    release(env, r->tree._subtree_size);
+    release(env, r->tree._subtree_last);
+    release(env, r->tree._pred_sign);
+    release(env, r->arcs._state);
+    release(env, r->tree.path);
+    if (r->tree.changedThreads != nullptr) {
+        Array_Free(env, r->tree.changedThreads);
+        r->tree.changedThreads = nullptr;
     }
     RunTimer_Destroy(r->timer);
     r->timer = nullptr;
@@ -200,8 +200,8 @@ uint64_t McfResult_GetCount(MCF *r, int32_t id, uint32_t *status) noexcept {
     }
     ztg::setStatus(status, ZT_OK);
     const bool lp = r->netToLpColInd != nullptr;
-    if (perLink(id)) return lp ? static_cast<uint64_t>(std::max(r->nOrigCols, 0)) : r->arcNum;
-    return lp ? static_cast<uint64_t>(std::max(r->nOrigRows, 0))
+    if (perLink(id)) return lp ? static_cast<uint64_t>(std::max(r->lp.nOrigCols, 0)) : r->arcNum;
+    return lp ? static_cast<uint64_t>(std::max(r->lp.nOrigRows, 0))
               : static_cast<uint64_t>(std::max(r->nodeNum, 0));
 }
 

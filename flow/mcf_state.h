@@ -10,6 +10,11 @@
 // nodeNum - 1 are real; node arrays carry one more entry for the root of
 // the spanning tree.
 //
+// The record is held in named parts: the linear program it was built from
+// (lp), the arc arrays (arcs), the spanning tree with its potentials (tree)
+// and the current pivot (pivot).  The pivot core takes the last three
+// whole, so that every field has one name.
+//
 // Fields are camelCase, except those that keep the textbook network-simplex
 // names, written with a leading underscore or as u_in/v_in: the arc arrays
 // (_source, _target, _lower, _upper, _cap, _cost, _flow, _state), the
@@ -72,13 +77,9 @@ struct SupplySums {
     double ub;
 };
 
-struct MCF {
-    // ---- context
-    Environment *env;
-    RunTimer *timer;
-    McfOptions *options;  // not owned: the caller's, or the parent's subOptions
-
-    // ---- linear-program link (the caller's arrays, referenced, never freed)
+// A linear program by columns, as the entries pass it; the arrays are the
+// caller's.
+struct LpInput {
     int32_t nOrigCols;
     int32_t nOrigRows;
     int32_t nOrigNonzeros;
@@ -92,6 +93,65 @@ struct MCF {
     const int32_t *matInd;
     const int32_t *matCnt;
     const int32_t *matBeg;
+};
+
+// The arc arrays: [A] entries, A the arc capacity with the artificial arcs
+// (Mcf_ArcCapacity), except the bounds, which only the real arcs have.
+struct McfArcs {
+    int32_t *_source;
+    int32_t *_target;
+    // [arcNum]; null when no lower bound was given: every lower bound is
+    // then 0.  Read through Mcf_LowerOf; code that stores lower bounds into
+    // a record calls Mcf_EnsureLower first.
+    double *_lower;
+    double *_upper;  // [arcNum]
+    double *_cap;
+    double *_cost;
+    double *_flow;
+    int8_t *_state;
+};
+
+// The spanning tree and its potentials: [nodeNum + 1] entries each.
+struct McfTree {
+    double *_pi;
+    // During a simplex run the potentials are _pi plus this offset, common
+    // to every node (the potential update may walk the rest of the tree
+    // instead of the moved subtree); 0 once the run settled them.
+    double piOffset;
+    int32_t *_parent;
+    int32_t *_pred_arc;
+    int32_t *_thread;
+    int32_t *_thread_back;
+    int32_t *_subtree_size;
+    int32_t *_subtree_last;
+    int8_t *_pred_sign;  // +1: the node is the source of its tree arc
+    int32_t _root;
+    IntArray *changedThreads;
+    // Scratch of the pivots, 2 * (nodeNum + 1) entries: the nodes of the two
+    // paths of the current pivot cycle.  Optional: without it the pivots walk
+    // the paths again where they need them.
+    int32_t *path;
+};
+
+// The current pivot, and where the next block search starts.
+struct McfPivot {
+    int32_t in_arc;
+    int32_t _join;
+    double _delta;
+    int32_t u_in, v_in, u_out, v_out;
+    uint64_t _next_arc;
+    int32_t _block_size;
+};
+
+struct MCF {
+    // ---- context
+    Environment *env;
+    RunTimer *timer;
+    McfOptions *options;  // not owned: the caller's, or the parent's subOptions
+
+    // ---- linear-program link (the caller's arrays, referenced, never freed;
+    // all zero for a record not built from a program)
+    LpInput lp;
 
     // ---- components and basis
     int32_t compIndex;    // -1 for a whole network
@@ -157,52 +217,20 @@ struct MCF {
     // ---- arrays
     uint8_t *balanceType;  // [nodeNum]
     int32_t *arcId;        // [arcNum] input order -> position
-    int32_t *_source;      // [A]
-    int32_t *_target;      // [A]
-    // [arcNum]; null when no lower bound was given: every lower bound is
-    // then 0.  Read through Mcf_LowerOf; code that stores lower bounds into
-    // a record calls Mcf_EnsureLower first.
-    double *_lower;
-    double *_upper;  // [arcNum]
-    double *_cap;    // [A]
-    double *_cost;   // [A]
-    double *_flow;   // [A]
-    double *_pi;     // [nodeNum + 1]
-    // During a simplex run the potentials are _pi plus this offset, common
-    // to every node (the potential update may walk the rest of the tree
-    // instead of the moved subtree); 0 once the run settled them.
-    double piOffset;
+    McfArcs arcs;
+    McfTree tree;
     double *rowAct;           // [nodeNum + 1]
     SupplyArrays supplyOrig;  // [nodeNum + 1] each
     SupplyArrays supply;
-    double *maxFlow;     // [nodeNum + 1]
-    int32_t *_parent;    // [nodeNum + 1]
-    int32_t *_pred_arc;  // [nodeNum + 1]
-    int32_t *_thread;
-    int32_t *_thread_back;
-    int32_t *_subtree_size;
-    int32_t *_subtree_last;
-    int8_t *_pred_sign;  // +1: the node is the source of its tree arc
-    int8_t *_state;      // [A]
-    int32_t _root;
-    IntArray *changedThreads;
-    // Scratch of the pivots, 2 * (nodeNum + 1) entries: the nodes of the two
-    // paths of the current pivot cycle.  Optional: without it the pivots walk
-    // the paths again where they need them.
-    int32_t *path;
+    double *maxFlow;  // [nodeNum + 1]
 
     // ---- pivot
-    int32_t in_arc;
-    int32_t _join;
-    double _delta;
-    int32_t u_in, v_in, u_out, v_out;
-    uint64_t _next_arc;
-    int32_t _block_size;
+    McfPivot pivot;
 };
 
 // The lower bound of real arc e (0 when the record holds none).
 inline double Mcf_LowerOf(const MCF *r, uint64_t e) {
-    return r->_lower != nullptr ? r->_lower[e] : 0.0;
+    return r->arcs._lower != nullptr ? r->arcs._lower[e] : 0.0;
 }
 // Makes the lower bounds of a record that holds none (all 0); answers 0 or
 // 0x803fc002.

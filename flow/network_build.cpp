@@ -84,37 +84,39 @@ bool allocateArrays(MCF *r, Environment *env, int32_t n, uint64_t m, bool lower)
     const uint64_t a = Mcf_ArcCapacity(m, n);
     const uint64_t nodes = static_cast<uint64_t>(n) + 1;
     r->arcId = allocArray<int32_t>(env, m, false);
-    r->_source = allocArray<int32_t>(env, a, false);
-    r->_target = allocArray<int32_t>(env, a, false);
-    r->_lower = lower ? allocArray<double>(env, m, false) : nullptr;
-    r->_upper = allocArray<double>(env, m, false);
-    r->_cap = allocArray<double>(env, a, false);
-    r->_cost = allocArray<double>(env, a, false);
-    r->_flow = allocArray<double>(env, a, false);
-    r->_pi = allocArray<double>(env, nodes, false);
+    r->arcs._source = allocArray<int32_t>(env, a, false);
+    r->arcs._target = allocArray<int32_t>(env, a, false);
+    r->arcs._lower = lower ? allocArray<double>(env, m, false) : nullptr;
+    r->arcs._upper = allocArray<double>(env, m, false);
+    r->arcs._cap = allocArray<double>(env, a, false);
+    r->arcs._cost = allocArray<double>(env, a, false);
+    r->arcs._flow = allocArray<double>(env, a, false);
+    r->tree._pi = allocArray<double>(env, nodes, false);
     r->rowAct = allocArray<double>(env, nodes, false);
     r->supplyOrig.lb = allocArray<double>(env, nodes, true);
     r->supplyOrig.ub = allocArray<double>(env, nodes, true);
     r->supply.lb = allocArray<double>(env, nodes, true);
     r->supply.ub = allocArray<double>(env, nodes, true);
     r->maxFlow = allocArray<double>(env, nodes, false);
-    r->_parent = allocArray<int32_t>(env, nodes, false);
-    r->_thread = allocArray<int32_t>(env, nodes, false);
-    r->_thread_back = allocArray<int32_t>(env, nodes, false);
-    r->_subtree_size = allocArray<int32_t>(env, nodes, false);
-    r->_subtree_last = allocArray<int32_t>(env, nodes, false);
-    r->_pred_arc = allocArray<int32_t>(env, nodes, false);
-    r->_pred_sign = allocArray<int8_t>(env, nodes, false);
+    r->tree._parent = allocArray<int32_t>(env, nodes, false);
+    r->tree._thread = allocArray<int32_t>(env, nodes, false);
+    r->tree._thread_back = allocArray<int32_t>(env, nodes, false);
+    r->tree._subtree_size = allocArray<int32_t>(env, nodes, false);
+    r->tree._subtree_last = allocArray<int32_t>(env, nodes, false);
+    r->tree._pred_arc = allocArray<int32_t>(env, nodes, false);
+    r->tree._pred_sign = allocArray<int8_t>(env, nodes, false);
     r->balanceType = allocArray<uint8_t>(env, static_cast<uint64_t>(n), true);
-    r->_state = allocArray<int8_t>(env, a, false);
-    r->path = allocArray<int32_t>(env, 2 * nodes, false);
+    r->arcs._state = allocArray<int8_t>(env, a, false);
+    r->tree.path = allocArray<int32_t>(env, 2 * nodes, false);
     uint32_t st = ZT_OK;
-    r->changedThreads = IntArray_Create(env, nodes, &st);
-    return r->arcId && r->_source && r->_target && (!lower || r->_lower) && r->_upper && r->_cap &&
-           r->_cost && r->_flow && r->_pi && r->rowAct && r->supplyOrig.lb && r->supplyOrig.ub &&
-           r->supply.lb && r->supply.ub && r->maxFlow && r->_parent && r->_thread &&
-           r->_thread_back && r->_subtree_size && r->_subtree_last && r->_pred_arc &&
-           r->_pred_sign && r->balanceType && r->_state && r->path && r->changedThreads;
+    r->tree.changedThreads = IntArray_Create(env, nodes, &st);
+    return r->arcId && r->arcs._source && r->arcs._target && (!lower || r->arcs._lower) &&
+           r->arcs._upper && r->arcs._cap && r->arcs._cost && r->arcs._flow && r->tree._pi &&
+           r->rowAct && r->supplyOrig.lb && r->supplyOrig.ub && r->supply.lb && r->supply.ub &&
+           r->maxFlow && r->tree._parent && r->tree._thread && r->tree._thread_back &&
+           r->tree._subtree_size && r->tree._subtree_last && r->tree._pred_arc &&
+           r->tree._pred_sign && r->balanceType && r->arcs._state && r->tree.path &&
+           r->tree.changedThreads;
 }
 
 // The mixing step: max(3, trunc(sqrt(A * A / N))), in double precision.
@@ -246,9 +248,9 @@ McfMixing Mcf_Mixing(uint64_t arcs, int32_t nodes) noexcept {
 
 uint32_t Mcf_EnsureLower(MCF *r) noexcept {
     if (r == nullptr) return ZT_E_INVALID;
-    if (r->_lower != nullptr) return ZT_OK;
-    r->_lower = allocArray<double>(r->env, r->arcNum, true);
-    return r->_lower != nullptr ? ZT_OK : ZT_E_NOMEM;
+    if (r->arcs._lower != nullptr) return ZT_OK;
+    r->arcs._lower = allocArray<double>(r->env, r->arcNum, true);
+    return r->arcs._lower != nullptr ? ZT_OK : ZT_E_NOMEM;
 }
 
 McfValue Mcf_ReadCost(double raw) noexcept { return readCost(raw); }
@@ -282,9 +284,9 @@ MCF *Mcf_NewRecord(McfOptions *options) noexcept {
     r->compIndex = -1;
     r->nNetRows = -1;
     r->nNetCols = -1;
-    r->in_arc = -1;
-    r->_join = -1;
-    r->u_in = r->v_in = r->u_out = r->v_out = -1;
+    r->pivot.in_arc = -1;
+    r->pivot._join = -1;
+    r->pivot.u_in = r->pivot.v_in = r->pivot.u_out = r->pivot.v_out = -1;
     return r;
 }
 
@@ -352,11 +354,11 @@ uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t N,
     const double *lower = na->lower;
     const double *upper = na->upper;
     int32_t *arcId = r->arcId;
-    int32_t *src = r->_source;
-    int32_t *tgt = r->_target;
-    double *c = r->_cost;
-    double *lo = r->_lower;
-    double *up = r->_upper;
+    int32_t *src = r->arcs._source;
+    int32_t *tgt = r->arcs._target;
+    double *c = r->arcs._cost;
+    double *lo = r->arcs._lower;
+    double *up = r->arcs._upper;
     int32_t haveLower = 0;
     bool refused = false;
     double costMin = kMcfInf, costMax = -kMcfInf;
@@ -478,8 +480,8 @@ uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t N,
     if (Mcf_Tracing(o, kTraceSteps)) {
         for (uint64_t i = 0; i < A; ++i)
             Mcf_Trace(o, kTraceSteps, u"a:%d arc_id:%lld cost:%g lb:%g ub:%g", Mcf_I32(i),
-                      static_cast<int64_t>(r->arcId[i]), r->_cost[i], Mcf_LowerOf(r, i),
-                      r->_upper[i]);
+                      static_cast<int64_t>(r->arcId[i]), r->arcs._cost[i], Mcf_LowerOf(r, i),
+                      r->arcs._upper[i]);
     }
 
     // Supplies, and free nodes checked once every node is loaded

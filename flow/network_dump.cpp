@@ -74,7 +74,8 @@ void Mcf_WriteNetworkDump(const MCF *r) noexcept {
                              r->supply.lb[i], r->supply.ub[i]));
     for (uint64_t a = 0; ok && a < r->arcNum; ++a)
         ok = put(WStr_Format(nullptr, kArc, arcLength, line, kLineUnits, &written, Mcf_I32(a),
-                             r->_source[a], r->_target[a], 0.0, r->_cap[a], r->_cost[a]));
+                             r->arcs._source[a], r->arcs._target[a], 0.0, r->arcs._cap[a],
+                             r->arcs._cost[a]));
 
     // Close and release, whatever was written
     stream->Close(stream);

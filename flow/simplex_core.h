@@ -3,10 +3,10 @@
 // re-linking of the spanning tree (thread, reverse thread, subtree sizes and
 // lasts) and the potential update of the moved subtree.
 //
-// PivotCore holds local copies of the record's array pointers and pivot
-// fields, so that the hot loops run on registers and restrict-free arrays
+// PivotCore holds copies of the record's arc arrays, tree and pivot (the
+// record's own parts, taken whole), so that the hot loops run on registers
 // without reloading through the record; load() takes them from a record and
-// store() writes the pivot fields back.
+// store() writes the pivot back.
 #pragma once
 
 #include <cmath>
@@ -53,113 +53,66 @@ PriceFn Mcf_PricingKernel(int32_t nodes) noexcept;
 PriceFn Mcf_PricingKernelFor(int32_t which) noexcept;
 
 struct PivotCore {
-    // arcs
-    const int32_t *source;
-    const int32_t *target;
-    const double *cost;
-    const double *cap;
-    double *flow;
-    int8_t *state;
-    // nodes
-    double *pi;
-    int32_t *parent;
-    int32_t *pred;
-    int32_t *thread;
-    int32_t *threadBack;
-    int32_t *subtreeSize;
-    int32_t *subtreeLast;
-    int8_t *predSign;
-    IntArray *changed;
+    // The record's arc arrays, tree and pivot, taken whole by load(): the
+    // hot loops run on these copies of the pointers and fields without
+    // reloading them through the record; store() writes the pivot and the
+    // potentials' offset back.
+    McfArcs arcs;
+    McfTree tree;
+    McfPivot pivot;
     Environment *env;
     // The nodes of the cycle's two paths, from the entering arc's source and
     // from its target up to (not including) the join node, as the last
-    // findJoinAndLeavingArc met them; pathsKnown tells that they are valid.
+    // findJoinAndLeavingArc met them (in tree.path); pathsKnown tells that
+    // they are valid.
     int32_t *pathSource = nullptr;
     int32_t *pathTarget = nullptr;
     int32_t lenSource = 0, lenTarget = 0;
-    int32_t outIndex = -1;  // position of uOut in its path
+    int32_t outIndex = -1;  // position of u_out in its path
     bool pathsKnown = false;
 
     int64_t searchArcs;
-    int64_t blockSize;
-    int64_t nextArc;
     double priceTol;  // optTol / 10: pricing and the leaving arc's state
     PriceFn price = nullptr;
-
-    // pivot fields
-    int32_t inArc = -1;
-    int32_t join = -1;
-    double delta = 0.0;
-    int32_t uIn = -1, vIn = -1, uOut = -1, vOut = -1;
+    int32_t nodes = 1;  // nodes of the tree, the root included
 
     void load(const MCF &r, double optTol) {
-        source = r._source;
-        target = r._target;
-        cost = r._cost;
-        cap = r._cap;
-        flow = r._flow;
-        state = r._state;
-        pi = r._pi;
-        parent = r._parent;
-        pred = r._pred_arc;
-        thread = r._thread;
-        threadBack = r._thread_back;
-        subtreeSize = r._subtree_size;
-        subtreeLast = r._subtree_last;
-        predSign = r._pred_sign;
-        changed = r.changedThreads;
+        arcs = r.arcs;
+        tree = r.tree;
+        pivot = r.pivot;
         env = r.env;
-        pathSource = r.path;
-        pathTarget = r.path != nullptr ? r.path + (r.nodeNum + 1) : nullptr;
+        pathSource = tree.path;
+        pathTarget = tree.path != nullptr ? tree.path + (r.nodeNum + 1) : nullptr;
         pathsKnown = false;
         searchArcs = static_cast<int64_t>(r.searchArcNum);
-        blockSize = r._block_size;
-        nextArc = static_cast<int64_t>(r._next_arc);
         priceTol = optTol / 10.0;
         price = Mcf_PricingKernel(r.nodeNum);
-        inArc = r.in_arc;
-        join = r._join;
-        delta = r._delta;
-        uIn = r.u_in;
-        vIn = r.v_in;
-        uOut = r.u_out;
-        vOut = r.v_out;
-        root = r._root;
-        nodes = r._root + 1;
-        offset = 0.0;
+        nodes = tree._root + 1;
+        tree.piOffset = 0.0;
     }
 
     // Potentials are kept up to one offset common to all nodes: a node's
-    // potential is pi[u] + offset.  Reduced costs are differences, so the
+    // potential is _pi[u] + piOffset.  Reduced costs are differences, so the
     // offset never enters pricing; it lets the potential update walk the
     // smaller side of the tree (see updatePotentials).  settle() adds it
-    // back so that pi holds the potentials themselves again, with the
+    // back so that _pi holds the potentials themselves again, with the
     // root's at exactly 0.
-    double offset = 0.0;
-    int32_t root = 0;
-    int32_t nodes = 1;  // nodes of the tree, the root included
-
     void settle() {
-        if (offset != 0.0) {
-            for (int32_t u = 0; u < nodes; ++u) pi[u] += offset;
-            offset = 0.0;
+        if (tree.piOffset != 0.0) {
+            for (int32_t u = 0; u < nodes; ++u) tree._pi[u] += tree.piOffset;
+            tree.piOffset = 0.0;
         }
-        pi[root] = 0.0;
+        tree._pi[tree._root] = 0.0;
     }
 
     void store(MCF &r) const {
-        r._next_arc = static_cast<uint64_t>(nextArc);
-        r.in_arc = inArc;
-        r._join = join;
-        r._delta = delta;
-        r.u_in = uIn;
-        r.v_in = vIn;
-        r.u_out = uOut;
-        r.v_out = vOut;
-        r.piOffset = offset;
+        r.pivot = pivot;
+        r.tree.piOffset = tree.piOffset;
     }
 
-    double reducedCost(int64_t e) const { return cost[e] + pi[source[e]] - pi[target[e]]; }
+    double reducedCost(int64_t e) const {
+        return arcs._cost[e] + tree._pi[arcs._source[e]] - tree._pi[arcs._target[e]];
+    }
 
     // Block search.  A first candidate must price below -t and each later
     // one must beat the best by more than t, so ties keep the earlier arc.
@@ -167,26 +120,28 @@ struct PivotCore {
     // and the next search resumes on the arc where it stopped.  A candidate
     // of rounding size (at most kMcfZero) neither stops a block nor enters.
     bool findEnteringArc() {
-        const PriceInput in{state, cost, source, target, pi, priceTol, blockSize};
-        int64_t arc = -1, next = nextArc;
-        if (!price(in, nextArc, searchArcs, &arc, &next)) return false;
-        inArc = static_cast<int32_t>(arc);
-        nextArc = next;
+        const PriceInput in{arcs._state, arcs._cost, arcs._source,     arcs._target,
+                            tree._pi,    priceTol,   pivot._block_size};
+        const auto start = static_cast<int64_t>(pivot._next_arc);
+        int64_t arc = -1, next = start;
+        if (!price(in, start, searchArcs, &arc, &next)) return false;
+        pivot.in_arc = static_cast<int32_t>(arc);
+        pivot._next_arc = static_cast<uint64_t>(next);
         return true;
     }
 
     void findJoinNode() {
         pathsKnown = false;
-        int32_t u = source[inArc];
-        int32_t v = target[inArc];
-        const int32_t *size = subtreeSize;
-        const int32_t *par = parent;
+        int32_t u = arcs._source[pivot.in_arc];
+        int32_t v = arcs._target[pivot.in_arc];
+        const int32_t *size = tree._subtree_size;
+        const int32_t *par = tree._parent;
         while (u != v) {
             if (size[u] < size[v]) u = par[u];
             else
                 v = par[v];
         }
-        join = u;
+        pivot._join = u;
     }
 
     // The outcome of the ratio test: the step, the node whose tree arc
@@ -206,21 +161,22 @@ struct PivotCore {
     template <typename Tracer>
     RatioStep ratioWalk(Tracer &tracer) const {
         int32_t first, second;
-        if (state[inArc] == kStateLower) {
-            first = source[inArc];
-            second = target[inArc];
+        if (arcs._state[pivot.in_arc] == kStateLower) {
+            first = arcs._source[pivot.in_arc];
+            second = arcs._target[pivot.in_arc];
         } else {
-            first = target[inArc];
-            second = source[inArc];
+            first = arcs._target[pivot.in_arc];
+            second = arcs._source[pivot.in_arc];
         }
-        double d0 = cap[inArc];
-        tracer.start(inArc, first, second, d0);
+        double d0 = arcs._cap[pivot.in_arc];
+        tracer.start(pivot.in_arc, first, second, d0);
         int result = 0;
-        int32_t out = uOut;
-        const int32_t j = join;
-        for (int32_t u = first; u != j; u = parent[u]) {
-            const int32_t e = pred[u];
-            const double d = predSign[u] == -1 ? cap[e] - flow[e] : flow[e];
+        int32_t out = pivot.u_out;
+        const int32_t j = pivot._join;
+        for (int32_t u = first; u != j; u = tree._parent[u]) {
+            const int32_t e = tree._pred_arc[u];
+            const double d =
+                tree._pred_sign[u] == -1 ? arcs._cap[e] - arcs._flow[e] : arcs._flow[e];
             tracer.firstNode(u, e, d, d0);
             if (d0 > d) {
                 d0 = d;
@@ -229,9 +185,9 @@ struct PivotCore {
                 tracer.lowered(d0);
             }
         }
-        for (int32_t u = second; u != j; u = parent[u]) {
-            const int32_t e = pred[u];
-            const double d = predSign[u] == 1 ? cap[e] - flow[e] : flow[e];
+        for (int32_t u = second; u != j; u = tree._parent[u]) {
+            const int32_t e = tree._pred_arc[u];
+            const double d = tree._pred_sign[u] == 1 ? arcs._cap[e] - arcs._flow[e] : arcs._flow[e];
             if (d0 >= d) {
                 d0 = d;
                 out = u;
@@ -250,14 +206,14 @@ struct PivotCore {
     bool findLeavingArc(Tracer &&tracer) {
         pathsKnown = false;
         const RatioStep step = ratioWalk(tracer);
-        delta = step.delta;
-        uOut = step.out;
+        pivot._delta = step.delta;
+        pivot.u_out = step.out;
         if (step.result == 1) {
-            uIn = step.first;
-            vIn = step.second;
+            pivot.u_in = step.first;
+            pivot.v_in = step.second;
         } else {
-            uIn = step.second;
-            vIn = step.first;
+            pivot.u_in = step.second;
+            pivot.v_in = step.first;
         }
         return step.result != 0;
     }
@@ -272,15 +228,15 @@ struct PivotCore {
     // left unchanged; it never decides anything.
     template <typename Tracer>
     bool findJoinAndLeavingArc(Tracer &&tracer) {
-        tracer.joinStart(source[inArc], target[inArc]);
+        tracer.joinStart(arcs._source[pivot.in_arc], arcs._target[pivot.in_arc]);
         if (pathSource == nullptr) {
             findJoinNode();
-            tracer.joinEnd(join);
+            tracer.joinEnd(pivot._join);
             return findLeavingArc(tracer);
         }
-        const bool change =
-            state[inArc] == kStateLower ? joinAndLeaving<true>() : joinAndLeaving<false>();
-        tracer.joinEnd(join);
+        const bool change = arcs._state[pivot.in_arc] == kStateLower ? joinAndLeaving<true>()
+                                                                     : joinAndLeaving<false>();
+        tracer.joinEnd(pivot._join);
         if constexpr (std::decay_t<Tracer>::kWrites) ratioWalk(tracer);
         return change;
     }
@@ -290,21 +246,21 @@ struct PivotCore {
     // the cycle raises its flow, else its flow.  Both are computed and one is
     // taken by a mask, so that no branch depends on the arc's direction.
     double residual(int32_t e, bool rising) const {
-        const double f = flow[e];
-        return Mcf_Pick(rising, cap[e] - f, f);
+        const double f = arcs._flow[e];
+        return Mcf_Pick(rising, arcs._cap[e] - f, f);
     }
 
     // The walk for an entering arc at its lower bound (lower) or upper bound:
     // the tie rules of the two sides follow from it.
     template <bool lower>
     bool joinAndLeaving() {
-        const int32_t in = inArc;
+        const int32_t in = pivot.in_arc;
         // the source side is the first path when the arc enters at its lower bound
         const int8_t dirSource = lower ? int8_t{-1} : int8_t{1};
         const int8_t dirTarget = static_cast<int8_t>(-dirSource);
-        const int32_t *size = subtreeSize;
-        const int32_t *par = parent;
-        int32_t u = source[in], v = target[in];
+        const int32_t *size = tree._subtree_size;
+        const int32_t *par = tree._parent;
+        int32_t u = arcs._source[in], v = arcs._target[in];
         const int32_t startU = u, startV = v;
         double minU = kMcfNoStep, minV = kMcfNoStep;
         int32_t outU = -1, outV = -1, atU = -1, atV = -1;
@@ -313,8 +269,8 @@ struct PivotCore {
         int32_t nu = 0, nv = 0;
         while (u != v) {
             if (size[u] < size[v]) {
-                const int32_t e = pred[u];
-                const double d = residual(e, predSign[u] == dirSource);
+                const int32_t e = tree._pred_arc[u];
+                const double d = residual(e, tree._pred_sign[u] == dirSource);
                 if (lower ? d < minU : d <= minU) {
                     minU = d;
                     outU = u;
@@ -323,8 +279,8 @@ struct PivotCore {
                 pu[nu++] = u;
                 u = par[u];
             } else {
-                const int32_t e = pred[v];
-                const double d = residual(e, predSign[v] == dirTarget);
+                const int32_t e = tree._pred_arc[v];
+                const double d = residual(e, tree._pred_sign[v] == dirTarget);
                 if (lower ? d <= minV : d < minV) {
                     minV = d;
                     outV = v;
@@ -334,7 +290,7 @@ struct PivotCore {
                 v = par[v];
             }
         }
-        join = u;
+        pivot._join = u;
         lenSource = nu;
         lenTarget = nv;
         pathsKnown = true;
@@ -343,27 +299,27 @@ struct PivotCore {
         const double minFirst = lower ? minU : minV, minSecond = lower ? minV : minU;
         const int32_t outFirst = lower ? outU : outV, outSecond = lower ? outV : outU;
         const int32_t atFirst = lower ? atU : atV, atSecond = lower ? atV : atU;
-        double d0 = cap[in];
+        double d0 = arcs._cap[in];
         int result = 0;
         if (outFirst >= 0 && minFirst < d0) {
             d0 = minFirst;
-            uOut = outFirst;
+            pivot.u_out = outFirst;
             outIndex = atFirst;
             result = 1;
         }
         if (outSecond >= 0 && minSecond <= d0) {
             d0 = minSecond;
-            uOut = outSecond;
+            pivot.u_out = outSecond;
             outIndex = atSecond;
             result = 2;
         }
-        delta = d0;
+        pivot._delta = d0;
         if (result == 1) {
-            uIn = first;
-            vIn = second;
+            pivot.u_in = first;
+            pivot.v_in = second;
         } else {
-            uIn = second;
-            vIn = first;
+            pivot.u_in = second;
+            pivot.v_in = first;
         }
         return result != 0;
     }
@@ -380,55 +336,57 @@ struct PivotCore {
     };
     bool findLeavingArc() { return findLeavingArc(NoTrace{}); }
 
-    // The state of the leaving arc f = pred[uOut] after the step, read before
+    // The state of the leaving arc f = _pred_arc[u_out] after the step, read before
     // the entering arc's state changes.  An arc is at its lower bound when
     // its flow is within the pricing tolerance of zero (the shifted lower
     // bound).  That reading cannot tell the bounds of an arc whose capacity
     // is itself within the tolerance, which would then read "lower" at its
     // upper bound, price as attractive again and make the simplex swap two
     // bases forever; such an arc is at the bound the ratio test stopped it
-    // at.  uOut lies on the path of uIn: on the source's path the step
-    // moves an arc's flow by -predSign * state[inArc], on the target's path
-    // by +predSign * state[inArc], and a rising flow stops at the upper
+    // at.  u_out lies on the path of u_in: on the source's path the step
+    // moves an arc's flow by -_pred_sign * _state[in_arc], on the target's
+    // path by +_pred_sign * _state[in_arc], and a rising flow stops at the upper
     // bound.
     int8_t leavingState(int32_t f) const {
-        if (cap[f] > priceTol) return std::fabs(flow[f]) <= priceTol ? kStateLower : kStateUpper;
-        const int side = uIn == source[inArc] ? -1 : 1;
-        return side * predSign[uOut] * state[inArc] > 0 ? kStateUpper : kStateLower;
+        if (arcs._cap[f] > priceTol)
+            return std::fabs(arcs._flow[f]) <= priceTol ? kStateLower : kStateUpper;
+        const int side = pivot.u_in == arcs._source[pivot.in_arc] ? -1 : 1;
+        return side * tree._pred_sign[pivot.u_out] * arcs._state[pivot.in_arc] > 0 ? kStateUpper
+                                                                                   : kStateLower;
     }
 
     void changeFlow(bool change) {
-        if (delta > 0.0) {
-            const double val = state[inArc] * delta;
-            flow[inArc] += val;
+        if (pivot._delta > 0.0) {
+            const double val = arcs._state[pivot.in_arc] * pivot._delta;
+            arcs._flow[pivot.in_arc] += val;
             if (pathsKnown) {
                 for (int32_t k = 0; k < lenSource; ++k) {
                     const int32_t u = pathSource[k];
-                    flow[pred[u]] -= predSign[u] * val;
+                    arcs._flow[tree._pred_arc[u]] -= tree._pred_sign[u] * val;
                 }
                 for (int32_t k = 0; k < lenTarget; ++k) {
                     const int32_t u = pathTarget[k];
-                    flow[pred[u]] += predSign[u] * val;
+                    arcs._flow[tree._pred_arc[u]] += tree._pred_sign[u] * val;
                 }
             } else {
-                const int32_t j = join;
-                for (int32_t u = source[inArc]; u != j; u = parent[u])
-                    flow[pred[u]] -= predSign[u] * val;
-                for (int32_t u = target[inArc]; u != j; u = parent[u])
-                    flow[pred[u]] += predSign[u] * val;
+                const int32_t j = pivot._join;
+                for (int32_t u = arcs._source[pivot.in_arc]; u != j; u = tree._parent[u])
+                    arcs._flow[tree._pred_arc[u]] -= tree._pred_sign[u] * val;
+                for (int32_t u = arcs._target[pivot.in_arc]; u != j; u = tree._parent[u])
+                    arcs._flow[tree._pred_arc[u]] += tree._pred_sign[u] * val;
             }
         }
         if (change) {
-            const int32_t f = pred[uOut];
-            state[f] = leavingState(f);
-            state[inArc] = kStateTree;
+            const int32_t f = tree._pred_arc[pivot.u_out];
+            arcs._state[f] = leavingState(f);
+            arcs._state[pivot.in_arc] = kStateTree;
         } else {
-            state[inArc] = static_cast<int8_t>(-state[inArc]);
+            arcs._state[pivot.in_arc] = static_cast<int8_t>(-arcs._state[pivot.in_arc]);
         }
     }
 
     uint32_t pushChanged(int32_t value) {
-        IntArray *a = changed;
+        IntArray *a = tree.changedThreads;
         if (a->size < a->capacity) {
             a->data[a->size++] = value;
             return ZT_OK;
@@ -436,26 +394,26 @@ struct PivotCore {
         return IntArray_Push(a, env, value);
     }
 
-    // Cuts the subtree of uOut off and hangs it below vIn through the
-    // entering arc, reversing the stem path from uIn up to uOut.
+    // Cuts the subtree of u_out off and hangs it below v_in through the
+    // entering arc, reversing the stem path from u_in up to u_out.
     uint32_t updateTreeStructure() {
-        int32_t *const par = parent;
-        int32_t *const thr = thread;
-        int32_t *const back = threadBack;
-        int32_t *const size = subtreeSize;
-        int32_t *const last = subtreeLast;
-        const int32_t ui = uIn, vi = vIn, uo = uOut, in = inArc;
+        int32_t *const par = tree._parent;
+        int32_t *const thr = tree._thread;
+        int32_t *const back = tree._thread_back;
+        int32_t *const size = tree._subtree_size;
+        int32_t *const last = tree._subtree_last;
+        const int32_t ui = pivot.u_in, vi = pivot.v_in, uo = pivot.u_out, in = pivot.in_arc;
         const int32_t oldBack = back[uo];
         const int32_t oldSize = size[uo];
         const int32_t oldLast = last[uo];
         const int32_t vo = par[uo];
-        vOut = vo;
-        const int8_t inSign = ui == source[in] ? 1 : -1;
+        pivot.v_out = vo;
+        const int8_t inSign = ui == arcs._source[in] ? 1 : -1;
 
         if (ui == uo) {
             par[ui] = vi;
-            pred[ui] = in;
-            predSign[ui] = inSign;
+            tree._pred_arc[ui] = in;
+            tree._pred_sign[ui] = inSign;
             if (thr[vi] != uo) {
                 int32_t after = thr[oldLast];
                 thr[oldBack] = after;
@@ -473,7 +431,7 @@ struct PivotCore {
             int32_t stemLast = last[ui];
             int32_t after = thr[stemLast];
             thr[vi] = ui;
-            changed->size = 0;
+            tree.changedThreads->size = 0;
             uint32_t st = pushChanged(vi);
             if (st != ZT_OK) return st;
             while (stem != uo) {
@@ -498,25 +456,25 @@ struct PivotCore {
                 thr[oldBack] = after;
                 back[after] = oldBack;
             }
-            const int32_t *ch = changed->data;
-            const uint64_t chn = changed->size;
+            const int32_t *ch = tree.changedThreads->data;
+            const uint64_t chn = tree.changedThreads->size;
             for (uint64_t k = 0; k < chn; ++k) back[thr[ch[k]]] = ch[k];
 
             int32_t acc = 0;
             const int32_t keepLast = last[uo];
             for (int32_t u = uo, p = par[u]; u != ui; u = p, p = par[u]) {
-                pred[u] = pred[p];
-                predSign[u] = static_cast<int8_t>(-predSign[p]);
+                tree._pred_arc[u] = tree._pred_arc[p];
+                tree._pred_sign[u] = static_cast<int8_t>(-tree._pred_sign[p]);
                 acc += size[u] - size[p];
                 size[u] = acc;
                 last[p] = keepLast;
             }
-            pred[ui] = in;
-            predSign[ui] = inSign;
+            tree._pred_arc[ui] = in;
+            tree._pred_sign[ui] = inSign;
             size[ui] = oldSize;
         }
 
-        const int32_t j = join;
+        const int32_t j = pivot._join;
         const int32_t limit = last[j] == vi ? j : -1;
         const int32_t newLast = last[uo];
         for (int32_t u = vi; u != -1 && last[u] == vi; u = par[u]) last[u] = newLast;
@@ -526,10 +484,10 @@ struct PivotCore {
             for (int32_t u = vo; u != limit && last[u] == oldLast; u = par[u]) last[u] = newLast;
         }
         if (pathsKnown) {
-            // The path from vIn to the join node is the whole path of vIn's
-            // side; the one from vOut is the part of uOut's path above uOut.
+            // The path from v_in to the join node is the whole path of v_in's
+            // side; the one from v_out is the part of u_out's path above u_out.
             // Both were met by the walk of this pivot and keep their parents.
-            const bool inAtSource = vi == source[in];
+            const bool inAtSource = vi == arcs._source[in];
             const int32_t *pin = inAtSource ? pathSource : pathTarget;
             const int32_t nin = inAtSource ? lenSource : lenTarget;
             const int32_t *pout = inAtSource ? pathTarget : pathSource;
@@ -549,16 +507,17 @@ struct PivotCore {
     // preorder, the root among it) moves by -sigma instead and the common
     // offset takes +sigma: the same potentials, fewer nodes walked.
     void updatePotentials() {
-        const int32_t ui = uIn;
-        const double sigma = pi[vIn] - pi[ui] - predSign[ui] * cost[inArc];
-        const int32_t end = thread[subtreeLast[ui]];
-        double *const p = pi;
-        const int32_t *const thr = thread;
-        if (2 * subtreeSize[ui] <= nodes) {
+        const int32_t ui = pivot.u_in;
+        const double sigma =
+            tree._pi[pivot.v_in] - tree._pi[ui] - tree._pred_sign[ui] * arcs._cost[pivot.in_arc];
+        const int32_t end = tree._thread[tree._subtree_last[ui]];
+        double *const p = tree._pi;
+        const int32_t *const thr = tree._thread;
+        if (2 * tree._subtree_size[ui] <= nodes) {
             for (int32_t u = ui; u != end; u = thr[u]) p[u] += sigma;
         } else {
             for (int32_t u = end; u != ui; u = thr[u]) p[u] -= sigma;
-            offset += sigma;
+            tree.piOffset += sigma;
         }
     }
 };

@@ -31,7 +31,7 @@ struct SimplexRunner::RatioTrace {
     }
     void firstNode(int32_t u, int32_t e, double d, double delta) {
         Mcf_Trace(o, kTraceSteps, u"1 d=%g u=%d e=%d flow:%12.25f cap%12.25f delta:%12.10f", d, u,
-                  e, c.flow[e], c.cap[e], delta);
+                  e, c.arcs._flow[e], c.arcs._cap[e], delta);
     }
     void lowered(double delta) { Mcf_Trace(o, kTraceSteps, u"delta=%20.10f", delta); }
     void secondNode(double d, double delta) {
@@ -52,9 +52,9 @@ SimplexRunner::Outcome SimplexRunner::pivot(bool mainLoop, uint32_t *status) {
     } else {
         if (mainLoop) Mcf_Trace(options, kTraceSteps, u"iteration=%d", Mcf_I32(r->iterations));
         change = core.findJoinAndLeavingArc(RatioTrace{options, core});
-        if (mainLoop) Mcf_Trace(options, kTraceSteps, u"check unbound delta=%g", core.delta);
+        if (mainLoop) Mcf_Trace(options, kTraceSteps, u"check unbound delta=%g", core.pivot._delta);
     }
-    if (core.delta >= kMcfUnboundedStep) {
+    if (core.pivot._delta >= kMcfUnboundedStep) {
         --r->iterations;
         return Outcome::Unbounded;
     }
@@ -81,7 +81,7 @@ uint32_t Mcf_ConstructBasisStep(MCF *r, McfOptions *o) noexcept {
     // Flow on artificial arcs before the basis construction, at trace level 1
     if (Mcf_Tracing(o, kTraceSummary)) {
         for (uint64_t e = r->searchArcNum; e < r->allArcNum; ++e)
-            if (r->_state[e] == kStateTree)
+            if (r->arcs._state[e] == kStateTree)
                 Mcf_Trace(o, kTraceSummary, u"FINAL solution has inf-arcs in basis and sd!=0 e=%d",
                           Mcf_I32(e));
     }
@@ -143,7 +143,8 @@ uint32_t Mcf_SimplexRun(MCF *r, MCF *parent, McfOptions *o) noexcept {
                 const SimplexRunner::Outcome out = run.pivot(true, &local);
                 if (out == SimplexRunner::Outcome::Unbounded) {
                     r->solverStatus = ZT_MCF_STATUS_UNBOUNDED;
-                    Mcf_Trace(o, kTraceSummary, u"Unbounded mcf->_delta=%20.10f", run.core.delta);
+                    Mcf_Trace(o, kTraceSummary, u"Unbounded mcf->_delta=%20.10f",
+                              run.core.pivot._delta);
                     break;
                 }
                 if (out == SimplexRunner::Outcome::Failed) break;
@@ -178,8 +179,9 @@ uint32_t Mcf_SimplexRun(MCF *r, MCF *parent, McfOptions *o) noexcept {
     // Flow left on an unpriced artificial arc: infeasible
     if (solved || r->solverStatus == ZT_MCF_STATUS_INFEASIBLE) {
         for (uint64_t e = r->searchArcNum; e < r->allArcNum; ++e) {
-            if (std::fabs(r->_flow[e]) > o->feasTol) {
-                Mcf_Trace(o, kTraceSteps, u"infeasible arc e=%d flow=%g", Mcf_I32(e), r->_flow[e]);
+            if (std::fabs(r->arcs._flow[e]) > o->feasTol) {
+                Mcf_Trace(o, kTraceSteps, u"infeasible arc e=%d flow=%g", Mcf_I32(e),
+                          r->arcs._flow[e]);
                 r->solverStatus = ZT_MCF_STATUS_INFEASIBLE;
                 return local;
             }
@@ -205,9 +207,9 @@ uint32_t Mcf_SimplexRun(MCF *r, MCF *parent, McfOptions *o) noexcept {
         r->supply.ub[i] = r->supplyOrig.ub[i];
     }
     // Flows in the caller's terms
-    if (r->haveLower != 0 && r->_lower != nullptr) {
+    if (r->haveLower != 0 && r->arcs._lower != nullptr) {
         for (uint64_t e = 0; e < r->arcNum; ++e)
-            if (std::fabs(r->_lower[e]) > kMcfZero) r->_flow[e] += r->_lower[e];
+            if (std::fabs(r->arcs._lower[e]) > kMcfZero) r->arcs._flow[e] += r->arcs._lower[e];
     }
     // Row activities of the final flows
     Mcf_RowActivities(r);
@@ -220,7 +222,7 @@ uint32_t Mcf_SimplexRun(MCF *r, MCF *parent, McfOptions *o) noexcept {
         double maxPot = -DBL_MAX;
         const bool t2 = Mcf_Tracing(o, kTraceDetail);
         for (int32_t i = 0; i < n; ++i) {
-            const double p = r->_pi[i];
+            const double p = r->tree._pi[i];
             if (p > maxPot) maxPot = p;
             if (t2)
                 Mcf_Trace(o, kTraceDetail, std::fabs(p) < 0.001 ? u"**pi[i=%d]=%g" : u"pi[i=%d]=%g",
@@ -228,7 +230,7 @@ uint32_t Mcf_SimplexRun(MCF *r, MCF *parent, McfOptions *o) noexcept {
         }
         if (maxPot > 0) {
             Mcf_Trace(o, kTraceSteps, u"max_pot shift = %g", maxPot);
-            for (int32_t i = 0; i < n; ++i) r->_pi[i] -= maxPot;
+            for (int32_t i = 0; i < n; ++i) r->tree._pi[i] -= maxPot;
         }
     }
     // Objectives and gap, at trace level 1

@@ -38,12 +38,12 @@ struct ArtArcWriter {
     int32_t root;
     void write(int32_t arc, int32_t from, int32_t to, double cap, double flow, double cost,
                int8_t state) const {
-        r->_source[arc] = from;
-        r->_target[arc] = to;
-        r->_cap[arc] = cap;
-        r->_flow[arc] = flow;
-        r->_cost[arc] = cost;
-        r->_state[arc] = state;
+        r->arcs._source[arc] = from;
+        r->arcs._target[arc] = to;
+        r->arcs._cap[arc] = cap;
+        r->arcs._flow[arc] = flow;
+        r->arcs._cost[arc] = cost;
+        r->arcs._state[arc] = state;
     }
 };
 
@@ -84,10 +84,10 @@ bool shiftLowerBounds(const SetUp &s, double *cmax) {
     MCF *r = s.r;
     const McfOptions *o = s.o;
     double *lb = s.lb, *ub = s.ub;
-    const double *lower = r->_lower;
-    const double *upper = r->_upper;
-    const int32_t *src = r->_source;
-    const int32_t *tgt = r->_target;
+    const double *lower = r->arcs._lower;
+    const double *upper = r->arcs._upper;
+    const int32_t *src = r->arcs._source;
+    const int32_t *tgt = r->arcs._target;
     const double tol = s.tol;
     auto refused = [lower, upper, tol](int32_t a) {
         return (lower != nullptr ? lower[a] : 0.0) > upper[a] + tol;
@@ -108,11 +108,11 @@ bool shiftLowerBounds(const SetUp &s, double *cmax) {
     // Every array and count in a local: the states' byte stores could
     // otherwise change them for the compiler, which would read them again
     // at every arc.
-    double *cap = r->_cap;
+    double *cap = r->arcs._cap;
     double *maxFlow = r->maxFlow;
-    const double *cost = r->_cost;
-    double *flow = r->_flow;
-    int8_t *state = r->_state;
+    const double *cost = r->arcs._cost;
+    double *flow = r->arcs._flow;
+    int8_t *state = r->arcs._state;
     const int32_t m = s.m;
     if (sums)
         for (int32_t i = 0; i < s.n; ++i) maxFlow[i] = 0.0;
@@ -213,8 +213,8 @@ bool tightenSupplies(const SetUp &s) {
         // the sums arc by arc with their lines (shiftLowerBounds made them otherwise)
         for (int32_t i = 0; i < s.n; ++i) maxFlow[i] = 0.0;
         for (int32_t a = 0; a < s.m; ++a) {
-            const int32_t i = r->_source[a], j = r->_target[a];
-            const double c = r->_cap[a];
+            const int32_t i = r->arcs._source[a], j = r->arcs._target[a];
+            const double c = r->arcs._cap[a];
             carry(maxFlow, i, j, c);
             Mcf_Trace(o, kTraceSteps, u"_cap[%d]=%g maxFlow[s=%d]=%g maxFlow[t=%d]=%g", a, c, i,
                       maxFlow[i], j, maxFlow[j]);
@@ -334,8 +334,8 @@ double artificialCost(const SetUp &s, double cmax) {
         for (int32_t a = 0; a < s.m; ++a)
             Mcf_Trace(o, kTraceSteps,
                       u"_cost[arc=%d -> (%d,%d)] = %g lower=%12.10f upper=%12.10f cap=%12.10f", a,
-                      r->_source[a], r->_target[a], r->_cost[a],
-                      Mcf_LowerOf(r, static_cast<uint64_t>(a)), r->_upper[a], r->_cap[a]);
+                      r->arcs._source[a], r->arcs._target[a], r->arcs._cost[a],
+                      Mcf_LowerOf(r, static_cast<uint64_t>(a)), r->arcs._upper[a], r->arcs._cap[a]);
         Mcf_Trace(o, kTraceSteps, u"artCost = %g", artCost);
     }
     if (traceWrites(o->traceLevel, kTraceFiles)) Mcf_WriteNetworkDump(r);
@@ -347,18 +347,18 @@ double artificialCost(const SetUp &s, double cmax) {
 int32_t hangRoot(const SetUp &s) {
     MCF *r = s.r;
     const int32_t root = s.rows;
-    r->_root = root;
-    r->_parent[root] = -1;
-    r->_pred_arc[root] = -1;
-    r->_pred_sign[root] = 0;
-    r->_thread[root] = 0;
-    r->_thread_back[0] = root;
-    r->_subtree_size[root] = root + 1;
-    r->_subtree_last[root] = root > 0 ? root - 1 : root;
+    r->tree._root = root;
+    r->tree._parent[root] = -1;
+    r->tree._pred_arc[root] = -1;
+    r->tree._pred_sign[root] = 0;
+    r->tree._thread[root] = 0;
+    r->tree._thread_back[0] = root;
+    r->tree._subtree_size[root] = root + 1;
+    r->tree._subtree_last[root] = root > 0 ? root - 1 : root;
     s.lb[root] = -r->sumSupply.lb;
     s.ub[root] = r->sumSupply.ub;
-    r->_pi[root] = 0.0;
-    r->piOffset = 0.0;
+    r->tree._pi[root] = 0.0;
+    r->tree.piOffset = 0.0;
     Mcf_Trace(s.o, kTraceSteps, u"Internal Add Root Node num=%d with supply=(%g,%g)", root,
               s.lb[root], s.ub[root]);
     return root;
@@ -382,24 +382,24 @@ void addArtificialTree(const SetUp &s, int32_t root, double artCost) {
                                       : Scheme::General;
     if (scheme == Scheme::EQ) Mcf_Trace(o, kTraceSteps, u"sum sd=0, treat all as cons as EQ");
     auto hang = [&](int32_t u, int32_t arc, int8_t sign, double pi) {
-        r->_parent[u] = root;
-        r->_thread[u] = u + 1;
-        r->_thread_back[u + 1] = u;
-        r->_subtree_size[u] = 1;
-        r->_subtree_last[u] = u;
-        r->_pred_arc[u] = arc;
-        r->_pred_sign[u] = sign;
-        r->_pi[u] = pi;
+        r->tree._parent[u] = root;
+        r->tree._thread[u] = u + 1;
+        r->tree._thread_back[u + 1] = u;
+        r->tree._subtree_size[u] = 1;
+        r->tree._subtree_last[u] = u;
+        r->tree._pred_arc[u] = arc;
+        r->tree._pred_sign[u] = sign;
+        r->tree._pi[u] = pi;
     };
     auto traceArc = [&](const auto &format, int32_t u, int32_t arc) {
         if (t3)
-            Mcf_Trace(o, kTraceSteps, format, u, arc, r->_source[arc], r->_target[arc],
-                      r->_cost[arc], r->_cap[arc]);
+            Mcf_Trace(o, kTraceSteps, format, u, arc, r->arcs._source[arc], r->arcs._target[arc],
+                      r->arcs._cost[arc], r->arcs._cap[arc]);
     };
     auto traceArcRange = [&](const auto &format, int32_t u, int32_t arc) {
         if (t3)
-            Mcf_Trace(o, kTraceSteps, format, u, arc, r->_source[arc], r->_target[arc],
-                      r->_cost[arc], r->_cap[arc], lb[u], ub[u]);
+            Mcf_Trace(o, kTraceSteps, format, u, arc, r->arcs._source[arc], r->arcs._target[arc],
+                      r->arcs._cost[arc], r->arcs._cap[arc], lb[u], ub[u]);
     };
     for (int32_t u = 0; u < rows; ++u) {
         const int32_t e = m + u;
@@ -416,7 +416,8 @@ void addArtificialTree(const SetUp &s, int32_t root, double artCost) {
                 Mcf_Trace(
                     o, kTraceSteps,
                     u"EQ Internal Add Art Link u=%d e=%d src=%d tar=%d cost=%g cap=%g supply=%g", u,
-                    e, r->_source[e], r->_target[e], r->_cost[e], r->_cap[e], lb[u]);
+                    e, r->arcs._source[e], r->arcs._target[e], r->arcs._cost[e], r->arcs._cap[e],
+                    lb[u]);
             break;
         case Scheme::LEQ:
         case Scheme::GEQ:
@@ -522,9 +523,9 @@ void startPricing(const SetUp &s) {
         Mcf_Trace(s.o, kTraceSteps, u"mcf->_search_arc_num = %d", Mcf_I32(r->searchArcNum));
         Mcf_Trace(s.o, kTraceSteps, u"mcf->_all_arc_num    = %d", Mcf_I32(r->allArcNum));
     }
-    r->_next_arc = 0;
+    r->pivot._next_arc = 0;
     const double root2 = std::sqrt(static_cast<double>(r->searchArcNum));
-    r->_block_size = std::max<int32_t>(10, static_cast<int32_t>(root2));
+    r->pivot._block_size = std::max<int32_t>(10, static_cast<int32_t>(root2));
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace {
 const McfOptions *optionsOf(const MCF *r) { return r->options; }
 
 double rc(const MCF *r, int64_t e) {
-    return r->_cost[e] + r->_pi[r->_source[e]] - r->_pi[r->_target[e]];
+    return r->arcs._cost[e] + r->tree._pi[r->arcs._source[e]] - r->tree._pi[r->arcs._target[e]];
 }
 
 // The node part of the dual objective, shared by both forms.
@@ -25,12 +25,12 @@ double nodePart(const MCF *r) {
     const bool t2 = Mcf_Tracing(o, kTraceDetail);
     if (r->addedArt != 0 && Mcf_Tracing(o, kTraceSummary)) {
         const int32_t d = r->nodeNumNoDum;
-        Mcf_Trace(o, kTraceSummary, u"dummy=%d pi=%g supply_lb:%g supply_ub:%g", d, r->_pi[d],
+        Mcf_Trace(o, kTraceSummary, u"dummy=%d pi=%g supply_lb:%g supply_ub:%g", d, r->tree._pi[d],
                   r->supply.lb[d], r->supply.ub[d]);
     }
     double D = 0.0;
     for (int32_t i = 0; i < r->nodeNumNoDum; ++i) {
-        const double d = -r->_pi[i];
+        const double d = -r->tree._pi[i];
         const double slb = r->supply.lb[i], sub = r->supply.ub[i];
         if (std::fabs(d) < optTol) {
             if (d > 0 && slb > -kMcfInf) D += slb * d;
@@ -55,8 +55,8 @@ double arcPart(const MCF *r, double D, bool capacityForm) {
     if (!t2) {
         // Without the trace only the flow form is wanted: the same sum, on
         // the arrays held in locals.
-        const double *cost = r->_cost, *pi = r->_pi, *flow = r->_flow;
-        const int32_t *src = r->_source, *tgt = r->_target;
+        const double *cost = r->arcs._cost, *pi = r->tree._pi, *flow = r->arcs._flow;
+        const int32_t *src = r->arcs._source, *tgt = r->arcs._target;
         const uint64_t m = r->arcNum;
         double F = D;
         for (uint64_t e = 0; e < m; ++e) F += flow[e] * (cost[e] + pi[src[e]] - pi[tgt[e]]);
@@ -65,28 +65,28 @@ double arcPart(const MCF *r, double D, bool capacityForm) {
     double B = D, F = D;
     for (uint64_t e = 0; e < r->arcNum; ++e) {
         const double c = rc(r, static_cast<int64_t>(e));
-        const int32_t s = r->_source[e], t = r->_target[e];
+        const int32_t s = r->arcs._source[e], t = r->arcs._target[e];
         if (t2)
             Mcf_Trace(o, kTraceDetail,
                       u"i:%d src:%d tgt:%d dualObj:%g dualObj2:%g cost:%g redCost:%g lower:%g "
                       u"upper:%g pi[s]:%g pi[t]:%g flow:%g",
-                      Mcf_I32(e), s, t, B, F, r->_cost[e], c, Mcf_LowerOf(r, e), r->_upper[e],
-                      r->_pi[s], r->_pi[t], r->_flow[e]);
+                      Mcf_I32(e), s, t, B, F, r->arcs._cost[e], c, Mcf_LowerOf(r, e),
+                      r->arcs._upper[e], r->tree._pi[s], r->tree._pi[t], r->arcs._flow[e]);
         if (capacityForm) {
-            if (c < -optTol) B += r->_cap[e] * c;
+            if (c < -optTol) B += r->arcs._cap[e] * c;
         } else {
             if (c > optTol) B += Mcf_LowerOf(r, e) * c;
             else if (c < -optTol)
-                B += r->_upper[e] * c;
+                B += r->arcs._upper[e] * c;
         }
-        F += r->_flow[e] * c;
+        F += r->arcs._flow[e] * c;
     }
     return F;
 }
 
 // A node's potential, also while a run keeps the potentials up to an offset.
 double potential(const MCF *r, int32_t node) {
-    return r->piOffset == 0.0 ? r->_pi[node] : r->_pi[node] + r->piOffset;
+    return r->tree.piOffset == 0.0 ? r->tree._pi[node] : r->tree._pi[node] + r->tree.piOffset;
 }
 
 }  // namespace
@@ -98,8 +98,8 @@ void Mcf_RowActivities(MCF *r) noexcept {
     const McfOptions *o = optionsOf(r);
     if (Mcf_Tracing(o, kTraceSteps)) {
         for (uint64_t e = 0; e < r->arcNum; ++e) {
-            const int32_t s = r->_source[e], t = r->_target[e];
-            const double f = r->_flow[e];
+            const int32_t s = r->arcs._source[e], t = r->arcs._target[e];
+            const double f = r->arcs._flow[e];
             act[s] += f;
             Mcf_Trace(o, kTraceSteps, u"a:%d src:%d tar:%d flow:%12.10f rowAct[%d]:%g", Mcf_I32(e),
                       s, t, f, s, act[s]);
@@ -109,9 +109,9 @@ void Mcf_RowActivities(MCF *r) noexcept {
         }
         return;
     }
-    const int32_t *src = r->_source;
-    const int32_t *tgt = r->_target;
-    const double *flow = r->_flow;
+    const int32_t *src = r->arcs._source;
+    const int32_t *tgt = r->arcs._target;
+    const double *flow = r->arcs._flow;
     const uint64_t m = r->arcNum;
     for (uint64_t e = 0; e < m; ++e) {
         act[src[e]] += flow[e];
@@ -121,7 +121,7 @@ void Mcf_RowActivities(MCF *r) noexcept {
 
 double Mcf_PrimalObjective(const MCF *r) noexcept {
     double sum = 0.0;
-    for (uint64_t e = 0; e < r->arcNum; ++e) sum += r->_flow[e] * r->_cost[e];
+    for (uint64_t e = 0; e < r->arcNum; ++e) sum += r->arcs._flow[e] * r->arcs._cost[e];
     return sum;
 }
 
@@ -130,11 +130,11 @@ double Mcf_TraceArcs(const MCF *r) noexcept {
     if (Mcf_Tracing(o, kTraceSteps)) {
         double obj = 0.0;
         for (uint64_t e = 0; e < r->allArcNum; ++e) {
-            const int32_t s = r->_source[e], t = r->_target[e];
-            obj += r->_flow[e] * r->_cost[e];
+            const int32_t s = r->arcs._source[e], t = r->arcs._target[e];
+            obj += r->arcs._flow[e] * r->arcs._cost[e];
             double c = rc(r, static_cast<int64_t>(e));
             if (std::fabs(c) <= o->optTol) c = 0.0;
-            const bool infBasic = e >= r->searchArcNum && r->_state[e] == kStateTree;
+            const bool infBasic = e >= r->searchArcNum && r->arcs._state[e] == kStateTree;
             Mcf_Trace(o, kTraceSteps,
                       infBasic
                           ? std::u16string_view(
@@ -143,8 +143,8 @@ double Mcf_TraceArcs(const MCF *r) noexcept {
                           : std::u16string_view(
                                 u"a:%4d obj:%10g flow(src=%4d,tar=%4d):%10g cost:%10g cap:%10g "
                                 u"state:%d pis:%g pit:%g redCost:%g"),
-                      Mcf_I32(e), obj, s, t, r->_flow[e], r->_cost[e], r->_cap[e],
-                      static_cast<int32_t>(r->_state[e]), potential(r, s), potential(r, t), c);
+                      Mcf_I32(e), obj, s, t, r->arcs._flow[e], r->arcs._cost[e], r->arcs._cap[e],
+                      static_cast<int32_t>(r->arcs._state[e]), potential(r, s), potential(r, t), c);
         }
     }
     return Mcf_PrimalObjective(r);
@@ -158,7 +158,7 @@ double Mcf_BoundInf(const MCF *r) noexcept {
     const McfOptions *o = optionsOf(r);
     double worst = 0.0;
     if (o == nullptr || !traceWrites(o->traceLevel, kTraceInner)) {
-        const double *flow = r->_flow, *lower = r->_lower, *upper = r->_upper;
+        const double *flow = r->arcs._flow, *lower = r->arcs._lower, *upper = r->arcs._upper;
         const uint64_t m = r->arcNum;
         for (uint64_t e = 0; e < m; ++e) {
             const double f = flow[e];
@@ -168,13 +168,13 @@ double Mcf_BoundInf(const MCF *r) noexcept {
         return Mcf_ZeroTiny(worst);
     }
     for (uint64_t e = 0; e < r->arcNum; ++e) {
-        const double f = r->_flow[e];
+        const double f = r->arcs._flow[e];
         const double lower = Mcf_LowerOf(r, e);
-        const double viol = std::max(lower - f, f - r->_upper[e]);
+        const double viol = std::max(lower - f, f - r->arcs._upper[e]);
         if (viol > worst) {
             worst = viol;
             Mcf_Trace(o, kTraceInner, u"BoundInf a:%d flow:%g up:%g lo:%g, viol:%g", Mcf_I32(e), f,
-                      r->_upper[e], lower, viol);
+                      r->arcs._upper[e], lower, viol);
         }
     }
     return Mcf_ZeroTiny(worst);
@@ -199,9 +199,9 @@ double Mcf_PrimalInf(const MCF *r) noexcept {
 
 double Mcf_DualInf(const MCF *r) noexcept {
     double worst = 0.0;
-    const double *cost = r->_cost, *pi = r->_pi;
-    const int32_t *src = r->_source, *tgt = r->_target;
-    const int8_t *state = r->_state;
+    const double *cost = r->arcs._cost, *pi = r->tree._pi;
+    const int32_t *src = r->arcs._source, *tgt = r->arcs._target;
+    const int8_t *state = r->arcs._state;
     const uint64_t m = r->arcNum;
     for (uint64_t e = 0; e < m; ++e) {
         const int8_t s = state[e];
@@ -215,10 +215,10 @@ double Mcf_DualInf(const MCF *r) noexcept {
 
 McfArcMeasures Mcf_ArcMeasures(const MCF *r) noexcept {
     double F = nodePart(r), primal = 0.0, bound = 0.0, dual = 0.0;
-    const double *cost = r->_cost, *pi = r->_pi, *flow = r->_flow;
-    const double *lower = r->_lower, *upper = r->_upper;
-    const int32_t *src = r->_source, *tgt = r->_target;
-    const int8_t *state = r->_state;
+    const double *cost = r->arcs._cost, *pi = r->tree._pi, *flow = r->arcs._flow;
+    const double *lower = r->arcs._lower, *upper = r->arcs._upper;
+    const int32_t *src = r->arcs._source, *tgt = r->arcs._target;
+    const int8_t *state = r->arcs._state;
     const uint64_t m = r->arcNum;
     for (uint64_t e = 0; e < m; ++e) {
         const double f = flow[e];

@@ -22,8 +22,8 @@ uint32_t Mcf_SolveOne(MCF *r, MCF *parent, McfOptions *o) noexcept {
     const bool rounding = o->roundFlows != 0 && Mcf_HasSolution(r->solverStatus);
     if (rounding) {
         for (uint64_t e = 0; e < r->arcNum; ++e) {
-            const double x = r->_flow[e];
-            r->_flow[e] = x >= 0 ? std::floor(x + 0.5) : std::ceil(x - 0.5);
+            const double x = r->arcs._flow[e];
+            r->arcs._flow[e] = x >= 0 ? std::floor(x + 0.5) : std::ceil(x - 0.5);
         }
     }
     // Row activities: the run's end computed them from the final flows, except when it

@@ -31,7 +31,7 @@ void Mcf_ResetTreeCheck() noexcept {
 int64_t Mcf_CheckTree(const MCF *r, double optTol) noexcept {
     gChecks.fetch_add(1);
     int64_t bad = 0;
-    const int32_t root = r->_root;
+    const int32_t root = r->tree._root;
     const int32_t count = root + 1;  // nodes 0 to root
     Environment *env = r->env;
     auto *order = ztg::allocArray<int32_t>(env, static_cast<uint64_t>(count), false);
@@ -45,7 +45,7 @@ int64_t Mcf_CheckTree(const MCF *r, double optTol) noexcept {
     }
     for (int32_t i = 0; i < count; ++i) pos[i] = -1;
 
-    if (r->_parent[root] != -1 || r->_pred_arc[root] != -1) ++bad;
+    if (r->tree._parent[root] != -1 || r->tree._pred_arc[root] != -1) ++bad;
     // The thread is a cyclic preorder through every node once; the reverse
     // thread is its inverse.
     int32_t u = root;
@@ -56,8 +56,8 @@ int64_t Mcf_CheckTree(const MCF *r, double optTol) noexcept {
         }
         pos[u] = k;
         order[k] = u;
-        const int32_t next = r->_thread[u];
-        if (next < 0 || next >= count || r->_thread_back[next] != u) ++bad;
+        const int32_t next = r->tree._thread[u];
+        if (next < 0 || next >= count || r->tree._thread_back[next] != u) ++bad;
         u = next;
     }
     if (u != root) ++bad;
@@ -66,8 +66,8 @@ int64_t Mcf_CheckTree(const MCF *r, double optTol) noexcept {
     const double tol = optTol > 0 ? optTol : 1e-6;
     int64_t treeArcs = 0;
     for (uint64_t e = 0; e < r->allArcNum; ++e) {
-        if (r->_state[e] == kStateTree) ++treeArcs;
-        const double f = r->_flow[e], c = r->_cap[e];
+        if (r->arcs._state[e] == kStateTree) ++treeArcs;
+        const double f = r->arcs._flow[e], c = r->arcs._cap[e];
         const double slack = tol * (1.0 + std::fabs(c));
         if (f < -slack || f > c + slack) ++bad;
     }
@@ -75,33 +75,33 @@ int64_t Mcf_CheckTree(const MCF *r, double optTol) noexcept {
 
     for (int32_t v = 0; v < count && threadSound; ++v) {
         if (v == root) continue;
-        const int32_t p = r->_parent[v];
+        const int32_t p = r->tree._parent[v];
         if (p < 0 || p >= count) {
             ++bad;
             continue;
         }
-        childSizes[p] += r->_subtree_size[v];
+        childSizes[p] += r->tree._subtree_size[v];
         // a child follows its parent in preorder, inside the parent's block
-        if (!(pos[p] < pos[v] && pos[v] <= pos[p] + r->_subtree_size[p] - 1)) ++bad;
-        const int32_t e = r->_pred_arc[v];
-        if (e < 0 || static_cast<uint64_t>(e) >= r->allArcNum || r->_state[e] != kStateTree) {
+        if (!(pos[p] < pos[v] && pos[v] <= pos[p] + r->tree._subtree_size[p] - 1)) ++bad;
+        const int32_t e = r->tree._pred_arc[v];
+        if (e < 0 || static_cast<uint64_t>(e) >= r->allArcNum || r->arcs._state[e] != kStateTree) {
             ++bad;
             continue;
         }
-        const int32_t s = r->_source[e], t = r->_target[e];
-        if (r->_pred_sign[v] == 1 ? (s != v || t != p)
-                                  : (r->_pred_sign[v] != -1 || t != v || s != p))
+        const int32_t s = r->arcs._source[e], t = r->arcs._target[e];
+        if (r->tree._pred_sign[v] == 1 ? (s != v || t != p)
+                                       : (r->tree._pred_sign[v] != -1 || t != v || s != p))
             ++bad;
-        const double red = r->_cost[e] + r->_pi[s] - r->_pi[t];
-        const double scale =
-            1.0 + std::fabs(r->_cost[e]) + std::fabs(r->_pi[s]) + std::fabs(r->_pi[t]);
+        const double red = r->arcs._cost[e] + r->tree._pi[s] - r->tree._pi[t];
+        const double scale = 1.0 + std::fabs(r->arcs._cost[e]) + std::fabs(r->tree._pi[s]) +
+                             std::fabs(r->tree._pi[t]);
         if (std::fabs(red) > 1e-9 * scale) ++bad;
     }
     for (int32_t v = 0; v < count && threadSound; ++v) {
-        const int32_t size = r->_subtree_size[v];
+        const int32_t size = r->tree._subtree_size[v];
         if (size != childSizes[v] + 1) ++bad;
         const int32_t lastPos = pos[v] + size - 1;
-        if (size < 1 || lastPos >= count || order[lastPos] != r->_subtree_last[v]) ++bad;
+        if (size < 1 || lastPos >= count || order[lastPos] != r->tree._subtree_last[v]) ++bad;
     }
     ztg::poolFree(env, order);
     ztg::poolFree(env, pos);

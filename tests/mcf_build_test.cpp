@@ -45,8 +45,8 @@ TEST_F(McfBuildTest, ArcMixingSpreadsNeighbouringArcs) {
     for (int k = 0; k < 10; ++k) {
         EXPECT_EQ(r->arcId[k], expected[static_cast<size_t>(k)]) << k;
         // each position holds its link's ends and cost
-        EXPECT_EQ(r->_source[r->arcId[k]], k % 4);
-        EXPECT_EQ(r->_cost[r->arcId[k]], k + 1.0);
+        EXPECT_EQ(r->arcs._source[r->arcId[k]], k % 4);
+        EXPECT_EQ(r->arcs._cost[r->arcId[k]], k + 1.0);
     }
     zt::MCF *small = build(toArrays(chain(2, 4)));
     EXPECT_EQ(small->arcId[0], 0);
@@ -65,7 +65,7 @@ TEST_F(McfBuildTest, ArcMixingIsThePlainWalkForManySizes) {
         uint64_t p = 0, run = 0;
         for (int32_t i = 0; i < links; ++i) {
             ASSERT_EQ(static_cast<uint64_t>(r->arcId[i]), p) << links << " " << nodes << " " << i;
-            ASSERT_EQ(r->_target[p], (i + 1) % nodes);
+            ASSERT_EQ(r->arcs._target[p], (i + 1) % nodes);
             // and read backwards, the position names its input arc
             ASSERT_EQ(mix.inputAt(p), static_cast<uint64_t>(i)) << links << " " << nodes;
             p += step;

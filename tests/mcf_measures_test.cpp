@@ -29,12 +29,13 @@ Measures measure(const zt::MCF *r) {
 Measures counted(const zt::MCF *r) {
     double bound = 0.0, dual = 0.0;
     for (uint64_t e = 0; e < r->arcNum; ++e) {
-        const double f = r->_flow[e];
-        const double lo = r->_lower != nullptr ? r->_lower[e] : 0.0;
-        bound = std::max({bound, lo - f, f - r->_upper[e]});
-        if (r->_state[e] == zt::kStateTree) continue;
-        const double c = r->_cost[e] + r->_pi[r->_source[e]] - r->_pi[r->_target[e]];
-        dual = std::max(dual, r->_state[e] == zt::kStateLower ? -c : c);
+        const double f = r->arcs._flow[e];
+        const double lo = r->arcs._lower != nullptr ? r->arcs._lower[e] : 0.0;
+        bound = std::max({bound, lo - f, f - r->arcs._upper[e]});
+        if (r->arcs._state[e] == zt::kStateTree) continue;
+        const double c =
+            r->arcs._cost[e] + r->tree._pi[r->arcs._source[e]] - r->tree._pi[r->arcs._target[e]];
+        dual = std::max(dual, r->arcs._state[e] == zt::kStateLower ? -c : c);
     }
     auto tiny = [](double v) { return std::fabs(v) <= zt::kMcfZero ? 0.0 : v; };
     return Measures{0.0, tiny(bound), tiny(dual)};
@@ -53,8 +54,8 @@ TEST_F(McfMeasuresTest, PlainAndTracedMeasuresAgreeWithTheViolationsCounted) {
         // Violations of different sizes, so that the worst one is a choice:
         // flows pushed outside their bounds and potentials moved.
         for (uint64_t e = 0; e < r->arcNum; e += 3)
-            r->_flow[e] += (e % 2 == 0 ? 1.0 : -1.0) * (0.25 + static_cast<double>(e) / 64.0);
-        for (int32_t i = 0; i < r->nodeNumNoDum; i += 2) r->_pi[i] += 0.5 + i / 16.0;
+            r->arcs._flow[e] += (e % 2 == 0 ? 1.0 : -1.0) * (0.25 + static_cast<double>(e) / 64.0);
+        for (int32_t i = 0; i < r->nodeNumNoDum; i += 2) r->tree._pi[i] += 0.5 + i / 16.0;
         const Measures plain = measure(r);
         const Measures want = counted(r);
         // the one-pass measures answer what the measures one by one do

@@ -1,13 +1,15 @@
 // One pivot of the simplex: block-search pricing against a literal
 // reference (every instruction-set variant), the ratio test's tie rules,
-// the state of the leaving arc, and the spanning-tree invariants after
-// every pivot of many small solves.
+// the fused join-and-ratio walk against the two walks, the state of the
+// leaving arc, and the spanning-tree invariants after every pivot of many
+// small solves.
 #include <algorithm>
 #include <cmath>
 #include <random>
 
 #include "flow/simplex_core.h"
 #include "tests/support/mcf_fixture.h"
+#include "tests/support/mcf_networks.h"
 
 namespace mcftest {
 namespace {
@@ -167,18 +169,18 @@ TEST_F(McfPivotTest, EnteringArcWithTheSmallestResidualOnlyChangesBound) {
     net.supply(0, 1);
     net.supply(1, -1);
     zt::MCF *r = setUp(net);
-    const std::vector<int32_t> parents(r->_parent, r->_parent + 3);
-    const std::vector<double> pi(r->_pi, r->_pi + 3);
-    r->in_arc = r->arcId[0];
+    const std::vector<int32_t> parents(r->tree._parent, r->tree._parent + 3);
+    const std::vector<double> pi(r->tree._pi, r->tree._pi + 3);
+    r->pivot.in_arc = r->arcId[0];
     zt::Mcf_FindJoinNode(r);
-    EXPECT_EQ(r->_join, r->_root);
+    EXPECT_EQ(r->pivot._join, r->tree._root);
     EXPECT_EQ(zt::Mcf_FindLeavingArc(r), 0);
-    EXPECT_EQ(r->_delta, 0.5);
+    EXPECT_EQ(r->pivot._delta, 0.5);
     zt::Mcf_ChangeFlow(r, 0);
-    EXPECT_EQ(r->_state[r->in_arc], zt::kStateUpper);
-    EXPECT_EQ(r->_flow[r->in_arc], 0.5);
-    EXPECT_EQ(std::vector<int32_t>(r->_parent, r->_parent + 3), parents);
-    EXPECT_EQ(std::vector<double>(r->_pi, r->_pi + 3), pi);
+    EXPECT_EQ(r->arcs._state[r->pivot.in_arc], zt::kStateUpper);
+    EXPECT_EQ(r->arcs._flow[r->pivot.in_arc], 0.5);
+    EXPECT_EQ(std::vector<int32_t>(r->tree._parent, r->tree._parent + 3), parents);
+    EXPECT_EQ(std::vector<double>(r->tree._pi, r->tree._pi + 3), pi);
 }
 
 // Equal residuals on both sides of the cycle: the arc of the second path
@@ -191,13 +193,13 @@ TEST_F(McfPivotTest, EqualResidualsLetTheSecondPathLeave) {
     net.supply(1, -2);
     zt::MCF *r = setUp(net);
     // the tree arcs of both nodes carry 2, the entering arc is uncapacitated
-    r->in_arc = 0;
+    r->pivot.in_arc = 0;
     zt::Mcf_FindJoinNode(r);
     ASSERT_EQ(zt::Mcf_FindLeavingArc(r), 1);
-    EXPECT_EQ(r->_delta, 2.0);
-    EXPECT_EQ(r->u_out, 1);
-    EXPECT_EQ(r->u_in, 1);
-    EXPECT_EQ(r->v_in, 0);
+    EXPECT_EQ(r->pivot._delta, 2.0);
+    EXPECT_EQ(r->pivot.u_out, 1);
+    EXPECT_EQ(r->pivot.u_in, 1);
+    EXPECT_EQ(r->pivot.v_in, 0);
 }
 
 // A leaving arc wider than the pricing tolerance is classed by its flow
@@ -212,15 +214,15 @@ TEST_F(McfPivotTest, LeavingArcWiderThanTheToleranceIsClassedByItsFlow) {
         net.supply(0, 2);
         net.supply(1, -2);
         zt::MCF *r = setUp(net);
-        r->in_arc = 0;
+        r->pivot.in_arc = 0;
         zt::Mcf_FindJoinNode(r);
         ASSERT_EQ(zt::Mcf_FindLeavingArc(r), 1);
-        r->_delta = 0.0;  // no flow moves; the leaving arc keeps its flow
-        const int32_t leaving = r->_pred_arc[r->u_out];
-        r->_flow[leaving] = flow;
+        r->pivot._delta = 0.0;  // no flow moves; the leaving arc keeps its flow
+        const int32_t leaving = r->tree._pred_arc[r->pivot.u_out];
+        r->arcs._flow[leaving] = flow;
         zt::Mcf_ChangeFlow(r, 1);
-        EXPECT_EQ(r->_state[0], zt::kStateTree);
-        EXPECT_EQ(r->_state[leaving], state) << flow;
+        EXPECT_EQ(r->arcs._state[0], zt::kStateTree);
+        EXPECT_EQ(r->arcs._state[leaving], state) << flow;
     }
 }
 
@@ -248,6 +250,62 @@ TEST_F(McfPivotTest, TreeInvariantsHoldAfterEveryPivot) {
     EXPECT_GT(pivots, 500);
 }
 
+// The fused join-and-ratio walk, which the simplex runs, against the two
+// walks of the rule (join node, then the ratio test along both paths), at
+// every pivot of seeded solves driven through the pivot core: the same
+// join node, entering-arc ends, leaving node, step and change flag.  The
+// families hold ties on both paths (integer capacities, degenerate
+// assignments), entering arcs at either bound and bound swaps.
+TEST_F(McfPivotTest, FusedWalkAnswersAsTheTwoWalks) {
+    int64_t compared = 0, swaps = 0, fromUpper = 0;
+    for (uint32_t seed = 1; seed <= 120; ++seed) {
+        SCOPED_TRACE(::testing::Message() << "seed " << seed);
+        Net net;
+        if (seed % 4 == 0) {
+            net = assignment(12 + static_cast<int32_t>(seed % 7), 4, seed);
+        } else {
+            std::mt19937 rng(5100 + seed);
+            RandomSpec spec;
+            spec.nodes = std::uniform_int_distribution<int32_t>(2, 30)(rng);
+            spec.links = std::uniform_int_distribution<int32_t>(1, 5 * spec.nodes)(rng);
+            spec.supplyNodes = 1 + spec.nodes / 3;
+            spec.maxCap = 4;  // equal residuals are common
+            net = randomNet(rng, spec);
+        }
+        zt::MCF *r = buildRecord(net);
+        if (zt::Mcf_Init(r, options()) != 1) continue;  // supplies that cannot balance
+        zt::PivotCore core;
+        core.load(*r, options()->optTol);
+        ASSERT_NE(core.pathSource, nullptr);
+        for (int32_t k = 0; k < 5000 && core.findEnteringArc(); ++k) {
+            zt::PivotCore two = core;
+            two.findJoinNode();
+            const bool twoChange = two.findLeavingArc();
+            const bool change = core.findJoinAndLeavingArc();
+            ASSERT_EQ(core.pivot._join, two.pivot._join) << "pivot " << k;
+            ASSERT_EQ(change, twoChange) << "pivot " << k;
+            ASSERT_EQ(core.pivot.u_in, two.pivot.u_in) << "pivot " << k;
+            ASSERT_EQ(core.pivot.v_in, two.pivot.v_in) << "pivot " << k;
+            ASSERT_EQ(core.pivot.u_out, two.pivot.u_out) << "pivot " << k;
+            ASSERT_EQ(core.pivot._delta, two.pivot._delta) << "pivot " << k;
+            ++compared;
+            swaps += change ? 0 : 1;
+            fromUpper += core.arcs._state[core.pivot.in_arc] == zt::kStateUpper;
+            if (core.pivot._delta >= 1e19) break;  // unbounded
+            core.changeFlow(change);
+            if (change) {
+                ASSERT_EQ(core.updateTreeStructure(), 0u);
+                core.updatePotentials();
+            }
+        }
+        core.settle();
+        core.store(*r);
+    }
+    EXPECT_GT(compared, 1000);
+    EXPECT_GT(swaps, 20);
+    EXPECT_GT(fromUpper, 20);
+}
+
 // The potential update may walk either side of the tree; at the end the
 // potentials are the tree's own: the root at exactly 0 and every tree arc
 // at reduced cost exactly 0 (integer data), whichever sides were walked.
@@ -265,10 +323,12 @@ TEST_F(McfPivotTest, PotentialsSettleOnTheTree) {
         const Outcome o = solve(net);
         ASSERT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL) << seed;
         const zt::MCF *r = result();
-        EXPECT_EQ(r->_pi[r->_root], 0.0);
-        for (int32_t u = 0; u < r->_root; ++u) {
-            const int32_t e = r->_pred_arc[u];
-            EXPECT_EQ(r->_cost[e] + r->_pi[r->_source[e]] - r->_pi[r->_target[e]], 0.0)
+        EXPECT_EQ(r->tree._pi[r->tree._root], 0.0);
+        for (int32_t u = 0; u < r->tree._root; ++u) {
+            const int32_t e = r->tree._pred_arc[u];
+            EXPECT_EQ(r->arcs._cost[e] + r->tree._pi[r->arcs._source[e]] -
+                          r->tree._pi[r->arcs._target[e]],
+                      0.0)
                 << "seed " << seed << " node " << u;
         }
     }

@@ -51,12 +51,12 @@ TEST_F(McfSetupTest, LowerBoundsMoveIntoTheSupplies) {
         net.lower[0] = 1;
         zt::MCF *r = build(net);
         // bounds and ranges of any size, as a load may leave them
-        r->_lower[0] = c.lower;
-        r->_upper[0] = c.upper;
+        r->arcs._lower[0] = c.lower;
+        r->arcs._upper[0] = c.upper;
         r->supplyOrig.lb[0] = r->supplyOrig.ub[0] = c.lower;
         r->supplyOrig.lb[1] = r->supplyOrig.ub[1] = -c.lower;
         ASSERT_EQ(init(r), 1) << c.lower;
-        EXPECT_EQ(r->_cap[0], c.cap) << c.lower;
+        EXPECT_EQ(r->arcs._cap[0], c.cap) << c.lower;
         EXPECT_EQ(r->supply.lb[0], 0.0);
         EXPECT_EQ(r->supply.lb[1], 0.0);
     }
@@ -69,7 +69,7 @@ TEST_F(McfSetupTest, LowerBoundsMoveIntoTheSupplies) {
     EXPECT_EQ(r->allEQ, 1);
     EXPECT_EQ(r->sumSupply.lb, 0.0);
     EXPECT_EQ(r->sumSupply.ub, 0.0);
-    EXPECT_EQ(r->_cap[0], 3.0);
+    EXPECT_EQ(r->arcs._cap[0], 3.0);
     EXPECT_EQ(r->balanceType[0], 'E');
 }
 
@@ -114,8 +114,8 @@ TEST_F(McfSetupTest, SumsThatCannotBeMet) {
     zt::MCF *r = build(twoNodes(-1, 1e20, -2, 1e20));  // all G, -3
     ASSERT_EQ(init(r), 1);
     EXPECT_EQ(r->sumSupply.lb, -3.0);
-    EXPECT_EQ(r->supply.lb[r->_root], 3.0);
-    EXPECT_EQ(r->supply.ub[r->_root], 1e20);
+    EXPECT_EQ(r->supply.lb[r->tree._root], 3.0);
+    EXPECT_EQ(r->supply.ub[r->tree._root], 1e20);
 }
 
 TEST_F(McfSetupTest, ArtificialCostAndInitialTree) {
@@ -131,20 +131,20 @@ TEST_F(McfSetupTest, ArtificialCostAndInitialTree) {
     EXPECT_EQ(r->allEQ, 1);
     EXPECT_EQ(r->searchArcNum, 2u);
     EXPECT_EQ(r->allArcNum, 6u);
-    EXPECT_EQ(r->_root, 4);
+    EXPECT_EQ(r->tree._root, 4);
     // node 1 (demand) hangs from the root by an arc of the artificial cost
-    EXPECT_EQ(r->_cost[2 + 1], artCost);
-    EXPECT_EQ(r->_pi[1], artCost);
-    EXPECT_EQ(r->_pred_sign[0], 1);
-    EXPECT_EQ(r->_pred_sign[1], -1);
-    EXPECT_EQ(r->_flow[2 + 0], 2.0);
+    EXPECT_EQ(r->arcs._cost[2 + 1], artCost);
+    EXPECT_EQ(r->tree._pi[1], artCost);
+    EXPECT_EQ(r->tree._pred_sign[0], 1);
+    EXPECT_EQ(r->tree._pred_sign[1], -1);
+    EXPECT_EQ(r->arcs._flow[2 + 0], 2.0);
     EXPECT_EQ(zt::Mcf_CheckTree(r, 1e-6), 0);
     // all costs zero: the artificial cost is n + 1
     Net zero = net;
     zero.cost = {0, 0};
     zt::MCF *z = build(zero);
     ASSERT_EQ(init(z), 1);
-    EXPECT_EQ(z->_cost[2 + 1], 5.0);
+    EXPECT_EQ(z->arcs._cost[2 + 1], 5.0);
 }
 
 TEST_F(McfSetupTest, GeneralSchemeTreeIsDualAndSound) {
@@ -164,7 +164,7 @@ TEST_F(McfSetupTest, GeneralSchemeTreeIsDualAndSound) {
     EXPECT_EQ(r->searchArcNum, 5u + 6u);
     EXPECT_EQ(r->allArcNum, 5u + 6u + 3u);  // three second arcs
     EXPECT_EQ(zt::Mcf_CheckTree(r, 1e-6), 0);
-    for (uint64_t e = r->arcNum; e < r->allArcNum; ++e) EXPECT_GE(r->_cap[e], 0.0) << e;
+    for (uint64_t e = r->arcNum; e < r->allArcNum; ++e) EXPECT_GE(r->arcs._cap[e], 0.0) << e;
 }
 
 TEST_F(McfSetupTest, PricingBlockSize) {
@@ -174,7 +174,7 @@ TEST_F(McfSetupTest, PricingBlockSize) {
     zt::MCF *r = build(all);
     ASSERT_EQ(init(r), 1);
     EXPECT_EQ(r->searchArcNum, 99u);
-    EXPECT_EQ(r->_block_size, 10);
+    EXPECT_EQ(r->pivot._block_size, 10);
     Net mixed;
     mixed.n = 30;
     for (int32_t k = 0; k < 500; ++k) mixed.add(k % 30, (k + 7) % 30, 1);
@@ -182,8 +182,8 @@ TEST_F(McfSetupTest, PricingBlockSize) {
     zt::MCF *q = build(mixed);
     ASSERT_EQ(init(q), 1);
     EXPECT_EQ(q->searchArcNum, 530u);
-    EXPECT_EQ(q->_block_size, 23);
-    EXPECT_EQ(q->_next_arc, 0u);
+    EXPECT_EQ(q->pivot._block_size, 23);
+    EXPECT_EQ(q->pivot._next_arc, 0u);
 }
 
 }  // namespace

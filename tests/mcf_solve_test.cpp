@@ -94,20 +94,20 @@ TEST_F(McfSolveTest, InitialPivotsTreatNearlyInfiniteStepsAsUnbounded) {
     ASSERT_EQ(zt::Mcf_Init(r, options()), 1);
     // Turn both tree arcs so that the cycle of the link 0 -> 1 (which the
     // search from the supply node finds) runs forward through them.
-    const int32_t root = r->_root;
-    r->_source[1] = root;
-    r->_target[1] = 0;
-    r->_pred_sign[0] = -1;
-    r->_source[2] = 1;
-    r->_target[2] = root;
-    r->_pred_sign[1] = 1;
-    r->_flow[1] = r->_flow[2] = 20000;
+    const int32_t root = r->tree._root;
+    r->arcs._source[1] = root;
+    r->arcs._target[1] = 0;
+    r->tree._pred_sign[0] = -1;
+    r->arcs._source[2] = 1;
+    r->arcs._target[2] = root;
+    r->tree._pred_sign[1] = 1;
+    r->arcs._flow[1] = r->arcs._flow[2] = 20000;
     uint32_t status = 1;
     EXPECT_EQ(zt::Mcf_InitialPivots(r, options(), &status), 0);
     EXPECT_EQ(status, 0u);
     EXPECT_EQ(r->solverStatus, ZT_MCF_STATUS_UNBOUNDED);
     EXPECT_EQ(r->iterations, 0);
-    EXPECT_EQ(r->_flow[0], 0.0);  // nothing was pushed
+    EXPECT_EQ(r->arcs._flow[0], 0.0);  // nothing was pushed
     EXPECT_EQ(zt::McfResult_Destroy(r), 0u);
 }
 
@@ -411,8 +411,8 @@ TEST_F(McfInitialPivotTest, CheapestArcIntoTheDemandNodeFirstInInputOrder) {
         if (filler > 0) {
             EXPECT_LT(record->arcId[2], record->arcId[1]);
         }
-        EXPECT_EQ(record->_state[record->arcId[1]], zt::kStateTree);
-        EXPECT_EQ(record->_state[record->arcId[2]], zt::kStateLower);
+        EXPECT_EQ(record->arcs._state[record->arcId[1]], zt::kStateTree);
+        EXPECT_EQ(record->arcs._state[record->arcId[2]], zt::kStateLower);
         EXPECT_EQ(zt::McfResult_Destroy(record), 0u);
         record = nullptr;
     }
@@ -431,11 +431,11 @@ TEST_F(McfInitialPivotTest, PathSearchStopsAtNarrowArcs) {
     // the search goes 0 -> 1 -> 3; both arcs price out and pivot, the last
     // found first
     EXPECT_EQ(initialPivots(net), 2);
-    EXPECT_EQ(record->_state[record->arcId[0]], zt::kStateTree);
-    EXPECT_EQ(record->_state[record->arcId[2]], zt::kStateTree);
-    EXPECT_EQ(record->_state[record->arcId[1]], zt::kStateLower);
-    EXPECT_EQ(record->_flow[record->arcId[0]], 5.0);
-    EXPECT_EQ(record->_flow[record->arcId[2]], 5.0);
+    EXPECT_EQ(record->arcs._state[record->arcId[0]], zt::kStateTree);
+    EXPECT_EQ(record->arcs._state[record->arcId[2]], zt::kStateTree);
+    EXPECT_EQ(record->arcs._state[record->arcId[1]], zt::kStateLower);
+    EXPECT_EQ(record->arcs._flow[record->arcId[0]], 5.0);
+    EXPECT_EQ(record->arcs._flow[record->arcId[2]], 5.0);
 }
 
 TEST_F(McfInitialPivotTest, CandidatesThatDoNotPriceOutAreSkipped) {
