@@ -10,6 +10,9 @@
 // heads of the links that leave a node.
 #include "algorithms/cores.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "base/report.h"
 #include "frame/kind_table.h"
 #include "frame/options_object.h"
@@ -95,6 +98,18 @@ struct PassWork {
     }
 };
 
+// A work array of the pass, advised to huge pages before anything touches
+// it (when it is large): the peeling reads and writes the per-node arrays at
+// random, and a fresh block otherwise faults in one small page at a time.
+template <typename T>
+T *workArray(const Environment *env, uint64_t count, bool zero) {
+    T *p = allocArray<T>(env, count, false);
+    if (p == nullptr) return nullptr;
+    ztg::adviseHugePages(p, count * sizeof(T));
+    if (zero) std::memset(p, 0, count * sizeof(T));
+    return p;
+}
+
 uint32_t noMemory(const Environment *env) {
     report<0x803fc002u>(env, ZT_SEV_ERROR);
     return ZT_E_NOMEM;
@@ -104,37 +119,130 @@ uint32_t noMemory(const Environment *env) {
 // predecessors (grouped by head) or, undirected, both ends.
 enum class Group { ByTail, ByHead, BothEnds };
 
+// Calls f(v, u) for every node v in index order and every link of v's
+// adjacency array that leaves v (any link on an undirected graph), u its
+// other end.  A link is read from its tail's array, where the store keeps a
+// node's links near each other; on an undirected graph from both ends.
+template <typename F>
+void forEachLeaving(const Graph *graph, int32_t n, bool undirected, F &&f) {
+    for (int32_t v = 0; v < n; ++v) {
+        const GraphNode *node = Graph_GetNode(graph, v);
+        GraphLink *const *adjacency = node->adjacency;
+        const int32_t count = node->degree;
+        for (int32_t k = 0; k < count; ++k) {
+            const GraphLink *link = adjacency[k];
+            if (!undirected && link->tail != node) continue;
+            const int32_t u = Graph_NodeIndex(graph, GraphLink_OtherEnd(link, node));
+            if (u >= 0 && u < n) f(v, u);
+        }
+    }
+}
+
+// Nodes per slice of the counting sort on the heads: a slice's starts and
+// predecessors stay in the processor's caches while they are filled.
+constexpr int32_t kSliceShift = 12;
+
+// The predecessor groups by a counting sort that writes nothing at random
+// across the whole array.  One walk over the adjacency arrays lists the
+// heads in node order (in preds, the tails implied by the counts in
+// start); the links then go, as (head, tail) pairs, to the slice of their
+// head, one stream per slice; and each slice is sorted by head on its own,
+// while its starts and predecessors stay in the processor's caches.  The
+// slices are in node order, so slice k's pairs fill exactly the
+// predecessors of its nodes.  False, with nothing written, when there is
+// no room for the pairs.
+bool groupByHeads(const Graph *graph, int32_t n, PassWork &w) {
+    const int64_t m = Graph_LinkCount(graph);
+    const int32_t slices = (n >> kSliceShift) + 1;
+    int64_t *sliceStart = allocArray<int64_t>(w.env, static_cast<uint64_t>(slices) + 1, true);
+    uint64_t *pairs = workArray<uint64_t>(w.env, static_cast<uint64_t>(m > 0 ? m : 1), false);
+    if (sliceStart == nullptr || pairs == nullptr) {
+        poolFree(w.env, sliceStart);
+        poolFree(w.env, pairs);
+        return false;
+    }
+    int32_t *degree = w.degree;
+    int64_t *start = w.predStart;
+    int32_t *preds = w.preds;
+    int64_t total = 0;
+    forEachLeaving(graph, n, false, [&](int32_t v, int32_t u) {
+        ++degree[v];
+        if (u != v && total < m) {
+            ++sliceStart[(u >> kSliceShift) + 1];
+            ++start[v + 1];
+            preds[total++] = u;
+        }
+    });
+    for (int32_t k = 0; k < slices; ++k) sliceStart[k + 1] += sliceStart[k];
+    // sliceStart[k] runs through slice k while it is filled and ends where
+    // slice k + 1 begins; the first slice begins at 0.
+    int64_t at = 0;
+    for (int32_t v = 0; v < n; ++v) {
+        for (const int64_t end = at + start[v + 1]; at < end; ++at) {
+            const int32_t u = preds[at];
+            pairs[sliceStart[u >> kSliceShift]++] =
+                static_cast<uint64_t>(static_cast<uint32_t>(u)) << 32 | static_cast<uint32_t>(v);
+        }
+    }
+    std::memset(start, 0, (static_cast<uint64_t>(n) + 1) * sizeof(int64_t));
+    int64_t begin = 0;
+    for (int32_t k = 0; k < slices; ++k) {
+        const int64_t end = sliceStart[k];
+        const int32_t first = k << kSliceShift;
+        const int32_t last = std::min(n, first + (int32_t{1} << kSliceShift));
+        for (int64_t i = begin; i < end; ++i) ++start[(pairs[i] >> 32) + 1];
+        start[first] = begin;
+        for (int32_t v = first; v < last; ++v) start[v + 1] += start[v];
+        for (int64_t i = begin; i < end; ++i)
+            preds[start[pairs[i] >> 32]++] = static_cast<int32_t>(pairs[i] & 0xffffffffu);
+        begin = end;
+    }
+    for (int32_t v = n; v > 0; --v) start[v] = start[v - 1];
+    start[0] = 0;
+    poolFree(w.env, sliceStart);
+    poolFree(w.env, pairs);
+    return true;
+}
+
 // The neighbours of every node, grouped by node (in predStart and preds),
-// by a counting sort over the links in creation order: the links are read
-// in sequence instead of through each node's adjacency array.  Self-loops
-// are left out: they never lower a degree.
+// and the directed degrees of the pass, in one walk over the adjacency
+// arrays.  Successors and undirected neighbours are written in node order,
+// group after group; predecessors take a counting sort on the heads.
+// Self-loops are left out of the groups: they never lower a degree.
 uint32_t buildGroups(const Graph *graph, int32_t n, Group group, PassWork &w) {
     const int64_t m = Graph_LinkCount(graph);
     const uint64_t entries =
         static_cast<uint64_t>(m > 0 ? m : 1) * (group == Group::BothEnds ? 2 : 1);
-    w.predStart = allocArray<int64_t>(w.env, static_cast<uint64_t>(n) + 1, true);
-    w.preds = allocArray<int32_t>(w.env, entries, false);
+    w.predStart = workArray<int64_t>(w.env, static_cast<uint64_t>(n) + 1, true);
+    w.preds = workArray<int32_t>(w.env, entries, false);
     if (w.predStart == nullptr || w.preds == nullptr) return ZT_E_NOMEM;
     int64_t *start = w.predStart;
     int32_t *preds = w.preds;
-    auto ends = [&](const GraphLink *link, int32_t &t, int32_t &h) {
-        t = Graph_NodeIndex(graph, link->tail);
-        h = Graph_NodeIndex(graph, link->head);
-        return t != h && t >= 0 && t < n && h >= 0 && h < n;
-    };
-    Graph_ForEachLink(graph, [&](const GraphLink *link) {
-        int32_t t, h;
-        if (!ends(link, t, h)) return;
-        if (group != Group::ByHead) ++start[t + 1];
-        if (group != Group::ByTail) ++start[h + 1];
+    int32_t *degree = w.degree;
+    const bool undirected = group == Group::BothEnds;
+    if (group != Group::ByHead) {
+        // Group v is filled while v's array is read: its start is where the
+        // groups before it end.
+        int64_t at = 0;
+        int32_t last = -1;
+        forEachLeaving(graph, n, undirected, [&](int32_t v, int32_t u) {
+            if (!undirected) ++degree[u];
+            if (u == v || at >= static_cast<int64_t>(entries)) return;
+            while (last < v) start[++last] = at;
+            preds[at++] = u;
+        });
+        while (last < n) start[++last] = at;
+        return ZT_OK;
+    }
+    if (groupByHeads(graph, n, w)) return ZT_OK;
+    forEachLeaving(graph, n, false, [&](int32_t v, int32_t u) {
+        ++degree[v];
+        if (u != v) ++start[u + 1];
     });
     for (int32_t v = 0; v < n; ++v) start[v + 1] += start[v];
     // Fill through the start of each group, then shift the starts back.
-    Graph_ForEachLink(graph, [&](const GraphLink *link) {
-        int32_t t, h;
-        if (!ends(link, t, h)) return;
-        if (group != Group::ByHead) preds[start[t]++] = h;
-        if (group != Group::ByTail) preds[start[h]++] = t;
+    forEachLeaving(graph, n, false, [&](int32_t v, int32_t u) {
+        if (u != v) preds[start[u]++] = v;
     });
     for (int32_t v = n; v > 0; --v) start[v] = start[v - 1];
     start[0] = 0;
@@ -177,15 +285,29 @@ uint32_t runPass(Graph *graph, CoreOptions *o, CoreResult *r, RunTimer *timer, P
     const uint64_t slots = static_cast<uint64_t>(n > 0 ? n : 1);
     const bool undirected = Graph_Direction(graph) == ZT_UNDIRECTED;
     PassWork w{env};
-    w.degree = allocArray<int32_t>(env, slots, true);
-    w.position = allocArray<int32_t>(env, slots, true);
-    w.sorted = allocArray<int32_t>(env, slots, true);
+    w.degree = workArray<int32_t>(env, slots, true);
+    w.position = workArray<int32_t>(env, slots, true);
+    w.sorted = workArray<int32_t>(env, slots, true);
     if (w.degree == nullptr || w.position == nullptr || w.sorted == nullptr) return noMemory(env);
 
     int32_t *degree = w.degree;
+    const Group group =
+        undirected ? Group::BothEnds : (pass == Pass::Out ? Group::ByHead : Group::ByTail);
+    // The directed degrees come with the neighbour groups; without room for
+    // the groups, from a walk over the links.
+    const bool grouped = buildGroups(graph, n, group, w) == ZT_OK;
+    if (!grouped) {
+        // Predecessors come only from the groups; the other passes can walk
+        // the adjacency arrays instead.
+        if (pass == Pass::Out && !undirected) return noMemory(env);
+        poolFree(env, w.predStart);
+        poolFree(env, w.preds);
+        w.predStart = nullptr;
+        w.preds = nullptr;
+    }
     if (undirected) {
         for (int32_t v = 0; v < n; ++v) degree[v] = GraphNode_Degree(Graph_GetNode(graph, v));
-    } else {
+    } else if (!grouped) {
         Graph_ForEachLink(graph, [&](const GraphLink *link) {
             const int32_t end = Graph_NodeIndex(graph, pass == Pass::Out ? link->tail : link->head);
             if (end >= 0 && end < n) ++degree[end];
@@ -215,17 +337,6 @@ uint32_t runPass(Graph *graph, CoreOptions *o, CoreResult *r, RunTimer *timer, P
     bucket[0] = 0;
 
     bool normal;
-    const Group group =
-        undirected ? Group::BothEnds : (pass == Pass::Out ? Group::ByHead : Group::ByTail);
-    if (buildGroups(graph, n, group, w) != ZT_OK) {
-        // Predecessors come only from the groups; the other passes can walk
-        // the adjacency arrays instead.
-        if (pass == Pass::Out && !undirected) return noMemory(env);
-        poolFree(env, w.predStart);
-        poolFree(env, w.preds);
-        w.predStart = nullptr;
-        w.preds = nullptr;
-    }
     if (w.preds != nullptr) {
         const int64_t *start = w.predStart;
         const int32_t *preds = w.preds;

@@ -1,11 +1,13 @@
 // Core decomposition (kind 12) beside igraph's igraph_coreness: an
 // undirected preferential-attachment graph of 1e6 nodes and 1e7 links, a
-// directed one (each link pointing either way) in both modes, and a directed hub whose centre has in-degree 1e5.  The reported
-// time is the module's solve; counters give igraph's seconds (for mode 3
-// the in and out passes together), the ratio module / igraph and the
-// largest core numbers.  Core numbers are compared with igraph's.
+// directed one (each link pointing either way) in both modes, and a directed
+// hub whose centre has in-degree 1e5.  Each side is timed best of three
+// runs on the same graph (igraph's for mode 3 the in and out passes
+// together); counters give igraph's seconds, the ratio module / igraph and
+// the largest core numbers.  Core numbers are compared with igraph's.
 #include <igraph.h>
 
+#include <algorithm>
 #include <random>
 
 #include "algorithms/cores.h"
@@ -69,15 +71,19 @@ struct Peer {
         igraph_destroy(&g);
         igraph_vector_int_destroy(&ev);
     }
-    // Seconds of igraph_coreness; the core numbers go to out.
-    double cores(igraph_neimode_t mode, std::vector<int32_t> &out) {
-        igraph_vector_int_t c;
-        igraph_vector_int_init(&c, 0);
-        const double s = kindbench::timed([&] { igraph_coreness(&g, &c, mode); });
-        out.assign(static_cast<size_t>(igraph_vector_int_size(&c)), 0);
-        for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<int32_t>(VECTOR(c)[i]);
-        igraph_vector_int_destroy(&c);
-        return s;
+    // The best seconds of `runs` calls of igraph_coreness, each into a
+    // fresh vector; the core numbers go to out.
+    double cores(igraph_neimode_t mode, int runs, std::vector<int32_t> &out) {
+        double best = 1e300;
+        for (int k = 0; k < runs; ++k) {
+            igraph_vector_int_t c;
+            igraph_vector_int_init(&c, 0);
+            best = std::min(best, kindbench::timed([&] { igraph_coreness(&g, &c, mode); }));
+            out.assign(static_cast<size_t>(igraph_vector_int_size(&c)), 0);
+            for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<int32_t>(VECTOR(c)[i]);
+            igraph_vector_int_destroy(&c);
+        }
+        return best;
     }
 };
 
@@ -95,25 +101,29 @@ void run(benchmark::State &state, const std::string &name, int32_t n, const Edge
     // Parallel links are kept: they count in both peers' degrees.
     Graph *g = s.graph(n, edges, directed ? ZT_DIRECTED_AT_TAIL : ZT_UNDIRECTED, true);
     s.slots().setIntOption(s.inst, ZT_CORES_OPT_MODE, static_cast<uint32_t>(mode));
-    double mine = 0.0;
+    // Both sides best of the benchmark's iterations, each run of the module
+    // after the result of the one before it is freed, as each of igraph's.
+    double mine = 1e300;
     for (auto _ : state) {
-        mine = kindbench::timed([&] { s.slots().solve(s.inst, g); });
-        state.SetIterationTime(mine);
+        const double t = kindbench::timed([&] { s.slots().solve(s.inst, g); });
+        state.SetIterationTime(t);
+        mine = std::min(mine, t);
     }
+    const int runs = static_cast<int>(state.iterations());
     Peer peer(n, edges, directed);
     double peerSeconds = 0.0;
     bool same = true;
     std::vector<int32_t> want;
     if (!directed) {
-        peerSeconds = peer.cores(IGRAPH_ALL, want);
+        peerSeconds = peer.cores(IGRAPH_ALL, runs, want);
         same = array(s, ZT_CORES_RES_OUT) == want;
     } else {
         if (mode == zt::kCoreModeIn || mode == zt::kCoreModeBoth) {
-            peerSeconds += peer.cores(IGRAPH_IN, want);
+            peerSeconds += peer.cores(IGRAPH_IN, runs, want);
             same = same && array(s, ZT_CORES_RES_IN) == want;
         }
         if (mode == zt::kCoreModeOut || mode == zt::kCoreModeBoth) {
-            peerSeconds += peer.cores(IGRAPH_OUT, want);
+            peerSeconds += peer.cores(IGRAPH_OUT, runs, want);
             same = same && array(s, ZT_CORES_RES_OUT) == want;
         }
     }
@@ -147,16 +157,16 @@ void BM_DirectedHub(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(BM_UndirectedPreferential)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndirectedPreferential)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 // Argument: option 240 (1 in-degree, 2 out-degree, 3 both).
 BENCHMARK(BM_DirectedPreferential)
     ->Arg(1)
     ->Arg(2)
     ->Arg(3)
     ->UseManualTime()
-    ->Iterations(1)
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DirectedHub)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirectedHub)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
     igraph_set_error_handler(igraph_error_handler_printignore);
