@@ -50,13 +50,8 @@ public:
 
 private:
     bool slotOf(const Graph *g, int32_t id) {
-        const AttrLayout *layout = g->linkLayout;
-        if (!AttrLayout_Finalized(layout) || id > layout->highestId) return false;
-        const AttrDesc &d = layout->table[id];
-        if (d.offset == kAttrUnregistered || d.type != ZT_ATTR_DOUBLE) return false;
-        offset_ = d.offset;
-        hasSlot_ = true;
-        return true;
+        hasSlot_ = AttrLayout_Offset(g->linkLayout, id, ZT_ATTR_DOUBLE, &offset_);
+        return hasSlot_;
     }
     static bool bitsEqual(double a, double b) { return ztg::bitsOf(a) == ztg::bitsOf(b); }
     double fallback_;

@@ -21,11 +21,7 @@ namespace {
 
 // Offset of a 32-bit attribute in the records of a finalised layout.
 bool int32Offset(const AttrLayout *layout, int32_t id, uint64_t *offset) {
-    if (!AttrLayout_Finalized(layout) || id < 0 || id > layout->highestId) return false;
-    const AttrDesc &d = layout->table[id];
-    if (d.offset == kAttrUnregistered || d.type != ZT_ATTR_INT32) return false;
-    *offset = d.offset;
-    return true;
+    return AttrLayout_Offset(layout, id, ZT_ATTR_INT32, offset);
 }
 
 inline int32_t *int32At(void *record, uint64_t offset) {
@@ -401,13 +397,8 @@ uint32_t CompactAdjacency_Make(Graph *g, CompactRules rules, CompactAdjacency *a
     if (n > 0 && undirected && !int32Offset(g->linkLayout, ZT_LATTR_COLOUR, &linkColour))
         return ZT_E_INVALID;
     a->undirected = undirected;
-    bool haveIndex = false;
-    if (linkIndices && AttrLayout_Finalized(g->linkLayout) &&
-        ZT_LATTR_INDEX <= g->linkLayout->highestId) {
-        const AttrDesc &d = g->linkLayout->table[ZT_LATTR_INDEX];
-        haveIndex = d.offset != kAttrUnregistered && d.type == ZT_ATTR_INT64;
-        linkIndex = d.offset;
-    }
+    const bool haveIndex =
+        linkIndices && AttrLayout_Offset(g->linkLayout, ZT_LATTR_INDEX, ZT_ATTR_INT64, &linkIndex);
     const int32_t direction = undirected ? ZT_UNDIRECTED : Graph_Direction(g);
     GraphNode **nodes = g->nodes;
     const uint64_t un = static_cast<uint64_t>(n);

@@ -36,15 +36,25 @@ void AttrLayout_FreeDescriptor(Environment *env, void *descriptor);
 // The type code of a registered id, or -1 (open and finalised layouts).
 int32_t AttrLayout_Type(const AttrLayout *layout, int32_t id);
 
-// The slot of a registered id of the given type in a record, or null: the
-// one table access every accessor goes through.
-inline void *AttrLayout_Slot(const AttrLayout *layout, void *record, int32_t id, int32_t type) {
-    if (layout == nullptr || record == nullptr || layout->table == nullptr || id < 0 ||
-        id > layout->highestId)
-        return nullptr;
+// The offset in the records of a finalised layout of a registered id of the
+// given type: the one table access every reader of a slot goes through.
+// False, offset untouched, for an open layout, an id outside its table, an
+// unregistered id or one of another type.
+inline bool AttrLayout_Offset(const AttrLayout *layout, int32_t id, int32_t type,
+                              uint64_t *offset) {
+    if (layout == nullptr || layout->table == nullptr || id < 0 || id > layout->highestId)
+        return false;
     const AttrDesc &d = layout->table[id];
-    if (d.offset == kAttrUnregistered || d.type != type) return nullptr;
-    return static_cast<uint8_t *>(record) + d.offset;
+    if (d.offset == kAttrUnregistered || d.type != type) return false;
+    *offset = d.offset;
+    return true;
+}
+
+// The slot of a registered id of the given type in a record, or null.
+inline void *AttrLayout_Slot(const AttrLayout *layout, void *record, int32_t id, int32_t type) {
+    uint64_t offset = 0;
+    if (record == nullptr || !AttrLayout_Offset(layout, id, type, &offset)) return nullptr;
+    return static_cast<uint8_t *>(record) + offset;
 }
 
 inline bool AttrLayout_Finalized(const AttrLayout *layout) {

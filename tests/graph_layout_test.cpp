@@ -103,6 +103,39 @@ TEST(AttrLayout, RecordsStartZeroAndLookUpsNeedARecordAndARegisteredId) {
     AttrLayout_Destroy(l);
 }
 
+// The offset of an id of a type, the look-up every reader of a slot makes:
+// only a registered id of that type in a finalised layout has one, and a
+// refusal leaves the offset as it was.
+TEST(AttrLayout, OffsetsOfRegisteredIdsOfTheirTypeOnly) {
+    TestEnv t;
+    AttrLayout *l = AttrLayout_Create(&t.env, nullptr);
+    AttrLayout_Add(l, 60, ZT_ATTR_DOUBLE);
+    AttrLayout_Add(l, 3, ZT_ATTR_INT32);
+    uint64_t offset = 77;
+    EXPECT_FALSE(AttrLayout_Offset(l, 60, ZT_ATTR_DOUBLE, &offset));  // still open
+    ASSERT_EQ(AttrLayout_Finalize(l, 2), 0u);
+    void *r = AttrLayout_NewRecord(l);
+    ASSERT_NE(r, nullptr);
+    struct Case {
+        int32_t id;
+        int32_t type;
+        bool found;
+    } cases[] = {{60, ZT_ATTR_DOUBLE, true},  {3, ZT_ATTR_INT32, true},
+                 {60, ZT_ATTR_INT32, false},  {4, ZT_ATTR_INT32, false},
+                 {61, ZT_ATTR_DOUBLE, false}, {-3, ZT_ATTR_INT32, false}};
+    for (const Case &c : cases) {
+        offset = 77;
+        EXPECT_EQ(AttrLayout_Offset(l, c.id, c.type, &offset), c.found) << c.id;
+        if (c.found) {
+            EXPECT_EQ(static_cast<uint8_t *>(r) + offset, AttrLayout_Value(l, r, c.id)) << c.id;
+        } else {
+            EXPECT_EQ(offset, 77u) << c.id;
+        }
+    }
+    EXPECT_FALSE(AttrLayout_Offset(nullptr, 60, ZT_ATTR_DOUBLE, &offset));
+    AttrLayout_Destroy(l);
+}
+
 TEST(AttrLayout, ALayoutWithoutIdsFinalisesToNothing) {
     TestEnv t;
     const uint64_t empty = t.bytesHeld();
