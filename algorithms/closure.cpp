@@ -8,7 +8,10 @@
 // the closure: all tries of one predecessor are then answered at once by
 // "successors of u and not of p", word by word, and only the pairs that add
 // a link cost more than a few instructions.  Larger graphs answer each try
-// from a hash set of the links.
+// from a hash set of the links until the closure found is large enough that
+// the bit rows take no more memory than its links will in the closure graph;
+// the run then moves the set into bit rows and goes on with them, so that
+// the cost per link stays the same on either side of that size.
 //
 // The links found are added to the closure graph when the run ends (after a
 // stop as well), after the caller's links, ordered by tail and then head (on
@@ -41,8 +44,11 @@ using ztg::setStatus;
 
 namespace {
 constexpr double kLargestDouble = 1.7976931348623157e308;
-// Bit rows are kept while they take at most this many bytes.
+// Bit rows are kept from the start while they take at most this many bytes.
 constexpr uint64_t kBitRowBytes = 64ull << 20;
+// What a link takes in the closure graph at the least: its record and its
+// entries in the link array and in its tail's adjacency array.
+constexpr uint64_t kClosureLinkBytes = sizeof(GraphLink) + 2 * sizeof(GraphLink *);
 
 // A growable list of node indices.
 struct NodeList {
@@ -235,6 +241,40 @@ struct Closure {
             list[k++] = w;
         }
         while (j < more.size) list[k++] = more.items[j++];
+        return ZT_OK;
+    }
+
+    // Whether bit rows would take no more memory than the closure graph will
+    // hold anyway: the caller's links and those found so far.
+    bool rowsAffordable(int64_t callerLinks) const {
+        const uint64_t bytes = words * 8 * static_cast<uint64_t>(n);
+        const uint64_t held = (static_cast<uint64_t>(callerLinks) + linkCount) * kClosureLinkBytes;
+        return bytes <= std::max(kBitRowBytes, held);
+    }
+
+    // From the hash set to bit rows, in the middle of the run: every link of
+    // the set gets its bit, and what only the set needed (the set, the
+    // added links in the order found, the successor lists through them) is
+    // freed.  Answers as the run would go on: the same tries, the same links.
+    uint32_t toRows() {
+        const uint64_t slots = static_cast<uint64_t>(n > 0 ? n : 1);
+        rows = allocArray<uint64_t>(env, words * slots, true);
+        if (rows == nullptr) return ZT_E_NOMEM;
+        for (uint64_t i = 0; i < setCapacity; ++i) {
+            if (set[i] == 0) continue;
+            const uint64_t key = set[i] - 1;
+            mark(static_cast<int32_t>(key >> 32), static_cast<int32_t>(key & 0xffffffffu));
+        }
+        poolFree(env, set);
+        set = nullptr;
+        setCapacity = setCount = 0;
+        poolFree(env, links);
+        links = nullptr;
+        linkCapacity = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            poolFree(env, added[i].items);
+            added[i] = NodeList{nullptr, 0, added[i].capacity < 0 ? -1 : 0};
+        }
         return ZT_OK;
     }
 
@@ -471,7 +511,8 @@ ClosureResult *GraphClosure_Solve(Graph *graph, ClosureOptions *options,
         if (spec != nullptr) spec->rejectSelfLoops = rejectSelfLoops;
     }
 
-    uint64_t count = static_cast<uint64_t>(Graph_LinkCount(graph));
+    const int64_t m = Graph_LinkCount(graph);
+    uint64_t count = static_cast<uint64_t>(m);
     if (st == ZT_OK && static_cast<double>(count) >= limit) stop = ZT_CLOSURE_STATUS_LINK_LIMIT;
     if (st == ZT_OK && stop == ZT_CLOSURE_STATUS_DONE) {
         c.preds = allocArray<NodeList>(env, slots, true);
@@ -526,6 +567,10 @@ ClosureResult *GraphClosure_Solve(Graph *graph, ClosureOptions *options,
             const NodeList &preds = c.preds[u];
             for (int32_t i = 0; i < preds.size && st == ZT_OK; ++i) {
                 const int32_t p = preds.items[i];
+                // Past the size of bit rows from the start, the run takes
+                // them once the closure found is large enough to pay for
+                // them: each try is then a bit test again.
+                if (c.rows == nullptr && c.rowsAffordable(m) && (st = c.toRows()) != ZT_OK) break;
                 if (c.rows != nullptr &&
                     !(static_cast<double>(count + static_cast<uint64_t>(tries)) >= limit)) {
                     count += static_cast<uint64_t>(tries);

@@ -177,9 +177,9 @@ double igraphLargest(int32_t n, const Edges &edges, double *value) {
 
 std::vector<double> values(kindbench::Session &s) {
     uint64_t n = 0;
-    s.slots().getResultCount(s.inst, zt::kCentResEigenvalues, &n);
+    s.slots().getResultCount(s.inst, ZT_CENTRALITY_RES_EIGENVALUES, &n);
     std::vector<double> out(n);
-    if (n > 0) s.slots().getDoubleArray(s.inst, zt::kCentResEigenvalues, n, out.data());
+    if (n > 0) s.slots().getDoubleArray(s.inst, ZT_CENTRALITY_RES_EIGENVALUES, n, out.data());
     return out;
 }
 

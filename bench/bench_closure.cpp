@@ -89,6 +89,13 @@ void BM_RandomDigraph(benchmark::State &state) {
     const int32_t n = gSmall ? 200 : 2000;
     run(state, "random digraph", n, randomEdges(n, 2 * n, false, false, 22), false);
 }
+// Random digraphs on either side of the size up to which the bit rows are
+// made from the start (23,170 nodes): past it the run takes them once the
+// closure found pays for them.  Compare the seconds per closure link.
+void BM_AroundBitRows(benchmark::State &state) {
+    const auto n = static_cast<int32_t>(gSmall ? state.range(0) / 10 : state.range(0));
+    run(state, "random digraph", n, randomEdges(n, n, false, false, 24), false);
+}
 void BM_Undirected(benchmark::State &state) {
     const int32_t n = gSmall ? 100 : 1000;
     run(state, "undirected", n, randomEdges(n, 2 * n, false, true, 23), true);
@@ -98,6 +105,12 @@ void BM_Undirected(benchmark::State &state) {
 
 BENCHMARK(BM_RandomDag)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RandomDigraph)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AroundBitRows)
+    ->Arg(23000)
+    ->Arg(24000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Undirected)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) { return kindbench::runMain(argc, argv); }

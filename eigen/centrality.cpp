@@ -60,7 +60,7 @@ CentralityResult *makeResult(CentralityOptions *o, int32_t n, uint32_t *status) 
     r->env = env;
     r->cpuSeconds = 0.0;
     r->realSeconds = 0.0;
-    r->status = kCentNotRun;
+    r->status = ZT_STATUS_NOT_SOLVED;
     r->n = n;
     r->k = o->count;
     r->options = o;
@@ -149,9 +149,9 @@ uint32_t CentralityOptions_GetInt(const CentralityOptions *o, uint32_t id,
     if (o == nullptr || value == nullptr) return ZT_E_INVALID;
     switch (id) {
     case ZT_OPT_LOG_LEVEL: *value = static_cast<uint32_t>(o->logLevel); return ZT_OK;
-    case kCentOptWorkLimit: *value = static_cast<uint32_t>(o->workLimit); return ZT_OK;
+    case ZT_CENTRALITY_OPT_WORK_LIMIT: *value = static_cast<uint32_t>(o->workLimit); return ZT_OK;
     case ZT_OPT_COUNT_LIMIT: *value = static_cast<uint32_t>(o->count); return ZT_OK;
-    case kCentOptEnd: *value = o->smallest; return ZT_OK;
+    case ZT_CENTRALITY_OPT_END: *value = o->smallest; return ZT_OK;
     default: return ZT_E_INVALID;
     }
 }
@@ -160,9 +160,9 @@ uint32_t CentralityOptions_SetInt(CentralityOptions *o, uint32_t id, uint32_t va
     if (o == nullptr) return ZT_E_INVALID;
     switch (id) {
     case ZT_OPT_LOG_LEVEL: o->logLevel = static_cast<int32_t>(value); return ZT_OK;
-    case kCentOptWorkLimit: o->workLimit = static_cast<int32_t>(value); return ZT_OK;
+    case ZT_CENTRALITY_OPT_WORK_LIMIT: o->workLimit = static_cast<int32_t>(value); return ZT_OK;
     case ZT_OPT_COUNT_LIMIT: o->count = static_cast<int32_t>(value); return ZT_OK;
-    case kCentOptEnd: o->smallest = static_cast<uint8_t>(value & 0xFFu); return ZT_OK;
+    case ZT_CENTRALITY_OPT_END: o->smallest = static_cast<uint8_t>(value & 0xFFu); return ZT_OK;
     default: return ZT_E_INVALID;
     }
 }
@@ -182,26 +182,26 @@ uint32_t GraphEigen_Solve(int32_t rows, int32_t columns, int32_t, const int32_t 
                          ? env->journal->HostLog(env->journal)
                          : nullptr;
     if (r->timer != nullptr && RunTimer_Start(r->timer) != ZT_OK) {
-        r->status = kCentFailed;
+        r->status = ZT_CENTRALITY_STATUS_FAILED;
         return ZT_E_INVALID;
     }
     if (columns != rows) {
         report<0x82fff28bu>(env, ZT_SEV_ERROR, static_cast<int64_t>(columns),
                             static_cast<int64_t>(rows));
-        r->status = kCentNotSquare;
+        r->status = ZT_CENTRALITY_STATUS_NOT_SQUARE;
         return ZT_OK;
     }
     if (SparseMatrix_IsSymmetric(columns, rows, rowStarts, rowLengths, colIndices, values, env,
                                  mirrored) == 0) {
         report<0x82fff28au>(env, ZT_SEV_ERROR);
-        r->status = kCentNotSymmetric;
+        r->status = ZT_CENTRALITY_STATUS_NOT_SYMMETRIC;
         return ZT_OK;
     }
     const int32_t n = columns;
     const int32_t k = o->count;
     if (k > n) {
         report<0x82fff282u>(env, ZT_SEV_ERROR, static_cast<int64_t>(k), static_cast<int64_t>(n));
-        r->status = kCentFailed;
+        r->status = ZT_CENTRALITY_STATUS_FAILED;
         return ZT_OK;
     }
 
@@ -224,14 +224,14 @@ uint32_t GraphEigen_Solve(int32_t rows, int32_t columns, int32_t, const int32_t 
         code = Eig_Solve(n, rowStarts, colIndices, values, handle, r->eigenvalues, r->eigenvectors,
                          r->residuals);
         if (code == kEigOk) {
-            r->status = kCentDone;
+            r->status = ZT_CENTRALITY_STATUS_DONE;
             if (handle->checkUnfinished && o->logLevel > 0)
                 reportText(env, ZT_SEV_NOTE, kCheckUnfinishedNote);
         } else if (code == kEigWorkLimit) {
-            r->status = kCentWorkLimit;
+            r->status = ZT_CENTRALITY_STATUS_WORK_LIMIT;
             report<0x82fff283u>(env, ZT_SEV_ERROR);
         } else {
-            r->status = kCentFailed;
+            r->status = ZT_CENTRALITY_STATUS_FAILED;
         }
         status = callStatus(code);
     }
@@ -240,7 +240,7 @@ uint32_t GraphEigen_Solve(int32_t rows, int32_t columns, int32_t, const int32_t 
     else if (code != kEigOk && code != kEigWorkLimit)
         report<0x82fff28du>(env, ZT_SEV_ERROR, code);
     Eig_Destroy(&handle);
-    if (status != ZT_OK) r->status = kCentFailed;
+    if (status != ZT_OK) r->status = ZT_CENTRALITY_STATUS_FAILED;
     return status;
 }
 
@@ -260,14 +260,14 @@ CentralityResult *GraphCentrality_Solve(Graph *graph, CentralityOptions *o,
     if (st == ZT_OK) {
         if (Graph_Direction(graph) != ZT_UNDIRECTED) {
             report<0x82fff0d7u>(env, ZT_SEV_ERROR, text(u"eigenvector"));
-            r->status = kCentDirected;
+            r->status = ZT_CENTRALITY_STATUS_DIRECTED;
         } else if (const int32_t verdict = Graph_CheckWeights(graph, kValueLimit);
                    verdict == ztg::kValueOutOfRange) {
             report<0x82fff0fau>(env, ZT_SEV_ERROR, kValueLimit);
-            r->status = kCentTooLarge;
+            r->status = ZT_CENTRALITY_STATUS_TOO_LARGE;
         } else if (verdict == ztg::kValueMissing) {
             report<0x82fff102u>(env, ZT_SEV_ERROR);
-            r->status = kCentMissing;
+            r->status = ZT_CENTRALITY_STATUS_MISSING;
         } else if (r->timer == nullptr || (st = RunTimer_Start(r->timer)) == ZT_OK) {
             SparseMatrix *m = Graph_AdjacencyMatrix(graph, 1, 1.0, &st);
             if (m != nullptr && st == ZT_OK) st = SparseMatrix_Compact(m);
@@ -314,7 +314,7 @@ CentralityResult *GraphEigen_SolveMatrix(uint32_t rows, uint32_t columns, uint32
             // Rows the checks and the solver would read differently, or
             // arrays that are missing: nothing here can be trusted.
             report<0x82fff28cu>(env, ZT_SEV_ERROR);
-            r->status = kCentNotSymmetric;
+            r->status = ZT_CENTRALITY_STATUS_NOT_SYMMETRIC;
             checked = false;
         }
         for (int32_t i = 0; checked && i < nRows; ++i) {
@@ -322,10 +322,10 @@ CentralityResult *GraphEigen_SolveMatrix(uint32_t rows, uint32_t columns, uint32
                 const int32_t verdict = ztg::checkValue(values[p], kValueLimit);
                 if (verdict == ztg::kValueMissing) {
                     report<0x82fff104u>(env, ZT_SEV_ERROR);
-                    r->status = kCentMissing;
+                    r->status = ZT_CENTRALITY_STATUS_MISSING;
                 } else if (verdict == ztg::kValueOutOfRange) {
                     report<0x82fff0fdu>(env, ZT_SEV_ERROR, kValueLimit);
-                    r->status = kCentTooLarge;
+                    r->status = ZT_CENTRALITY_STATUS_TOO_LARGE;
                 }
                 if (verdict != 0) {
                     checked = false;
@@ -380,9 +380,9 @@ namespace {
 const double *arrayOf(const CentralityResult *r, uint32_t id, uint64_t *length) {
     const uint64_t k = r->k > 0 ? static_cast<uint64_t>(r->k) : 0;
     switch (id) {
-    case kCentResEigenvalues: *length = k; return r->eigenvalues;
-    case kCentResResiduals: *length = k; return r->residuals;
-    case kCentResEigenvectors:
+    case ZT_CENTRALITY_RES_EIGENVALUES: *length = k; return r->eigenvalues;
+    case ZT_CENTRALITY_RES_RESIDUALS: *length = k; return r->residuals;
+    case ZT_CENTRALITY_RES_EIGENVECTORS:
         *length = static_cast<uint64_t>(r->n > 0 ? r->n : 0) * k;
         return r->eigenvectors;
     default: return nullptr;
@@ -395,7 +395,8 @@ uint64_t CentralityResult_GetCount(const CentralityResult *r, uint32_t id,
                                    uint32_t *status) noexcept {
     setStatus(status, ZT_OK);
     uint64_t length = 0;
-    if (r == nullptr || r->status != kCentDone || arrayOf(r, id, &length) == nullptr) {
+    if (r == nullptr || r->status != ZT_CENTRALITY_STATUS_DONE ||
+        arrayOf(r, id, &length) == nullptr) {
         setStatus(status, ZT_E_INVALID);
         return 0;
     }
@@ -404,7 +405,7 @@ uint64_t CentralityResult_GetCount(const CentralityResult *r, uint32_t id,
 
 uint32_t CentralityResult_GetDoubleArray(const CentralityResult *r, uint32_t id, uint64_t capacity,
                                          double *buffer) noexcept {
-    if (r == nullptr || r->status != kCentDone) return ZT_E_INVALID;
+    if (r == nullptr || r->status != ZT_CENTRALITY_STATUS_DONE) return ZT_E_INVALID;
     uint64_t length = 0;
     const double *array = arrayOf(r, id, &length);
     if (array == nullptr || capacity < length || (length > 0 && buffer == nullptr))

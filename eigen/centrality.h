@@ -14,25 +14,6 @@ namespace zt {
 
 struct RunTimer;
 
-inline constexpr uint32_t kCentOptWorkLimit = 104;
-inline constexpr uint32_t kCentOptEnd = 260;
-inline constexpr uint32_t kCentResEigenvalues = 1540;
-inline constexpr uint32_t kCentResEigenvectors = 1541;
-inline constexpr uint32_t kCentResResiduals = 1542;
-
-// Result status words (700).
-enum : int32_t {
-    kCentNotRun = -1,
-    kCentDone = 0,
-    kCentFailed = -2,  // k above n, or the eigen solver failed
-    kCentDirected = -3,
-    kCentNotSquare = -5,
-    kCentNotSymmetric = -6,  // also a matrix whose arrays disagree
-    kCentTooLarge = -8,
-    kCentMissing = -9,
-    kCentWorkLimit = 23,
-};
-
 struct CentralityOptions {
     Environment *env;
     int32_t logLevel;   // 100, default 1

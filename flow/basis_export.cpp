@@ -184,9 +184,9 @@ uint32_t Mcf_GetDual(const MCF *r, double *out) noexcept {
 uint32_t Mcf_GetLpArray(MCF *r, int32_t id, double *out) noexcept {
     if (r == nullptr || out == nullptr) return ZT_E_INVALID;
     switch (id) {
-    case 1400: return Mcf_GetPrimal(r, out);
-    case 1401: return Mcf_GetDual(r, out);
-    case 1402: {
+    case ZT_MCF_RES_FLOWS: return Mcf_GetPrimal(r, out);
+    case ZT_MCF_RES_DUALS: return Mcf_GetDual(r, out);
+    case ZT_MCF_RES_REDUCED_COSTS: {
         // The network's own costs (which loads may have changed) with the
         // potentials; a negated column's reduced cost changes sign.
         const bool checks = r->subMcf == nullptr && Mcf_Tracing(r->options, kTraceDetail);
@@ -198,7 +198,7 @@ uint32_t Mcf_GetLpArray(MCF *r, int32_t id, double *out) noexcept {
         });
         return ZT_OK;
     }
-    case 1403: {
+    case ZT_MCF_RES_ROW_ACTIVITIES: {
         double *x = allocArray<double>(r->env, static_cast<uint64_t>(r->lp.nOrigCols), true);
         if (x == nullptr) return ZT_E_NOMEM;
         Mcf_GetPrimal(r, x);

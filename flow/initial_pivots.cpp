@@ -186,7 +186,7 @@ int32_t Mcf_InitialPivotsOn(SimplexRunner &run, uint32_t *status) noexcept {
         core.pivot.in_arc = in;
         const SimplexRunner::Outcome out = run.pivot(false, status);
         if (out == SimplexRunner::Outcome::Unbounded) {
-            r->solverStatus = kMcfUnbounded;
+            r->solverStatus = ZT_MCF_STATUS_UNBOUNDED;
             return finish(0);
         }
         if (out == SimplexRunner::Outcome::Failed) return finish(0);

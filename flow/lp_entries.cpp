@@ -199,7 +199,7 @@ struct Build {
         if (!hasNetwork) {
             // A network part without rows, or whose columns make no link.
             record->nNetCols = 0;
-            record->solverStatus = kMcfNotSolved;
+            record->solverStatus = ZT_STATUS_NOT_SOLVED;
         } else {
             record->addedArt = network->nodeCount != net.nNetRows ? 1 : 0;
             // The list of link columns becomes the record's column map as it
@@ -408,7 +408,7 @@ MCF *Mcf_SolveLp(const LpInput &lp, McfOptions *o, uint32_t *status) noexcept {
             r->setupReal = RunTimer_RealSeconds(timer);
         if (!Mcf_IsRefusal(r->solverStatus)) st = Mcf_SolveBuilt(r, o);
     }
-    if (st == ZT_E_NOMEM) r->solverStatus = kMcfOutOfMemory;
+    if (st == ZT_E_NOMEM) r->solverStatus = ZT_STATUS_NO_MEMORY;
     // Build and solve time
     if (o->logLevel > 1 && o->logDetail > 0) {
         const bool cpu = o->timeMeasure == 0;

@@ -35,25 +35,25 @@ void setDefaults(McfOptions *o) {
 
 int32_t *intField(McfOptions *o, uint32_t id) {
     switch (static_cast<int32_t>(id)) {
-    case kMcfOptLogLevel: return &o->logLevel;
-    case kMcfOptTraceLevel: return &o->traceLevel;
-    case kMcfOptProgressFreq: return &o->progressFreq;
-    case kMcfOptTimeMeasure: return &o->timeMeasure;
-    case kMcfOptUnused104: return &o->option104;
-    case kMcfOptLogDetail: return &o->logDetail;
-    case kMcfOptRoundFlows: return &o->roundFlows;
-    case kMcfOptSkipLpBasis: return &o->skipLpBasis;
+    case ZT_OPT_LOG_LEVEL: return &o->logLevel;
+    case ZT_OPT_TRACE_LEVEL: return &o->traceLevel;
+    case ZT_OPT_PROGRESS_FREQ: return &o->progressFreq;
+    case ZT_OPT_TIME_MEASURE: return &o->timeMeasure;
+    case ZT_MCF_OPT_UNUSED_104: return &o->option104;
+    case ZT_MCF_OPT_LOG_DETAIL: return &o->logDetail;
+    case ZT_MCF_OPT_ROUND_FLOWS: return &o->roundFlows;
+    case ZT_MCF_OPT_SKIP_LP_BASIS: return &o->skipLpBasis;
     default: return nullptr;
     }
 }
 
 double *doubleField(McfOptions *o, uint32_t id) {
     switch (static_cast<int32_t>(id)) {
-    case kMcfOptTimeLimit: return &o->timeLimit;
-    case kMcfOptObjConstant: return &o->objConstant;
-    case kMcfOptObjMultiplier: return &o->objMultiplier;
-    case kMcfOptOptTol: return &o->optTol;
-    case kMcfOptFeasTol: return &o->feasTol;
+    case ZT_OPT_TIME_LIMIT: return &o->timeLimit;
+    case ZT_OPT_OBJ_CONSTANT: return &o->objConstant;
+    case ZT_MCF_OPT_OBJ_MULTIPLIER: return &o->objMultiplier;
+    case ZT_MCF_OPT_OPT_TOL: return &o->optTol;
+    case ZT_MCF_OPT_FEAS_TOL: return &o->feasTol;
     default: return nullptr;
     }
 }
@@ -98,7 +98,8 @@ uint32_t McfOptions_SetDouble(McfOptions *options, int32_t id, double value) noe
     return optionsSet(options, static_cast<uint32_t>(id), value, doubleField,
                       [](uint32_t which, double v) {
                           const auto tolerance = static_cast<int32_t>(which);
-                          return (tolerance != kMcfOptOptTol && tolerance != kMcfOptFeasTol) ||
+                          return (tolerance != ZT_MCF_OPT_OPT_TOL &&
+                                  tolerance != ZT_MCF_OPT_FEAS_TOL) ||
                                  toleranceUsable(v);
                       });
 }

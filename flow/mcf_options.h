@@ -8,23 +8,6 @@
 
 namespace zt {
 
-// Option ids of the flow beyond the shared ones of ztarbo.h.
-enum : int32_t {
-    kMcfOptLogLevel = 100,
-    kMcfOptTraceLevel = 101,
-    kMcfOptProgressFreq = 102,
-    kMcfOptTimeMeasure = 103,
-    kMcfOptUnused104 = 104,
-    kMcfOptLogDetail = 160,
-    kMcfOptRoundFlows = 162,
-    kMcfOptSkipLpBasis = 1611,
-    kMcfOptTimeLimit = 300,
-    kMcfOptObjConstant = 301,
-    kMcfOptObjMultiplier = 302,
-    kMcfOptOptTol = 455,
-    kMcfOptFeasTol = 456,
-};
-
 // Zero-filled on creation; the fields in this order.
 struct McfOptions {
     Environment *env;

@@ -21,21 +21,14 @@ using ztg::poolFree;
 // The raw objective of a result without a solution (bits 0xDFF0000000000087).
 const double kNoObjective = std::bit_cast<double>(0xDFF0000000000087ull);
 
-enum : int32_t {
-    kResFlows = 1400,
-    kResDuals = 1401,
-    kResReducedCosts = 1402,
-    kResRowActivities = 1403,
-};
-
 template <typename T>
 void release(Environment *env, T *&p) {
     poolFree(env, const_cast<std::remove_const_t<T> *>(p));
     p = nullptr;
 }
 
-bool perLink(int32_t id) { return id == kResFlows || id == kResReducedCosts; }
-bool perNode(int32_t id) { return id == kResDuals || id == kResRowActivities; }
+bool perLink(int32_t id) { return id == ZT_MCF_RES_FLOWS || id == ZT_MCF_RES_REDUCED_COSTS; }
+bool perNode(int32_t id) { return id == ZT_MCF_RES_DUALS || id == ZT_MCF_RES_ROW_ACTIVITIES; }
 
 // Whether a record's arrays can be read: it was built.
 bool readable(const MCF *r) { return r != nullptr && r->built != 0; }
@@ -50,7 +43,7 @@ void fill(const MCF *r, int32_t id, double *out, bool unsplit) {
     const int32_t *origNode = unsplit ? nullptr : r->origNode;
     const McfOptions *o = r->options;
     switch (id) {
-    case kResFlows:
+    case ZT_MCF_RES_FLOWS:
         for (uint64_t k = 0; k < r->arcNum; ++k) {
             const int64_t a = r->arcId[k];
             const double flow = Mcf_ArcFlow(r, a);
@@ -60,14 +53,14 @@ void fill(const MCF *r, int32_t id, double *out, bool unsplit) {
                           Mcf_I32(k), Mcf_I32(k), a, flow, r->arcs._source[a], r->arcs._target[a]);
         }
         break;
-    case kResDuals:
+    case ZT_MCF_RES_DUALS:
         for (int32_t i = 0; i < r->nodeNum; ++i)
             out[unsplit ? i : origNode[i]] = Mcf_NodeDual(r, i);
         break;
-    case kResRowActivities:
+    case ZT_MCF_RES_ROW_ACTIVITIES:
         for (int32_t i = 0; i < r->nodeNum; ++i) out[unsplit ? i : origNode[i]] = activityOf(r, i);
         break;
-    case kResReducedCosts: {
+    case ZT_MCF_RES_REDUCED_COSTS: {
         const bool checks = unsplit && Mcf_Tracing(o, kTraceDetail);
         if (checks && Mcf_Tracing(o, kTraceSteps) && r->nodeNumNoDum <= r->nodeNum)
             Mcf_Trace(o, kTraceSteps, u"pi dummy=%d -> %g", r->nodeNumNoDum,
@@ -171,11 +164,11 @@ uint32_t McfResult_Destroy(MCF *r) noexcept {
 uint32_t McfResult_GetInt(MCF *r, int32_t id, int32_t *value) noexcept {
     if (r == nullptr || value == nullptr) return ZT_E_INVALID;
     switch (id) {
-    case 700: *value = r->solverStatus; return ZT_OK;
-    case 703: *value = Mcf_I32(r->iterations); return ZT_OK;
-    case 704: *value = Mcf_HasSolution(r->solverStatus) ? 1 : 0; return ZT_OK;
-    case 780: *value = r->nNetRows; return ZT_OK;
-    case 781: *value = r->nNetCols; return ZT_OK;
+    case ZT_RES_STATUS: *value = r->solverStatus; return ZT_OK;
+    case ZT_MCF_RES_ITERATIONS: *value = Mcf_I32(r->iterations); return ZT_OK;
+    case ZT_RES_SOLUTION: *value = Mcf_HasSolution(r->solverStatus) ? 1 : 0; return ZT_OK;
+    case ZT_MCF_RES_NET_ROWS: *value = r->nNetRows; return ZT_OK;
+    case ZT_MCF_RES_NET_COLS: *value = r->nNetCols; return ZT_OK;
     default: return ZT_E_INVALID;
     }
 }
@@ -186,13 +179,13 @@ uint32_t McfResult_GetDouble(MCF *r, int32_t id, double *value) noexcept {
     const double constant = o != nullptr ? o->objConstant : 0.0;
     const double multiplier = o != nullptr ? o->objMultiplier : 1.0;
     switch (id) {
-    case 900: *value = r->setupCpu + r->solveCpu; return ZT_OK;
-    case 901: *value = r->setupReal + r->solveReal; return ZT_OK;
-    case 902: *value = (r->primalObj + constant) * multiplier; return ZT_OK;
-    case 903: *value = r->boundInf; return ZT_OK;
-    case 904: *value = r->primalInf; return ZT_OK;
-    case 905: *value = r->dualInf; return ZT_OK;
-    case 906:
+    case ZT_RES_CPU_SECONDS: *value = r->setupCpu + r->solveCpu; return ZT_OK;
+    case ZT_RES_REAL_SECONDS: *value = r->setupReal + r->solveReal; return ZT_OK;
+    case ZT_RES_OBJECTIVE: *value = (r->primalObj + constant) * multiplier; return ZT_OK;
+    case ZT_MCF_RES_BOUND_INF: *value = r->boundInf; return ZT_OK;
+    case ZT_MCF_RES_PRIMAL_INF: *value = r->primalInf; return ZT_OK;
+    case ZT_MCF_RES_DUAL_INF: *value = r->dualInf; return ZT_OK;
+    case ZT_RES_OBJECTIVE_RAW:
         *value = Mcf_HasSolution(r->solverStatus) ? (r->primalObj + constant) * multiplier
                                                   : kNoObjective;
         return ZT_OK;

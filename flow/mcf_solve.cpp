@@ -21,7 +21,7 @@ double elapsedOf(MCF *r, const McfOptions *o) {
 }
 
 void resetResults(MCF *r) {
-    r->solverStatus = kMcfNotSolved;
+    r->solverStatus = ZT_STATUS_NOT_SOLVED;
     r->primalObj = r->dualObj = 0.0;
     r->boundInf = r->primalInf = r->dualInf = 0.0;
     r->solveCpu = r->solveReal = 0.0;
@@ -71,7 +71,7 @@ uint32_t solveBuilt(MCF *r, McfOptions *o) {
     }
     // A record without a network
     if (r->nNetRows == 0 || r->nNetCols == 0) {
-        r->solverStatus = kMcfNotSolved;
+        r->solverStatus = ZT_STATUS_NOT_SOLVED;
         return ZT_OK;
     }
     // Results of an earlier solve cleared
@@ -105,7 +105,7 @@ uint32_t solveBuilt(MCF *r, McfOptions *o) {
             }
             resetResults(sub);
             if (elapsedOf(r, o) > o->timeLimit) {
-                r->solverStatus = kMcfTimeLimit;
+                r->solverStatus = ZT_MCF_STATUS_TIME_LIMIT;
                 break;
             }
             if (o->logLevel >= 2 && o->logDetail >= 3)
@@ -139,13 +139,13 @@ uint32_t solveBuilt(MCF *r, McfOptions *o) {
             // plain optimum.
             const int32_t c = sub->solverStatus;
             int32_t &whole = r->solverStatus;
-            if (whole == kMcfNotSolved || whole == kMcfOptimal) whole = c;
-            else if (whole == kMcfRelaxedOptimal && c != kMcfOptimal)
+            if (whole == ZT_STATUS_NOT_SOLVED || whole == ZT_MCF_STATUS_OPTIMAL) whole = c;
+            else if (whole == ZT_MCF_STATUS_RELAXED_OPTIMAL && c != ZT_MCF_STATUS_OPTIMAL)
                 whole = c;
             // An infeasible, unbounded, timed-out or interrupted component
             // ends the solve.
-            if (c == kMcfInfeasible || c == kMcfUnbounded || c == kMcfTimeLimit ||
-                c == kMcfInterrupted)
+            if (c == ZT_MCF_STATUS_INFEASIBLE || c == ZT_MCF_STATUS_UNBOUNDED ||
+                c == ZT_MCF_STATUS_TIME_LIMIT || c == ZT_MCF_STATUS_INTERRUPTED)
                 break;
         }
     }
@@ -245,8 +245,8 @@ MCF *Mcf_Solve(Graph *graph, NetArrays *arrays, McfOptions *caller, uint32_t *st
         } else {
             r->env = env;
             r->options = o;
-            r->solverStatus = kMcfNotDirected;
-            r->buildStatus = kMcfNotDirected;
+            r->solverStatus = ZT_MCF_STATUS_NOT_DIRECTED;
+            r->buildStatus = ZT_MCF_STATUS_NOT_DIRECTED;
             r->compIndex = -1;
         }
     } else {
@@ -278,7 +278,7 @@ MCF *Mcf_Solve(Graph *graph, NetArrays *arrays, McfOptions *caller, uint32_t *st
             if (!Mcf_IsRefusal(r->solverStatus)) st = Mcf_SolveBuilt(r, o);
         }
         // A solve out of memory says so in its status
-        if (st == ZT_E_NOMEM && r != nullptr) r->solverStatus = kMcfOutOfMemory;
+        if (st == ZT_E_NOMEM && r != nullptr) r->solverStatus = ZT_STATUS_NO_MEMORY;
         // The caller's arrays as they were
         if (filledWeights) {
             ztg::poolFree(na->env, na->nodeWeight);
@@ -293,19 +293,19 @@ MCF *Mcf_Solve(Graph *graph, NetArrays *arrays, McfOptions *caller, uint32_t *st
     if (r != nullptr && logLevel > 0) {
         const double objective = (r->primalObj + o->objConstant) * o->objMultiplier;
         switch (r->solverStatus) {
-        case kMcfInfeasible: report<0x82fff007u>(env, ZT_SEV_NOTE); break;
-        case kMcfUnbounded: report<0x82fff008u>(env, ZT_SEV_NOTE); break;
-        case kMcfOptimal: report<0x82fff261u>(env, ZT_SEV_NOTE, objective); break;
-        case kMcfTimeLimit:
+        case ZT_MCF_STATUS_INFEASIBLE: report<0x82fff007u>(env, ZT_SEV_NOTE); break;
+        case ZT_MCF_STATUS_UNBOUNDED: report<0x82fff008u>(env, ZT_SEV_NOTE); break;
+        case ZT_MCF_STATUS_OPTIMAL: report<0x82fff261u>(env, ZT_SEV_NOTE, objective); break;
+        case ZT_MCF_STATUS_TIME_LIMIT:
             if (timeMeasure == 0) report<0x82fff0f6u>(env, ZT_SEV_NOTE);
             else
                 report<0x82fff0f7u>(env, ZT_SEV_NOTE);
             break;
-        case kMcfRelaxedOptimal:
+        case ZT_MCF_STATUS_RELAXED_OPTIMAL:
             report<0x82fff267u>(env, ZT_SEV_NOTE);
             report<0x82fff261u>(env, ZT_SEV_NOTE, objective);
             break;
-        case kMcfVerifyFailed: report<0x82fff268u>(env, ZT_SEV_NOTE); break;
+        case ZT_MCF_STATUS_VERIFY_FAILED: report<0x82fff268u>(env, ZT_SEV_NOTE); break;
         default: break;
         }
         report<0x82fff262u>(env, ZT_SEV_NOTE, r->setupReal + r->solveReal,

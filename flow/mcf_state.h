@@ -57,31 +57,14 @@ inline double Mcf_Pick(bool take, double a, double b) {
                                  (std::bit_cast<uint64_t>(b) & ~keep));
 }
 
-// Values of solverStatus (result 700).
-enum : int32_t {
-    kMcfMissingCost = -9,
-    kMcfTooLarge = -8,
-    kMcfNotDirected = -4,
-    kMcfInfiniteBound = -2,
-    kMcfNotSolved = -1,
-    kMcfInfeasible = 1,
-    kMcfUnbounded = 2,
-    kMcfOptimal = 3,
-    kMcfTimeLimit = 5,
-    kMcfInterrupted = 7,
-    kMcfRelaxedOptimal = 9,
-    kMcfVerifyFailed = 17,
-    kMcfOutOfMemory = static_cast<int32_t>(ZT_E_NOMEM),
-};
-
 // Whether a status answers an input the build refused (the record then
 // holds no network that may be solved).
 inline bool Mcf_IsRefusal(int32_t status) {
-    return status == kMcfMissingCost || status == kMcfTooLarge || status == kMcfInfiniteBound ||
-           status == kMcfNotDirected;
+    return status == ZT_MCF_STATUS_MISSING_COST || status == ZT_MCF_STATUS_TOO_LARGE ||
+           status == ZT_MCF_STATUS_INFINITE_BOUND || status == ZT_MCF_STATUS_NOT_DIRECTED;
 }
 inline bool Mcf_HasSolution(int32_t status) {
-    return status == kMcfOptimal || status == kMcfRelaxedOptimal;
+    return status == ZT_MCF_STATUS_OPTIMAL || status == ZT_MCF_STATUS_RELAXED_OPTIMAL;
 }
 
 // A pair of per-node arrays of supply bounds.

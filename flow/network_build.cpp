@@ -39,8 +39,8 @@ bool tooLarge(double v) { return isNaN(v) || std::fabs(v) > kMcfValueLimit; }
 // How the build reads one cost or arc bound; the loops of the build call
 // these, Mcf_ReadCost, Mcf_ReadLower and Mcf_ReadUpper answer the same.
 inline McfValue readCost(double raw) {
-    if (IsMissing(raw)) return McfValue{0.0, {kMcfMissingCost, 0x82fff102u}};
-    if (tooLarge(raw)) return McfValue{0.0, {kMcfTooLarge, 0x82fff0fau}};
+    if (IsMissing(raw)) return McfValue{0.0, {ZT_MCF_STATUS_MISSING_COST, 0x82fff102u}};
+    if (tooLarge(raw)) return McfValue{0.0, {ZT_MCF_STATUS_TOO_LARGE, 0x82fff0fau}};
     return McfValue{raw, {}};
 }
 
@@ -48,16 +48,16 @@ inline McfValue readLower(double raw) {
     if (IsMissing(raw)) {
         const uint8_t kind = missingKind(raw);
         if (kind == kKindM || kind == kKindI)
-            return McfValue{0.0, {kMcfInfiniteBound, 0x82fff265u}};
+            return McfValue{0.0, {ZT_MCF_STATUS_INFINITE_BOUND, 0x82fff265u}};
         return McfValue{0.0, {}};
     }
-    if (tooLarge(raw)) return McfValue{0.0, {kMcfTooLarge, 0x82fff0ffu}};
+    if (tooLarge(raw)) return McfValue{0.0, {ZT_MCF_STATUS_TOO_LARGE, 0x82fff0ffu}};
     return McfValue{raw, {}};
 }
 
 inline McfValue readUpper(double raw) {
     if (IsMissing(raw)) return McfValue{missingKind(raw) == kKindM ? -kMcfInf : kMcfInf, {}};
-    if (tooLarge(raw)) return McfValue{0.0, {kMcfTooLarge, 0x82fff100u}};
+    if (tooLarge(raw)) return McfValue{0.0, {ZT_MCF_STATUS_TOO_LARGE, 0x82fff100u}};
     return McfValue{raw, {}};
 }
 
@@ -280,7 +280,7 @@ MCF *Mcf_NewRecord(McfOptions *options) noexcept {
     if (r == nullptr) return nullptr;
     r->env = options->env;
     r->options = options;
-    r->solverStatus = kMcfNotSolved;
+    r->solverStatus = ZT_STATUS_NOT_SOLVED;
     r->compIndex = -1;
     r->nNetRows = -1;
     r->nNetCols = -1;
@@ -310,7 +310,7 @@ uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t N,
     RunTimer_Start(r->timer);
     r->env = env;
     r->options = o;
-    r->solverStatus = kMcfNotSolved;
+    r->solverStatus = ZT_STATUS_NOT_SOLVED;
     r->buildStatus = 0;
     r->primalObj = r->dualObj = r->boundInf = r->primalInf = r->dualInf = 0.0;
     r->iterations = 0;
@@ -489,11 +489,11 @@ uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t N,
     for (int32_t j = 0; j < N; ++j) {
         const SupplyRead s = readSupply(na, whole ? j : origNode[j]);
         if (s.refusal == 1) {
-            refuse(r, o, McfRefusal{kMcfTooLarge, 0x82fff0fcu});
+            refuse(r, o, McfRefusal{ZT_MCF_STATUS_TOO_LARGE, 0x82fff0fcu});
             return ZT_OK;
         }
         if (s.refusal == 2) {
-            refuse(r, o, McfRefusal{kMcfTooLarge, 0x82fff0feu});
+            refuse(r, o, McfRefusal{ZT_MCF_STATUS_TOO_LARGE, 0x82fff0feu});
             return ZT_OK;
         }
         r->supply.lb[j] = r->supplyOrig.lb[j] = s.s;
@@ -501,7 +501,7 @@ uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t N,
     }
     for (int32_t j = 0; j < r->nodeNumNoDum; ++j) {
         if (r->supplyOrig.lb[j] <= -kMcfInf && r->supplyOrig.ub[j] >= kMcfInf) {
-            refuse(r, o, McfRefusal{kMcfInfiniteBound, 0x82fff266u});
+            refuse(r, o, McfRefusal{ZT_MCF_STATUS_INFINITE_BOUND, 0x82fff266u});
             return ZT_OK;
         }
     }

@@ -137,12 +137,12 @@ uint32_t Mcf_SimplexRun(MCF *r, MCF *parent, McfOptions *o) noexcept {
     // Initial pivots, then the main loop
     if (Mcf_InitialPivotsOn(run, &local) != 0) {
         if (!run.core.findEnteringArc()) {
-            r->solverStatus = kMcfOptimal;
+            r->solverStatus = ZT_MCF_STATUS_OPTIMAL;
         } else {
             for (;;) {
                 const SimplexRunner::Outcome out = run.pivot(true, &local);
                 if (out == SimplexRunner::Outcome::Unbounded) {
-                    r->solverStatus = kMcfUnbounded;
+                    r->solverStatus = ZT_MCF_STATUS_UNBOUNDED;
                     Mcf_Trace(o, kTraceSummary, u"Unbounded mcf->_delta=%20.10f",
                               run.core.pivot._delta);
                     break;
@@ -151,16 +151,16 @@ uint32_t Mcf_SimplexRun(MCF *r, MCF *parent, McfOptions *o) noexcept {
                 if (r->iterations % 10000 == 0) {
                     if (env != nullptr && env->interruptFn != nullptr &&
                         env->interruptFn(env->interruptArg) != 0) {
-                        r->solverStatus = kMcfInterrupted;
+                        r->solverStatus = ZT_MCF_STATUS_INTERRUPTED;
                         break;
                     }
                     if (elapsedOf(parent, o) > o->timeLimit) {
-                        r->solverStatus = kMcfTimeLimit;
+                        r->solverStatus = ZT_MCF_STATUS_TIME_LIMIT;
                         break;
                     }
                 }
                 if (!run.core.findEnteringArc()) {
-                    r->solverStatus = kMcfOptimal;
+                    r->solverStatus = ZT_MCF_STATUS_OPTIMAL;
                     break;
                 }
             }
@@ -177,12 +177,12 @@ uint32_t Mcf_SimplexRun(MCF *r, MCF *parent, McfOptions *o) noexcept {
     if (r->haveLower == 0 && detail && r->iterations != 1 && f != -1 && r->iterations % f != 0)
         Mcf_LogProgress(r, o);
     // Flow left on an unpriced artificial arc: infeasible
-    if (solved || r->solverStatus == kMcfInfeasible) {
+    if (solved || r->solverStatus == ZT_MCF_STATUS_INFEASIBLE) {
         for (uint64_t e = r->searchArcNum; e < r->allArcNum; ++e) {
             if (std::fabs(r->arcs._flow[e]) > o->feasTol) {
                 Mcf_Trace(o, kTraceSteps, u"infeasible arc e=%d flow=%g", Mcf_I32(e),
                           r->arcs._flow[e]);
-                r->solverStatus = kMcfInfeasible;
+                r->solverStatus = ZT_MCF_STATUS_INFEASIBLE;
                 return local;
             }
         }

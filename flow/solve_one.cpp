@@ -12,7 +12,7 @@ uint32_t Mcf_SolveOne(MCF *r, MCF *parent, McfOptions *o) noexcept {
     if (r->timer != nullptr) RunTimer_Start(r->timer);
     // Set-up; an infeasible one ends the solve
     if (Mcf_Init(r, o) == 0) {
-        r->solverStatus = kMcfInfeasible;
+        r->solverStatus = ZT_MCF_STATUS_INFEASIBLE;
         return ZT_OK;
     }
     // The simplex run
@@ -28,7 +28,7 @@ uint32_t Mcf_SolveOne(MCF *r, MCF *parent, McfOptions *o) noexcept {
     }
     // Row activities: the run's end computed them from the final flows, except when it
     // found an artificial arc carrying flow; rounding changes the flows.
-    if (rounding || r->solverStatus == kMcfInfeasible || Mcf_Tracing(o, kTraceSteps))
+    if (rounding || r->solverStatus == ZT_MCF_STATUS_INFEASIBLE || Mcf_Tracing(o, kTraceSteps))
         Mcf_RowActivities(r);
     // Verification
     if (Mcf_HasSolution(r->solverStatus)) {
@@ -53,8 +53,8 @@ uint32_t Mcf_SolveOne(MCF *r, MCF *parent, McfOptions *o) noexcept {
             Mcf_Trace(o, kTraceSummary, u"Change to cond-opt boundInf:%g primalInf:%g dualInf:%g",
                       r->boundInf, r->primalInf, r->dualInf);
             r->solverStatus = (r->boundInf > 1000 * feasTol || r->primalInf > 1000 * feasTol)
-                                  ? kMcfVerifyFailed
-                                  : kMcfRelaxedOptimal;
+                                  ? ZT_MCF_STATUS_VERIFY_FAILED
+                                  : ZT_MCF_STATUS_RELAXED_OPTIMAL;
         }
     }
     // Timing, in the measure of option 103 only

@@ -27,9 +27,9 @@ using eigtest::Csr;
 using solvetest::Edges;
 using solvetest::GraphShape;
 
-constexpr uint32_t kValues = zt::kCentResEigenvalues;
-constexpr uint32_t kVectors = zt::kCentResEigenvectors;
-constexpr uint32_t kResiduals = zt::kCentResResiduals;
+constexpr uint32_t kValues = ZT_CENTRALITY_RES_EIGENVALUES;
+constexpr uint32_t kVectors = ZT_CENTRALITY_RES_EIGENVECTORS;
+constexpr uint32_t kResiduals = ZT_CENTRALITY_RES_RESIDUALS;
 
 struct WLink {
     int32_t a, b;

@@ -540,4 +540,24 @@ TEST_F(ClosureTest, LargeSparseGraphMatchesTheLiteralMethod) {
     }
 }
 
+// Past the size of bit rows from the start the run begins on the hash set
+// and moves to bit rows once the closure found pays for them: a cycle of
+// 1,400 nodes closes into 1.96 million links, well past that point.
+TEST_F(ClosureTest, PastTheBitRowsTheClosureMovesToThemAndMatchesBoost) {
+    const int32_t n = 24000, cycle = 1400;
+    Edges edges;
+    for (int32_t i = 0; i < cycle; ++i) edges.emplace_back(i, (i + 1) % cycle);
+    for (int32_t i = cycle; i + 1 < n; i += 2) edges.emplace_back(i, i + 1);
+    edges.emplace_back(cycle, 0);
+    ASSERT_EQ(solve(graph(n, edges, {ZT_DIRECTED_AT_TAIL})), 0u);
+    EXPECT_EQ(intResult(700), 0);
+    // The caller's links, then the added ones by tail and head.
+    std::vector<Pair> want(edges.begin(), edges.end());
+    const std::set<Pair> given(edges.begin(), edges.end());
+    for (const Pair &p : boostClosure(n, edges, false))
+        if (given.count(p) == 0) want.push_back(p);
+    std::sort(want.begin() + static_cast<int64_t>(edges.size()), want.end());
+    EXPECT_EQ(links(), want);
+}
+
 }  // namespace

@@ -132,7 +132,7 @@ TEST_F(McfBuildTest, MissingLowerPlainCountsZero) {
     net.supply(1, -1);
     NetArrays *na = toArrays(net);
     na->lower[1] = zt::kMissing;
-    ASSERT_EQ(read(slots().solveNetwork(inst, na)).status, zt::kMcfOptimal);
+    ASSERT_EQ(read(slots().solveNetwork(inst, na)).status, ZT_MCF_STATUS_OPTIMAL);
 }
 
 // The loading stops at the first refused value: costs are read before the
@@ -197,7 +197,7 @@ TEST_F(McfBuildTest, SplitAndWholeReadMissingSuppliesAlike) {
         na->nodeWeight[0] = underscore;
         na->nodeWeight2[0] = zt::kMissing;
         const Outcome o = read(slots().solveNetwork(inst, na));
-        EXPECT_EQ(o.status, zt::kMcfOptimal);
+        EXPECT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL);
         EXPECT_EQ(o.objective, 6.0);
         EXPECT_EQ(result()->numSubMcf, isolated ? 2 : 1);
     }
@@ -233,7 +233,7 @@ TEST_F(McfBuildTest, ArraysWithoutSuppliesComeBackAsTheyWere) {
     ASSERT_EQ(na->nodeWeight, nullptr);
     const int32_t capacity = na->nodeCapacity;
     const Outcome o = read(slots().solveNetwork(inst, na));
-    EXPECT_EQ(o.status, zt::kMcfOptimal);
+    EXPECT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL);
     EXPECT_EQ(o.objective, 0.0);
     EXPECT_EQ(na->nodeWeight, nullptr);
     EXPECT_EQ(na->nodeCapacity, capacity);
@@ -342,7 +342,7 @@ TEST_F(McfBuildTest, SplitCountsComponentsWhateverTheLinkOrder) {
         c.net.supply(1 % c.net.n, c.net.n > 1 ? -1 : 1);
         if (c.net.n == 1) c.net.supply(0, 0);
         const Outcome o = solve(c.net);
-        EXPECT_EQ(o.status, zt::kMcfOptimal);
+        EXPECT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL);
         EXPECT_EQ(result()->numSubMcf, std::max(1, components(c.net)));
     }
 }
@@ -353,12 +353,12 @@ TEST_F(McfBuildTest, IsolatedNodesAndEmptyNetworks) {
     net.add(0, 1, 2);
     net.supply(0, 1);
     net.supply(1, -1);
-    EXPECT_EQ(solve(net).status, zt::kMcfOptimal);
+    EXPECT_EQ(solve(net).status, ZT_MCF_STATUS_OPTIMAL);
     EXPECT_EQ(result()->numSubMcf, 2);
     net.supply(2, 1);  // an isolated node that must send
-    EXPECT_EQ(solve(net).status, zt::kMcfInfeasible);
+    EXPECT_EQ(solve(net).status, ZT_MCF_STATUS_INFEASIBLE);
     Net empty;
-    EXPECT_EQ(solve(empty).status, zt::kMcfInfeasible);
+    EXPECT_EQ(solve(empty).status, ZT_MCF_STATUS_INFEASIBLE);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ TEST_F(McfDumpTest, TraceLevelFiveWritesTheNetworkRecords) {
     const int64_t handles = host.liveHandles();
     setInt(ZT_OPT_TRACE_LEVEL, 5);
     const Outcome o = solve(example());
-    EXPECT_EQ(o.status, zt::kMcfOptimal);
+    EXPECT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL);
     const auto streams = zthost::openedStreams(host);
     ASSERT_EQ(streams.size(), 1u);
     const zthost::StreamFile &f = streams[0];
@@ -51,7 +51,7 @@ TEST_F(McfDumpTest, TraceLevelFiveWritesTheNetworkRecords) {
 
 TEST_F(McfDumpTest, BelowLevelFiveNothingIsOpened) {
     setInt(ZT_OPT_TRACE_LEVEL, 4);
-    EXPECT_EQ(solve(example()).status, zt::kMcfOptimal);
+    EXPECT_EQ(solve(example()).status, ZT_MCF_STATUS_OPTIMAL);
     EXPECT_TRUE(zthost::openedStreams(host).empty());
 }
 
@@ -83,14 +83,14 @@ TEST_F(McfDumpTest, FailuresOfTheFileServiceAreSilent) {
     setInt(ZT_OPT_TRACE_LEVEL, 5);
     zthost::setStreamFaults(host, zthost::StreamFaults{true, -1});
     Outcome o = solve(example());
-    EXPECT_EQ(o.status, zt::kMcfOptimal);
+    EXPECT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL);
     EXPECT_EQ(o.objective, 6.0);
     EXPECT_TRUE(zthost::openedStreams(host).empty());
 
     const int64_t handles = host.liveHandles();
     zthost::setStreamFaults(host, zthost::StreamFaults{false, 2});
     o = solve(example());
-    EXPECT_EQ(o.status, zt::kMcfOptimal);
+    EXPECT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL);
     EXPECT_EQ(o.objective, 6.0);
     const auto streams = zthost::openedStreams(host);
     ASSERT_EQ(streams.size(), 1u);
@@ -108,7 +108,7 @@ TEST_F(McfDumpTest, EveryComponentIsDumpedAtItsSetUp) {
     net.add(2, 3, 1.0);
     net.supply(0, 1);
     net.supply(1, -1);
-    EXPECT_EQ(solve(net).status, zt::kMcfOptimal);
+    EXPECT_EQ(solve(net).status, ZT_MCF_STATUS_OPTIMAL);
     const auto streams = zthost::openedStreams(host);
     ASSERT_EQ(streams.size(), 2u);
     EXPECT_EQ(streams[0].records[0], u"2 1");

@@ -123,10 +123,10 @@ TEST_F(McfLpEntriesTest, FiniteBoundAt1e20IsRefusedAsTooLarge) {
     Lp lp = transport();
     lp.ub[0] = 1e20;
     EXPECT_EQ(callSolve(lp), 0u);
-    EXPECT_EQ(status(), zt::kMcfTooLarge);
+    EXPECT_EQ(status(), ZT_MCF_STATUS_TOO_LARGE);
     lp.ub[0] = kLpInfinity;
     EXPECT_EQ(callSolve(lp), 0u);
-    EXPECT_EQ(status(), zt::kMcfOptimal);
+    EXPECT_EQ(status(), ZT_MCF_STATUS_OPTIMAL);
     EXPECT_EQ(objective(), 6.0);
 }
 
@@ -188,7 +188,7 @@ TEST_F(McfLpEntriesTest, TraceLinesStartAtTheirLevels) {
         setInt(101, level);
         journal->clear();
         const LpOutcome o = solveLp(lp);
-        ASSERT_EQ(o.status, zt::kMcfOptimal);
+        ASSERT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL);
         for (const Line &l : lines)
             EXPECT_EQ(traced(l.prefix), level >= l.level)
                 << std::string(l.prefix, l.prefix + std::char_traits<char16_t>::length(l.prefix));
@@ -205,7 +205,7 @@ TEST_F(McfLpEntriesTest, LowerBoundsAfterColumnsAtZero) {
     lp.addCol(1, -0.0, 10, {{0, 1}, {1, -1}});
     lp.addCol(5, 2, 10, {{0, 1}, {1, -1}});
     const LpOutcome o = solveLp(lp);
-    ASSERT_EQ(o.status, zt::kMcfOptimal);
+    ASSERT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL);
     EXPECT_EQ(o.objective, 12.0);  // 2 forced on column 2, 2 on column 1
     EXPECT_EQ(o.x, (std::vector<double>{0, 2, 2}));
     ASSERT_EQ(callBuild(lp), 0u);
@@ -277,7 +277,7 @@ TEST_F(McfLpEntriesTest, ReflectFlagsOfLRowsApplyAfterTheirChangeOfSign) {
     const LpOutcome o = readLp(slots().resolveMcf(inst), lp);
     const GlpkAnswer g = glpkSolve(lp, false);
     ASSERT_EQ(g.status, GLP_OPT);
-    ASSERT_EQ(o.status, zt::kMcfOptimal);
+    ASSERT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL);
     EXPECT_EQ(o.objective, g.objective);
     EXPECT_EQ(o.x, (std::vector<double>{0, 2}));
     const std::vector<double> d = reducedCostsOf(lp, o.y);
@@ -296,13 +296,13 @@ TEST_F(McfLpEntriesTest, NegatedColumnLoadsKeepTheirSign) {
     lp.addCol(5, 0, 10, {{0, 1}, {1, -1}});
     lp.addCol(-3, -kLpInfinity, 0, {{0, -1}, {1, 1}});
     ASSERT_EQ(callSolve(lp), 0u);
-    ASSERT_EQ(status(), zt::kMcfOptimal);
+    ASSERT_EQ(status(), ZT_MCF_STATUS_OPTIMAL);
     EXPECT_EQ(objective(), 6.0);
     EXPECT_EQ(primal(2)[1], -2.0);
     const double lowers[2] = {0, -1};  // x1 >= -1: the link carries at most 1
     ASSERT_EQ(slots().loadMcfData(inst, 2, 2, nullptr, lowers), 0u);
     ASSERT_EQ(slots().resolveMcf(inst), 0u);
-    ASSERT_EQ(status(), zt::kMcfOptimal);
+    ASSERT_EQ(status(), ZT_MCF_STATUS_OPTIMAL);
     const std::vector<double> x = primal(2);
     EXPECT_EQ(x[0], 1.0);
     EXPECT_EQ(x[1], -1.0);
@@ -319,11 +319,11 @@ TEST_F(McfLpEntriesTest, OneEndedColumnBoundsReachTheDummyNode) {
     lp.addCol(2, 0, 1, {{0, 1}});
     ASSERT_EQ(callBuild(lp), 0u);
     ASSERT_EQ(slots().resolveMcf(inst), 0u);
-    EXPECT_EQ(status(), zt::kMcfInfeasible);  // row 0 can shed only 2 + 1
+    EXPECT_EQ(status(), ZT_MCF_STATUS_INFEASIBLE);  // row 0 can shed only 2 + 1
     const double uppers[2] = {10, 3};
     ASSERT_EQ(slots().loadMcfData(inst, 3, 2, nullptr, uppers), 0u);
     ASSERT_EQ(slots().resolveMcf(inst), 0u);
-    ASSERT_EQ(status(), zt::kMcfOptimal);
+    ASSERT_EQ(status(), ZT_MCF_STATUS_OPTIMAL);
     EXPECT_EQ(objective(), 2.0 + 6.0);
 }
 
@@ -352,7 +352,7 @@ TEST_F(McfLpEntriesTest, GraphSolveLeavesTheLpBasisOn) {
     net.supply(0, 1);
     net.supply(1, -1);
     setInt(101, 1);
-    ASSERT_EQ(solve(net).status, zt::kMcfOptimal);
+    ASSERT_EQ(solve(net).status, ZT_MCF_STATUS_OPTIMAL);
     EXPECT_FALSE(traced(u"Time in Basis Construction"));
     uint32_t skip = 9;
     slots().getIntOption(inst, 1611, &skip);
@@ -366,7 +366,7 @@ TEST_F(McfLpEntriesTest, BasisOfAnInfeasibleProgramWritesNothing) {
     Lp lp = transport();
     lp.rhs[1] = -3;
     ASSERT_EQ(callSolve(lp), 0u);
-    ASSERT_EQ(status(), zt::kMcfInfeasible);
+    ASSERT_EQ(status(), ZT_MCF_STATUS_INFEASIBLE);
     uint8_t cols[2] = {77, 77}, rows[2] = {77, 77};
     EXPECT_EQ(slots().getMcfBasis(inst, cols, rows), 0u);
     EXPECT_EQ(cols[0], 77);

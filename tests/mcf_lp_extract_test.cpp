@@ -278,7 +278,7 @@ TEST_F(McfLpExtractTest, RowsTheNetworkBuilderCannotReadStayOut) {
     const auto [rows, refl] = extract(lp);
     EXPECT_EQ(rows, std::vector<int32_t>{0});
     const LpOutcome o = solveLp(lp);
-    ASSERT_EQ(o.status, zt::kMcfOptimal);
+    ASSERT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL);
     EXPECT_EQ(o.netRows, 1);
     EXPECT_DOUBLE_EQ(o.objective, -20.0);
 }
@@ -308,7 +308,7 @@ TEST_F(McfLpExtractTest, RowWithTwoEntriesInOneColumnIsNoCandidate) {
     EXPECT_EQ(m->rows[0].lpRow, 1);
     zt::NetEx_DestroyMatrix(m);
     const LpOutcome o = solveLp(lp);
-    EXPECT_EQ(o.status, zt::kMcfOptimal);
+    EXPECT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL);
     EXPECT_EQ(o.netRows, 1);
     EXPECT_DOUBLE_EQ(o.objective, 2.0);
 }

@@ -67,12 +67,12 @@ protected:
         }
         const GlpkAnswer g = glpkSolve(kept, exact);
         if (g.status == GLP_NOFEAS) {
-            EXPECT_EQ(o.status, zt::kMcfInfeasible);
+            EXPECT_EQ(o.status, ZT_MCF_STATUS_INFEASIBLE);
         } else if (g.status == GLP_UNBND) {
-            EXPECT_EQ(o.status, zt::kMcfUnbounded);
+            EXPECT_EQ(o.status, ZT_MCF_STATUS_UNBOUNDED);
         } else {
             EXPECT_EQ(g.status, GLP_OPT);
-            EXPECT_EQ(o.status, zt::kMcfOptimal);
+            EXPECT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL);
             EXPECT_NEAR(o.objective, g.objective, 1e-6 * (1.0 + std::fabs(g.objective)));
         }
     }
@@ -92,16 +92,16 @@ protected:
             return false;
         }
         if (g.status == GLP_NOFEAS) {
-            EXPECT_EQ(o.status, zt::kMcfInfeasible);
+            EXPECT_EQ(o.status, ZT_MCF_STATUS_INFEASIBLE);
             return false;
         }
         if (g.status == GLP_UNBND) {
-            EXPECT_EQ(o.status, zt::kMcfUnbounded);
+            EXPECT_EQ(o.status, ZT_MCF_STATUS_UNBOUNDED);
             return false;
         }
         EXPECT_EQ(g.status, GLP_OPT);
-        EXPECT_EQ(o.status, zt::kMcfOptimal);
-        if (o.status != zt::kMcfOptimal) return false;
+        EXPECT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL);
+        if (o.status != ZT_MCF_STATUS_OPTIMAL) return false;
         const double tol = 1e-6 * (1.0 + std::fabs(g.objective));
         EXPECT_NEAR(o.objective, g.objective, tol);
         EXPECT_EQ(o.netRows, lp.rows());

@@ -56,11 +56,11 @@ protected:
     void expectGlpkAgrees(const Lp &loaded, const LpOutcome &o) {
         const GlpkAnswer g = glpkSolve(loaded, false);
         if (g.status == GLP_NOFEAS) {
-            EXPECT_EQ(o.status, zt::kMcfInfeasible);
+            EXPECT_EQ(o.status, ZT_MCF_STATUS_INFEASIBLE);
             return;
         }
         if (g.status == GLP_UNBND) {
-            EXPECT_EQ(o.status, zt::kMcfUnbounded);
+            EXPECT_EQ(o.status, ZT_MCF_STATUS_UNBOUNDED);
             return;
         }
         ASSERT_EQ(g.status, GLP_OPT);
@@ -89,7 +89,7 @@ TEST_F(McfLpLoadsGlpkTest, BasisAfterBoundLoadsIsClassedByTheLoadedBounds) {
     load(loaded, kCosts, 2, 0.5);
     load(loaded, kUppers, 2, 1.0);
     const LpOutcome o = resolve(lp);
-    ASSERT_EQ(o.status, zt::kMcfOptimal);
+    ASSERT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL);
     EXPECT_EQ(o.x, (std::vector<double>{1, 1, 1}));
     EXPECT_EQ(o.colStat, (std::vector<uint8_t>{2, 2, 4}));
     expectGlpkAgrees(loaded, o);
@@ -264,7 +264,7 @@ TEST_F(McfLpLoadsGlpkTest, LpInfinityLoadsAsAnInfiniteBound) {
         load(loaded, kUppers, 0, big);   // loses its upper bound
         load(loaded, kCosts, 0, 2);
         const LpOutcome o = resolve(lp);
-        ASSERT_EQ(o.status, zt::kMcfOptimal);
+        ASSERT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL);
         EXPECT_EQ(o.objective, 8.0);  // all 4 on column 0 at cost 2
         expectGlpkAgrees(loaded, o);
     }
@@ -289,7 +289,7 @@ TEST_F(McfLpLoadsGlpkTest, InfiniteLowerBoundLoadTurnsTheColumn) {
         ASSERT_EQ(resolve(lp).objective, 10.0);
         load(loaded, kLowers, 1, -big);  // x1 in (-inf, 10]: x1 = -2
         LpOutcome o = resolve(lp);
-        ASSERT_EQ(o.status, zt::kMcfOptimal);
+        ASSERT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL);
         EXPECT_EQ(o.objective, -2.0);
         EXPECT_EQ(o.x, (std::vector<double>{0, -2}));
         expectGlpkAgrees(loaded, o);
@@ -301,14 +301,14 @@ TEST_F(McfLpLoadsGlpkTest, InfiniteLowerBoundLoadTurnsTheColumn) {
         load(loaded, kLowers, 1, -1.5);  // x1 in [-1.5, -1]: a finite column
         load(loaded, kUppers, 1, big);   // x1 in [-1.5, inf): turned back
         o = resolve(lp);
-        ASSERT_EQ(o.status, zt::kMcfOptimal);
+        ASSERT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL);
         EXPECT_EQ(o.x, (std::vector<double>{0.5, -1.5}));
         expectGlpkAgrees(loaded, o);
         // both bounds infinite: a free column, refused
         const double frees[2] = {0, -big};
         const int32_t column = 1;
         EXPECT_EQ(slots().loadMcfData(inst, kLowers, 1, &column, frees), 0u);
-        EXPECT_EQ(status(), zt::kMcfInfiniteBound);
+        EXPECT_EQ(status(), ZT_MCF_STATUS_INFINITE_BOUND);
         EXPECT_EQ(messages(0x82fff265u).size(), 1u);
         EXPECT_EQ(resolve(lp).x, o.x);
         journal->clear();
@@ -359,7 +359,7 @@ TEST_F(McfLpLoadsGlpkTest, RefusedLoadValuesLeaveTheRecordAsItWas) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(callBuild(lp), 0u);
         const LpOutcome before = resolve(lp);
-        ASSERT_EQ(before.status, zt::kMcfOptimal);
+        ASSERT_EQ(before.status, ZT_MCF_STATUS_OPTIMAL);
         EXPECT_NEAR(before.objective, g.objective, 1e-9);
         journal->clear();
         // column 0 first, with a value that would change the answer
@@ -372,7 +372,7 @@ TEST_F(McfLpLoadsGlpkTest, RefusedLoadValuesLeaveTheRecordAsItWas) {
         ASSERT_EQ(messages(c.message).size(), 1u);
         EXPECT_EQ(messages(c.message)[0].severity, ZT_SEV_ERROR);
         const LpOutcome after = resolve(lp);
-        ASSERT_EQ(after.status, zt::kMcfOptimal);
+        ASSERT_EQ(after.status, ZT_MCF_STATUS_OPTIMAL);
         EXPECT_EQ(after.objective, before.objective);
         EXPECT_EQ(after.x, before.x);
     }

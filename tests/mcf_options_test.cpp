@@ -93,7 +93,7 @@ TEST_F(McfOptionsTest, TolerancesThatDecideNothingAreRefused) {
             slots().getDoubleOption(inst, id, &v);
             EXPECT_EQ(v, 1e-6);
             const Outcome o = solve(net);
-            EXPECT_EQ(o.status, zt::kMcfOptimal);
+            EXPECT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL);
             EXPECT_NEAR(o.objective, expected, 1e-9);
         }
         for (const double good : {0.0, 1e-9, 0.5}) {
@@ -126,7 +126,7 @@ TEST_F(McfOptionsTest, ObjectiveReadsConstantAndMultiplierWhenAsked) {
     setDouble(301, 10.0);
     setDouble(302, -1.0);
     const Outcome o = solve(smallNet());
-    ASSERT_EQ(o.status, zt::kMcfOptimal);
+    ASSERT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL);
     EXPECT_EQ(o.objective, -15.0);
     setDouble(302, 2.0);  // no new solve
     double v = 0;
@@ -148,7 +148,7 @@ TEST_F(McfOptionsTest, InfeasibleResultHasNoObjective) {
     Net net = smallNet();
     net.supply(1, -3);  // supplies do not balance
     const Outcome o = solve(net);
-    ASSERT_EQ(o.status, zt::kMcfInfeasible);
+    ASSERT_EQ(o.status, ZT_MCF_STATUS_INFEASIBLE);
     double v = 0;
     slots().getDoubleResult(inst, 906, &v);
     EXPECT_EQ(std::bit_cast<uint64_t>(v), 0xDFF0000000000087ull);
@@ -159,7 +159,7 @@ TEST_F(McfOptionsTest, InfeasibleResultHasNoObjective) {
 }
 
 TEST_F(McfOptionsTest, ArrayGettersCheckIdsBuffersAndCapacity) {
-    ASSERT_EQ(solve(smallNet()).status, zt::kMcfOptimal);
+    ASSERT_EQ(solve(smallNet()).status, ZT_MCF_STATUS_OPTIMAL);
     uint64_t count = 0;
     ASSERT_EQ(slots().getResultCount(inst, 1400, &count), 0u);
     EXPECT_EQ(count, 2u);

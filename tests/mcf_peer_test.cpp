@@ -32,22 +32,23 @@ protected:
                       double tol = 1e-6) {
         SCOPED_TRACE(::testing::Message() << "seed " << seed);
         ASSERT_EQ(o.call, 0u);
-        if (peer.status == PeerStatus::Unbounded || o.status == zt::kMcfUnbounded) {
+        if (peer.status == PeerStatus::Unbounded || o.status == ZT_MCF_STATUS_UNBOUNDED) {
             const PeerAnswer lp = glpkLp(net, false);
             if (lp.status == PeerStatus::Infeasible) {
-                EXPECT_TRUE(o.status == zt::kMcfInfeasible || o.status == zt::kMcfUnbounded)
+                EXPECT_TRUE(o.status == ZT_MCF_STATUS_INFEASIBLE ||
+                            o.status == ZT_MCF_STATUS_UNBOUNDED)
                     << "status " << o.status;
                 return;
             }
         }
         switch (peer.status) {
         case PeerStatus::Optimal:
-            ASSERT_EQ(o.status, zt::kMcfOptimal);
+            ASSERT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL);
             EXPECT_NEAR(o.objective, peer.objective, tol * (1.0 + std::fabs(peer.objective)));
             expectOptimalityCertificate(net, o, 1e-6);
             break;
-        case PeerStatus::Infeasible: EXPECT_EQ(o.status, zt::kMcfInfeasible); break;
-        case PeerStatus::Unbounded: EXPECT_EQ(o.status, zt::kMcfUnbounded); break;
+        case PeerStatus::Infeasible: EXPECT_EQ(o.status, ZT_MCF_STATUS_INFEASIBLE); break;
+        case PeerStatus::Unbounded: EXPECT_EQ(o.status, ZT_MCF_STATUS_UNBOUNDED); break;
         case PeerStatus::Failed: FAIL() << "the peer failed"; break;
         }
     }
@@ -116,14 +117,14 @@ constexpr double kTolerances[] = {1e-6, 1e-15, 0.0};
 // two bases forever.  Every solve runs under a time limit.
 TEST_F(McfPeerTest, LinksNarrowerThanTheToleranceEndAndMatchGlpk) {
     for (const double tol : kTolerances) {
-        setDouble(zt::kMcfOptOptTol, tol);
+        setDouble(ZT_MCF_OPT_OPT_TOL, tol);
         for (const NarrowCase &c : narrowCases()) {
             SCOPED_TRACE(::testing::Message() << c.what << ", tolerance " << tol);
             const Net net = narrowPath(c.lower, c.width);
             const PeerAnswer glpk = glpkLp(net, true);
             ASSERT_EQ(glpk.status, PeerStatus::Optimal);
             const Outcome o = solveWithin(net);
-            ASSERT_EQ(o.status, zt::kMcfOptimal);
+            ASSERT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL);
             EXPECT_NEAR(o.objective, glpk.objective, 1e-9);
             expectOptimalityCertificate(net, o, 1e-9);
         }
@@ -164,12 +165,12 @@ TEST_F(McfPeerTest, RoundingSizeCandidatesNeverEnterThroughEitherSlot) {
     const PeerAnswer glpk = glpkLp(net, true);
     ASSERT_EQ(glpk.status, PeerStatus::Optimal);
     for (const double tol : {1e-6, 1e-13, 1e-14, 1e-15, 0.0}) {
-        setDouble(zt::kMcfOptOptTol, tol);
+        setDouble(ZT_MCF_OPT_OPT_TOL, tol);
         for (const bool graph : {false, true}) {
             SCOPED_TRACE(::testing::Message()
                          << "tolerance " << tol << (graph ? ", slot 20" : ", slot 21"));
             const Outcome o = graph ? solveGraphWithin(net) : solveWithin(net);
-            ASSERT_EQ(o.status, zt::kMcfOptimal);
+            ASSERT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL);
             EXPECT_NEAR(o.objective, glpk.objective, 1e-9);
             expectOptimalityCertificate(net, o, 1e-6);
         }
@@ -200,7 +201,7 @@ PeerAnswer lemonScaled(const Net &net) {
 TEST_F(McfPeerTest, FractionalNetworksWithNarrowDetoursEndAndMatchLemon) {
     for (const double tol : kTolerances) {
         SCOPED_TRACE(::testing::Message() << "tolerance " << tol);
-        setDouble(zt::kMcfOptOptTol, tol);
+        setDouble(ZT_MCF_OPT_OPT_TOL, tol);
         int optimal = 0;
         for (uint32_t seed = 1; seed <= 150; ++seed) {
             const Net net = narrowDetourNet(seed);

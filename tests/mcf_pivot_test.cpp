@@ -321,7 +321,7 @@ TEST_F(McfPivotTest, PotentialsSettleOnTheTree) {
         Net net = randomNet(rng, spec);
         net.supHi.assign(net.supHi.size(), 1e20);  // not all equalities: no shift of the duals
         const Outcome o = solve(net);
-        ASSERT_EQ(o.status, zt::kMcfOptimal) << seed;
+        ASSERT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL) << seed;
         const zt::MCF *r = result();
         EXPECT_EQ(r->tree._pi[r->tree._root], 0.0);
         for (int32_t u = 0; u < r->tree._root; ++u) {

@@ -102,7 +102,7 @@ TEST_F(McfSetupTest, TighteningThatInvertsARangeIsInfeasible) {
     setInt(101, 1);
     EXPECT_EQ(init(build(net)), 0);
     EXPECT_TRUE(traced(u"2 Infeasible: supply for node 0"));
-    EXPECT_EQ(solve(net).status, zt::kMcfInfeasible);
+    EXPECT_EQ(solve(net).status, ZT_MCF_STATUS_INFEASIBLE);
 }
 
 TEST_F(McfSetupTest, SumsThatCannotBeMet) {

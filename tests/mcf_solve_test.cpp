@@ -46,7 +46,7 @@ protected:
 TEST_F(McfSolveTest, SummaryOfAnOptimalSolve) {
     slots().setLineWidth(inst, 60);
     const Outcome o = solve(twoLinks());
-    ASSERT_EQ(o.status, zt::kMcfOptimal);
+    ASSERT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL);
     EXPECT_EQ(o.objective, 8.0);
     EXPECT_EQ(o.flow, (std::vector<double>{1.0, 1.0}));
     EXPECT_EQ(messages(0x82fff260u).size(), 1u);
@@ -73,7 +73,7 @@ TEST_F(McfSolveTest, SummaryOfAnOptimalSolve) {
 
 TEST_F(McfSolveTest, UnboundedNegativeCycle) {
     const Outcome o = solve(negativeCycle());
-    EXPECT_EQ(o.status, zt::kMcfUnbounded);
+    EXPECT_EQ(o.status, ZT_MCF_STATUS_UNBOUNDED);
     EXPECT_EQ(messages(0x82fff008u).size(), 1u);
     EXPECT_EQ(doubleResult(906), std::bit_cast<double>(0xDFF0000000000087ull));
 }
@@ -105,7 +105,7 @@ TEST_F(McfSolveTest, InitialPivotsTreatNearlyInfiniteStepsAsUnbounded) {
     uint32_t status = 1;
     EXPECT_EQ(zt::Mcf_InitialPivots(r, options(), &status), 0);
     EXPECT_EQ(status, 0u);
-    EXPECT_EQ(r->solverStatus, zt::kMcfUnbounded);
+    EXPECT_EQ(r->solverStatus, ZT_MCF_STATUS_UNBOUNDED);
     EXPECT_EQ(r->iterations, 0);
     EXPECT_EQ(r->arcs._flow[0], 0.0);  // nothing was pushed
     EXPECT_EQ(zt::McfResult_Destroy(r), 0u);
@@ -116,26 +116,26 @@ TEST_F(McfSolveTest, TimeLimitAndInterruptAreTestedEvery10000Pivots) {
     const Net net = assignment(2500, 16, 5);
     // how many pivots the full solve takes
     const Outcome full = solve(net);
-    ASSERT_EQ(full.status, zt::kMcfOptimal);
+    ASSERT_EQ(full.status, ZT_MCF_STATUS_OPTIMAL);
     ASSERT_GT(full.iterations, 10000);
 
     setDouble(ZT_OPT_TIME_LIMIT, 0.0);
     journal->clear();
     Outcome o = solve(net);
-    EXPECT_EQ(o.status, zt::kMcfTimeLimit);
+    EXPECT_EQ(o.status, ZT_MCF_STATUS_TIME_LIMIT);
     EXPECT_EQ(o.iterations, 10000);
     EXPECT_EQ(messages(0x82fff0f6u).size(), 1u);
     setInt(ZT_OPT_TIME_MEASURE, 1);
     journal->clear();
     o = solve(net);
-    EXPECT_EQ(o.status, zt::kMcfTimeLimit);
+    EXPECT_EQ(o.status, ZT_MCF_STATUS_TIME_LIMIT);
     EXPECT_EQ(messages(0x82fff0f7u).size(), 1u);
 
     setDouble(ZT_OPT_TIME_LIMIT, 1e9);
     gInterruptCalls = 0;
     slots().setInterruptCheck(inst, nullptr, stopAlways);
     o = solve(net);
-    EXPECT_EQ(o.status, zt::kMcfInterrupted);
+    EXPECT_EQ(o.status, ZT_MCF_STATUS_INTERRUPTED);
     EXPECT_EQ(o.iterations, 10000);
     EXPECT_EQ(gInterruptCalls, 1);
     slots().setInterruptCheck(inst, nullptr, nullptr);
@@ -146,7 +146,7 @@ TEST_F(McfSolveTest, ProgressLog) {
     setInt(ZT_OPT_PROGRESS_FREQ, 20);
     setInt(160, 3);
     const Outcome o = solve(net);
-    ASSERT_EQ(o.status, zt::kMcfOptimal);
+    ASSERT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL);
     ASSERT_GT(o.iterations, 40);
     EXPECT_EQ(countSeverity(ZT_SEV_ITER_HEADER, 0x82fff25bu), 1u);
     EXPECT_EQ(countSeverity(ZT_SEV_ITER_HEADER, 0x82fff25cu), 1u);
@@ -168,7 +168,7 @@ TEST_F(McfSolveTest, ProgressLog) {
     journal->clear();
     setInt(ZT_OPT_PROGRESS_FREQ, 10);
     const Outcome b = solve(fixedLink());
-    ASSERT_EQ(b.status, zt::kMcfOptimal);
+    ASSERT_EQ(b.status, ZT_MCF_STATUS_OPTIMAL);
     EXPECT_EQ(b.iterations, 1);
     ASSERT_EQ(messages(0x82fff264u).size(), 1u);
     EXPECT_EQ(messages(0x82fff264u)[0].args[0].integer, 1);
@@ -180,7 +180,7 @@ TEST_F(McfSolveTest, OneComponentSolveLeavesTheCallersOptions) {
     // the automatic frequency of a working copy; the caller's options keep
     // their values for later solves.
     setInt(160, 2);
-    ASSERT_EQ(solve(twoLinks()).status, zt::kMcfOptimal);
+    ASSERT_EQ(solve(twoLinks()).status, ZT_MCF_STATUS_OPTIMAL);
     EXPECT_EQ(intOption(160), 2u);
     EXPECT_EQ(intOption(102), static_cast<uint32_t>(-1));
     EXPECT_EQ(intOption(1611), 0u);
@@ -192,7 +192,7 @@ TEST_F(McfSolveTest, SplitProgressLines) {
         setInt(160, 2);
         setInt(ZT_OPT_PROGRESS_FREQ, -1);
         const Outcome o = solve(components(count));
-        ASSERT_EQ(o.status, zt::kMcfOptimal);
+        ASSERT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL);
         EXPECT_EQ(o.objective, count * (count + 1) / 2.0);
         EXPECT_EQ(countSeverity(ZT_SEV_ITER_HEADER, 0x82fff25du), 1u);
         const auto m = messages(0x82fff25eu);
@@ -212,7 +212,7 @@ TEST_F(McfSolveTest, SplitProgressLines) {
 TEST_F(McfSolveTest, NegativeTimeLimitStopsBeforeAnyComponent) {
     setDouble(ZT_OPT_TIME_LIMIT, -1.0);
     const Outcome o = solve(components(3));
-    EXPECT_EQ(o.status, zt::kMcfTimeLimit);
+    EXPECT_EQ(o.status, ZT_MCF_STATUS_TIME_LIMIT);
     EXPECT_EQ(o.iterations, 0);
     EXPECT_EQ(result()->subMcf[0]->solverStatus, -1);
     EXPECT_GE(doubleResult(901), 0.0);
@@ -224,7 +224,7 @@ TEST_F(McfSolveTest, NegativeTimeLimitStopsBeforeAnyComponent) {
 TEST_F(McfSolveTest, SplitStatusesCombine) {
     // infeasible second component: the third is not solved
     Outcome o = solve(infeasibleSecondComponent());
-    EXPECT_EQ(o.status, zt::kMcfInfeasible);
+    EXPECT_EQ(o.status, ZT_MCF_STATUS_INFEASIBLE);
     EXPECT_EQ(result()->subMcf[2]->solverStatus, -1);
 
     // first component relaxed: rounding its flow of 0.5 leaves a balance
@@ -233,9 +233,9 @@ TEST_F(McfSolveTest, SplitStatusesCombine) {
     setDouble(456, 1e-3);
     journal->clear();
     o = solve(halfUnitComponents());
-    EXPECT_EQ(result()->subMcf[0]->solverStatus, zt::kMcfRelaxedOptimal);
-    EXPECT_EQ(result()->subMcf[1]->solverStatus, zt::kMcfOptimal);
-    EXPECT_EQ(o.status, zt::kMcfRelaxedOptimal);
+    EXPECT_EQ(result()->subMcf[0]->solverStatus, ZT_MCF_STATUS_RELAXED_OPTIMAL);
+    EXPECT_EQ(result()->subMcf[1]->solverStatus, ZT_MCF_STATUS_OPTIMAL);
+    EXPECT_EQ(o.status, ZT_MCF_STATUS_RELAXED_OPTIMAL);
     EXPECT_EQ(messages(0x82fff267u).size(), 1u);
     EXPECT_EQ(messages(0x82fff261u).size(), 1u);
 
@@ -247,7 +247,7 @@ TEST_F(McfSolveTest, SplitStatusesCombine) {
     o = solve(big);
     slots().setInterruptCheck(inst, nullptr, nullptr);
     ASSERT_EQ(result()->numSubMcf, 2);
-    EXPECT_EQ(o.status, zt::kMcfInterrupted);
+    EXPECT_EQ(o.status, ZT_MCF_STATUS_INTERRUPTED);
     EXPECT_EQ(result()->subMcf[1]->solverStatus, -1);
 }
 
@@ -256,7 +256,7 @@ TEST_F(McfSolveTest, RoundingHalvesAwayFromZeroThenVerifies) {
     NetArrays *na = toArrays(halfFlows());
     const Outcome o = read(slots().solveNetwork(inst, na));
     // flows 2.5 and -2.5 became 3 and -3, which break the balances by 0.5
-    EXPECT_EQ(o.status, zt::kMcfVerifyFailed);
+    EXPECT_EQ(o.status, ZT_MCF_STATUS_VERIFY_FAILED);
     std::vector<double> flows(2);
     ASSERT_EQ(slots().getDoubleArray(inst, 1400, 2, flows.data()), 0u);
     EXPECT_EQ(flows, (std::vector<double>{3.0, -3.0}));
@@ -268,12 +268,12 @@ TEST_F(McfSolveTest, ResolveSolvesTheKeptNetworkAgain) {
     setInt(ZT_OPT_LOG_LEVEL, 0);
     const Net net = assignment(30, 4, 9);
     const Outcome first = solve(net);
-    ASSERT_EQ(first.status, zt::kMcfOptimal);
+    ASSERT_EQ(first.status, ZT_MCF_STATUS_OPTIMAL);
     zt::MCF *kept = result();
     ASSERT_EQ(slots().resolveMcf(inst), 0u);
     EXPECT_EQ(result(), kept);
     const Outcome again = read(0);
-    EXPECT_EQ(again.status, zt::kMcfOptimal);
+    EXPECT_EQ(again.status, ZT_MCF_STATUS_OPTIMAL);
     EXPECT_EQ(again.objective, first.objective);
     EXPECT_EQ(again.iterations, first.iterations);
 }
@@ -282,7 +282,7 @@ TEST_F(McfSolveTest, TracedSolvesAnswerTheSame) {
     setInt(ZT_OPT_LOG_LEVEL, 0);
     const Net net = assignment(8, 3, 2);
     const Outcome plain = solve(net);
-    ASSERT_EQ(plain.status, zt::kMcfOptimal);
+    ASSERT_EQ(plain.status, ZT_MCF_STATUS_OPTIMAL);
     setInt(101, 4);
     journal->clear();
     const Outcome traced = solve(net);
@@ -321,7 +321,7 @@ TEST_F(McfSolveTest, AllocationFailureSweep) {
             }
         } else {
             const Outcome o = read(0);
-            if (o.status != zt::kMcfOptimal) {
+            if (o.status != ZT_MCF_STATUS_OPTIMAL) {
                 ADD_FAILURE() << "allocation " << k << " status " << o.status;
             }
             if (failed > 0) break;  // past every allocation of the solve
@@ -329,7 +329,7 @@ TEST_F(McfSolveTest, AllocationFailureSweep) {
     }
     EXPECT_GT(failed, 10);
     const Outcome o = solve(net);
-    EXPECT_EQ(o.status, zt::kMcfOptimal);
+    EXPECT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL);
 }
 
 }  // namespace
@@ -345,7 +345,7 @@ TEST_F(McfSolveTest, SplitIterationLogsAreNotWrittenEveryPivot) {
     setInt(160, 4);
     setInt(ZT_OPT_PROGRESS_FREQ, -1);
     const Outcome o = solve(net);
-    ASSERT_EQ(o.status, zt::kMcfOptimal);
+    ASSERT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL);
     ASSERT_EQ(result()->numSubMcf, 2);
     ASSERT_GT(o.iterations, 100);
     EXPECT_LE(messages(0x82fff264u).size(), 4u);

@@ -615,7 +615,7 @@ TEST_F(ConstructionTest, ToursOutsideTheLinkBoundsAreRefused) {
     ASSERT_EQ(zt::BuildKNbhList(p), 0u);
     const int32_t idx[1] = {2};
     const double zero[1] = {0.0};
-    ASSERT_EQ(zt::setdblarr(p, zt::kTspBoundsUpper, 1, idx, zero), 0u);
+    ASSERT_EQ(zt::setdblarr(p, ZT_TSP_BOUNDS_UPPER, 1, idx, zero), 0u);
     ASSERT_NE(p->colUB, nullptr);
     ASSERT_NE(p->colLB, nullptr);
     int32_t stop = 0;

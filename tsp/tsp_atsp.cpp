@@ -159,8 +159,10 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
     parts.sub = Tsp_CreateProblem(symmetric, options, &status);
     if (parts.sub == nullptr) return status != ZT_OK ? status : ZT_E_NOMEM;
     TspProblem *sub = parts.sub;
-    if ((status = setdblarr(sub, kTspBoundsLower, symmetricLinks, nullptr, parts.lower)) != ZT_OK ||
-        (status = setdblarr(sub, kTspBoundsUpper, symmetricLinks, nullptr, parts.upper)) != ZT_OK)
+    if ((status = setdblarr(sub, ZT_TSP_BOUNDS_LOWER, symmetricLinks, nullptr, parts.lower)) !=
+            ZT_OK ||
+        (status = setdblarr(sub, ZT_TSP_BOUNDS_UPPER, symmetricLinks, nullptr, parts.upper)) !=
+            ZT_OK)
         return status;
     // The arc weights were accepted; the constant may lift them above the
     // limit, which the symmetric solve does not check again.
@@ -205,7 +207,8 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
     // so as the symmetric driver's end phase does: stopped for lack of
     // memory, without a tour.
     if (status == ZT_E_NOMEM)
-        problem->solutionStatus = problem->numSolutions > 0 ? kTspStoppedTour : kTspStoppedNoTour;
+        problem->solutionStatus =
+            problem->numSolutions > 0 ? ZT_TSP_STATUS_STOPPED_TOUR : ZT_TSP_STATUS_STOPPED_NO_TOUR;
     if (status == ZT_OK && tracing(problem, kTraceDetail)) {
         if (problem->numSolutions > 0)
             for (int32_t q = 0; q < n; ++q)

@@ -22,28 +22,28 @@ namespace {
 // Status words of the driver's working codes; every other code becomes -2.
 int32_t translate(int32_t working) {
     switch (working) {
-    case kTspWorkOptimal: return kTspOptimal;
-    case kTspWorkSolver12: return kTspSolver12;
-    case kTspWorkInfeasible: return kTspInfeasible;
-    case kTspWorkUnbounded: return kTspUnbounded;
-    case kTspWorkInfOrUnbounded: return kTspSolverInfOrUnbounded;
-    case kTspWorkSolutionLimit: return kTspSolverSolutionLimit;
-    case kTspWorkAborted: return kTspSolverAborted;
-    case kTspWorkNoMemory: return kTspSolverNoMemory;
-    case kTspWorkCallbackFailed: return kTspSolverCallbackFailed;
-    case kTspWorkNodeLimitTour: return kTspSolverNodeLimitTour;
-    case kTspWorkNodeLimitNoTour: return kTspSolverNodeLimitNoTour;
-    case kTspWorkTimeTour: return kTspTimeLimitTour;
-    case kTspWorkTimeNoTour: return kTspTimeLimitNoTour;
-    case kTspWorkNumericTour: return kTspSolverNumericTour;
-    case kTspWorkNumericNoTour: return kTspSolverNumericNoTour;
-    case kTspWorkInterruptTour: return kTspInterruptedTour;
-    case kTspWorkInterruptNoTour: return kTspInterruptedNoTour;
-    case kTspWorkStoppedTour: return kTspStoppedTour;
-    case kTspWorkStoppedNoTour: return kTspStoppedNoTour;
-    case kTspWorkHeurTour: return kTspHeuristicTour;
-    case kTspWorkHeurNoTour: return kTspHeuristicNoTour;
-    default: return kTspFailed;
+    case kTspWorkOptimal: return ZT_TSP_STATUS_OPTIMAL;
+    case kTspWorkSolver12: return ZT_TSP_STATUS_SOLVER_12;
+    case kTspWorkInfeasible: return ZT_TSP_STATUS_INFEASIBLE;
+    case kTspWorkUnbounded: return ZT_TSP_STATUS_UNBOUNDED;
+    case kTspWorkInfOrUnbounded: return ZT_TSP_STATUS_SOLVER_INF_OR_UNBOUNDED;
+    case kTspWorkSolutionLimit: return ZT_TSP_STATUS_SOLVER_SOLUTION_LIMIT;
+    case kTspWorkAborted: return ZT_TSP_STATUS_SOLVER_ABORTED;
+    case kTspWorkNoMemory: return ZT_TSP_STATUS_SOLVER_NO_MEMORY;
+    case kTspWorkCallbackFailed: return ZT_TSP_STATUS_SOLVER_CALLBACK_FAILED;
+    case kTspWorkNodeLimitTour: return ZT_TSP_STATUS_SOLVER_NODE_LIMIT_TOUR;
+    case kTspWorkNodeLimitNoTour: return ZT_TSP_STATUS_SOLVER_NODE_LIMIT_NO_TOUR;
+    case kTspWorkTimeTour: return ZT_TSP_STATUS_TIME_LIMIT_TOUR;
+    case kTspWorkTimeNoTour: return ZT_TSP_STATUS_TIME_LIMIT_NO_TOUR;
+    case kTspWorkNumericTour: return ZT_TSP_STATUS_SOLVER_NUMERIC_TOUR;
+    case kTspWorkNumericNoTour: return ZT_TSP_STATUS_SOLVER_NUMERIC_NO_TOUR;
+    case kTspWorkInterruptTour: return ZT_TSP_STATUS_INTERRUPTED_TOUR;
+    case kTspWorkInterruptNoTour: return ZT_TSP_STATUS_INTERRUPTED_NO_TOUR;
+    case kTspWorkStoppedTour: return ZT_TSP_STATUS_STOPPED_TOUR;
+    case kTspWorkStoppedNoTour: return ZT_TSP_STATUS_STOPPED_NO_TOUR;
+    case kTspWorkHeurTour: return ZT_TSP_STATUS_HEURISTIC_TOUR;
+    case kTspWorkHeurNoTour: return ZT_TSP_STATUS_HEURISTIC_NO_TOUR;
+    default: return ZT_TSP_STATUS_FAILED;
     }
 }
 
@@ -361,7 +361,7 @@ uint32_t Tsp_Driver(TspProblem *tsp) noexcept {
     }
     if (o->useMilp == 0 && o->heurLevel == 0) {
         report<0x82fff3c6u>(tsp->env, ZT_SEV_ERROR);
-        tsp->solutionStatus = kTspFailed;
+        tsp->solutionStatus = ZT_TSP_STATUS_FAILED;
         return run.endPhase();
     }
     const int32_t n = Graph_NodeCount(g);

@@ -56,13 +56,13 @@ int32_t *intField(TspOptions *o, uint32_t id) {
     switch (id) {
     case ZT_OPT_LOG_LEVEL: return &o->logLevel;
     case ZT_OPT_TRACE_LEVEL: return &o->traceLevel;
-    case kTspOptMilpBranching: return &o->milp150;
+    case ZT_TSP_OPT_MILP_BRANCHING: return &o->milp150;
     case ZT_OPT_TIME_MEASURE: return &o->timeMeasure;
-    case kTspOptMilpSolutionLimit: return &o->milp3200;
-    case kTspOptUseMilp: return &o->useMilp;
-    case kTspOptMaxCuts: return &o->maxCuts;
-    case kTspOptPrimalIn: return &o->primalIn;
-    case kTspOptFixCheckLimit: return &o->fixCheckLimit;
+    case ZT_TSP_OPT_MILP_SOLUTION_LIMIT: return &o->milp3200;
+    case ZT_TSP_OPT_USE_MILP: return &o->useMilp;
+    case ZT_TSP_OPT_MAX_CUTS: return &o->maxCuts;
+    case ZT_TSP_OPT_PRIMAL_IN: return &o->primalIn;
+    case ZT_TSP_OPT_FIX_CHECK_LIMIT: return &o->fixCheckLimit;
     default: return nullptr;
     }
 }
@@ -72,7 +72,7 @@ double *doubleField(TspOptions *o, uint32_t id) {
     switch (id) {
     case ZT_OPT_TIME_LIMIT: return &o->maxTime;
     case ZT_OPT_OBJ_CONSTANT: return &o->objOffset;
-    case kTspOptRestartFrac: return &o->restartFrac;
+    case ZT_TSP_OPT_RESTART_FRAC: return &o->restartFrac;
     default: return nullptr;
     }
 }

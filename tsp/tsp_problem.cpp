@@ -159,7 +159,7 @@ uint32_t Tsp_InitProblem(TspProblem *p, Graph *graph, TspOptions *options) noexc
         p->tourPool.lengths[i] = DBL_MAX;
         if ((p->tourPool.tours[i] = makeArray<GraphLink *>(p, n)) == nullptr) return ZT_E_NOMEM;
     }
-    p->solutionStatus = kTspSolving;
+    p->solutionStatus = ZT_TSP_STATUS_SOLVING;
     p->numSolutions = 0;
     p->objValue = DBL_MAX;
     p->lowerBound = -DBL_MAX;
@@ -357,7 +357,7 @@ uint32_t Tsp_ResizeProblem(Graph *graph, TspProblem *p) noexcept {
         for (int32_t i = 0; i < kTourPoolSize; ++i)
             if ((st = grow(p, p->tourPool.tours[i], n, n2)) != ZT_OK) return st;
     for (int32_t i = 0; i < kTourPoolSize; ++i) p->tourPool.lengths[i] = DBL_MAX;
-    p->solutionStatus = kTspSolving;
+    p->solutionStatus = ZT_TSP_STATUS_SOLVING;
     p->numSolutions = 0;
     p->objValue = DBL_MAX;
     p->heurBestSol = DBL_MAX;

@@ -49,69 +49,6 @@ inline constexpr double kTspFinalLinkIn = 0.5;
 // Tours kept in the pool.
 inline constexpr int32_t kTourPoolSize = 10;
 
-// ---- option ids of kind 3 beyond the common ones
-enum : uint32_t {
-    kTspOptMilpBranching = 102,      // handed to the solver as ZT_MILP_INT_BRANCHING
-    kTspOptMilpSolutionLimit = 106,  // handed to the solver as ZT_MILP_INT_SOLUTION_LIMIT
-    kTspOptUseMilp = 220,
-    kTspOptMaxCuts = 221,
-    kTspOptPrimalIn = 222,
-    kTspOptFixCheckLimit = 223,
-    kTspOptRestartFrac = 400,
-};
-
-// ---- result ids of kind 3
-enum : uint32_t {
-    kTspResMilpCount703 = 703,
-    kTspResSolutions = 704,
-    kTspResMilpCount705 = 705,
-    kTspResMilpStat903 = 903,
-    kTspResMilpStat904 = 904,
-    kTspResLowerBound = 906,
-    kTspResRelGap = 907,
-    kTspResAbsGap = 908,
-    kTspResMilpStat909 = 909,
-    kTspResStepFrom = 1100,
-    kTspResStepTo = 1101,
-    kTspResStepLinks = 1102,
-    kTspResNodePos = 1103,
-    kTspResStepWeight = 1404,
-    kTspBoundsLower = 2,
-    kTspBoundsUpper = 3,
-};
-
-// ---- result 700 (TspSolutionStatus)
-enum TspSolutionStatus : int32_t {
-    kTspNotSolved = -1,
-    kTspFailed = -2,     // bad weights, nothing enabled, or an untranslated working code
-    kTspSelfLoops = -3,  // the graph's spec allows self-loops
-    kTspInfeasible = 1,
-    kTspUnbounded = 2,  // the solver's status 16
-    kTspOptimal = 3,
-    kTspTimeLimitTour = 4,
-    kTspTimeLimitNoTour = 5,
-    kTspInterruptedTour = 6,
-    kTspInterruptedNoTour = 7,
-    // 8 to 17: the solver's statuses that have no word of their own, in the
-    // order 54, 12, 18, 50, 51, 53, 56, 57, 61, 62.
-    kTspSolverCallbackFailed = 8,
-    kTspSolver12 = 9,
-    kTspSolverInfOrUnbounded = 10,
-    kTspSolverSolutionLimit = 11,
-    kTspSolverAborted = 12,
-    kTspSolverNoMemory = 13,
-    kTspSolverNodeLimitTour = 14,
-    kTspSolverNodeLimitNoTour = 15,
-    kTspSolverNumericTour = 16,
-    kTspSolverNumericNoTour = 17,
-    kTspStoppedTour = 18,  // solver run ended early / out of memory, with a tour
-    kTspStoppedNoTour = 19,
-    kTspHeuristicTour = 20,  // heuristics only, with a tour
-    kTspHeuristicNoTour = 21,
-    kTspNotATour = 22,  // the final solution vector does not form a tour
-    kTspSolving = 62,   // set when the result is made or resized
-};
-
 // ---- working codes (solutionStatus while the driver runs; its end phase
 //      turns them into result 700).  The master problem stores the solver's
 //      own status as it answers it, so most codes are the solver's statuses

@@ -23,9 +23,9 @@ uint32_t TspResult_GetInt(TspProblem *result, uint32_t id, int32_t *value) noexc
     if (result == nullptr || value == nullptr) return ZT_E_INVALID;
     switch (id) {
     case ZT_RES_STATUS: *value = result->solutionStatus; return ZT_OK;
-    case kTspResMilpCount703: *value = result->milpCount703; return ZT_OK;
-    case kTspResSolutions: *value = result->numSolutions; return ZT_OK;
-    case kTspResMilpCount705: *value = result->milpCount705; return ZT_OK;
+    case ZT_TSP_RES_SOLVER_CUTS: *value = result->milpCount703; return ZT_OK;
+    case ZT_RES_SOLUTION: *value = result->numSolutions; return ZT_OK;
+    case ZT_TSP_RES_SOLVER_NODES: *value = result->milpCount705; return ZT_OK;
     default: return ZT_E_INVALID;
     }
 }
@@ -36,12 +36,12 @@ uint32_t TspResult_GetDouble(TspProblem *result, uint32_t id, double *value) noe
     case ZT_RES_CPU_SECONDS: *value = result->cpuSeconds; return ZT_OK;
     case ZT_RES_REAL_SECONDS: *value = result->realSeconds; return ZT_OK;
     case ZT_RES_OBJECTIVE: *value = result->objValue; return ZT_OK;
-    case kTspResMilpStat903: *value = result->milpStat903; return ZT_OK;
-    case kTspResMilpStat904: *value = result->milpStat904; return ZT_OK;
-    case kTspResLowerBound: *value = result->lowerBound; return ZT_OK;
-    case kTspResRelGap: *value = result->relGap; return ZT_OK;
-    case kTspResAbsGap: *value = result->absGap; return ZT_OK;
-    case kTspResMilpStat909: *value = result->milpStat909; return ZT_OK;
+    case ZT_TSP_RES_ROOT_BOUND: *value = result->milpStat903; return ZT_OK;
+    case ZT_TSP_RES_ROOT_LP: *value = result->milpStat904; return ZT_OK;
+    case ZT_TSP_RES_LOWER_BOUND: *value = result->lowerBound; return ZT_OK;
+    case ZT_TSP_RES_REL_GAP: *value = result->relGap; return ZT_OK;
+    case ZT_TSP_RES_ABS_GAP: *value = result->absGap; return ZT_OK;
+    case ZT_TSP_RES_SOLUTION_SECONDS: *value = result->milpStat909; return ZT_OK;
     default: return ZT_E_INVALID;
     }
 }
@@ -53,11 +53,11 @@ uint64_t TspResult_GetCount(TspProblem *result, uint32_t id, uint32_t *status) n
         return 0;
     }
     switch (id) {
-    case kTspResStepFrom:
-    case kTspResStepTo:
-    case kTspResStepLinks:
-    case kTspResNodePos:
-    case kTspResStepWeight: return static_cast<uint64_t>(nodeCount(result));
+    case ZT_TSP_RES_STEP_FROM:
+    case ZT_TSP_RES_STEP_TO:
+    case ZT_RES_LINKS:
+    case ZT_TSP_RES_NODE_POS:
+    case ZT_TSP_RES_STEP_WEIGHT: return static_cast<uint64_t>(nodeCount(result));
     default: setStatus(status, ZT_E_INVALID); return 0;
     }
 }
@@ -67,9 +67,9 @@ uint32_t TspResult_GetIntArray(TspProblem *result, uint32_t id, uint64_t capacit
     if (result == nullptr || !hasTour(result)) return ZT_E_INVALID;
     const int32_t *source = nullptr;
     switch (id) {
-    case kTspResStepFrom: source = result->solStepFrom; break;
-    case kTspResStepTo: source = result->solStepTo; break;
-    case kTspResNodePos: source = result->solNodePos; break;
+    case ZT_TSP_RES_STEP_FROM: source = result->solStepFrom; break;
+    case ZT_TSP_RES_STEP_TO: source = result->solStepTo; break;
+    case ZT_TSP_RES_NODE_POS: source = result->solNodePos; break;
     default: return ZT_E_INVALID;
     }
     const auto n = static_cast<uint64_t>(nodeCount(result));
@@ -81,28 +81,28 @@ uint32_t TspResult_GetIntArray(TspProblem *result, uint32_t id, uint64_t capacit
 uint32_t TspResult_GetDoubleArray(TspProblem *result, uint32_t id, uint64_t capacity,
                                   double *buffer) noexcept {
     if (result == nullptr || !hasTour(result)) return ZT_E_INVALID;
-    if (id == kTspResStepWeight) {
+    if (id == ZT_TSP_RES_STEP_WEIGHT) {
         const auto n = static_cast<uint64_t>(nodeCount(result));
         if (capacity < n || result->solStepWeight == nullptr || (buffer == nullptr && n > 0))
             return ZT_E_INVALID;
         if (n > 0) std::memcpy(buffer, result->solStepWeight, n * sizeof(double));
         return ZT_OK;
     }
-    if (id != kTspBoundsLower && id != kTspBoundsUpper) return ZT_E_INVALID;
+    if (id != ZT_TSP_BOUNDS_LOWER && id != ZT_TSP_BOUNDS_UPPER) return ZT_E_INVALID;
     const auto m = static_cast<uint64_t>(Graph_LinkCount(result->graph));
     if (capacity < m || (buffer == nullptr && m > 0)) return ZT_E_INVALID;
-    const double *source = id == kTspBoundsLower ? result->origColLB : result->origColUB;
+    const double *source = id == ZT_TSP_BOUNDS_LOWER ? result->origColLB : result->origColUB;
     if (source != nullptr && result->boundCapacity >= static_cast<int64_t>(m)) {
         if (m > 0) std::memcpy(buffer, source, m * sizeof(double));
     } else {
-        std::fill(buffer, buffer + m, id == kTspBoundsLower ? 0.0 : 1.0);
+        std::fill(buffer, buffer + m, id == ZT_TSP_BOUNDS_LOWER ? 0.0 : 1.0);
     }
     return ZT_OK;
 }
 
 uint32_t TspResult_GetLinks(TspProblem *result, uint32_t id, uint64_t capacity,
                             GraphLink **buffer) noexcept {
-    if (result == nullptr || !hasTour(result) || id != kTspResStepLinks) return ZT_E_INVALID;
+    if (result == nullptr || !hasTour(result) || id != ZT_RES_LINKS) return ZT_E_INVALID;
     const auto n = static_cast<uint64_t>(nodeCount(result));
     if (capacity < n || buffer == nullptr || result->solStepLinks == nullptr) return ZT_E_INVALID;
     std::memcpy(buffer, result->solStepLinks, n * sizeof(GraphLink *));
@@ -112,12 +112,12 @@ uint32_t TspResult_GetLinks(TspProblem *result, uint32_t id, uint64_t capacity,
 uint32_t setdblarr(TspProblem *result, int32_t which, int64_t count, const int32_t *indices,
                    const double *values) noexcept {
     if (result == nullptr || result->graph == nullptr || values == nullptr) return ZT_E_INVALID;
-    if (which != kTspBoundsLower && which != kTspBoundsUpper) return ZT_E_INVALID;
+    if (which != ZT_TSP_BOUNDS_LOWER && which != ZT_TSP_BOUNDS_UPPER) return ZT_E_INVALID;
     const int64_t m = Graph_LinkCount(result->graph);
     // A dense call reads one value per link: a count below that would have
     // it read past the caller's array.
     if (indices == nullptr && count < m) return ZT_E_INVALID;
-    const bool lower = which == kTspBoundsLower;
+    const bool lower = which == ZT_TSP_BOUNDS_LOWER;
     double *TspProblem::*work = lower ? &TspProblem::colLB : &TspProblem::colUB;
     double *TspProblem::*orig = lower ? &TspProblem::origColLB : &TspProblem::origColUB;
     // All four arrays come into being together: every check of a tour

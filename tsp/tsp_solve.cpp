@@ -50,7 +50,7 @@ int32_t refusal(const Graph *graph, const TspOptions *options, bool checkWeights
     if (allowsSelfLoops(graph)) {
         if (log >= 1) report<0x82fff3c1u>(env, ZT_SEV_NOTE);
         report<0x82fff0f3u>(env, ZT_SEV_ERROR, text(u"traveling salesman"));
-        word = kTspSelfLoops;
+        word = ZT_TSP_STATUS_SELF_LOOPS;
     } else if (checkWeights) {
         const int32_t check = Graph_CheckWeights(graph, kWeightLimit);
         if (check == ztg::kValueOutOfRange || check == ztg::kValueMissing) {
@@ -59,7 +59,7 @@ int32_t refusal(const Graph *graph, const TspOptions *options, bool checkWeights
                 report<0x82fff0fau>(env, ZT_SEV_ERROR, kWeightLimit);
             else
                 report<0x82fff102u>(env, ZT_SEV_ERROR);
-            word = kTspFailed;
+            word = ZT_TSP_STATUS_FAILED;
         }
     }
     if (word != 0) reportTimesAndDash(env, log, 0.0, 0.0);
@@ -226,7 +226,7 @@ uint32_t Tsp_SolveKept(Graph *graph, TspProblem *problem, TspOptions *options) n
         if (prepared != ZT_OK) return prepared;
         const uint32_t made = Tsp_InitProblem(problem, graph, options);
         if (made != ZT_OK) {
-            Tsp_ResetToShell(problem, kTspFailed);
+            Tsp_ResetToShell(problem, ZT_TSP_STATUS_FAILED);
             return made;
         }
     } else {
@@ -315,7 +315,7 @@ uint32_t Tsp_CreateFinalSolution(TspProblem *p, int32_t *created) noexcept {
         }
         if (next == nullptr) {
             p->numSolutions = 0;
-            p->solutionStatus = kTspNotATour;
+            p->solutionStatus = ZT_TSP_STATUS_NOT_A_TOUR;
             report<0x82fff3c5u>(p->env, ZT_SEV_ERROR);
             return ZT_OK;
         }
