@@ -91,10 +91,12 @@ void BM_RandomDigraph(benchmark::State &state) {
 }
 // Random digraphs on either side of the size up to which the bit rows are
 // made from the start (23,170 nodes): past it the run takes them once the
-// closure found pays for them.  Compare the seconds per closure link.
+// closure found pays for them.  Compare the seconds per closure link.  With
+// a tenth more links than nodes the closures run to millions of links, so
+// the larger row does reach the move to bit rows.
 void BM_AroundBitRows(benchmark::State &state) {
     const auto n = static_cast<int32_t>(gSmall ? state.range(0) / 10 : state.range(0));
-    run(state, "random digraph", n, randomEdges(n, n, false, false, 24), false);
+    run(state, "random digraph", n, randomEdges(n, n + n / 10, false, false, 24), false);
 }
 void BM_Undirected(benchmark::State &state) {
     const int32_t n = gSmall ? 100 : 1000;
