@@ -13,6 +13,7 @@
 
 #include "algorithms/traversal.h"
 #include "frame/run_timer.h"
+#include "graph/adjacency_copy.h"
 #include "graph/containers.h"
 #include "zt_graph.h"
 
@@ -37,6 +38,16 @@ enum : uint32_t {
     kShortPathMsgNegativeCycle = 0x82fff105u,
 };
 
+// Result status values (result 700).
+enum : int32_t {
+    kShortPathNotRun = -1,
+    kShortPathSolved = 0,
+    kShortPathFailed = -2,    // no source, a refusal, out of memory
+    kShortPathTooLarge = -8,  // a link weight above the limit
+    kShortPathMissing = -9,   // a link weight missing
+    kShortPathNegCycle = -30,
+};
+
 struct ShortPathOptions {
     Environment *env;
     int32_t useWeights;       // option 200, default 1
@@ -56,15 +67,8 @@ struct Heap;
 // the next for their room only (every solve copies the links afresh), and
 // only what came from its own pool and fits in kKeptWorkBytes.
 struct ShortPathWorkArrays {
-    Environment *env;   // of the link arrays
-    int64_t *first;     // firstRoom entries
-    int32_t *target;
-    double *length;
-    double *weight2;    // null unless second lengths are wanted
-    int32_t *slot;      // null unless the links themselves are wanted
-    int64_t capacity;   // entries every per-link array holds
-    int64_t firstRoom;
-    Heap *heap;         // null until a search makes one
+    ztg::AdjacencyCopy copy;  // the links followed (see ShortPathLinks)
+    Heap *heap;               // null until a search makes one
 };
 // Frees every array and clears the record.
 void ShortPathWorkArrays_Free(ShortPathWorkArrays *arrays);
@@ -177,13 +181,13 @@ ShortPathLengthScan ShortPath_ScanLengths(const Graph *graph, int32_t useSecondW
                                           int32_t checkSecondWeights);
 
 // The links Dijkstra's method follows, copied node by node in adjacency
-// order into arrays of its own, so that a search reads each node's links
+// order into the compact copy, so that a search reads each node's links
 // as one short run instead of chasing the store's pointers: entries
 // first[u] to first[u + 1] - 1 are the links followed from node u
 // (self-loops left out), each with the other end's index and its length,
-// its second length when those are wanted, and its place in u's adjacency
-// array when a visitor is handed the links themselves.  The arrays are
-// freed with the struct unless they are handed on to a result.
+// its second length (length2) when those are wanted, and the link when a
+// visitor is handed the links themselves.  The arrays are freed with the
+// struct unless they are handed on to a result.
 struct ShortPathLinks : ShortPathWorkArrays {
     ShortPathLinks() : ShortPathWorkArrays{} {}
     ShortPathLinks(const ShortPathLinks &) = delete;
@@ -210,14 +214,14 @@ struct ShortPathLinks : ShortPathWorkArrays {
 // links left empty.
 uint32_t ShortPath_PrepareLengths(const Graph *graph, Environment *env, int32_t useSecondWeight,
                                   int32_t checkSecondWeights, bool withSecondLengths,
-                                  bool withSlots, ShortPathLinks *links,
+                                  bool withLinks, ShortPathLinks *links,
                                   ShortPathLengthScan *scan);
 
 // The two weighted searches on a scan made beforehand: the solve scans once
 // and chooses the search by it.  The scan must have been made with the same
 // useSecondWeight and with checkSecondWeights = useSecondWeight or
 // checkSecondWeights; Dijkstra's method also takes the links prepared with
-// the scan (second lengths prepared when secondLengths is given, slots
+// the scan (second lengths prepared when secondLengths is given, the links
 // when the visitor has an edge callback), 0x803fc002 when they are empty,
 // and keeps its heap with them.
 uint32_t GraphShortPath_DijkstraScanned(Graph *graph, const BfsVisitor *visitor, Environment *env,

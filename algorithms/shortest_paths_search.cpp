@@ -212,12 +212,7 @@ ShortPathLengthScan ShortPath_ScanLengths(const Graph *g, int32_t useSecondWeigh
 
 void ShortPathWorkArrays_Free(ShortPathWorkArrays *arrays) {
     if (arrays == nullptr) return;
-    Environment *env = arrays->env;
-    ztg::poolFree(env, arrays->first);
-    ztg::poolFree(env, arrays->target);
-    ztg::poolFree(env, arrays->length);
-    ztg::poolFree(env, arrays->weight2);
-    ztg::poolFree(env, arrays->slot);
+    ztg::AdjacencyCopy_Free(&arrays->copy);
     Heap_Destroy(arrays->heap);
     *arrays = ShortPathWorkArrays{};
 }
@@ -226,14 +221,7 @@ namespace {
 
 // Bytes the arrays hold, the heap's included.
 uint64_t heldBytes(const ShortPathWorkArrays *arrays) {
-    uint64_t perLink = 0;
-    if (arrays->target != nullptr) perLink += sizeof(int32_t);
-    if (arrays->length != nullptr) perLink += sizeof(double);
-    if (arrays->weight2 != nullptr) perLink += sizeof(double);
-    if (arrays->slot != nullptr) perLink += sizeof(int32_t);
-    uint64_t bytes = perLink * static_cast<uint64_t>(std::max<int64_t>(arrays->capacity, 0));
-    if (arrays->first != nullptr)
-        bytes += sizeof(int64_t) * static_cast<uint64_t>(std::max<int64_t>(arrays->firstRoom, 0));
+    uint64_t bytes = ztg::AdjacencyCopy_Bytes(&arrays->copy);
     if (const Heap *heap = arrays->heap) {
         const auto items = static_cast<uint64_t>(std::max(heap->itemCount, 0));
         bytes += sizeof(Heap) + sizeof(HeapEntry) * (items + 1) + sizeof(int32_t) * items;
@@ -249,12 +237,7 @@ void ShortPathLinks::handTo(ShortPathWorkArrays *keeper, const Environment *own)
         Heap_Destroy(heap);
         heap = nullptr;
     }
-    if (env != own) {
-        Heap *kept = heap;
-        heap = nullptr;
-        ShortPathWorkArrays_Free(this);
-        heap = kept;
-    }
+    if (copy.env != own) ztg::AdjacencyCopy_Free(&copy);
     if (heldBytes(this) > kKeptWorkBytes) ShortPathWorkArrays_Free(this);
     *keeper = *this;
     static_cast<ShortPathWorkArrays &>(*this) = ShortPathWorkArrays{};
@@ -262,148 +245,84 @@ void ShortPathLinks::handTo(ShortPathWorkArrays *keeper, const Environment *own)
 
 namespace {
 
-// Room for count entries in every per-link array the links keep (second
-// lengths and slots when asked for, and not kept otherwise), their contents
-// kept; false when it is refused.  Arrays with room enough stay as they are.
-bool reserveLinks(ShortPathLinks *links, int64_t count, bool withSecondLengths, bool withSlots) {
-    Environment *env = links->env;
-    if (!withSecondLengths) {
-        ztg::poolFree(env, links->weight2);
-        links->weight2 = nullptr;
-    }
-    if (!withSlots) {
-        ztg::poolFree(env, links->slot);
-        links->slot = nullptr;
-    }
-    const auto from = static_cast<uint64_t>(links->capacity);
-    const auto to = std::max(static_cast<uint64_t>(std::max<int64_t>(count, 1)), from);
-    auto grow = [&](auto *&array) {
-        using T = std::remove_reference_t<decltype(*array)>;
-        if (array != nullptr && to == from) return true;
-        T *grown = array == nullptr ? ztg::allocLargeArray<T>(env, to, false)
-                                    : ztg::reallocArray(env, array, from, to, false);
-        if (grown == nullptr) return false;
-        array = grown;
-        return true;
-    };
-    if (!grow(links->target) || !grow(links->length) ||
-        (withSecondLengths && !grow(links->weight2)) || (withSlots && !grow(links->slot)))
-        return false;
-    links->capacity = static_cast<int64_t>(to);
-    return true;
-}
-
 // What the copy of the links found: how many links it met at their tail
-// (-1 when room ran out), and whether some value it read lies outside 0 to
-// the weight limit (a missing value is a NaN and lies outside too).  When
-// every link was met at its tail and no value lies outside, no check can
-// object to any length.
+// (-1 when the copy failed), and whether some value it read lies outside 0
+// to the weight limit (a missing value is a NaN and lies outside too).
+// When every link was met at its tail and no value lies outside, no check
+// can object to any length.
 struct CopyOutcome {
     int64_t checked = -1;
     bool suspect = false;
 };
 
-// The copy of the links followed from one node onwards.  The links and
-// their records lie apart in memory, and a directed graph's adjacency holds
-// the links into a node beside those out of it in no order a branch could
-// foresee; so every entry is read and written the same way, and only a
-// link followed moves the end of the copy on: no load waits on a branch,
-// and the loads of many entries run side by side.
-template <bool kUndirected, bool kPlain>
-struct FollowedCopy {
-    const Graph *g;
+// The entries' lengths, written as the copy meets the links.  Every entry
+// is read and written the same way, followed or not, so that no load waits
+// on a branch and the loads of many entries run side by side.  A link met
+// at its head is looked at there too, which changes no verdict of whether
+// every length passes; a self-loop is never followed, but its lengths are
+// looked at.
+template <bool kPlain>
+struct LengthEntries {
     const LinkValueReader &weight;
     const LinkValueReader &weight2;
     bool useSecondWeight;
     bool twoValues;  // without a second weight of its own both readers give the weight
     bool withSecondLengths;
-    bool withSlots;
-    ShortPathLinks *links;
+    bool withLinks;
+    int64_t checked = 0;
+    bool suspect = false;
 
     static bool outside(double w) { return !(w >= 0.0 && w <= kShortPathWeightLimit); }
 
-    CopyOutcome run() const {
-        const int32_t n = g->nodeCount;
-        GraphNode *const *nodes = g->nodes;
-        int64_t *first = links->first;
-        int64_t at = 0;
-        int64_t checked = 0;
-        bool suspect = false;
-        constexpr int32_t kAdjacencyAhead = 8;
-        for (int32_t u = 0; u < n; ++u) {
-            if (u + kAdjacencyAhead < n) {
-                const GraphNode *ahead = nodes[u + kAdjacencyAhead];
-                GraphLink *const *adjacency = ahead->adjacency;
-                for (int32_t k = 0, d = ahead->degree; k < d; k += 8)
-                    __builtin_prefetch(adjacency + k);
-            }
-            const GraphNode *node = nodes[u];
-            first[u] = at;
-            const int32_t degree = node->degree;
-            if (at + degree > links->capacity &&
-                !reserveLinks(links, std::max(2 * links->capacity, at + degree),
-                              withSecondLengths, withSlots))
-                return CopyOutcome{};
-            int32_t *target = links->target;
-            double *length = links->length;
-            double *second = links->weight2;
-            int32_t *slot = links->slot;
-            GraphLink *const *adjacency = node->adjacency;
-            for (int32_t k = 0; k < degree; ++k) {
-                const GraphLink *link = adjacency[k];
-                const auto tail = reinterpret_cast<uintptr_t>(link->tail);
-                const auto head = reinterpret_cast<uintptr_t>(link->head);
-                const bool fromTail = tail == reinterpret_cast<uintptr_t>(node);
-                // The other end, chosen by a mask rather than a branch.
-                const uintptr_t mask = uintptr_t{0} - static_cast<uintptr_t>(fromTail);
-                const auto *v = reinterpret_cast<const GraphNode *>(tail ^ ((tail ^ head) & mask));
-                checked += fromTail ? 1 : 0;
-                const double w = weight.value(link);
-                const double w2 = !kPlain && twoValues ? weight2.value(link) : w;
-                // A link met at its head is looked at there too, which
-                // changes no verdict of whether every length passes; a
-                // self-loop is never followed, but its lengths are looked at.
-                suspect |= outside(w) | outside(w2);
-                if (v == node) [[unlikely]]
-                    continue;
-                target[at] = Graph_NodeIndex(g, v);
-                length[at] = ztg::weightOrOne(!kPlain && useSecondWeight ? w2 : w);
-                if (!kPlain && withSecondLengths) second[at] = ztg::weightOrOne(w2);
-                if (!kPlain && withSlots) slot[at] = k;
-                at += kUndirected || fromTail ? 1 : 0;
-            }
-        }
-        first[n] = at;
-        return CopyOutcome{checked, suspect};
+    bool operator()(const ztg::AdjacencyCopy &a, int64_t at, const GraphLink *link, int32_t,
+                    bool fromTail, bool) {
+        checked += fromTail ? 1 : 0;
+        const double w = weight.value(link);
+        const double w2 = !kPlain && twoValues ? weight2.value(link) : w;
+        suspect |= outside(w) | outside(w2);
+        a.length[at] = ztg::weightOrOne(!kPlain && useSecondWeight ? w2 : w);
+        if (!kPlain && withSecondLengths) a.length2[at] = ztg::weightOrOne(w2);
+        if (!kPlain && withLinks) a.link[at] = const_cast<GraphLink *>(link);
+        return true;
     }
 };
 
-// Copies the links followed from every node, in adjacency order, and looks
-// at the values of every link.
+// Copies the links followed from every node, in adjacency order: every
+// entry of an undirected graph, the links leaving the node on a directed
+// one, self-loops left out; and looks at the values of every link.
 CopyOutcome copyFollowed(const Graph *g, const LengthChecks &checks, bool useSecondWeight,
-                         bool withSecondLengths, bool withSlots, ShortPathLinks *links) {
+                         bool withSecondLengths, bool withLinks, uint32_t payload,
+                         ztg::AdjacencyCopy *copy) {
     const LinkValueReader &weight = checks.weight();
     const LinkValueReader &weight2 = checks.weight2();
     const bool twoValues = !weight.sameAs(weight2);
-    // Without a second weight of their own, second lengths or slots, an
+    // Without a second weight of their own, second lengths or links, an
     // entry is its other end and its weight.
-    const bool plain = !twoValues && !withSecondLengths && !withSlots;
-    const auto copy = [&](auto undirected, auto plainEntries) {
-        return FollowedCopy<decltype(undirected)::value, decltype(plainEntries)::value>{
-            g, weight, weight2, useSecondWeight, twoValues, withSecondLengths, withSlots, links}
-            .run();
+    const bool plain = !twoValues && !withSecondLengths && !withLinks;
+    constexpr ztg::AdjacencyRules kUndirected{.dropLoops = true, .readsRecords = true};
+    constexpr ztg::AdjacencyRules kDirected{
+        .fromTailOnly = true, .dropLoops = true, .readsRecords = true};
+    const auto fill = [&](auto rules, auto plainEntries) {
+        LengthEntries<decltype(plainEntries)::value> entries{
+            weight, weight2, useSecondWeight, twoValues, withSecondLengths, withLinks};
+        if (ztg::AdjacencyCopy_Fill<decltype(rules)::value>(g, copy, payload, entries) != ZT_OK)
+            return CopyOutcome{};
+        return CopyOutcome{entries.checked, entries.suspect};
     };
     using Yes = std::true_type;
     using No = std::false_type;
-    if (Graph_Direction(g) == ZT_UNDIRECTED) return plain ? copy(Yes{}, Yes{}) : copy(Yes{}, No{});
-    return plain ? copy(No{}, Yes{}) : copy(No{}, No{});
+    using Undirected = std::integral_constant<ztg::AdjacencyRules, kUndirected>;
+    using Directed = std::integral_constant<ztg::AdjacencyRules, kDirected>;
+    if (Graph_Direction(g) == ZT_UNDIRECTED)
+        return plain ? fill(Undirected{}, Yes{}) : fill(Undirected{}, No{});
+    return plain ? fill(Directed{}, Yes{}) : fill(Directed{}, No{});
 }
 
 }  // namespace
 
 uint32_t ShortPath_PrepareLengths(const Graph *g, Environment *env, int32_t useSecondWeight,
                                   int32_t checkSecondWeights, bool withSecondLengths,
-                                  bool withSlots, ShortPathLinks *links,
+                                  bool withLinks, ShortPathLinks *links,
                                   ShortPathLengthScan *scan) {
     *scan = ShortPathLengthScan{};
     if (g == nullptr || links == nullptr) return ZT_E_INVALID;
@@ -415,35 +334,28 @@ uint32_t ShortPath_PrepareLengths(const Graph *g, Environment *env, int32_t useS
     Environment *linksEnv = env != nullptr ? env : g->env;
     // Arrays kept from an earlier solve serve when they come from the same
     // pool; the heap goes its own way.
-    if (links->env != linksEnv) {
-        Heap *heap = links->heap;
-        links->heap = nullptr;
-        ShortPathWorkArrays_Free(links);
-        links->heap = heap;
-    }
-    links->env = linksEnv;
+    ztg::AdjacencyCopy *copy = &links->copy;
+    if (copy->env != linksEnv) ztg::AdjacencyCopy_Free(copy);
+    copy->env = linksEnv;
     const LengthChecks checks(g, useSecondWeight, checkSecondWeights);
     // Every link is followed from its tail, and from its head as well on an
     // undirected graph.
     const int64_t m = std::max<int64_t>(g->linkCount, 0);
     const int64_t expected = Graph_Direction(g) == ZT_UNDIRECTED ? 2 * m : m;
-    const int64_t firstCount = int64_t{n} + 1;
-    if (links->first == nullptr || links->firstRoom < firstCount) {
-        ztg::poolFree(links->env, links->first);
-        links->first =
-            ztg::allocLargeArray<int64_t>(links->env, static_cast<uint64_t>(firstCount), false);
-        links->firstRoom = links->first != nullptr ? firstCount : 0;
-    }
+    const uint32_t payload = ztg::kAdjacencyLength |
+                             (withSecondLengths ? ztg::kAdjacencyLength2 : 0u) |
+                             (withLinks ? ztg::kAdjacencyLink : 0u);
     CopyOutcome copied;
-    if (links->first != nullptr && reserveLinks(links, expected, withSecondLengths, withSlots))
-        copied = copyFollowed(g, checks, useSecondWeight != 0, withSecondLengths, withSlots, links);
+    if (ztg::AdjacencyCopy_Reserve(copy, n, expected, payload))
+        copied = copyFollowed(g, checks, useSecondWeight != 0, withSecondLengths, withLinks,
+                              payload, copy);
     // A value some check could object to is judged by the scan in creation
     // order, whose first failing links decide the verdicts; so is a store
     // where some link was not met at its tail.
     if (copied.checked < m || copied.suspect)
         *scan = ShortPath_ScanLengths(g, useSecondWeight, checkSecondWeights);
     if (copied.checked < 0) {
-        ShortPathWorkArrays_Free(links);
+        ztg::AdjacencyCopy_Free(copy);
         return ZT_E_NOMEM;
     }
     return ZT_OK;
@@ -462,18 +374,16 @@ struct DijkstraSearch {
     int32_t *predecessors;
     double *distances;
     double *secondLengths;
-    const ShortPathLinks &links;
+    const ztg::AdjacencyCopy &links;
 
     GraphNode *nodeAt(int32_t i) const { return g->nodes[i]; }
-    GraphLink *linkAt(int32_t ui, int64_t e) const {
-        return nodeAt(ui)->adjacency[links.slot[e]];
-    }
+    GraphLink *linkAt(int64_t e) const { return links.link[e]; }
 
     // kPlain: no second lengths, and no visitor but for ExamineVertex and
     // FinishVertex, which the steps of the search below never call.
     template <bool kPlain>
     void relax(int32_t ui, double d) {
-        const int32_t *target = links.target;
+        const int32_t *target = links.to;
         const double *length = links.length;
         const int64_t end = links.first[ui + 1];
         for (int64_t e = links.first[ui]; e < end; ++e) {
@@ -483,10 +393,10 @@ struct DijkstraSearch {
             if (nd < was - kRelaxTolerance) {
                 distances[vi] = nd;
                 if (!kPlain && secondLengths != nullptr)
-                    secondLengths[vi] = links.weight2[e] + secondLengths[ui];
+                    secondLengths[vi] = links.length2[e] + secondLengths[ui];
                 predecessors[vi] = ui;
                 if (!kPlain && vis->TreeEdge != nullptr)
-                    vis->TreeEdge(g, linkAt(ui, e), nodeAt(ui), nodeAt(vi), user);
+                    vis->TreeEdge(g, linkAt(e), nodeAt(ui), nodeAt(vi), user);
                 // The colour follows from the distance: a white node has
                 // none yet, and a finished one is never improved (no length
                 // is negative, so no later node is nearer).  Nor is the
@@ -501,7 +411,7 @@ struct DijkstraSearch {
                     ztg::heapSiftUp(heap, heap->positions[vi], vi, nd);
                 }
             } else if (!kPlain && vis->NonTreeEdge != nullptr) {
-                vis->NonTreeEdge(g, linkAt(ui, e), nodeAt(ui), nodeAt(vi), user);
+                vis->NonTreeEdge(g, linkAt(e), nodeAt(ui), nodeAt(vi), user);
             }
         }
     }
@@ -518,7 +428,7 @@ struct DijkstraSearch {
             // settled: its links are fetched while this node is relaxed.
             if (heap->size > 0) {
                 const int64_t next = links.first[heap->entries[1].item];
-                __builtin_prefetch(&links.target[next]);
+                __builtin_prefetch(&links.to[next]);
                 __builtin_prefetch(&links.length[next]);
             }
             if (vis->ExamineVertex != nullptr) vis->ExamineVertex(g, nodeAt(ui), user);
@@ -577,8 +487,9 @@ uint32_t GraphShortPath_DijkstraScanned(Graph *g, const BfsVisitor *vis, Environ
     }
     if (const uint32_t refused = refuseLengths(scan, env)) return refused;
     if (g->nodes == nullptr || source < 0 || source >= n) return ZT_E_INVALID;
-    if (links.first == nullptr || (secondLengths != nullptr && links.weight2 == nullptr) ||
-        (hasEdgeCallback(vis) && links.slot == nullptr))
+    const ztg::AdjacencyCopy &copy = links.copy;
+    if (copy.first == nullptr || (secondLengths != nullptr && copy.length2 == nullptr) ||
+        (hasEdgeCallback(vis) && copy.link == nullptr))
         return ZT_E_NOMEM;
 
     // A heap kept with the links serves a search from the same pool over
@@ -609,7 +520,7 @@ uint32_t GraphShortPath_DijkstraScanned(Graph *g, const BfsVisitor *vis, Environ
     if (vis->DiscoverVertex != nullptr) vis->DiscoverVertex(g, nodes[source], user);
 
     DijkstraSearch search{g,         vis,       user,          heap, source, colours,
-                          predecessors, distances, secondLengths, links};
+                          predecessors, distances, secondLengths, copy};
     if (secondLengths == nullptr && !hasEdgeCallback(vis) && vis->DiscoverVertex == nullptr)
         search.run<true>();
     else
