@@ -235,7 +235,7 @@ BiConCompResult *GraphBiConComp_CalcComp(Graph *graph, BiConCompOptions *options
         CompactAdjacency adjacency;
         callStatus = CompactAdjacency_Make(graph, CompactRules::DirectedWithIndices, &adjacency);
         if (callStatus == ZT_OK) {
-            w.linkIndex = adjacency.link;
+            w.linkIndex = adjacency.linkIndex;
             callStatus = CompactAdjacency_Walk(adjacency, w);
             CompactAdjacency_PublishColours(graph, adjacency);
         }

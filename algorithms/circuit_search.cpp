@@ -39,6 +39,7 @@
 #include "algorithms/cycles.h"
 #include "frame/run_timer.h"
 #include "frame/worker_threads.h"
+#include "graph/adjacency_copy.h"
 #include "graph/graph.h"
 #include "graph/graph_mem.h"
 
@@ -76,14 +77,13 @@ struct CycleWork {
     int32_t *tEnds;        // the end in tOut of each part found
     int32_t *bit;          // per node of a small part: its bit in the part's masks
     // The followed adjacency, made on the worker: node v's entries are
-    // off[v] to off[v + 1] - 1, in adjacency order.
-    int64_t *off;
+    // adj.first[v] to adj.first[v + 1] - 1, in adjacency order, with the
+    // links (adj.link) on an undirected graph and for link sums.
+    ztg::AdjacencyCopy adj;
     int64_t *firstAtStart;  // per node: its first entry to a node of index s or more
     bool sorted;            // every node's entries ascend (the store keeps them so)
     bool simple;            // no node has two entries in a row to one node
-    int32_t *to;
-    int32_t *from;
-    GraphLink **link;  // the link of each entry (undirected graphs, and for link sums)
+    int32_t *from;     // per entry: the node whose entry it is
     int64_t *bNext;    // per entry: the next entry of the same B-list
     uint8_t *inB;      // per entry: its tail is in its head's B-list through it
     // Undirected graphs: hashes of the path read forwards and backwards, per
@@ -109,10 +109,11 @@ void CycleWork_Destroy(Environment *env, CycleWork *w) noexcept {
                       w->pos,      w->closed,      w->unblockStack, w->part,         w->cls,
                       w->lo,       w->hi,          w->tIndex,       w->tLow,         w->tOnStack,
                       w->tStack,   w->tCall,       w->tPos,         w->tEntered,     w->tOut,
-                      w->tEnds,    w->bit,         w->off,          w->firstAtStart, w->to,
-                      w->from,     w->link,        w->bNext,        w->inB,          w->forward,
-                      w->backward, w->power,       w->inversePower, w->kept};
+                      w->tEnds,    w->bit,         w->firstAtStart, w->from,         w->bNext,
+                      w->inB,      w->forward,     w->backward,     w->power,        w->inversePower,
+                      w->kept};
     for (void *a : arrays) poolFree(env, a);
+    ztg::AdjacencyCopy_Free(&w->adj);
     poolFree(env, w);
 }
 
@@ -248,34 +249,29 @@ struct CircuitContext {
         int64_t total = 0;
         for (int32_t v = 0; v < n; ++v) total += GraphNode_Degree(Graph_GetNode(graph, v));
         const uint64_t e = static_cast<uint64_t>(total > 0 ? total : 1);
-        if (!make(env, w->off, static_cast<uint64_t>(n) + 1) ||
-            !make(env, w->firstAtStart, static_cast<uint64_t>(n) + 1) || !make(env, w->to, e) ||
-            !make(env, w->from, e) || !make(env, w->bNext, e) || !make(env, w->inB, e, true) ||
-            ((linkSums || direction == ZT_UNDIRECTED) && !make(env, w->link, e)))
+        const uint32_t payload = linkSums || direction == ZT_UNDIRECTED ? ztg::kAdjacencyLink : 0u;
+        w->adj.env = env;
+        if (!ztg::AdjacencyCopy_Reserve(&w->adj, n, static_cast<int64_t>(e), payload) ||
+            !make(env, w->firstAtStart, static_cast<uint64_t>(n) + 1) || !make(env, w->from, e) ||
+            !make(env, w->bNext, e) || !make(env, w->inB, e, true))
             return ZT_E_NOMEM;
-        int64_t k = 0;
-        w->sorted = true;
-        w->simple = true;
-        for (int32_t v = 0; v < n; ++v) {
-            w->off[v] = k;
-            w->firstAtStart[v] = k;
-            const GraphNode *node = Graph_GetNode(graph, v);
-            const int32_t degree = GraphNode_Degree(node);
-            for (int32_t i = 0; i < degree; ++i) {
-                GraphLink *l = node->adjacency[i];
-                if (l == nullptr) return ZT_E_INVALID;
-                if (direction != ZT_UNDIRECTED && l->tail != node) continue;
-                const GraphNode *other = GraphLink_OtherEnd(l, node);
-                if (other == nullptr || other->index < 0 || other->index >= n) return ZT_E_INVALID;
-                if (k > w->off[v] && other->index < w->to[k - 1]) w->sorted = false;
-                if (k > w->off[v] && other->index == w->to[k - 1]) w->simple = false;
-                w->to[k] = other->index;
-                w->from[k] = v;
-                if (w->link != nullptr) w->link[k] = l;
-                ++k;
-            }
-        }
-        w->off[n] = k;
+        bool sorted = true, simple = true;
+        int32_t *from = w->from;
+        constexpr ztg::AdjacencyRules kFollowed{.skipMissingNodes = true};
+        const uint32_t copied = ztg::AdjacencyCopy_Fill<kFollowed>(
+            graph, &w->adj, payload, [&](ztg::AdjacencyCopy &c, const ztg::AdjacencyEntry &x) {
+                from[x.at] = x.from;
+                if (x.kept && x.at > c.first[x.from]) {
+                    const int32_t before = c.to[x.at - 1];
+                    sorted = sorted && x.other >= before;
+                    simple = simple && x.other != before;
+                }
+                return true;
+            });
+        if (copied != ZT_OK) return copied;
+        std::memcpy(w->firstAtStart, w->adj.first, sizeof(int64_t) * (static_cast<size_t>(n) + 1));
+        w->sorted = sorted;
+        w->simple = simple;
         return ZT_OK;
     }
 
@@ -299,21 +295,21 @@ struct CircuitContext {
             w->tIndex[root] = w->tLow[root] = counter++;
             w->tStack[++top] = root;
             w->tOnStack[root] = 1;
-            w->tPos[root] = w->off[root];
+            w->tPos[root] = w->adj.first[root];
             w->tEntered[root] = nullptr;
             while (call > 0) {
                 const int32_t v = w->tCall[call - 1];
-                if (w->tPos[v] < w->off[v + 1]) {
+                if (w->tPos[v] < w->adj.first[v + 1]) {
                     const int64_t e = w->tPos[v]++;
-                    const int32_t x = w->to[e];
+                    const int32_t x = w->adj.to[e];
                     if (!allowed(x)) continue;
-                    if (undirected && w->link[e] == w->tEntered[v]) continue;
+                    if (undirected && w->adj.link[e] == w->tEntered[v]) continue;
                     if (w->tIndex[x] == -1) {
                         w->tIndex[x] = w->tLow[x] = counter++;
                         w->tStack[++top] = x;
                         w->tOnStack[x] = 1;
-                        w->tPos[x] = w->off[x];
-                        if (undirected) w->tEntered[x] = w->link[e];
+                        w->tPos[x] = w->adj.first[x];
+                        if (undirected) w->tEntered[x] = w->adj.link[e];
                         w->tCall[call++] = x;
                     } else if (w->tOnStack[x] != 0 && w->tIndex[x] < w->tLow[v]) {
                         w->tLow[v] = w->tIndex[x];
@@ -405,10 +401,10 @@ struct CircuitContext {
     // entries ascend, and s only grows, so each entry is passed over once
     // in the whole job.
     int64_t firstEntry(int32_t v) {
-        if (!w->sorted) return w->off[v];
+        if (!w->sorted) return w->adj.first[v];
         int64_t e = w->firstAtStart[v];
-        const int64_t end = w->off[v + 1];
-        while (e < end && w->to[e] < s) ++e;
+        const int64_t end = w->adj.first[v + 1];
+        while (e < end && w->adj.to[e] < s) ++e;
         w->firstAtStart[v] = e;
         return e;
     }
@@ -583,9 +579,9 @@ struct CircuitContext {
         }
         if (linkSums) {
             // The links walked: from each level the entry taken last, then e.
-            double sum = ztg::weightOrOne(GraphLink_Weight(w->link[e], graph));
+            double sum = ztg::weightOrOne(GraphLink_Weight(w->adj.link[e], graph));
             for (int32_t d = 0; d + 1 < k; ++d)
-                sum += ztg::weightOrOne(GraphLink_Weight(w->link[w->pos[d] - 1], graph));
+                sum += ztg::weightOrOne(GraphLink_Weight(w->adj.link[w->pos[d] - 1], graph));
             if (!linkWindow.holds(sum)) return;
         }
         if (options->store == 0) ++result->cycleCount;
@@ -615,9 +611,9 @@ struct CircuitContext {
         while (depth > 0) {
             const int32_t d = depth - 1;
             const int32_t v = w->path[d];
-            if (w->pos[d] < w->off[v + 1]) {
+            if (w->pos[d] < w->adj.first[v + 1]) {
                 const int64_t e = w->pos[d]++;
-                const int32_t x = w->to[e];
+                const int32_t x = w->adj.to[e];
                 if (cls[x] != s) continue;  // below s, or unable to reach s
                 if (x == s) {
                     closeCycle(depth, e);
@@ -633,8 +629,8 @@ struct CircuitContext {
             if (w->closed[d] != 0) {
                 GraphCycle_Unblock(v);
             } else {
-                for (int64_t e = w->firstAtStart[v]; e < w->off[v + 1]; ++e) {
-                    const int32_t x = w->to[e];
+                for (int64_t e = w->firstAtStart[v]; e < w->adj.first[v + 1]; ++e) {
+                    const int32_t x = w->adj.to[e];
                     if (cls[x] != s || w->inB[e] != 0) continue;
                     w->inB[e] = 1;
                     w->bNext[e] = w->bHead[x];
@@ -684,8 +680,8 @@ struct CircuitContext {
         for (int32_t i = 0; i < size; ++i) {
             const int32_t v = node[i];
             uint64_t mask = 0;
-            for (int64_t e = firstEntry(v); e < w->off[v + 1]; ++e)
-                if (w->cls[w->to[e]] == s) mask |= uint64_t{1} << w->bit[w->to[e]];
+            for (int64_t e = firstEntry(v); e < w->adj.first[v + 1]; ++e)
+                if (w->cls[w->adj.to[e]] == s) mask |= uint64_t{1} << w->bit[w->adj.to[e]];
             adjacent[i] = mask;
             bList[i] = 0;
         }

@@ -38,16 +38,6 @@ enum : uint32_t {
     kShortPathMsgNegativeCycle = 0x82fff105u,
 };
 
-// Result status values (result 700).
-enum : int32_t {
-    kShortPathNotRun = -1,
-    kShortPathSolved = 0,
-    kShortPathFailed = -2,    // no source, a refusal, out of memory
-    kShortPathTooLarge = -8,  // a link weight above the limit
-    kShortPathMissing = -9,   // a link weight missing
-    kShortPathNegCycle = -30,
-};
-
 struct ShortPathOptions {
     Environment *env;
     int32_t useWeights;       // option 200, default 1

@@ -268,21 +268,18 @@ struct LengthEntries {
     bool useSecondWeight;
     bool twoValues;  // without a second weight of its own both readers give the weight
     bool withSecondLengths;
-    bool withLinks;
     int64_t checked = 0;
     bool suspect = false;
 
     static bool outside(double w) { return !(w >= 0.0 && w <= kShortPathWeightLimit); }
 
-    bool operator()(const ztg::AdjacencyCopy &a, int64_t at, const GraphLink *link, int32_t,
-                    bool fromTail, bool) {
-        checked += fromTail ? 1 : 0;
-        const double w = weight.value(link);
-        const double w2 = !kPlain && twoValues ? weight2.value(link) : w;
+    bool operator()(ztg::AdjacencyCopy &a, const ztg::AdjacencyEntry &e) {
+        checked += e.fromTail ? 1 : 0;
+        const double w = weight.value(e.link);
+        const double w2 = !kPlain && twoValues ? weight2.value(e.link) : w;
         suspect |= outside(w) | outside(w2);
-        a.length[at] = ztg::weightOrOne(!kPlain && useSecondWeight ? w2 : w);
-        if (!kPlain && withSecondLengths) a.length2[at] = ztg::weightOrOne(w2);
-        if (!kPlain && withLinks) a.link[at] = const_cast<GraphLink *>(link);
+        a.length[e.at] = ztg::weightOrOne(!kPlain && useSecondWeight ? w2 : w);
+        if (!kPlain && withSecondLengths) a.length2[e.at] = ztg::weightOrOne(w2);
         return true;
     }
 };
@@ -291,31 +288,22 @@ struct LengthEntries {
 // entry of an undirected graph, the links leaving the node on a directed
 // one, self-loops left out; and looks at the values of every link.
 CopyOutcome copyFollowed(const Graph *g, const LengthChecks &checks, bool useSecondWeight,
-                         bool withSecondLengths, bool withLinks, uint32_t payload,
-                         ztg::AdjacencyCopy *copy) {
+                         bool withSecondLengths, uint32_t payload, ztg::AdjacencyCopy *copy) {
     const LinkValueReader &weight = checks.weight();
     const LinkValueReader &weight2 = checks.weight2();
     const bool twoValues = !weight.sameAs(weight2);
-    // Without a second weight of their own, second lengths or links, an
-    // entry is its other end and its weight.
-    const bool plain = !twoValues && !withSecondLengths && !withLinks;
-    constexpr ztg::AdjacencyRules kUndirected{.dropLoops = true, .readsRecords = true};
-    constexpr ztg::AdjacencyRules kDirected{
-        .fromTailOnly = true, .dropLoops = true, .readsRecords = true};
-    const auto fill = [&](auto rules, auto plainEntries) {
+    // Without a second weight of their own or second lengths, an entry is
+    // its other end and its weight (and the link, which the copy writes).
+    const bool plain = !twoValues && !withSecondLengths;
+    constexpr ztg::AdjacencyRules kFollowed{.dropLoops = true, .readsRecords = true};
+    const auto fill = [&](auto plainEntries) {
         LengthEntries<decltype(plainEntries)::value> entries{
-            weight, weight2, useSecondWeight, twoValues, withSecondLengths, withLinks};
-        if (ztg::AdjacencyCopy_Fill<decltype(rules)::value>(g, copy, payload, entries) != ZT_OK)
+            weight, weight2, useSecondWeight, twoValues, withSecondLengths};
+        if (ztg::AdjacencyCopy_Fill<kFollowed>(g, copy, payload, entries) != ZT_OK)
             return CopyOutcome{};
         return CopyOutcome{entries.checked, entries.suspect};
     };
-    using Yes = std::true_type;
-    using No = std::false_type;
-    using Undirected = std::integral_constant<ztg::AdjacencyRules, kUndirected>;
-    using Directed = std::integral_constant<ztg::AdjacencyRules, kDirected>;
-    if (Graph_Direction(g) == ZT_UNDIRECTED)
-        return plain ? fill(Undirected{}, Yes{}) : fill(Undirected{}, No{});
-    return plain ? fill(Directed{}, Yes{}) : fill(Directed{}, No{});
+    return plain ? fill(std::true_type{}) : fill(std::false_type{});
 }
 
 }  // namespace
@@ -347,8 +335,7 @@ uint32_t ShortPath_PrepareLengths(const Graph *g, Environment *env, int32_t useS
                              (withLinks ? ztg::kAdjacencyLink : 0u);
     CopyOutcome copied;
     if (ztg::AdjacencyCopy_Reserve(copy, n, expected, payload))
-        copied = copyFollowed(g, checks, useSecondWeight != 0, withSecondLengths, withLinks,
-                              payload, copy);
+        copied = copyFollowed(g, checks, useSecondWeight != 0, withSecondLengths, payload, copy);
     // A value some check could object to is judged by the scan in creation
     // order, whose first failing links decide the verdicts; so is a store
     // where some link was not met at its tail.

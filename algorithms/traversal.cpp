@@ -399,79 +399,48 @@ uint32_t CompactAdjacency_Make(Graph *g, CompactRules rules, CompactAdjacency *a
     a->undirected = undirected;
     const bool haveIndex =
         linkIndices && AttrLayout_Offset(g->linkLayout, ZT_LATTR_INDEX, ZT_ATTR_INT64, &linkIndex);
-    const int32_t direction = undirected ? ZT_UNDIRECTED : Graph_Direction(g);
     GraphNode **nodes = g->nodes;
-    const uint64_t un = static_cast<uint64_t>(n);
 
     // Room for every entry (a directed graph listed at both ends follows
     // half of them), from the nodes alone.
-    Environment *env = g->env;
-    a->env = env;
-    a->nodeCount = n;
+    a->env = g->env;
     uint64_t room = 1;
     for (int32_t i = 0; i < n; ++i) {
         const GraphNode *u = nodes[i];
         if (u == nullptr || u->record == nullptr) return ZT_E_INVALID;
         room += static_cast<uint64_t>(std::max(u->degree, 0));
     }
-    a->first = ztg::allocLargeArray<int64_t>(env, un + 1, false);
-    a->colour = ztg::allocLargeArray<uint8_t>(env, std::max<uint64_t>(un, 1), true);
-    a->to = ztg::allocLargeArray<int32_t>(env, room, false);
-    if (a->first == nullptr || a->colour == nullptr || a->to == nullptr) return ZT_E_NOMEM;
-    if (linkIndices) {
-        a->link = ztg::allocLargeArray<int64_t>(env, room, false);
-        if (a->link == nullptr) return ZT_E_NOMEM;
-    }
+    const uint32_t payload = linkIndices ? ztg::kAdjacencyLinkIndex : 0u;
+    if (!ztg::AdjacencyCopy_Reserve(a, n, static_cast<int64_t>(room), payload)) return ZT_E_NOMEM;
+    a->colour =
+        ztg::allocLargeArray<uint8_t>(a->env, std::max<uint64_t>(static_cast<uint64_t>(n), 1), true);
+    if (a->colour == nullptr) return ZT_E_NOMEM;
 
-    // Then the copy, node after node.  A node's adjacency array, its links
-    // and their records are each a miss of their own: they are asked for
-    // sixteen, eight and four nodes ahead, so that the copy waits on none.
-    auto ahead = [&](int32_t i, int stage) {
-        if (i >= n) return;
-        const GraphNode *u = nodes[i];
-        GraphLink *const *adjacency = u->adjacency;
-        if (stage == 0) {
-            __builtin_prefetch(adjacency);
-            return;
-        }
-        for (int32_t j = 0, d = u->degree; j < d; ++j) {
-            const GraphLink *link = adjacency[j];
-            if (stage == 1) __builtin_prefetch(link);
-            else if (link != nullptr)
-                __builtin_prefetch(link->record);
-        }
-    };
-    const int64_t m = g->linkCount;
-    int64_t at = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        const GraphNode *u = nodes[i];
-        a->first[i] = at;
-        ahead(i + 16, 0);
-        ahead(i + 8, 1);
-        if (haveIndex) ahead(i + 4, 2);
-        GraphLink *const *adjacency = u->adjacency;
-        for (int32_t j = 0, d = u->degree; j < d; ++j) {
-            const GraphLink *link = adjacency[j];
-            if (link == nullptr || (undirected && link->record == nullptr)) return ZT_E_INVALID;
-            if (!Traversal_Follows(direction, link, u)) continue;
-            const GraphNode *v = GraphLink_OtherEnd(link, u);
-            const int32_t vi = v != nullptr ? Graph_NodeIndex(g, v) : -1;
-            if (static_cast<uint32_t>(vi) >= static_cast<uint32_t>(n)) return ZT_E_INVALID;
-            a->to[at] = vi;
-            if (linkIndices) {
-                const int64_t index =
-                    haveIndex && link->record != nullptr
-                        ? *reinterpret_cast<const int64_t *>(
-                              static_cast<const uint8_t *>(link->record) + linkIndex)
-                        : 0;
-                if (v != u && (index < 0 || index >= m)) return ZT_E_INVALID;
-                a->link[at] = index;
-            }
-            ++at;
-        }
+    // Then the copy, node after node: the undirected engine refuses a link
+    // without a record, and a link followed but for a self-loop must carry
+    // a creation index below the link count where those are asked for.
+    if (undirected) {
+        constexpr ztg::AdjacencyRules kEvery{.follow = ztg::AdjacencyFollow::Every};
+        return ztg::AdjacencyCopy_Fill<kEvery>(
+            g, a, payload, [](ztg::AdjacencyCopy &, const ztg::AdjacencyEntry &e) {
+                return e.link->record != nullptr;
+            });
     }
-    a->first[n] = at;
-    return ZT_OK;
+    if (!linkIndices) return ztg::AdjacencyCopy_Fill<ztg::AdjacencyRules{}>(g, a, payload);
+    const int64_t m = g->linkCount;
+    constexpr ztg::AdjacencyRules kWithIndices{.readsRecords = true};
+    return ztg::AdjacencyCopy_Fill<kWithIndices>(
+        g, a, payload, [&](ztg::AdjacencyCopy &c, const ztg::AdjacencyEntry &e) {
+            if (!e.kept) return true;
+            const GraphLink *link = e.link;
+            const int64_t index = haveIndex && link->record != nullptr
+                                      ? *reinterpret_cast<const int64_t *>(
+                                            static_cast<const uint8_t *>(link->record) + linkIndex)
+                                      : 0;
+            if (e.other != e.from && (index < 0 || index >= m)) return false;
+            c.linkIndex[e.at] = index;
+            return true;
+        });
 }
 
 void CompactAdjacency_PublishColours(Graph *g, const CompactAdjacency &a) {

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "graph/adjacency_copy.h"
 #include "graph/containers.h"
 #include "graph/graph_mem.h"
 #include "zt_graph.h"
@@ -102,15 +103,11 @@ inline bool Traversal_Follows(int32_t direction, const GraphLink *link, const Gr
 // the copy: a walk that jumps from node to node finds each node's entries
 // side by side in 4 bytes apiece instead of behind two pointers.
 
-// Node i's entries are first[i] to first[i + 1] - 1; to holds the other
-// end's index of each, link (when asked for) the link's creation index
-// (link attribute 120; self-loops keep whatever they hold).
-struct CompactAdjacency {
-    Environment *env = nullptr;
-    int32_t nodeCount = 0;
-    int64_t *first = nullptr;  // nodeCount + 1 entries
-    int32_t *to = nullptr;
-    int64_t *link = nullptr;
+// The copy (graph/adjacency_copy.h): node i's entries are first[i] to
+// first[i + 1] - 1, to holds the other end's index of each, linkIndex
+// (when asked for) the link's creation index (link attribute 120;
+// self-loops keep whatever they hold).
+struct CompactAdjacency : ztg::AdjacencyCopy {
     uint8_t *colour = nullptr;  // the walk's node colours, white at the start
     bool undirected = false;    // made by the undirected engine's rules
 
@@ -118,10 +115,8 @@ struct CompactAdjacency {
     CompactAdjacency(const CompactAdjacency &) = delete;
     CompactAdjacency &operator=(const CompactAdjacency &) = delete;
     ~CompactAdjacency() {
-        ztg::poolFree(env, first);
-        ztg::poolFree(env, to);
-        ztg::poolFree(env, link);
         ztg::poolFree(env, colour);
+        ztg::AdjacencyCopy_Free(this);
     }
 };
 

@@ -7,9 +7,9 @@
 // instead of behind two pointers each.
 //
 // Which entries are kept (direction, self-loops, repeated ends, faulty
-// entries) is a rule of the copy, fixed at compile time; what a payload
-// holds is written by the solve's own entry hook, which sees every entry
-// met, kept or not.
+// entries) is a rule of the copy, fixed at compile time; the link pointers
+// are written by the copy, every other payload by the solve's own entry
+// hook, which sees every entry met, kept or not.
 #pragma once
 
 #include <algorithm>
@@ -20,11 +20,22 @@
 
 namespace ztg {
 
+// The entries a copy keeps of a node's adjacency array.
+enum class AdjacencyFollow : uint8_t {
+    Every,       // every entry
+    Leaving,     // the links whose tail is the node (self-loops included)
+    AsDirected,  // Every on an undirected graph, Leaving on a directed one
+};
+
 struct AdjacencyRules {
-    bool fromTailOnly = false;  // keep only the links that leave the node (directed graphs)
-    bool dropLoops = false;     // leave self-loops out
-    bool dropRepeats = false;   // leave out an entry whose end is that of the entry kept before it
-    bool skipFaults = false;    // leave out a null link or an end outside the graph, else refuse
+    AdjacencyFollow follow = AdjacencyFollow::AsDirected;
+    bool dropLoops = false;    // leave self-loops out
+    bool dropRepeats = false;  // leave out an entry to the end of the entry kept before it
+    // A missing node array or node: no entries, else refused.
+    bool skipMissingNodes = false;
+    // A null entry, a kept entry whose end is missing or outside the graph:
+    // left out, else refused.
+    bool skipFaultyEntries = false;
     bool readsRecords = false;  // the entry hook reads the links' records (fetched ahead)
 };
 
@@ -33,11 +44,11 @@ enum AdjacencyPayload : uint32_t {
     kAdjacencyLinkIndex = 1u,  // int64 per entry
     kAdjacencyLength = 2u,     // double per entry
     kAdjacencyLength2 = 4u,    // double per entry
-    kAdjacencyLink = 8u,       // GraphLink * per entry
+    kAdjacencyLink = 8u,       // GraphLink * per entry, written by the copy
 };
 
 struct AdjacencyCopy {
-    Environment *env = nullptr;
+    Environment *env = nullptr;  // of every array
     int32_t nodeCount = 0;
     int64_t *first = nullptr;  // firstRoom entries, nodeCount + 1 in use
     int32_t *to = nullptr;     // capacity entries, as every payload array
@@ -47,6 +58,17 @@ struct AdjacencyCopy {
     GraphLink **link = nullptr;
     int64_t capacity = 0;
     int64_t firstRoom = 0;
+};
+
+// One adjacency entry as the copy hands it to the entry hook.
+struct AdjacencyEntry {
+    const GraphLink *link;
+    int64_t at;     // its place in the copy when kept; the next entry takes it otherwise
+    int32_t from;   // the node whose adjacency holds it
+    int32_t slot;   // its place in that node's adjacency array
+    int32_t other;  // the other end's index (unchecked when the entry is not kept)
+    bool fromTail;  // the node is the link's tail
+    bool kept;
 };
 
 // Frees every array and clears the copy but for its environment.
@@ -59,51 +81,59 @@ uint64_t AdjacencyCopy_Bytes(const AdjacencyCopy *copy);
 // with their contents.  False when an allocation is refused.
 bool AdjacencyCopy_Reserve(AdjacencyCopy *copy, int32_t nodes, int64_t entries, uint32_t payload);
 
-// Fills the copy from the graph's adjacency arrays, node after node,
-// growing to and the payloads of the mask as needed; the copy must have
-// room for the node count's first entries (AdjacencyCopy_Reserve).  The
-// hook is called for every entry met, as
-//   bool hook(const AdjacencyCopy &copy, int64_t at, const GraphLink *link, int32_t slot,
-//             bool fromTail, bool kept)
-// with at the place the entry takes when kept (the next entry overwrites it
-// otherwise; the copy's arrays have room for it), slot its place in the
-// node's adjacency array; an answer of false refuses the copy.  The hook
-// reads the payload arrays from the copy: they may move as the copy grows.  A node's adjacency array, its links and their
-// records are each a miss of their own: they are fetched sixteen, eight and
-// four nodes ahead, so that the copy waits on none of them.  Answers 0,
-// 0x803fc002 (room refused) or 0x803fc003 (a missing node, a faulty entry
-// under the rule that refuses them, a refusal of the hook).
+// An entry hook that writes nothing.
+struct AdjacencyNoHook {
+    bool operator()(AdjacencyCopy &, const AdjacencyEntry &) const { return true; }
+};
+
+namespace adjacency_detail {
+
+// Fetches what the copy of node i will read, in stages: its adjacency
+// array (stage 0), its links (stage 1), their records (stage 2).
+inline void fetchAhead(GraphNode *const *nodes, int32_t n, int32_t i, int stage) {
+    if (i >= n || nodes[i] == nullptr) return;
+    const GraphNode *u = nodes[i];
+    GraphLink *const *adjacency = u->adjacency;
+    if (stage == 0) {
+        __builtin_prefetch(adjacency);
+        return;
+    }
+    for (int32_t j = 0, d = u->degree; j < d; ++j) {
+        const GraphLink *link = adjacency[j];
+        if (stage == 1) __builtin_prefetch(link);
+        else if (link != nullptr)
+            __builtin_prefetch(link->record);
+    }
+}
+
 template <AdjacencyRules kRules, typename Hook>
-uint32_t AdjacencyCopy_Fill(const Graph *g, AdjacencyCopy *a, uint32_t payload, Hook &&hook) {
+uint32_t fill(const Graph *g, AdjacencyCopy *a, uint32_t payload, Hook &hook) {
+    constexpr bool kEvery = kRules.follow == AdjacencyFollow::Every;
     const int32_t n = std::max(g->nodeCount, 0);
     GraphNode *const *nodes = g->nodes;
-    if (n > 0 && nodes == nullptr) return ZT_E_INVALID;
+    if (n > 0 && nodes == nullptr && !kRules.skipMissingNodes) return ZT_E_INVALID;
     if (a->first == nullptr || a->firstRoom < int64_t{n} + 1) return ZT_E_INVALID;
     a->nodeCount = n;
-    auto ahead = [&](int32_t i, int stage) {
-        if (i >= n || nodes[i] == nullptr) return;
-        const GraphNode *u = nodes[i];
-        GraphLink *const *adjacency = u->adjacency;
-        if (stage == 0) {
-            __builtin_prefetch(adjacency);
-            return;
-        }
-        for (int32_t j = 0, d = u->degree; j < d; ++j) {
-            const GraphLink *link = adjacency[j];
-            if (stage == 1) __builtin_prefetch(link);
-            else if (link != nullptr)
-                __builtin_prefetch(link->record);
-        }
-    };
     int64_t *first = a->first;
     int64_t at = 0;
+    if (nodes == nullptr) {
+        std::fill(first, first + n + 1, int64_t{0});
+        return ZT_OK;
+    }
+    const bool withLinks = (payload & kAdjacencyLink) != 0;
+    // A node's adjacency array, its links and their records are each a miss
+    // of their own: they are asked for sixteen, eight and four nodes ahead,
+    // so that the copy waits on none of them.
     for (int32_t i = 0; i < n; ++i) {
-        const GraphNode *u = nodes[i];
-        if (u == nullptr) return ZT_E_INVALID;
         first[i] = at;
-        ahead(i + 16, 0);
-        ahead(i + 8, 1);
-        if constexpr (kRules.readsRecords) ahead(i + 4, 2);
+        fetchAhead(nodes, n, i + 16, 0);
+        fetchAhead(nodes, n, i + 8, 1);
+        if constexpr (kRules.readsRecords) fetchAhead(nodes, n, i + 4, 2);
+        const GraphNode *u = nodes[i];
+        if (u == nullptr) [[unlikely]] {
+            if constexpr (kRules.skipMissingNodes) continue;
+            return ZT_E_INVALID;
+        }
         const int32_t degree = std::max(u->degree, 0);
         if (at + degree > a->capacity &&
             !AdjacencyCopy_Reserve(a, n, std::max(2 * a->capacity, at + degree), payload))
@@ -113,7 +143,7 @@ uint32_t AdjacencyCopy_Fill(const Graph *g, AdjacencyCopy *a, uint32_t payload, 
         for (int32_t k = 0; k < degree; ++k) {
             const GraphLink *link = adjacency[k];
             if (link == nullptr) [[unlikely]] {
-                if constexpr (kRules.skipFaults) continue;
+                if constexpr (kRules.skipFaultyEntries) continue;
                 return ZT_E_INVALID;
             }
             const auto tail = reinterpret_cast<uintptr_t>(link->tail);
@@ -121,25 +151,59 @@ uint32_t AdjacencyCopy_Fill(const Graph *g, AdjacencyCopy *a, uint32_t payload, 
             const bool fromTail = tail == reinterpret_cast<uintptr_t>(u);
             // The other end, chosen by a mask rather than a branch: in a
             // directed graph's adjacency the links into a node lie beside
-            // those out of it in no order a branch could foresee.
+            // those out of it in no order a branch could foresee, so every
+            // entry is read and written the same way and only a kept one
+            // moves the end of the copy on.
             const uintptr_t mask = uintptr_t{0} - static_cast<uintptr_t>(fromTail);
             const auto *v = reinterpret_cast<const GraphNode *>(tail ^ ((tail ^ head) & mask));
+            bool kept = kEvery || fromTail;
             const int32_t vi = v != nullptr ? Graph_NodeIndex(g, v) : -1;
-            if (static_cast<uint32_t>(vi) >= static_cast<uint32_t>(n)) [[unlikely]] {
-                if constexpr (kRules.skipFaults) continue;
+            if (kept && static_cast<uint32_t>(vi) >= static_cast<uint32_t>(n)) [[unlikely]] {
+                if constexpr (kRules.skipFaultyEntries) continue;
                 return ZT_E_INVALID;
             }
-            bool kept = !kRules.fromTailOnly || fromTail;
             if constexpr (kRules.dropLoops) kept = kept && v != u;
             if constexpr (kRules.dropRepeats) kept = kept && (at == first[i] || to[at - 1] != vi);
             to[at] = vi;
-            if (!hook(*a, at, link, k, fromTail, kept)) [[unlikely]]
+            if (withLinks) a->link[at] = const_cast<GraphLink *>(link);
+            if (!hook(*a, AdjacencyEntry{link, at, i, k, vi, fromTail, kept})) [[unlikely]]
                 return ZT_E_INVALID;
             at += kept ? 1 : 0;
         }
     }
     first[n] = at;
     return ZT_OK;
+}
+
+}  // namespace adjacency_detail
+
+// Fills the copy from the graph's adjacency arrays, node after node, by the
+// rules, growing to and the payloads of the mask as needed; the copy must
+// have room for the node count's first entries (AdjacencyCopy_Reserve).
+// The hook is called for every entry met (but for the faults left out) as
+//   bool hook(AdjacencyCopy &copy, const AdjacencyEntry &entry)
+// and writes the payloads it keeps at entry.at, reading the arrays from the
+// copy (they may move as the copy grows); an answer of false refuses the
+// copy.  Answers 0, 0x803fc002 (room refused) or 0x803fc003 (a fault under
+// the rules that refuse them, a refusal of the hook); the copy's contents
+// are undefined unless it answers 0.
+template <AdjacencyRules kRules, typename Hook = AdjacencyNoHook>
+uint32_t AdjacencyCopy_Fill(const Graph *g, AdjacencyCopy *copy, uint32_t payload,
+                            Hook &&hook = Hook{}) {
+    if (g == nullptr || copy == nullptr) return ZT_E_INVALID;
+    if constexpr (kRules.follow == AdjacencyFollow::AsDirected) {
+        constexpr auto following = [](AdjacencyFollow follow) {
+            AdjacencyRules r = kRules;
+            r.follow = follow;
+            return r;
+        };
+        if (Graph_Direction(g) == ZT_UNDIRECTED)
+            return adjacency_detail::fill<following(AdjacencyFollow::Every)>(g, copy, payload,
+                                                                             hook);
+        return adjacency_detail::fill<following(AdjacencyFollow::Leaving)>(g, copy, payload, hook);
+    } else {
+        return adjacency_detail::fill<kRules>(g, copy, payload, hook);
+    }
 }
 
 }  // namespace ztg

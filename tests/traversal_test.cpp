@@ -484,7 +484,7 @@ struct CompactRecorder {
         return events.size() == stopAt + 1 ? 9u : 0u;
     }
     std::string ends(int32_t u, int32_t v, int64_t e) const {
-        return std::to_string(u) + "-" + std::to_string(v) + " #" + std::to_string(a.link[e]);
+        return std::to_string(u) + "-" + std::to_string(v) + " #" + std::to_string(a.linkIndex[e]);
     }
     void prefetch(int64_t, int32_t) const {}
     uint32_t start(int32_t r) { return note("start " + std::to_string(r)); }
