@@ -83,7 +83,7 @@ struct CycleWork {
     int64_t *firstAtStart;  // per node: its first entry to a node of index s or more
     bool sorted;            // every node's entries ascend (the store keeps them so)
     bool simple;            // no node has two entries in a row to one node
-    int32_t *from;     // per entry: the node whose entry it is
+    int32_t *from;          // per entry: the node whose entry it is
     int64_t *bNext;    // per entry: the next entry of the same B-list
     uint8_t *inB;      // per entry: its tail is in its head's B-list through it
     // Undirected graphs: hashes of the path read forwards and backwards, per
@@ -105,12 +105,12 @@ struct CycleWork {
 
 void CycleWork_Destroy(Environment *env, CycleWork *w) noexcept {
     if (w == nullptr) return;
-    void *arrays[] = {w->blocked,  w->touchedFlag, w->touched,      w->bHead,        w->path,
-                      w->pos,      w->closed,      w->unblockStack, w->part,         w->cls,
-                      w->lo,       w->hi,          w->tIndex,       w->tLow,         w->tOnStack,
-                      w->tStack,   w->tCall,       w->tPos,         w->tEntered,     w->tOut,
-                      w->tEnds,    w->bit,         w->firstAtStart, w->from,         w->bNext,
-                      w->inB,      w->forward,     w->backward,     w->power,        w->inversePower,
+    void *arrays[] = {w->blocked, w->touchedFlag, w->touched,      w->bHead,    w->path,
+                      w->pos,     w->closed,      w->unblockStack, w->part,     w->cls,
+                      w->lo,      w->hi,          w->tIndex,       w->tLow,     w->tOnStack,
+                      w->tStack,  w->tCall,       w->tPos,         w->tEntered, w->tOut,
+                      w->tEnds,   w->bit,         w->firstAtStart, w->from,     w->bNext,
+                      w->inB,     w->forward,     w->backward,     w->power,    w->inversePower,
                       w->kept};
     for (void *a : arrays) poolFree(env, a);
     ztg::AdjacencyCopy_Free(&w->adj);

@@ -204,8 +204,7 @@ struct ShortPathLinks : ShortPathWorkArrays {
 // links left empty.
 uint32_t ShortPath_PrepareLengths(const Graph *graph, Environment *env, int32_t useSecondWeight,
                                   int32_t checkSecondWeights, bool withSecondLengths,
-                                  bool withLinks, ShortPathLinks *links,
-                                  ShortPathLengthScan *scan);
+                                  bool withLinks, ShortPathLinks *links, ShortPathLengthScan *scan);
 
 // The two weighted searches on a scan made beforehand: the solve scans once
 // and chooses the search by it.  The scan must have been made with the same

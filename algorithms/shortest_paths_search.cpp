@@ -297,8 +297,8 @@ CopyOutcome copyFollowed(const Graph *g, const LengthChecks &checks, bool useSec
     const bool plain = !twoValues && !withSecondLengths;
     constexpr ztg::AdjacencyRules kFollowed{.dropLoops = true, .readsRecords = true};
     const auto fill = [&](auto plainEntries) {
-        LengthEntries<decltype(plainEntries)::value> entries{
-            weight, weight2, useSecondWeight, twoValues, withSecondLengths};
+        LengthEntries<decltype(plainEntries)::value> entries{weight, weight2, useSecondWeight,
+                                                             twoValues, withSecondLengths};
         if (ztg::AdjacencyCopy_Fill<kFollowed>(g, copy, payload, entries) != ZT_OK)
             return CopyOutcome{};
         return CopyOutcome{entries.checked, entries.suspect};
@@ -506,8 +506,8 @@ uint32_t GraphShortPath_DijkstraScanned(Graph *g, const BfsVisitor *vis, Environ
     colours[source] = kTraversalGrey;
     if (vis->DiscoverVertex != nullptr) vis->DiscoverVertex(g, nodes[source], user);
 
-    DijkstraSearch search{g,         vis,       user,          heap, source, colours,
-                          predecessors, distances, secondLengths, copy};
+    DijkstraSearch search{g,       vis,          user,      heap,          source,
+                          colours, predecessors, distances, secondLengths, copy};
     if (secondLengths == nullptr && !hasEdgeCallback(vis) && vis->DiscoverVertex == nullptr)
         search.run<true>();
     else

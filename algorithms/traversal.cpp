@@ -412,8 +412,8 @@ uint32_t CompactAdjacency_Make(Graph *g, CompactRules rules, CompactAdjacency *a
     }
     const uint32_t payload = linkIndices ? ztg::kAdjacencyLinkIndex : 0u;
     if (!ztg::AdjacencyCopy_Reserve(a, n, static_cast<int64_t>(room), payload)) return ZT_E_NOMEM;
-    a->colour =
-        ztg::allocLargeArray<uint8_t>(a->env, std::max<uint64_t>(static_cast<uint64_t>(n), 1), true);
+    a->colour = ztg::allocLargeArray<uint8_t>(
+        a->env, std::max<uint64_t>(static_cast<uint64_t>(n), 1), true);
     if (a->colour == nullptr) return ZT_E_NOMEM;
 
     // Then the copy, node after node: the undirected engine refuses a link
