@@ -8,12 +8,8 @@ namespace ztg {
 void AdjacencyCopy_Free(AdjacencyCopy *a) {
     if (a == nullptr) return;
     Environment *env = a->env;
-    poolFree(env, a->first);
-    poolFree(env, a->to);
-    poolFree(env, a->linkIndex);
-    poolFree(env, a->length);
-    poolFree(env, a->length2);
-    poolFree(env, a->link);
+    void *arrays[] = {a->first, a->to, a->linkIndex, a->length, a->length2, a->link};
+    for (void *array : arrays) poolFree(env, array);
     *a = AdjacencyCopy{};
     a->env = env;
 }
