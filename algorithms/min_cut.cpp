@@ -6,10 +6,10 @@
 
 #include "algorithms/mst.h"
 #include "base/report.h"
+#include "base/sort.h"
 #include "frame/kind_table.h"
 #include "frame/options_object.h"
 #include "frame/run_timer.h"
-#include "frame/sort.h"
 #include "graph/containers.h"
 #include "graph/graph.h"
 #include "graph/graph_mem.h"
