@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/report.h"
+#include "base/trace.h"
 #include "frame/kind_table.h"
 #include "frame/options_object.h"
 #include "frame/run_timer.h"
@@ -91,11 +92,10 @@ bool allocateWorkArrays(AssignResult *r) {
 
 void reportSummary(const AssignResult *r, const Environment *env, int32_t logLevel,
                    bool withTimes) {
-    if (logLevel <= 0) return;
+    if (!logWrites(logLevel, kLogSummary)) return;
     if (r != nullptr && withTimes)
         report<0x82fff2efu>(env, ZT_SEV_NOTE, r->realSeconds, r->cpuSeconds);
-    reportDashLine(env);
-    if (logLevel >= 2) reportDashLine(env);
+    reportSummaryEnd(env, logLevel);
 }
 
 // Graph set-up: rows and columns, the number maps and every link of each
@@ -251,7 +251,7 @@ AssignResult *GraphAssign_Solve(Graph *graph, AssignOptions *options, uint32_t *
     const Environment *env = options->env;
     const int32_t logLevel = options->logLevel;
     const int32_t direction = Graph_Direction(graph);
-    if (logLevel > 0) report<0x82fff2e5u>(env, ZT_SEV_NOTE);
+    if (logWrites(logLevel, kLogSummary)) report<0x82fff2e5u>(env, ZT_SEV_NOTE);
 
     uint32_t timerStatus = ZT_OK;
     RunTimer *entryTimer = RunTimer_Create(options->env, &timerStatus);
@@ -326,7 +326,7 @@ AssignResult *GraphAssign_SolveMatrix(int32_t rows, int32_t columns, const doubl
     setStatus(status, ZT_OK);
     const Environment *env = options->env;
     const int32_t logLevel = options->logLevel;
-    if (logLevel > 0) report<0x82fff2e5u>(env, ZT_SEV_NOTE);
+    if (logWrites(logLevel, kLogSummary)) report<0x82fff2e5u>(env, ZT_SEV_NOTE);
 
     uint32_t callStatus = ZT_OK;
     AssignResult *r = makeBareResult(options, &callStatus);

@@ -86,6 +86,9 @@ public:
 
 private:
     static int32_t ceilDiv(int32_t a, int32_t b) { return (a + b - 1) / b; }
+    // Rows between progress lines: from kLogDetail a line at every tenth of
+    // the pass, then every twentieth, every hundredth and every row as the
+    // log level rises to 5; none above (the assignment's own scale).
     static int32_t progressStep(int32_t logLevel, int32_t length) {
         switch (logLevel) {
         case 2: return ceilDiv(length, 10);
@@ -333,7 +336,8 @@ void solveDense(AssignResult *r, const Rows &rows, double tolerance, const Envir
     for (int32_t pass = 1; pass <= 2 && r->status != ZT_ASSIGNMENT_STATUS_INTERRUPTED; ++pass) {
         const int32_t length = r->freeCount;
         r->freeCount = 0;
-        if (logLevel > 1 && length > 0) report<0x82fff2f0u>(env, ZT_SEV_NOTE, length, pass);
+        if (logWrites(logLevel, kLogDetail) && length > 0)
+            report<0x82fff2f0u>(env, ZT_SEV_NOTE, length, pass);
         if (!monitor.begin(length)) break;
         int32_t k = 1;
         while (k <= length) {
@@ -392,7 +396,8 @@ void solveDense(AssignResult *r, const Rows &rows, double tolerance, const Envir
     if (r->status == ZT_ASSIGNMENT_STATUS_INTERRUPTED) return;
 
     const int32_t length = r->freeCount;
-    if (logLevel > 1 && length > 0) report<0x82fff2f1u>(env, ZT_SEV_NOTE, length);
+    if (logWrites(logLevel, kLogDetail) && length > 0)
+        report<0x82fff2f1u>(env, ZT_SEV_NOTE, length);
     if (!monitor.begin(length)) return;
     // The column list is still the identity: prices by place and by column agree.
     augmentDense(r, rows, tolerance, monitor);
@@ -485,7 +490,8 @@ void solveSparse(AssignResult *r, const SparseRows &rows, double tolerance, cons
     for (int32_t pass = 1; pass <= 2 && r->status != ZT_ASSIGNMENT_STATUS_INTERRUPTED; ++pass) {
         const int32_t length = r->freeCount;
         r->freeCount = 0;
-        if (logLevel > 1 && length > 0) report<0x82fff2f0u>(env, ZT_SEV_NOTE, length, pass);
+        if (logWrites(logLevel, kLogDetail) && length > 0)
+            report<0x82fff2f0u>(env, ZT_SEV_NOTE, length, pass);
         if (!monitor.begin(length)) break;
         int32_t k = 1;
         while (k <= length) {
@@ -553,7 +559,8 @@ void solveSparse(AssignResult *r, const SparseRows &rows, double tolerance, cons
     if (r->status == ZT_ASSIGNMENT_STATUS_INTERRUPTED) return;
 
     const int32_t length = r->freeCount;
-    if (logLevel > 1 && length > 0) report<0x82fff2f1u>(env, ZT_SEV_NOTE, length);
+    if (logWrites(logLevel, kLogDetail) && length > 0)
+        report<0x82fff2f1u>(env, ZT_SEV_NOTE, length);
     if (!monitor.begin(length)) return;
     ColumnHeap heap{r->heapKey, r->heapColumn};
     for (int32_t position = 1; position <= length; ++position) {
@@ -797,17 +804,18 @@ void evaluate(AssignResult *r, const Environment *env, int32_t logLevel, IsReal 
                 r->status = ZT_ASSIGNMENT_STATUS_BIG_M;
             }
         }
-        if (logLevel > 0 && r->status == ZT_ASSIGNMENT_STATUS_BIG_M) reportBigMRows(r, env, onBigM);
+        if (logWrites(logLevel, kLogSummary) && r->status == ZT_ASSIGNMENT_STATUS_BIG_M)
+            reportBigMRows(r, env, onBigM);
         r->objective = objective;
     }
     r->cpuSeconds += RunTimer_CpuSeconds(r->timer);
     r->realSeconds += RunTimer_RealSeconds(r->timer);
     if (r->status == ZT_ASSIGNMENT_STATUS_OPTIMAL) {
-        if (logLevel > 0) report<0x82fff2edu>(env, ZT_SEV_NOTE, r->objective);
+        if (logWrites(logLevel, kLogSummary)) report<0x82fff2edu>(env, ZT_SEV_NOTE, r->objective);
         r->finalObjective = r->objective;
         r->solutionReady = 1;
     } else if (r->status == ZT_ASSIGNMENT_STATUS_BIG_M) {
-        if (logLevel > 0) report<0x82fff2eeu>(env, ZT_SEV_NOTE, r->objective);
+        if (logWrites(logLevel, kLogSummary)) report<0x82fff2eeu>(env, ZT_SEV_NOTE, r->objective);
     }
 }
 
@@ -818,7 +826,7 @@ uint32_t GraphAssign_Core(AssignResult *r, const AssignOptions *options) noexcep
     const Environment *env = options->env;
     const int32_t logLevel = options->logLevel;
     const double tolerance = options->tolerance;
-    if (logLevel > 1) {
+    if (logWrites(logLevel, kLogDetail)) {
         report<0x82fff2e6u>(env, ZT_SEV_NOTE, r->inputRows);
         report<0x82fff2e7u>(env, ZT_SEV_NOTE, r->inputColumns);
     }
@@ -834,7 +842,7 @@ uint32_t GraphAssign_Core(AssignResult *r, const AssignOptions *options) noexcep
         }
         r->bigM = 2.0 + scan.sum;
         r->realPairs = scan.realPairs;
-        if (logLevel > 1) report<0x82fff2e8u>(env, ZT_SEV_NOTE, r->realPairs);
+        if (logWrites(logLevel, kLogDetail)) report<0x82fff2e8u>(env, ZT_SEV_NOTE, r->realPairs);
         r->status = ZT_ASSIGNMENT_STATUS_OPTIMAL;
         const bool transposed = r->transposed != 0;
         if (scan.anyMissing && !transposed) {
@@ -897,7 +905,7 @@ uint32_t GraphAssign_Core(AssignResult *r, const AssignOptions *options) noexcep
     if (withBounds && traceWrites(options->traceLevel, kTraceDetail)) traceFixing(r, env);
     compactPairs(r, withBounds);
     r->realPairs = Graph_LinkCount(graph);
-    if (logLevel > 1) report<0x82fff2e8u>(env, ZT_SEV_NOTE, r->realPairs);
+    if (logWrites(logLevel, kLogDetail)) report<0x82fff2e8u>(env, ZT_SEV_NOTE, r->realPairs);
     r->status = ZT_ASSIGNMENT_STATUS_OPTIMAL;
 
     SparseRows rows{r->pairStart, r->pairColumn, r->pairCost, r->coreColumns, r->bigM};

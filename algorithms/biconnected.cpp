@@ -5,6 +5,7 @@
 
 #include "algorithms/traversal.h"
 #include "base/report.h"
+#include "base/trace.h"
 #include "frame/kind_table.h"
 #include "frame/options_object.h"
 #include "frame/run_timer.h"
@@ -214,7 +215,7 @@ BiConCompResult *GraphBiConComp_CalcComp(Graph *graph, BiConCompOptions *options
         RunTimer_Start(timer);
     }
 
-    if (logLevel >= 1 && !quiet) report<0x82fff226u>(env, ZT_SEV_NOTE);
+    if (logWrites(logLevel, kLogSummary) && !quiet) report<0x82fff226u>(env, ZT_SEV_NOTE);
     uint32_t callStatus = ZT_OK;
     if (Graph_Direction(graph) != ZT_UNDIRECTED) {
         report<0x82fff0d7u>(env, ZT_SEV_ERROR, text(u"biconnected components"));
@@ -224,7 +225,7 @@ BiConCompResult *GraphBiConComp_CalcComp(Graph *graph, BiConCompOptions *options
                                  text(u"GraphBiConComp_CalcComp"));
         callStatus = ZT_E_NOTPREPARED;
     } else {
-        if (logLevel >= 2) {
+        if (logWrites(logLevel, kLogDetail)) {
             if (!quiet) reportDashLine(env);
             report<0x82fff224u>(env, ZT_SEV_NOTE, text(u"biconnected"),
                                 text(u"depth-first search"));
@@ -248,8 +249,8 @@ BiConCompResult *GraphBiConComp_CalcComp(Graph *graph, BiConCompOptions *options
     }
     w.release();
 
-    if (logLevel >= 1) {
-        if (logLevel >= 2 && callStatus == ZT_OK) {
+    if (logWrites(logLevel, kLogSummary)) {
+        if (logWrites(logLevel, kLogDetail) && callStatus == ZT_OK) {
             uint64_t first = 0, second = 0;
             const uint32_t st = env->pool->GetStats(env->pool, &first, &second);
             if (st != ZT_OK) callStatus = st;
@@ -272,15 +273,12 @@ BiConCompResult *GraphBiConComp_CalcComp(Graph *graph, BiConCompOptions *options
     if (timer != nullptr) {
         r->cpuSeconds = RunTimer_CpuSeconds(timer);
         r->realSeconds = RunTimer_RealSeconds(timer);
-        if (logLevel >= 1)
+        if (logWrites(logLevel, kLogSummary))
             report<0x82fff227u>(env, ZT_SEV_NOTE, text(u"biconnected"), r->realSeconds,
                                 r->cpuSeconds);
         RunTimer_Destroy(timer);
     }
-    if (logLevel >= 1 && !quiet) {
-        reportDashLine(env);
-        if (logLevel >= 2) reportDashLine(env);
-    }
+    if (!quiet) reportSummaryEnd(env, logLevel);
 
     setStatus(status, callStatus);
     if (callStatus == ZT_OK) return r;

@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "base/report.h"
+#include "base/trace.h"
 #include "frame/kind_table.h"
 #include "frame/options_object.h"
 #include "frame/run_timer.h"
@@ -558,7 +559,7 @@ CliqueResult *GraphClique_Solve(Graph *graph, CliqueOptions *options, uint32_t *
     setStatus(status, ZT_OK);
     Environment *env = options->env;
     const int32_t logLevel = options->logLevel;
-    if (logLevel > 0) report<0x82fff3adu>(env, ZT_SEV_NOTE);
+    if (logWrites(logLevel, kLogSummary)) report<0x82fff3adu>(env, ZT_SEV_NOTE);
 
     uint32_t callStatus = ZT_OK;
     RunTimer *runTimer = RunTimer_Create(env, &callStatus);
@@ -601,11 +602,11 @@ CliqueResult *GraphClique_Solve(Graph *graph, CliqueOptions *options, uint32_t *
             const int32_t stop = search.stop;
             if ((stop == ZT_CLIQUES_STATUS_TIME_LIMIT_FOUND ||
                  stop == ZT_CLIQUES_STATUS_TIME_LIMIT_NONE) &&
-                logLevel > 0) {
+                logWrites(logLevel, kLogSummary)) {
                 if (options->timeMeasure == 0) report<0x82fff0f6u>(env, ZT_SEV_NOTE);
                 else
                     report<0x82fff0f7u>(env, ZT_SEV_NOTE);
-            } else if (stop == ZT_CLIQUES_STATUS_COUNT_LIMIT && logLevel > 0) {
+            } else if (stop == ZT_CLIQUES_STATUS_COUNT_LIMIT && logWrites(logLevel, kLogSummary)) {
                 report<0x82fff3b2u>(env, ZT_SEV_NOTE);
             } else if (stop == ZT_CLIQUES_STATUS_STOPPED_FOUND ||
                        stop == ZT_CLIQUES_STATUS_STOPPED_NONE) {
@@ -615,19 +616,16 @@ CliqueResult *GraphClique_Solve(Graph *graph, CliqueOptions *options, uint32_t *
         }
         result->cpuSeconds = RunTimer_CpuSeconds(runTimer);
         result->realSeconds = RunTimer_RealSeconds(runTimer);
-        if (logLevel >= 2) {
+        if (logWrites(logLevel, kLogDetail)) {
             if (result->count == 1) report<0x82fff3afu>(env, ZT_SEV_NOTE, result->count);
             else
                 report<0x82fff3b0u>(env, ZT_SEV_NOTE, result->count);
         }
-        if (logLevel > 0)
+        if (logWrites(logLevel, kLogSummary))
             report<0x82fff3aeu>(env, ZT_SEV_NOTE, result->realSeconds, result->cpuSeconds);
         if (callStatus != ZT_OK) result->status = ZT_CLIQUES_STATUS_FAILED;
     }
-    if (logLevel > 0) {
-        reportDashLine(env);
-        if (logLevel >= 2) reportDashLine(env);
-    }
+    reportSummaryEnd(env, logLevel);
     RunTimer_Destroy(runTimer);
     setStatus(status, callStatus);
     return result;

@@ -29,10 +29,11 @@
 #include <algorithm>
 
 #include "base/report.h"
+#include "base/sort.h"
+#include "base/trace.h"
 #include "frame/kind_table.h"
 #include "frame/options_object.h"
 #include "frame/run_timer.h"
-#include "frame/sort.h"
 #include "graph/graph.h"
 #include "graph/graph_mem.h"
 
@@ -468,7 +469,7 @@ ClosureResult *GraphClosure_Solve(Graph *graph, ClosureOptions *options,
     const int32_t logLevel = options->logLevel;
     const double limit = options->linkLimit;
     const int32_t direction = Graph_Direction(graph);
-    if (logLevel > 0) report<0x82fff385u>(env, ZT_SEV_NOTE);
+    if (logWrites(logLevel, kLogSummary)) report<0x82fff385u>(env, ZT_SEV_NOTE);
 
     uint32_t st = ZT_OK;
     ClosureResult *result = nullptr;
@@ -599,12 +600,11 @@ ClosureResult *GraphClosure_Solve(Graph *graph, ClosureOptions *options,
         result->cpuSeconds = RunTimer_CpuSeconds(timer);
         result->realSeconds = RunTimer_RealSeconds(timer);
     }
-    if (logLevel > 0) {
+    if (logWrites(logLevel, kLogSummary)) {
         report<0x82fff386u>(env, ZT_SEV_NOTE, result != nullptr ? result->realSeconds : 0.0,
                             result != nullptr ? result->cpuSeconds : 0.0);
-        reportDashLine(env);
-        if (logLevel >= 2) reportDashLine(env);
     }
+    reportSummaryEnd(env, logLevel);
     RunTimer_Destroy(timer);
     setStatus(status, st);
     return result;

@@ -6,6 +6,7 @@
 
 #include "algorithms/traversal.h"
 #include "base/report.h"
+#include "base/trace.h"
 #include "frame/kind_table.h"
 #include "frame/options_object.h"
 #include "frame/run_timer.h"
@@ -168,7 +169,7 @@ uint32_t strongComponents(Graph *graph, const ConCompOptions *options, ConCompRe
                                      zt::text(u"GraphConComp_CalcComp"));
         return ZT_E_NOTPREPARED;
     }
-    if (options->logLevel >= 2) {
+    if (zt::logWrites(options->logLevel, zt::kLogDetail)) {
         zt::reportDashLine(env);
         zt::report<kMsgMethod>(env, ZT_SEV_NOTE, zt::text(u"strongly connected"),
                                zt::text(u"depth-first search"));
@@ -232,8 +233,9 @@ void summarise(const ConCompOptions *options, ConCompResult *result, zt::RunTime
     Environment *env = options->env;
     const std::u16string_view kind =
         direction == ZT_UNDIRECTED ? std::u16string_view(u"connected") : u"strongly connected";
-    if (options->logLevel >= 1) {
-        if (options->logLevel >= 2 && env != nullptr && env->pool != nullptr) {
+    if (zt::logWrites(options->logLevel, zt::kLogSummary)) {
+        if (zt::logWrites(options->logLevel, zt::kLogDetail) && env != nullptr &&
+            env->pool != nullptr) {
             uint64_t first = 0, second = 0;
             const uint32_t stats = env->pool->GetStats(env->pool, &first, &second);
             if (stats != ZT_OK) {
@@ -255,14 +257,11 @@ void summarise(const ConCompOptions *options, ConCompResult *result, zt::RunTime
     if (timer != nullptr) {
         result->realSeconds = zt::RunTimer_RealSeconds(timer);
         result->cpuSeconds = zt::RunTimer_CpuSeconds(timer);
-        if (options->logLevel >= 1)
+        if (zt::logWrites(options->logLevel, zt::kLogSummary))
             zt::report<kMsgTimes>(env, ZT_SEV_NOTE, zt::text(u"connected"), result->realSeconds,
                                   result->cpuSeconds);
     }
-    if (options->logLevel >= 1 && options->quiet == 0) {
-        zt::reportDashLine(env);
-        if (options->logLevel >= 2) zt::reportDashLine(env);
-    }
+    if (options->quiet == 0) zt::reportSummaryEnd(env, options->logLevel);
     if (*callStatus == ZT_E_NOMEM) {
         zt::report<kMsgOutOfMemory>(env, ZT_SEV_ERROR);
         result->status = ZT_CONCOMP_STATUS_OUT_OF_MEMORY;
@@ -496,7 +495,8 @@ uint32_t GraphConComp_CalcComp(Graph *graph, const NetArrays *network,
     }
     if (status == ZT_OK) {
         result->nodeCount = n;
-        if (options->logLevel >= 1 && options->quiet == 0) zt::report<kMsgStart>(env, ZT_SEV_NOTE);
+        if (zt::logWrites(options->logLevel, zt::kLogSummary) && options->quiet == 0)
+            zt::report<kMsgStart>(env, ZT_SEV_NOTE);
         if (direction == ZT_DIRECTED_AT_TAIL && options->method == kConCompUnionFind) {
             zt::report<kMsgDirectedUnionFind>(env, ZT_SEV_ERROR);
             result->status = ZT_CONCOMP_STATUS_DIRECTED_UNION_FIND;
@@ -508,7 +508,7 @@ uint32_t GraphConComp_CalcComp(Graph *graph, const NetArrays *network,
             status = strongComponents(graph, options, result, work);
         } else {
             result->componentCount = -1;
-            if (options->logLevel >= 2) {
+            if (zt::logWrites(options->logLevel, zt::kLogDetail)) {
                 zt::reportDashLine(env);
                 zt::report<kMsgMethod>(env, ZT_SEV_NOTE, zt::text(u"connected"),
                                        zt::text(method == ConCompMethod::DepthFirst

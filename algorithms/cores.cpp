@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "base/report.h"
+#include "base/trace.h"
 #include "frame/kind_table.h"
 #include "frame/options_object.h"
 #include "frame/run_timer.h"
@@ -424,7 +425,7 @@ CoreResult *GraphCore_Solve(Graph *graph, CoreOptions *options, uint32_t *status
     }
     Environment *env = options->env;
     const int32_t logLevel = options->logLevel;
-    if (logLevel > 0) report<0x82fff399u>(env, ZT_SEV_NOTE);
+    if (logWrites(logLevel, kLogSummary)) report<0x82fff399u>(env, ZT_SEV_NOTE);
     uint32_t st = ZT_OK;
     CoreResult *result = nullptr;
     RunTimer *timer = RunTimer_Create(env, &st);
@@ -453,14 +454,11 @@ CoreResult *GraphCore_Solve(Graph *graph, CoreOptions *options, uint32_t *status
         }
         result->cpuSeconds = RunTimer_CpuSeconds(timer);
         result->realSeconds = RunTimer_RealSeconds(timer);
-        if (logLevel > 0)
+        if (logWrites(logLevel, kLogSummary))
             report<0x82fff39au>(env, ZT_SEV_NOTE, result->realSeconds, result->cpuSeconds);
         if (st != ZT_OK) result->status = ZT_CORES_STATUS_REFUSED;
     }
-    if (logLevel > 0) {
-        reportDashLine(env);
-        if (logLevel >= 2) reportDashLine(env);
-    }
+    reportSummaryEnd(env, logLevel);
     RunTimer_Destroy(timer);
     setStatus(status, st);
     return result;

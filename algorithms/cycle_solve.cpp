@@ -5,6 +5,7 @@
 #include "algorithms/cycles.h"
 #include "algorithms/traversal.h"
 #include "base/report.h"
+#include "base/trace.h"
 #include "frame/run_timer.h"
 #include "frame/worker_threads.h"
 #include "graph/containers.h"
@@ -26,8 +27,7 @@ constexpr int32_t kSliceMs = 1000;
 
 void reportTimes(const Environment *env, int32_t logLevel, double real, double cpu) {
     report<0x82fff233u>(env, ZT_SEV_NOTE, real, cpu);
-    reportDashLine(env);
-    if (logLevel >= 2) reportDashLine(env);
+    reportSummaryEnd(env, logLevel);
 }
 
 // ---- one cycle and existence --------------------------------------------------------------
@@ -63,7 +63,7 @@ uint32_t solveFirst(Graph *graph, CycleOptions *options, CycleResult *kept, void
     RunTimer *timer = RunTimer_Create(env, &status);
     if (timer == nullptr) return status != ZT_OK ? status : ZT_E_NOMEM;
     RunTimer_Start(timer);
-    if (options->logLevel > 0) report<0x82fff232u>(env, ZT_SEV_NOTE);
+    if (logWrites(options->logLevel, kLogSummary)) report<0x82fff232u>(env, ZT_SEV_NOTE);
 
     const int32_t n = Graph_NodeCount(graph);
     CycleResult *result = kept;
@@ -124,7 +124,7 @@ uint32_t solveFirst(Graph *graph, CycleOptions *options, CycleResult *kept, void
         result->cpuSeconds = RunTimer_CpuSeconds(timer);
         result->realSeconds = RunTimer_RealSeconds(timer);
     }
-    if (options->logLevel > 0) {
+    if (logWrites(options->logLevel, kLogSummary)) {
         // A count is told only of a search that ran: a graph the traversal
         // refused, or a solve without room to search, has none to tell.
         if (searched && result->cycleCount == 0) report<0x82fff235u>(env, ZT_SEV_NOTE);
@@ -171,7 +171,7 @@ uint32_t GraphCycle_RunWorker(Graph *graph, CycleResult *result, CycleOptions *o
     RunTimer *timer = RunTimer_Create(env, &status);
     if (timer == nullptr) return status != ZT_OK ? status : ZT_E_NOMEM;
     RunTimer_Start(timer);
-    if (logLevel > 0) report<0x82fff232u>(env, ZT_SEV_NOTE);
+    if (logWrites(logLevel, kLogSummary)) report<0x82fff232u>(env, ZT_SEV_NOTE);
     result->status = ZT_CYCLES_STATUS_DONE;
     const int32_t direction = Graph_Direction(graph);
     if (direction == ZT_UNDIRECTED) options->store = 1;
@@ -242,7 +242,7 @@ uint32_t GraphCycle_RunWorker(Graph *graph, CycleResult *result, CycleOptions *o
     // The stop reasons of a search that ended on its own; a failed wait
     // stops the worker itself, which is no stop by the interrupt check.
     const int32_t stop = status == ZT_OK ? result->status : 0;
-    if (logLevel > 0) {
+    if (logWrites(logLevel, kLogSummary)) {
         if (stop == ZT_CYCLES_STATUS_TIME_LIMIT_FOUND || stop == ZT_CYCLES_STATUS_TIME_LIMIT_NONE) {
             if (options->timeMeasure == 0) report<0x82fff0f6u>(env, ZT_SEV_NOTE);
             else
@@ -263,7 +263,7 @@ uint32_t GraphCycle_RunWorker(Graph *graph, CycleResult *result, CycleOptions *o
         result->status = ZT_CYCLES_STATUS_FAILED;
     result->cpuSeconds = RunTimer_CpuSeconds(timer);
     result->realSeconds = RunTimer_RealSeconds(timer);
-    if (logLevel > 0) {
+    if (logWrites(logLevel, kLogSummary)) {
         const int32_t st = result->status;
         if (st != -2 && st != ZT_CYCLES_STATUS_TOO_LARGE && st != ZT_CYCLES_STATUS_MISSING) {
             const uint64_t count = result->cycleCount;

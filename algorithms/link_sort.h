@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "frame/quick_sort.h"
+#include "base/quick_sort.h"
 
 namespace zt {
 

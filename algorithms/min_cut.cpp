@@ -6,10 +6,11 @@
 
 #include "algorithms/mst.h"
 #include "base/report.h"
+#include "base/sort.h"
+#include "base/trace.h"
 #include "frame/kind_table.h"
 #include "frame/options_object.h"
 #include "frame/run_timer.h"
-#include "frame/sort.h"
 #include "graph/containers.h"
 #include "graph/graph.h"
 #include "graph/graph_mem.h"
@@ -522,7 +523,7 @@ MinCutResult *GraphMinCut_Solve(Graph *graph, MinCutOptions *options, uint32_t *
 
     const int32_t logLevel = options->logLevel;
     const int32_t direction = Graph_Direction(graph);
-    if (logLevel > 0) report<0x82fff298u>(env, ZT_SEV_NOTE);
+    if (logWrites(logLevel, kLogSummary)) report<0x82fff298u>(env, ZT_SEV_NOTE);
 
     uint32_t callStatus = ZT_OK;
     RunTimer *timer = RunTimer_Create(env, &callStatus);
@@ -552,11 +553,11 @@ MinCutResult *GraphMinCut_Solve(Graph *graph, MinCutOptions *options, uint32_t *
         } else {
             callStatus = GraphMinCut_StoerWagner(graph, options, r);
             if (callStatus == ZT_OK) {
-                if (logLevel > 0) {
+                if (logWrites(logLevel, kLogSummary)) {
                     if (r->cutCount == 1) report<0x82fff295u>(env, ZT_SEV_NOTE, int32_t{1});
                     else
                         report<0x82fff296u>(env, ZT_SEV_NOTE, r->cutCount);
-                    if (logLevel >= 2)
+                    if (logWrites(logLevel, kLogDetail))
                         for (int32_t c = 0; c < r->cutCount; ++c)
                             report<0x82fff297u>(env, ZT_SEV_NOTE, c + 1, r->cuts[c]->value);
                 }
@@ -569,13 +570,11 @@ MinCutResult *GraphMinCut_Solve(Graph *graph, MinCutOptions *options, uint32_t *
         }
         r->cpuSeconds = RunTimer_CpuSeconds(timer);
         r->realSeconds = RunTimer_RealSeconds(timer);
-        if (logLevel > 0) report<0x82fff299u>(env, ZT_SEV_NOTE, r->realSeconds, r->cpuSeconds);
+        if (logWrites(logLevel, kLogSummary))
+            report<0x82fff299u>(env, ZT_SEV_NOTE, r->realSeconds, r->cpuSeconds);
         if (callStatus != ZT_OK) r->status = ZT_MINCUT_STATUS_FAILED;
     }
-    if (logLevel > 0) {
-        reportDashLine(env);
-        if (logLevel >= 2) reportDashLine(env);
-    }
+    reportSummaryEnd(env, logLevel);
     RunTimer_Destroy(timer);
     setStatus(status, callStatus);
     return r;

@@ -6,6 +6,7 @@
 
 #include "algorithms/link_sort.h"
 #include "base/report.h"
+#include "base/trace.h"
 #include "frame/kind_table.h"
 #include "frame/options_object.h"
 #include "frame/run_timer.h"
@@ -284,7 +285,7 @@ uint32_t kruskal(MstResult *r, const RunInput &in, const MstOptions *options) {
     r->status = ZT_MST_STATUS_SOLVED;
     r->solutionReady = 1;
     r->objective = total;
-    if (r->options->logLevel > 0) report<0x82fff2fau>(env, ZT_SEV_NOTE, total);
+    if (logWrites(r->options->logLevel, kLogSummary)) report<0x82fff2fau>(env, ZT_SEV_NOTE, total);
     return ZT_OK;
 }
 
@@ -371,7 +372,7 @@ MstResult *GraphMst_Solve(Graph *graph, NetArrays *network, MstOptions *options,
         return nullptr;
     }
     RunTimer_Start(timer);
-    if (logLevel > 0) report<0x82fff2f9u>(env, ZT_SEV_NOTE);
+    if (logWrites(logLevel, kLogSummary)) report<0x82fff2f9u>(env, ZT_SEV_NOTE);
 
     GraphSpec *specCopy = nullptr;
     GraphInput read;  // what a graph solve reads from its graph
@@ -471,11 +472,9 @@ MstResult *GraphMst_Solve(Graph *graph, NetArrays *network, MstOptions *options,
     GraphSpec_Free(specCopy);
     r->cpuSeconds = RunTimer_CpuSeconds(timer);
     r->realSeconds = RunTimer_RealSeconds(timer);
-    if (logLevel > 0) {
+    if (logWrites(logLevel, kLogSummary))
         report<0x82fff2fbu>(env, ZT_SEV_NOTE, r->realSeconds, r->cpuSeconds);
-        reportDashLine(env);
-        if (logLevel >= 2) reportDashLine(env);
-    }
+    reportSummaryEnd(env, logLevel);
     RunTimer_Destroy(timer);
     setStatus(status, callStatus);
     return r;

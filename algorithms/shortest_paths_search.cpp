@@ -178,7 +178,7 @@ public:
             scan.weight2Verdict = ztg::checkValue(w2, kShortPathWeightLimit);
         if (signTested_ && !scan.negative) {
             const double used = secondInUse_ ? w2 : w;
-            scan.negative = used < 0.0 && !ztg::isMissing(used);
+            scan.negative = used < 0.0 && !zt::IsMissing(used);
         }
     }
 

@@ -1,7 +1,9 @@
-// Trace lines: formatted UTF-16 texts at severity 0 to an environment's
-// journal, written when an algorithm's trace level (option 101) is at least
-// the level of the line.  This is the one rule of every subsystem's trace
-// lines; a subsystem's own helpers only say where its trace level and its
+// Trace lines and summaries.  Trace lines are formatted UTF-16 texts at
+// severity 0 to an environment's journal, written when an algorithm's trace
+// level (option 101) is at least the level of the line; summaries are its
+// catalogue notes, written when its log level (option 100) is at least the
+// level of the note.  This is the one rule of every subsystem's trace lines
+// and summaries; a subsystem's own helpers only say where its levels and its
 // environment are.
 #pragma once
 
@@ -25,6 +27,25 @@ constexpr bool traceWrites(int32_t traceLevel, int32_t level) { return traceLeve
 // arguments cost something to compute.
 inline bool tracing(const Environment *env, int32_t traceLevel, int32_t level) {
     return traceWrites(traceLevel, level) && env != nullptr && env->journal != nullptr;
+}
+
+// The levels of summary notes, from the fewest notes to the most.
+inline constexpr int32_t kLogSummary = 1;  // start, outcome and times of a run, the dash line
+inline constexpr int32_t kLogDetail = 2;   // sizes, counts, a note per cut, part or pass; the
+                                           // dash line twice
+inline constexpr int32_t kLogMore = 3;     // finer progress; the flow's dash line twice
+inline constexpr int32_t kLogWorkers = 4;  // the journals of worker threads, copied in as they run
+
+// Whether notes of `level` are written at log level `logLevel`.
+constexpr bool logWrites(int32_t logLevel, int32_t level) { return logLevel >= level; }
+
+// The end of a summary: the dash line, from kLogSummary, and a second one
+// from `twiceFrom`.
+inline void reportSummaryEnd(const Environment *env, int32_t logLevel,
+                             int32_t twiceFrom = kLogDetail) {
+    if (!logWrites(logLevel, kLogSummary)) return;
+    reportDashLine(env);
+    if (logWrites(logLevel, twiceFrom)) reportDashLine(env);
 }
 
 // A trace line of `level`.  Arguments must have the width their directives

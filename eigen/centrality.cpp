@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/report.h"
+#include "base/trace.h"
 #include "eigen/eig_solver.h"
 #include "frame/kind_table.h"
 #include "frame/options_object.h"
@@ -51,7 +52,7 @@ void addTimes(CentralityResult *r) {
 CentralityResult *makeResult(CentralityOptions *o, int32_t n, uint32_t *status) {
     Environment *env = o->env;
     *status = ZT_OK;
-    if (o->logLevel > 0) report<0x82fff284u>(env, ZT_SEV_NOTE);
+    if (logWrites(o->logLevel, kLogSummary)) report<0x82fff284u>(env, ZT_SEV_NOTE);
     auto *r = static_cast<CentralityResult *>(ztg::poolAlloc(env, sizeof(CentralityResult), true));
     if (r == nullptr) {
         *status = ZT_E_NOMEM;
@@ -92,10 +93,9 @@ void closeRun(CentralityResult *r) {
     addTimes(r);
     const CentralityOptions *o = r->options;
     const Environment *env = r->env;
-    if (o->logLevel > 0) {
+    if (logWrites(o->logLevel, kLogSummary)) {
         report<0x82fff287u>(env, ZT_SEV_NOTE, r->realSeconds, r->cpuSeconds);
-        reportDashLine(env);
-        if (o->logLevel >= 2) reportDashLine(env);
+        reportSummaryEnd(env, o->logLevel);
     }
 }
 
@@ -225,7 +225,7 @@ uint32_t GraphEigen_Solve(int32_t rows, int32_t columns, int32_t, const int32_t 
                          r->residuals);
         if (code == kEigOk) {
             r->status = ZT_CENTRALITY_STATUS_DONE;
-            if (handle->checkUnfinished && o->logLevel > 0)
+            if (handle->checkUnfinished && logWrites(o->logLevel, kLogSummary))
                 reportText(env, ZT_SEV_NOTE, kCheckUnfinishedNote);
         } else if (code == kEigWorkLimit) {
             r->status = ZT_CENTRALITY_STATUS_WORK_LIMIT;

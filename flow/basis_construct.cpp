@@ -171,7 +171,8 @@ struct Construction {
     }
 
     uint32_t fail() {
-        if (o->logLevel > 1 && o->logDetail > 0 && o->env != nullptr && o->env->journal != nullptr)
+        if (logWrites(o->logLevel, kLogDetail) && o->logDetail > 0 && o->env != nullptr &&
+            o->env->journal != nullptr)
             report<0x82fff263u>(o->env, ZT_SEV_WARNING);
         return ZT_E_NOBASIS;
     }

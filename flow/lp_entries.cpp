@@ -262,7 +262,7 @@ struct Build {
             if (o->timeMeasure == 0) record->setupCpu = RunTimer_CpuSeconds(timer);
             else
                 record->setupReal = RunTimer_RealSeconds(timer);
-            if (message && o->logLevel > 0 && o->logDetail > 0)
+            if (message && logWrites(o->logLevel, kLogSummary) && o->logDetail > 0)
                 report<0x82fff26fu>(env, ZT_SEV_NOTE,
                                     o->timeMeasure == 0 ? record->setupCpu : record->setupReal);
         }
@@ -410,7 +410,7 @@ MCF *Mcf_SolveLp(const LpInput &lp, McfOptions *o, uint32_t *status) noexcept {
     }
     if (st == ZT_E_NOMEM) r->solverStatus = ZT_STATUS_NO_MEMORY;
     // Build and solve time
-    if (o->logLevel > 1 && o->logDetail > 0) {
+    if (logWrites(o->logLevel, kLogDetail) && o->logDetail > 0) {
         const bool cpu = o->timeMeasure == 0;
         double seconds = cpu ? r->setupCpu : r->setupReal;
         if (r->timer != nullptr)

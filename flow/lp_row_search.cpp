@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/sort.h"
 #include "flow/lp.h"
 #include "frame/kind_table.h"
-#include "frame/sort.h"
 #include "graph/graph_mem.h"
 
 namespace zt {

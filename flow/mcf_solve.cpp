@@ -108,7 +108,7 @@ uint32_t solveBuilt(MCF *r, McfOptions *o) {
                 r->solverStatus = ZT_MCF_STATUS_TIME_LIMIT;
                 break;
             }
-            if (o->logLevel >= 2 && o->logDetail >= 3)
+            if (logWrites(o->logLevel, kLogDetail) && o->logDetail >= 3)
                 report<0x82fff274u>(o->env, ZT_SEV_NOTE, p + 1, r->numSubMcf, sub->nodeNum,
                                     static_cast<int64_t>(sub->arcNum));
             if (Mcf_Tracing(o, kTraceInner)) {
@@ -191,7 +191,7 @@ MCF *Mcf_Solve(Graph *graph, NetArrays *arrays, McfOptions *caller, uint32_t *st
     const int32_t logLevel = o->logLevel;
     const int32_t timeMeasure = o->timeMeasure;
     o->skipLpBasis = 1;
-    if (logLevel > 0) report<0x82fff260u>(env, ZT_SEV_NOTE);
+    if (logWrites(logLevel, kLogSummary)) report<0x82fff260u>(env, ZT_SEV_NOTE);
     // The run timer
     uint32_t st = ZT_OK;
     RunTimer *timer = RunTimer_Create(env, &st);
@@ -290,7 +290,7 @@ MCF *Mcf_Solve(Graph *graph, NetArrays *arrays, McfOptions *caller, uint32_t *st
     }
 
     // The summary lines
-    if (r != nullptr && logLevel > 0) {
+    if (r != nullptr && logWrites(logLevel, kLogSummary)) {
         const double objective = (r->primalObj + o->objConstant) * o->objMultiplier;
         switch (r->solverStatus) {
         case ZT_MCF_STATUS_INFEASIBLE: report<0x82fff007u>(env, ZT_SEV_NOTE); break;
@@ -310,8 +310,8 @@ MCF *Mcf_Solve(Graph *graph, NetArrays *arrays, McfOptions *caller, uint32_t *st
         }
         report<0x82fff262u>(env, ZT_SEV_NOTE, r->setupReal + r->solveReal,
                             r->setupCpu + r->solveCpu);
-        reportDashLine(env);
-        if (logLevel >= 3) reportDashLine(env);
+        // The flow's default log level is kLogDetail: its dash line doubles a level later.
+        reportSummaryEnd(env, logLevel, kLogMore);
     }
     // The result reads the caller's options from now on
     if (r != nullptr) r->options = caller;

@@ -540,7 +540,7 @@ uint32_t Mcf_BuildByComponents(NetArrays *na, MCF *r, McfOptions *o) noexcept {
     // The component count and its message
     Mcf_Trace(o, kTraceSummary, u"addedArt = %d", r->addedArt);
     r->numSubMcf = c;
-    if (o->logLevel >= 2 && o->logDetail >= 1) {
+    if (logWrites(o->logLevel, kLogDetail) && o->logDetail >= 1) {
         if (r->pctBaseRows > 0 && r->pctBaseCols > 0) {
             const double rows = r->nNetRows * 100.0 / r->pctBaseRows;
             const double cols = r->nNetCols * 100.0 / r->pctBaseCols;

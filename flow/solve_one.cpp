@@ -71,7 +71,8 @@ uint32_t Mcf_SolveOne(MCF *r, MCF *parent, McfOptions *o) noexcept {
         Mcf_Trace(o, kTraceSummary, u"tolCheck  = %12.10f", Mcf_TolCheck(r));
     }
     // Solve time
-    if (o->logLevel >= 2 && o->logDetail >= 3 && o->env != nullptr && o->env->journal != nullptr)
+    if (logWrites(o->logLevel, kLogDetail) && o->logDetail >= 3 && o->env != nullptr &&
+        o->env->journal != nullptr)
         report<0x82fff270u>(o->env, ZT_SEV_NOTE, o->timeMeasure == 0 ? r->solveCpu : r->solveReal);
     return ZT_OK;
 }

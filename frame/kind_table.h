@@ -148,6 +148,7 @@ inline const KindOps *rowWithOptions(const Instance *instance) {
 const KindOps *replaceKindOpsForTesting(int32_t kind, const KindOps *row);
 
 // The generic option frees: the object's first field is its Environment.
+// One operation under two fixed names, each in the rows of its kinds: neither goes.
 uint32_t Options_Free(void *options);
 uint32_t Options_FreeChecked(void *options);
 

@@ -1,6 +1,6 @@
 // RunTimer: CPU and real seconds of one run.  CPU time comes from the
 // timing module (zttick) whose handle the Environment carries, real time
-// from the host toolkit's clock.
+// from the host toolkit's clock (Clock_Read of base/toolkit.h).
 #pragma once
 
 #include <cstdint>
@@ -32,8 +32,5 @@ uint32_t RunTimer_Start(RunTimer *timer) noexcept;
 // the start; readings leave the start as it is.
 double RunTimer_CpuSeconds(RunTimer *timer) noexcept;
 double RunTimer_RealSeconds(RunTimer *timer) noexcept;
-
-// Wall-clock time in seconds, from the stored toolkit's clock (0 without one).
-double Clock_Read() noexcept;
 
 }  // namespace zt

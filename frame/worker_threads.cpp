@@ -11,6 +11,7 @@
 #include <chrono>
 #include <thread>
 
+#include "base/trace.h"
 #include "frame/exports.h"
 #include "graph/graph_mem.h"
 
@@ -211,7 +212,7 @@ uint32_t Worker_WaitAll(Worker **workers, int32_t count, Environment *env, ZtLoc
             stopAndWait(workers, count);
             break;
         }
-        if (logLevel >= 4 && journal != nullptr) {
+        if (logWrites(logLevel, kLogWorkers) && journal != nullptr) {
             if (lock != nullptr) lock->Acquire(lock, 1, 1);
             if (held != nullptr) *held = 1;
             for (int32_t k = 0; k < count; ++k)

@@ -26,7 +26,7 @@ T *nodeSlot(const Graph *g, const GraphNode *node, int32_t id, int32_t type) {
 }
 
 double missingOr(const Graph *g, double Graph::*field) {
-    return g != nullptr ? g->*field : missingValue();
+    return g != nullptr ? g->*field : zt::kMissing;
 }
 
 }  // namespace
@@ -190,7 +190,7 @@ int32_t anyNegative(const Graph *g, Read read) {
     int32_t found = 0;
     Graph_ForEachLink(g, [&](const GraphLink *link) {
         const double w = read(link);
-        if (found == 0 && !isMissing(w) && w < 0.0) found = 1;
+        if (found == 0 && !zt::IsMissing(w) && w < 0.0) found = 1;
     });
     return found;
 }
@@ -369,7 +369,7 @@ SparseMatrix *Graph_AdjacencyMatrix(const Graph *g, int32_t useWeights, double m
             double v = 1.0;
             if (weighted) {
                 v = GraphLink_Weight(link, g);
-                if (isMissing(v)) v = missingWeight;
+                if (zt::IsMissing(v)) v = missingWeight;
             }
             values[k] = v;
         }

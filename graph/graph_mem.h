@@ -69,16 +69,14 @@ T *reallocArray(const Environment *env, T *memory, uint64_t oldCount, uint64_t c
         poolRealloc(env, memory, oldCount * sizeof(T), count * sizeof(T), zero));
 }
 
-// ---- missing values (the frame's bit tests)
+// ---- missing values (zt::IsMissing of base/text.h tells them)
 inline uint64_t bitsOf(double v) {
     uint64_t b;
     std::memcpy(&b, &v, sizeof b);
     return b;
 }
-inline double missingValue() { return zt::kMissing; }
-inline bool isMissing(double v) { return zt::IsMissing(v); }
 // A weight as the algorithms count it: 1.0 for a missing value.
-inline double weightOrOne(double w) { return isMissing(w) ? 1.0 : w; }
+inline double weightOrOne(double w) { return zt::IsMissing(w) ? 1.0 : w; }
 // Any NaN pattern, the missing values included.
 inline bool isNaNBits(double v) {
     const uint64_t b = bitsOf(v);
@@ -91,7 +89,7 @@ inline constexpr int32_t kValueMissing = -4;     // a missing value
 // kValueOutOfRange for a value whose magnitude exceeds the limit (any other
 // NaN counts as such).
 inline int32_t checkValue(double v, double limit) {
-    if (isMissing(v)) return kValueMissing;
+    if (zt::IsMissing(v)) return kValueMissing;
     if (isNaNBits(v)) return kValueOutOfRange;
     const double a = v < 0.0 ? -v : v;
     return a > limit ? kValueOutOfRange : 0;

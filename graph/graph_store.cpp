@@ -526,7 +526,7 @@ extern "C" Graph *Graph_Create(GraphSpec *spec, int32_t nodeCount, uint32_t *sta
     g->nodeCapacity = std::max({spec->nodeHint, 10, nodeCount});
     g->linkCapacity = std::max<int64_t>({spec->linkHint, 10, nodeCount});
     g->defaultLinkWeight = g->defaultLower = g->defaultUpper = g->defaultLinkValue =
-        g->defaultNodeWeight = missingValue();
+        g->defaultNodeWeight = zt::kMissing;
 
     uint32_t st = ZT_OK;
     g->graphLayout = AttrLayout_Create(env, &st);

@@ -17,7 +17,7 @@ double *NetArrays::*const kLinkDoubles[] = {
 double *NetArrays::*const kNodeDoubles[] = {&NetArrays::nodeWeight, &NetArrays::nodeWeight2};
 
 void fillMissing(double *a, uint64_t from, uint64_t to) {
-    const double m = missingValue();
+    const double m = zt::kMissing;
     for (uint64_t i = from; i < to; ++i) a[i] = m;
 }
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "algorithms/closure.h"
-#include "frame/sort.h"
+#include "base/sort.h"
 #include "tests/support/fault_sweep.h"
 #include "tests/support/solve_fixture.h"
 

@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "frame/run_timer.h"
-#include "frame/sort.h"
+#include "base/sort.h"
+#include "base/toolkit.h"
 #include "host/zt_standin.h"
 #include "ztarbo.h"
 

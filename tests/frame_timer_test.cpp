@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/toolkit.h"
 #include "frame/run_timer.h"
 #include "tests/support/frame_fake_kind.h"
 

@@ -68,8 +68,8 @@ TEST_P(GraphAccess, WeightChecksTheFirstOffendingLinkDecides) {
     };
     const Case cases[] = {
         {"all within", {1.0, -5.0, 5.0}, 0},
-        {"missing, then above", {1.0, ztg::missingValue(), 50.0}, -4},
-        {"above, then missing", {1.0, 50.0, ztg::missingValue()}, -3},
+        {"missing, then above", {1.0, zt::kMissing, 50.0}, -4},
+        {"above, then missing", {1.0, 50.0, zt::kMissing}, -3},
         {"a letter's missing value", {std::bit_cast<double>(0xFFFFBE0000000000ull)}, -4},
         {"NaN that is no missing value", {1.0, nanNotMissing()}, -3},
         {"infinity", {INFINITY}, -3},
@@ -98,7 +98,7 @@ TEST_P(GraphAccess, SecondWeightsAndNodeWeights) {
     EXPECT_EQ(Graph_CheckWeights2(g, 1.0), 0);
     EXPECT_EQ(Graph_HasNegWeight2(g), 0);
     EXPECT_EQ(Graph_HasNegWeight(g), 1);
-    *graphtest::nodeAttr<double>(g, 2, ZT_NATTR_WEIGHT) = ztg::missingValue();
+    *graphtest::nodeAttr<double>(g, 2, ZT_NATTR_WEIGHT) = zt::kMissing;
     EXPECT_EQ(Graph_CheckNodeWeights(g, 1.0), -4);
     *graphtest::nodeAttr<double>(g, 2, ZT_NATTR_WEIGHT) = 3.0;
     EXPECT_EQ(Graph_CheckNodeWeights(g, 1.0), -3);
@@ -108,7 +108,7 @@ TEST_P(GraphAccess, SecondWeightsAndNodeWeights) {
 
     s->linkWeight2 = 1;
     g = make(3);
-    l = Graph_AddWeightedLink(g, 0, 1, 1.0, ztg::missingValue(), &st);
+    l = Graph_AddWeightedLink(g, 0, 1, 1.0, zt::kMissing, &st);
     EXPECT_EQ(Graph_CheckWeights2(g, 10.0), -4);
     EXPECT_EQ(Graph_HasNegWeight2(g), 0);
     Graph_Destroy(g);
@@ -118,7 +118,7 @@ TEST_P(GraphAccess, NegativeWeightTestIgnoresMissingAndNegativeZero) {
     s->linkWeight = 1;
     Graph *g = make(1);
     uint32_t st = 1;
-    Graph_AddWeightedLink(g, 0, 1, ztg::missingValue(), 0.0, &st);
+    Graph_AddWeightedLink(g, 0, 1, zt::kMissing, 0.0, &st);
     Graph_AddWeightedLink(g, 0, 2, -0.0, 0.0, &st);
     Graph_AddWeightedLink(g, 0, 3, nanNotMissing(), 0.0, &st);
     EXPECT_EQ(Graph_HasNegWeight(g), 0);
@@ -257,7 +257,7 @@ TEST_P(GraphAccess, AdjacencyMatrixCountsEntriesFromTheAdjacencyArrays) {
     Graph *g = make(3);
     uint32_t st = 1;
     Graph_AddWeightedLink(g, 0, 1, 3.0, 0.0, &st);
-    Graph_AddWeightedLink(g, 1, 1, ztg::missingValue(), 0.0, &st);
+    Graph_AddWeightedLink(g, 1, 1, zt::kMissing, 0.0, &st);
     add(g, 2, 0);  // registered weight never set: 0.0
     SparseMatrix *m = Graph_AdjacencyMatrix(g, 1, 1.0, &st);
     ASSERT_EQ(st, 0u);

@@ -86,7 +86,7 @@ TEST(NetArrays, NodeWeightsAndTheCostCheck) {
     for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(a->nodeWeight[i], 0.0);
     for (int32_t k = 0; k < 4; ++k) a->cost[k] = 1.0;
     EXPECT_EQ(NetArrays_CheckCosts(a, 10.0), 0);
-    a->cost[3] = ztg::missingValue();
+    a->cost[3] = zt::kMissing;
     a->cost[1] = -11.0;
     EXPECT_EQ(NetArrays_CheckCosts(a, 10.0), -3);
     a->cost[1] = 1.0;

@@ -13,8 +13,8 @@
 
 #include "algorithms/link_sort.h"
 #include "algorithms/mst.h"
+#include "base/sort.h"
 #include "base/text.h"
-#include "frame/sort.h"
 #include "tests/support/tree_cut_fixture.h"
 
 namespace {

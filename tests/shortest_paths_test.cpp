@@ -318,7 +318,7 @@ TEST_F(ShortPaths, SourceOrSinkOutsideTheGraphIsRefused) {
 }
 
 TEST_F(ShortPaths, RefusalsAndTheirStatusWords) {
-    const double missing = ztg::missingValue();
+    const double missing = zt::kMissing;
     struct Case {
         const char *what;
         int32_t direction;
@@ -515,7 +515,7 @@ TEST_F(ShortPaths, KeptResultIsResizedAcrossSolves) {
     setInt(i, ZT_SP_OPT_SECOND_LENGTHS, 1);
     auto *w2 = static_cast<double *>(
         AttrLayout_Value(small->linkLayout, small->links[0]->record, ZT_LATTR_WEIGHT2));
-    *w2 = ztg::missingValue();
+    *w2 = zt::kMissing;
     ASSERT_EQ(slots().solve(i, small), 0u);
     EXPECT_EQ(status(i), ZT_SP_STATUS_FAILED);
     uint64_t count = 9;
@@ -939,7 +939,7 @@ TEST_F(ShortPathsAgainstPeers, KeptInstanceReadsTheWeightsOfEachSolve) {
         expectFresh(directed, false, "rewritten");
         expectFresh(build(weighted(), n, links), true, "undirected");
 
-        write(directed, 10, ztg::missingValue());
+        write(directed, 10, zt::kMissing);
         ASSERT_EQ(slots().solve(kept, directed), 0u);
         EXPECT_EQ(status(kept), ZT_SP_STATUS_MISSING);
         write(directed, 10, -1.0);

@@ -5,7 +5,7 @@
 // construction heuristics' tours and acceptance rules, the spanning-tree
 // walk within twice the optimum on metric instances, the time limit and the
 // interrupt check where the operations test them, and allocation failures.
-#include "frame/sort.h"
+#include "base/sort.h"
 #include "tests/support/tsp_heur_fixture.h"
 #include "tsp/heur_common.h"
 

@@ -4,7 +4,7 @@
 // whole adjacency: a buffer of at most 5K candidates is sorted, and the
 // remaining links are scanned once, keeping only those no heavier than the
 // current K-th candidate and re-sorting whenever the buffer fills.
-#include "frame/sort.h"
+#include "base/sort.h"
 #include "tsp/heur_common.h"
 #include "tsp/tsp_heuristics.h"
 

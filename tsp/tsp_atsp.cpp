@@ -151,10 +151,9 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
         Graph_PrintAdjList(symmetric, nullptr);
     }
     const int64_t symmetricLinks = Graph_LinkCount(symmetric);
-    if (logLevel > 0) {
+    if (logWrites(logLevel, kLogSummary)) {
         report<0x82fff3c8u>(env, ZT_SEV_NOTE, Graph_NodeCount(symmetric), symmetricLinks);
-        reportDashLine(env);
-        if (logLevel > 1) reportDashLine(env);
+        reportSummaryEnd(env, logLevel);
     }
     parts.sub = Tsp_CreateProblem(symmetric, options, &status);
     if (parts.sub == nullptr) return status != ZT_OK ? status : ZT_E_NOMEM;

@@ -182,7 +182,7 @@ bool Run::existenceCheck() {
     }
     if (!possible) {
         p->solutionStatus = kTspWorkInfeasible;
-        if (o->logLevel >= 1) report<0x82fff007u>(p->env, ZT_SEV_NOTE);
+        if (logWrites(o->logLevel, kLogSummary)) report<0x82fff007u>(p->env, ZT_SEV_NOTE);
     }
     return possible;
 }
@@ -283,12 +283,11 @@ uint32_t Run::endPhase() {
         p->solutionStatus = p->numSolutions > 0 ? kTspWorkStoppedTour : kTspWorkStoppedNoTour;
     }
     p->solutionStatus = translate(p->solutionStatus);
-    if (o->logLevel >= 1) {
+    if (logWrites(o->logLevel, kLogSummary)) {
         if (p->solveTimer != nullptr)
             report<0x82fff3c2u>(p->env, ZT_SEV_NOTE, RunTimer_RealSeconds(p->solveTimer),
                                 RunTimer_CpuSeconds(p->solveTimer));
-        reportDashLine(p->env);
-        if (o->logLevel >= 2) reportDashLine(p->env);
+        reportSummaryEnd(p->env, o->logLevel);
     }
     if (p->solveTimer != nullptr) {
         p->cpuSeconds = RunTimer_CpuSeconds(p->solveTimer);
@@ -344,7 +343,7 @@ uint32_t Tsp_Driver(TspProblem *tsp) noexcept {
         run.pending = ZT_E_INVALID;
         return run.endPhase();
     }
-    if (o->logLevel >= 1) report<0x82fff3c1u>(tsp->env, ZT_SEV_NOTE);
+    if (logWrites(o->logLevel, kLogSummary)) report<0x82fff3c1u>(tsp->env, ZT_SEV_NOTE);
     trace(tsp, kTraceSummary, u"Start TSP with objOffset=%g", o->objOffset);
     const Graph *g = tsp->graph;
     const int64_t m = Graph_LinkCount(g);
@@ -385,7 +384,7 @@ uint32_t Tsp_Driver(TspProblem *tsp) noexcept {
         }
         // End of the heuristic phase.
         run.boundCheck(u"WARNING (initsol) - sol[%d]:%g lb:%g ub:%g");
-        if (o->logLevel >= 1) {
+        if (logWrites(o->logLevel, kLogSummary)) {
             const double real = RunTimer_RealSeconds(tsp->solveTimer);
             const double cpu = RunTimer_CpuSeconds(tsp->solveTimer);
             if (tsp->bestTourX != nullptr && tsp->heurBestSol < DBL_MAX)
@@ -406,7 +405,7 @@ uint32_t Tsp_Driver(TspProblem *tsp) noexcept {
         trace(tsp, kTraceSummary, u"Trivial LB: %g", bound);
         if (bound >= tsp->objValue - run.rounding()) {
             tsp->solutionStatus = kTspWorkOptimal;
-            if (o->logLevel >= 1) {
+            if (logWrites(o->logLevel, kLogSummary)) {
                 report<0x82fff00cu>(tsp->env, ZT_SEV_NOTE);
                 report<0x82fff00du>(tsp->env, ZT_SEV_NOTE, tsp->objValue);
             }
@@ -415,7 +414,7 @@ uint32_t Tsp_Driver(TspProblem *tsp) noexcept {
         const bool tour = tsp->numSolutions > 0;
         if (remaining <= 0.01) {
             tsp->solutionStatus = tour ? kTspWorkTimeTour : kTspWorkTimeNoTour;
-            if (o->logLevel >= 1) {
+            if (logWrites(o->logLevel, kLogSummary)) {
                 if (o->timeMeasure == 0) report<0x82fff0f4u>(tsp->env, ZT_SEV_NOTE);
                 else
                     report<0x82fff0f5u>(tsp->env, ZT_SEV_NOTE);

@@ -23,6 +23,8 @@ struct ZtMilpCallbackCtx;
 
 namespace zt {
 
+// The trace lines print these entries' names ("Time HeurMinSpanT  :"): they keep them.
+
 // ---- k-nearest neighbour lists (k_nearest.cpp)
 // Per node its K = nbhSize nearest neighbours by link weight (-1 where the
 // node has fewer links) and their distances, into nbhNodes / nbhDist;

@@ -39,10 +39,9 @@ inline int64_t linkColumn(const GraphLink *link, const Graph *graph) {
 
 // The summary end: the run's times and the dash line(s).
 inline void reportTimesAndDash(const Environment *env, int32_t logLevel, double real, double cpu) {
-    if (logLevel < 1) return;
+    if (!logWrites(logLevel, kLogSummary)) return;
     report<0x82fff3c2u>(env, ZT_SEV_NOTE, real, cpu);
-    reportDashLine(env);
-    if (logLevel >= 2) reportDashLine(env);
+    reportSummaryEnd(env, logLevel);
 }
 
 // Whether a graph carries what every tsp/ routine indexes by: the link

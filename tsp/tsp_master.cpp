@@ -155,7 +155,8 @@ uint32_t applySettings(TspProblem *p, int32_t *lastAnswer) {
         !setInt(ZT_MILP_INT_SCALING, 0))
         return ZT_E_INVALID;
     if (o->heurLevel == -1 && !setInt(ZT_MILP_INT_HEURISTICS, 0)) return ZT_E_INVALID;
-    const int32_t level = o->logLevel <= 0 ? 0 : std::min(o->logLevel, 3);
+    // The solver's own log level, 0 to 3: ours, clamped into its range.
+    const int32_t level = std::clamp(o->logLevel, 0, 3);
     if (!setInt(ZT_MILP_INT_LOG_LEVEL, level)) return ZT_E_INVALID;
     if (!setInt(ZT_MILP_INT_CUT_POOL, o->milp3031) || !setInt(ZT_MILP_INT_INTERRUPT_EVERY, 1))
         return ZT_E_INVALID;

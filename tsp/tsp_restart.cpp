@@ -114,10 +114,9 @@ uint32_t Tsp_Restart(TspProblem *problem, TspOptions *options, Graph *graph) noe
     if (tracing(problem, kTraceSummary))
         reportText(env, ZT_SEV_TRACE, u"Restart nLinks= %lld to %lld", static_cast<long long>(m),
                    static_cast<long long>(reducedLinks));
-    if (logLevel > 0) {
+    if (logWrites(logLevel, kLogSummary)) {
         report<0x82fff3c7u>(env, ZT_SEV_NOTE, n, reducedLinks);
-        reportDashLine(env);
-        if (logLevel > 1) reportDashLine(env);
+        reportSummaryEnd(env, logLevel);
     }
     options->primalIn = x != nullptr ? 1 : 0;
 

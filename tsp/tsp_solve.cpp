@@ -48,13 +48,13 @@ int32_t refusal(const Graph *graph, const TspOptions *options, bool checkWeights
     const int32_t log = options->logLevel;
     int32_t word = 0;
     if (allowsSelfLoops(graph)) {
-        if (log >= 1) report<0x82fff3c1u>(env, ZT_SEV_NOTE);
+        if (logWrites(log, kLogSummary)) report<0x82fff3c1u>(env, ZT_SEV_NOTE);
         report<0x82fff0f3u>(env, ZT_SEV_ERROR, text(u"traveling salesman"));
         word = ZT_TSP_STATUS_SELF_LOOPS;
     } else if (checkWeights) {
         const int32_t check = Graph_CheckWeights(graph, kWeightLimit);
         if (check == ztg::kValueOutOfRange || check == ztg::kValueMissing) {
-            if (log >= 1) report<0x82fff3c1u>(env, ZT_SEV_NOTE);
+            if (logWrites(log, kLogSummary)) report<0x82fff3c1u>(env, ZT_SEV_NOTE);
             if (check == ztg::kValueOutOfRange)
                 report<0x82fff0fau>(env, ZT_SEV_ERROR, kWeightLimit);
             else

@@ -15,7 +15,7 @@
 // those of the graph (the first link of a pair in adjacency order, 1.0 for
 // a missing weight, kTspNoLink without a link), so the moves taken are the
 // same as with a lookup per distance.
-#include "frame/sort.h"
+#include "base/sort.h"
 #include "tsp/heur_common.h"
 #include "tsp/heur_solver.h"
 #include "tsp/tsp_heuristics.h"

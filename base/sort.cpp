@@ -1,9 +1,9 @@
-#include "frame/sort.h"
+#include "base/sort.h"
 
 #include <cstring>
 
-#include "frame/quick_sort.h"
-#include "frame/run_timer.h"
+#include "base/quick_sort.h"
+#include "base/toolkit.h"
 
 namespace zt {
 

@@ -14,7 +14,7 @@ using SortComparator = int32_t (*)(const void *a, const void *b);
 // pivots are medians of three, or pseudo-medians of nine above 40 items;
 // the partition gathers the items equal to the pivot.
 void Sort_QuickSort(void *base, uint64_t count, uint64_t itemSize, SortComparator compare) noexcept;
-// The same operation under the name the algorithms call.
+// The same operation under the name the algorithms call; both names are fixed, neither goes.
 void Sort_Items(void *base, uint64_t count, uint64_t itemSize, SortComparator compare) noexcept;
 
 // Sorts the keys ascending and moves payload[i] with every move of keys[i]
