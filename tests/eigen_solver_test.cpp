@@ -296,6 +296,8 @@ struct RepeatedCase {
     int32_t nev;
     char target;
     double scale = 1.0;  // a norm above 1000 lengthens the initial block
+    uint32_t seed = 0;   // of the component; 0: 40 + size
+    bool unit = true;    // values 1.0, else in (-1, 1)
 };
 
 class EigRepeated : public EigSolverTest, public ::testing::WithParamInterface<RepeatedCase> {};
@@ -303,7 +305,9 @@ class EigRepeated : public EigSolverTest, public ::testing::WithParamInterface<R
 TEST_P(EigRepeated, EveryCopyOfAWantedEigenvalueIsFound) {
     const RepeatedCase c = GetParam();
     Csr m = eigtest::blockCopies(
-        eigtest::randomSymmetric(40u + static_cast<uint32_t>(c.size), c.size, 4, true), c.copies);
+        eigtest::randomSymmetric(c.seed != 0 ? c.seed : 40u + static_cast<uint32_t>(c.size), c.size,
+                                 4, c.unit),
+        c.copies);
     for (double &v : m.vals) v *= c.scale;
     // The iterative path: the dense path sees every copy anyway.
     ASSERT_LT(zt::Eig_ChooseSizes(m.n, c.nev, zt::Csr_InfNorm(m.n, m.starts.data(), m.vals.data()),
@@ -323,7 +327,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, EigRepeated,
                                            RepeatedCase{40, 3, 5, 'L'}, RepeatedCase{40, 2, 1, 'S'},
                                            RepeatedCase{20, 2, 6, 'L', 3000.0},
                                            RepeatedCase{40, 3, 5, 'L', 3000.0},
-                                           RepeatedCase{300, 3, 3, 'L', 3000.0}));
+                                           RepeatedCase{300, 3, 3, 'L', 3000.0},
+                                           // As many copies as pairs wanted: the last
+                                           // copy is the one a check most easily misses.
+                                           RepeatedCase{12, 4, 4, 'S', 1.0, 112},
+                                           RepeatedCase{16, 4, 4, 'S', 1.0, 216, false},
+                                           RepeatedCase{40, 4, 4, 'S', 1.0, 240},
+                                           RepeatedCase{40, 6, 6, 'S', 1.0, 240, false},
+                                           RepeatedCase{40, 6, 6, 'S', 1.0, 140}));
 
 // Graphs whose eigenvalues are repeated by their symmetry: complete graphs,
 // hypercubes, disjoint Petersen graphs, disjoint copies of a random graph
