@@ -89,7 +89,17 @@ struct PassWork {
     // out-degree pass on a directed graph, else the adjacency's other ends.
     int64_t *predStart = nullptr;
     int32_t *preds = nullptr;
+    // While the groups are made: the slices' ends and the pairs in them.
+    int64_t *sliceStart = nullptr;
+    uint64_t *pairs = nullptr;
+    void freeSlices() {
+        poolFree(env, sliceStart);
+        poolFree(env, pairs);
+        sliceStart = nullptr;
+        pairs = nullptr;
+    }
     ~PassWork() {
+        freeSlices();
         poolFree(env, degree);
         poolFree(env, position);
         poolFree(env, sorted);
@@ -120,96 +130,56 @@ uint32_t noMemory(const Environment *env) {
 // predecessors (grouped by head) or, undirected, both ends.
 enum class Group { ByTail, ByHead, BothEnds };
 
-// Calls f(v, u) for every node v in index order and every link of v's
-// adjacency array that leaves v (any link on an undirected graph), u its
-// other end.  A link is read from its tail's array, where the store keeps a
-// node's links near each other; on an undirected graph from both ends.
+// Calls f(t, h) for every link in creation order, t and h its tail and head.
+// The walk reads the link records in the order the store made them, which
+// is mostly the order they lie in memory: a walk over the adjacency arrays
+// would meet each node's links wherever they were made.
 template <typename F>
-void forEachLeaving(const Graph *graph, int32_t n, bool undirected, F &&f) {
-    for (int32_t v = 0; v < n; ++v) {
-        const GraphNode *node = Graph_GetNode(graph, v);
-        GraphLink *const *adjacency = node->adjacency;
-        const int32_t count = node->degree;
-        for (int32_t k = 0; k < count; ++k) {
-            const GraphLink *link = adjacency[k];
-            if (!undirected && link->tail != node) continue;
-            const int32_t u = Graph_NodeIndex(graph, GraphLink_OtherEnd(link, node));
-            if (u >= 0 && u < n) f(v, u);
-        }
-    }
+void forEachLink(const Graph *graph, F &&f) {
+    Graph_ForEachLink(graph, [&](const GraphLink *link) {
+        f(Graph_NodeIndex(graph, link->tail), Graph_NodeIndex(graph, link->head));
+    });
 }
 
-// Nodes per slice of the counting sort on the heads: a slice's starts and
-// predecessors stay in the processor's caches while they are filled.
+// Where a link goes in the groups of a pass: the node whose group holds it
+// (key) and the neighbour it lists there (value).
+struct Entry {
+    int32_t key;
+    int32_t value;
+};
+
+// Calls f(entry) for the entries one link (t, h) gives the groups: h's
+// predecessor t, t's successor h, or both on an undirected graph.  A
+// self-loop gives none: it never lowers a degree.
+template <typename F>
+void entriesOf(Group group, int32_t t, int32_t h, F &&f) {
+    if (t == h) return;
+    if (group != Group::ByTail) f(Entry{h, t});
+    if (group != Group::ByHead) f(Entry{t, h});
+}
+
+// Nodes per slice of the counting sort: a slice's starts and groups stay in
+// the processor's caches while they are filled.
 constexpr int32_t kSliceShift = 12;
 
-// The predecessor groups by a counting sort that writes nothing at random
-// across the whole array.  One walk over the adjacency arrays lists the
-// heads in node order (in preds, the tails implied by the counts in
-// start); the links then go, as (head, tail) pairs, to the slice of their
-// head, one stream per slice; and each slice is sorted by head on its own,
-// while its starts and predecessors stay in the processor's caches.  The
-// slices are in node order, so slice k's pairs fill exactly the
-// predecessors of its nodes.  False, with nothing written, when there is
-// no room for the pairs.
-bool groupByHeads(const Graph *graph, int32_t n, PassWork &w) {
-    const int64_t m = Graph_LinkCount(graph);
-    const int32_t slices = (n >> kSliceShift) + 1;
-    int64_t *sliceStart = allocArray<int64_t>(w.env, static_cast<uint64_t>(slices) + 1, true);
-    uint64_t *pairs = workArray<uint64_t>(w.env, static_cast<uint64_t>(m > 0 ? m : 1), false);
-    if (sliceStart == nullptr || pairs == nullptr) {
-        poolFree(w.env, sliceStart);
-        poolFree(w.env, pairs);
-        return false;
-    }
-    int32_t *degree = w.degree;
-    int64_t *start = w.predStart;
-    int32_t *preds = w.preds;
-    int64_t total = 0;
-    forEachLeaving(graph, n, false, [&](int32_t v, int32_t u) {
-        ++degree[v];
-        if (u != v && total < m) {
-            ++sliceStart[(u >> kSliceShift) + 1];
-            ++start[v + 1];
-            preds[total++] = u;
-        }
-    });
-    for (int32_t k = 0; k < slices; ++k) sliceStart[k + 1] += sliceStart[k];
-    // sliceStart[k] runs through slice k while it is filled and ends where
-    // slice k + 1 begins; the first slice begins at 0.
-    int64_t at = 0;
-    for (int32_t v = 0; v < n; ++v) {
-        for (const int64_t end = at + start[v + 1]; at < end; ++at) {
-            const int32_t u = preds[at];
-            pairs[sliceStart[u >> kSliceShift]++] =
-                static_cast<uint64_t>(static_cast<uint32_t>(u)) << 32 | static_cast<uint32_t>(v);
-        }
-    }
-    std::memset(start, 0, (static_cast<uint64_t>(n) + 1) * sizeof(int64_t));
-    int64_t begin = 0;
-    for (int32_t k = 0; k < slices; ++k) {
-        const int64_t end = sliceStart[k];
-        const int32_t first = k << kSliceShift;
-        const int32_t last = std::min(n, first + (int32_t{1} << kSliceShift));
-        for (int64_t i = begin; i < end; ++i) ++start[(pairs[i] >> 32) + 1];
-        start[first] = begin;
-        for (int32_t v = first; v < last; ++v) start[v + 1] += start[v];
-        for (int64_t i = begin; i < end; ++i)
-            preds[start[pairs[i] >> 32]++] = static_cast<int32_t>(pairs[i] & 0xffffffffu);
-        begin = end;
-    }
-    for (int32_t v = n; v > 0; --v) start[v] = start[v - 1];
-    start[0] = 0;
-    poolFree(w.env, sliceStart);
-    poolFree(w.env, pairs);
-    return true;
-}
+// How many places ahead in the sorted order the peeling asks for a node's
+// group start, and for its group.
+constexpr int32_t kStartsAhead = 32;
+constexpr int32_t kGroupsAhead = 16;
 
 // The neighbours of every node, grouped by node (in predStart and preds),
-// and the directed degrees of the pass, in one walk over the adjacency
-// arrays.  Successors and undirected neighbours are written in node order,
-// group after group; predecessors take a counting sort on the heads.
-// Self-loops are left out of the groups: they never lower a degree.
+// and the directed degrees of the pass (the tails' out-degrees when the
+// groups go by head, the heads' in-degrees when they go by tail), from two
+// walks over the links: the first counts, the second places.
+//
+// The groups come from a counting sort that writes nothing at random across
+// the whole array: the second walk sends each entry, as a (key, value)
+// pair, to the slice of its key, one stream per slice, and each slice is
+// then sorted by key on its own while its starts and groups stay in the
+// processor's caches.  The slices are in node order, so slice k's pairs
+// fill exactly the groups of its nodes.  Without room for the pairs the
+// entries are scattered straight to their groups.  ZT_E_NOMEM, the degrees
+// left at 0, when there is no room for the groups.
 uint32_t buildGroups(const Graph *graph, int32_t n, Group group, PassWork &w) {
     const int64_t m = Graph_LinkCount(graph);
     const uint64_t entries =
@@ -217,47 +187,85 @@ uint32_t buildGroups(const Graph *graph, int32_t n, Group group, PassWork &w) {
     w.predStart = workArray<int64_t>(w.env, static_cast<uint64_t>(n) + 1, true);
     w.preds = workArray<int32_t>(w.env, entries, false);
     if (w.predStart == nullptr || w.preds == nullptr) return ZT_E_NOMEM;
+    const int32_t slices = (n >> kSliceShift) + 1;
+    w.sliceStart = allocArray<int64_t>(w.env, static_cast<uint64_t>(slices) + 1, true);
+    w.pairs = workArray<uint64_t>(w.env, entries, false);
+    int64_t *sliceStart = w.sliceStart;
+    uint64_t *pairs = w.pairs;
+    const bool sliced = sliceStart != nullptr && pairs != nullptr;
+    int32_t *degree = w.degree;
     int64_t *start = w.predStart;
     int32_t *preds = w.preds;
-    int32_t *degree = w.degree;
-    const bool undirected = group == Group::BothEnds;
-    if (group != Group::ByHead) {
-        // Group v is filled while v's array is read: its start is where the
-        // groups before it end.
-        int64_t at = 0;
-        int32_t last = -1;
-        forEachLeaving(graph, n, undirected, [&](int32_t v, int32_t u) {
-            if (!undirected) ++degree[u];
-            if (u == v || at >= static_cast<int64_t>(entries)) return;
-            while (last < v) start[++last] = at;
-            preds[at++] = u;
+    const auto inRange = [n](int32_t v) { return v >= 0 && v < n; };
+
+    forEachLink(graph, [&](int32_t t, int32_t h) {
+        if (group == Group::ByHead && inRange(t)) ++degree[t];
+        if (group == Group::ByTail && inRange(h)) ++degree[h];
+        if (!inRange(t) || !inRange(h)) return;
+        entriesOf(group, t, h, [&](Entry e) {
+            if (sliced) ++sliceStart[(e.key >> kSliceShift) + 1];
+            else
+                ++start[e.key + 1];
         });
-        while (last < n) start[++last] = at;
-        return ZT_OK;
+    });
+    int64_t *const counts = sliced ? sliceStart : start;
+    const int32_t countCount = sliced ? slices : n;
+    for (int32_t k = 0; k < countCount; ++k) counts[k + 1] += counts[k];
+    if (static_cast<uint64_t>(counts[countCount]) > entries) {
+        // More links than the graph counts: not a graph the groups fit.
+        std::memset(degree, 0, static_cast<uint64_t>(n) * sizeof(int32_t));
+        return ZT_E_NOMEM;
     }
-    if (groupByHeads(graph, n, w)) return ZT_OK;
-    forEachLeaving(graph, n, false, [&](int32_t v, int32_t u) {
-        ++degree[v];
-        if (u != v) ++start[u + 1];
+    // counts[k] runs through slice (or group) k while it is filled and ends
+    // where the next one begins.
+    forEachLink(graph, [&](int32_t t, int32_t h) {
+        if (!inRange(t) || !inRange(h)) return;
+        entriesOf(group, t, h, [&](Entry e) {
+            if (sliced) pairs[sliceStart[e.key >> kSliceShift]++] = Graph_PackEnds(e.key, e.value);
+            else
+                preds[start[e.key]++] = e.value;
+        });
     });
-    for (int32_t v = 0; v < n; ++v) start[v + 1] += start[v];
-    // Fill through the start of each group, then shift the starts back.
-    forEachLeaving(graph, n, false, [&](int32_t v, int32_t u) {
-        if (u != v) preds[start[u]++] = v;
-    });
+    if (sliced) {
+        int64_t begin = 0;
+        for (int32_t k = 0; k < slices; ++k) {
+            const int64_t end = sliceStart[k];
+            const int32_t first = k << kSliceShift;
+            const int32_t last = std::min(n, first + (int32_t{1} << kSliceShift));
+            for (int64_t i = begin; i < end; ++i) ++start[(pairs[i] >> 32) + 1];
+            start[first] = begin;
+            for (int32_t v = first; v < last; ++v) start[v + 1] += start[v];
+            for (int64_t i = begin; i < end; ++i)
+                preds[start[pairs[i] >> 32]++] = static_cast<int32_t>(pairs[i] & 0xffffffffu);
+            begin = end;
+        }
+    }
+    // Each start has run to the next group's: shift them back.
     for (int32_t v = n; v > 0; --v) start[v] = start[v - 1];
     start[0] = 0;
+    w.freeSlices();
     return ZT_OK;
 }
 
 // The peeling loop over the nodes in order of current degree; neighbours(v, f)
 // calls f(u) for every neighbour u of v whose degree v's removal lowers.
+// With the groups (w.preds), the nodes a few places ahead in the sorted
+// order are asked for: that order jumps across the arrays, so their group
+// starts are requested first and their groups once the starts are in, and
+// both loads overlap the removals before them.  A node that the removals
+// move there meanwhile costs only a wasted request.
 template <typename Neighbours>
 bool peel(int32_t n, PassWork &w, const CoreOptions *o, CoreResult *r, RunTimer *timer,
           Neighbours &&neighbours) {
     int32_t *degree = w.degree, *position = w.position, *sorted = w.sorted, *bucket = w.bucket;
+    const int64_t *start = w.predStart;
+    const int32_t *groups = w.preds;
     for (int32_t i = 0; i < n; ++i) {
         if (i % kCheckEvery == 0 && stopCheck(o, r, timer)) return false;
+        if (groups != nullptr) {
+            if (i + kStartsAhead < n) __builtin_prefetch(start + sorted[i + kStartsAhead]);
+            if (i + kGroupsAhead < n) __builtin_prefetch(groups + start[sorted[i + kGroupsAhead]]);
+        }
         const int32_t v = sorted[i];
         const int32_t dv = degree[v];
         neighbours(v, [&](int32_t u) {

@@ -1,7 +1,9 @@
 // Transitive closure (kind 9) beside Boost's transitive_closure: a random
 // directed acyclic graph of 2000 nodes and 8000 links, a random digraph of
-// 2000 nodes and 4000 links and an undirected graph of 1000 nodes and 2000
-// links (given to Boost as a digraph with both directions).  The reported
+// 2000 nodes and 4000 links, random digraphs on either side of the size up
+// to which the bit rows are made from the start (23,000 and 24,000 nodes)
+// and an undirected graph of 1000 nodes and 2000 links (given to Boost as a
+// digraph with both directions).  The reported
 // time is the module's solve; counters give Boost's seconds, the ratio
 // module / Boost, the closure sizes (Boost counts an undirected link in both
 // directions) and the peak memory each run adds (in MiB, each measured in a

@@ -75,6 +75,37 @@ std::vector<int32_t> boostCores(int32_t n, const Edges &edges) {
 
 int32_t stopAtOnce(void *) { return 1; }
 
+// Core numbers by their definition: for each k, the nodes with fewer than k
+// links among the nodes left are taken away until none is; a node's core
+// number is the largest k it stays for.  A parallel link counts each time,
+// a self-loop once (at its node, or as its in- and its out-link).
+std::vector<int32_t> coresByDefinition(int32_t n, const Edges &edges, bool undirected,
+                                       bool byHead) {
+    std::vector<int32_t> cores(static_cast<size_t>(n), 0);
+    for (int32_t k = 1;; ++k) {
+        std::vector<bool> left(static_cast<size_t>(n), true);
+        for (bool taken = true; taken;) {
+            taken = false;
+            std::vector<int32_t> degree(static_cast<size_t>(n), 0);
+            for (const auto &[t, h] : edges) {
+                if (!left[static_cast<size_t>(t)] || !left[static_cast<size_t>(h)]) continue;
+                if (undirected) {
+                    ++degree[static_cast<size_t>(t)];
+                    if (h != t) ++degree[static_cast<size_t>(h)];
+                } else {
+                    ++degree[static_cast<size_t>(byHead ? h : t)];
+                }
+            }
+            for (size_t v = 0; v < left.size(); ++v)
+                if (left[v] && degree[v] < k) left[v] = false, taken = true;
+        }
+        bool any = false;
+        for (size_t v = 0; v < left.size(); ++v)
+            if (left[v]) cores[v] = k, any = true;
+        if (!any) return cores;
+    }
+}
+
 // Simple random links (no self-loops, no repeats).
 Edges simpleEdges(uint32_t seed, int32_t n, int32_t m, bool undirected) {
     std::set<std::pair<int32_t, int32_t>> seen;
@@ -242,6 +273,29 @@ TEST_F(CoreTest, MatchesIgraphAndBoost) {
                 0u);
             EXPECT_EQ(intArray(kIn), igraphCores(n, directed, true, IGRAPH_IN));
             EXPECT_EQ(intArray(kOut), igraphCores(n, directed, true, IGRAPH_OUT));
+        }
+    }
+}
+
+// Multigraphs with self-loops, in every direction: parallel links and
+// self-loops as the definition counts them.
+TEST_F(CoreTest, ParallelLinksAndSelfLoopsMatchTheDefinition) {
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        const int32_t n = 8 + static_cast<int32_t>(seed * 5 % 40);
+        // Few nodes for the links: many of them repeat, and some are loops.
+        Edges edges =
+            solvetest::randomEdges(seed, n, n * (2 + static_cast<int32_t>(seed % 4)), true);
+        for (int32_t v = 0; v < n; v += 3) edges.emplace_back(v, v);
+        setInt(kMode, 2);
+        ASSERT_EQ(solve(graph(n, edges, {ZT_UNDIRECTED, true, true})), 0u);
+        EXPECT_EQ(intArray(kOut), coresByDefinition(n, edges, true, false));
+        for (int32_t direction : {ZT_DIRECTED_AT_TAIL, ZT_DIRECTED_AT_BOTH}) {
+            SCOPED_TRACE(direction);
+            setInt(kMode, 3);
+            ASSERT_EQ(solve(graph(n, edges, {direction, true, true})), 0u);
+            EXPECT_EQ(intArray(kIn), coresByDefinition(n, edges, false, true));
+            EXPECT_EQ(intArray(kOut), coresByDefinition(n, edges, false, false));
         }
     }
 }
