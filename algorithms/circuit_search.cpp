@@ -255,23 +255,22 @@ struct CircuitContext {
             !make(env, w->firstAtStart, static_cast<uint64_t>(n) + 1) || !make(env, w->from, e) ||
             !make(env, w->bNext, e) || !make(env, w->inB, e, true))
             return ZT_E_NOMEM;
-        bool sorted = true, simple = true;
+        // Flags of the entries: one below the entry before it of its node,
+        // one to the same end.
+        constexpr uint32_t kUnsorted = 1u, kRepeated = 2u;
         int32_t *from = w->from;
         constexpr ztg::AdjacencyRules kFollowed{.skipMissingNodes = true};
-        const uint32_t copied = ztg::AdjacencyCopy_Fill<kFollowed>(
-            graph, &w->adj, payload, [&](ztg::AdjacencyCopy &c, const ztg::AdjacencyEntry &x) {
+        const ztg::AdjacencyFilled filled = ztg::AdjacencyCopy_Fill<kFollowed>(
+            graph, &w->adj, payload, [from](ztg::AdjacencyCopy &c, const ztg::AdjacencyEntry &x) {
                 from[x.at] = x.from;
-                if (x.kept && x.at > c.first[x.from]) {
-                    const int32_t before = c.to[x.at - 1];
-                    sorted = sorted && x.other >= before;
-                    simple = simple && x.other != before;
-                }
-                return true;
+                if (!x.kept || x.at == c.first[x.from]) return 0u;
+                const int32_t before = c.to[x.at - 1];
+                return (x.other < before ? kUnsorted : 0u) | (x.other == before ? kRepeated : 0u);
             });
-        if (copied != ZT_OK) return copied;
+        if (filled.status != ZT_OK) return filled.status;
         std::memcpy(w->firstAtStart, w->adj.first, sizeof(int64_t) * (static_cast<size_t>(n) + 1));
-        w->sorted = sorted;
-        w->simple = simple;
+        w->sorted = (filled.flags & kUnsorted) == 0;
+        w->simple = (filled.flags & kRepeated) == 0;
         return ZT_OK;
     }
 

@@ -260,7 +260,9 @@ struct CopyOutcome {
 // on a branch and the loads of many entries run side by side.  A link met
 // at its head is looked at there too, which changes no verdict of whether
 // every length passes; a self-loop is never followed, but its lengths are
-// looked at.
+// looked at.  Answers kSuspect for a value outside 0 to the weight limit.
+constexpr uint32_t kSuspect = 1u;
+
 template <bool kPlain>
 struct LengthEntries {
     const LinkValueReader &weight;
@@ -268,19 +270,15 @@ struct LengthEntries {
     bool useSecondWeight;
     bool twoValues;  // without a second weight of its own both readers give the weight
     bool withSecondLengths;
-    int64_t checked = 0;
-    bool suspect = false;
 
     static bool outside(double w) { return !(w >= 0.0 && w <= kShortPathWeightLimit); }
 
-    bool operator()(ztg::AdjacencyCopy &a, const ztg::AdjacencyEntry &e) {
-        checked += e.fromTail ? 1 : 0;
+    uint32_t operator()(ztg::AdjacencyCopy &a, const ztg::AdjacencyEntry &e) const {
         const double w = weight.value(e.link);
         const double w2 = !kPlain && twoValues ? weight2.value(e.link) : w;
-        suspect |= outside(w) | outside(w2);
         a.length[e.at] = ztg::weightOrOne(!kPlain && useSecondWeight ? w2 : w);
         if (!kPlain && withSecondLengths) a.length2[e.at] = ztg::weightOrOne(w2);
-        return true;
+        return outside(w) || outside(w2) ? kSuspect : 0u;
     }
 };
 
@@ -297,11 +295,12 @@ CopyOutcome copyFollowed(const Graph *g, const LengthChecks &checks, bool useSec
     const bool plain = !twoValues && !withSecondLengths;
     constexpr ztg::AdjacencyRules kFollowed{.dropLoops = true, .readsRecords = true};
     const auto fill = [&](auto plainEntries) {
-        LengthEntries<decltype(plainEntries)::value> entries{weight, weight2, useSecondWeight,
-                                                             twoValues, withSecondLengths};
-        if (ztg::AdjacencyCopy_Fill<kFollowed>(g, copy, payload, entries) != ZT_OK)
-            return CopyOutcome{};
-        return CopyOutcome{entries.checked, entries.suspect};
+        const LengthEntries<decltype(plainEntries)::value> entries{
+            weight, weight2, useSecondWeight, twoValues, withSecondLengths};
+        const ztg::AdjacencyFilled filled =
+            ztg::AdjacencyCopy_Fill<kFollowed>(g, copy, payload, entries);
+        if (filled.status != ZT_OK) return CopyOutcome{};
+        return CopyOutcome{filled.atTail, (filled.flags & kSuspect) != 0};
     };
     return plain ? fill(std::true_type{}) : fill(std::false_type{});
 }

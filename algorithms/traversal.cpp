@@ -422,25 +422,30 @@ uint32_t CompactAdjacency_Make(Graph *g, CompactRules rules, CompactAdjacency *a
     if (undirected) {
         constexpr ztg::AdjacencyRules kEvery{.follow = ztg::AdjacencyFollow::Every};
         return ztg::AdjacencyCopy_Fill<kEvery>(
-            g, a, payload, [](ztg::AdjacencyCopy &, const ztg::AdjacencyEntry &e) {
-                return e.link->record != nullptr;
-            });
+                   g, a, payload,
+                   [](ztg::AdjacencyCopy &, const ztg::AdjacencyEntry &e) {
+                       return e.link->record != nullptr ? 0u : ztg::kAdjacencyRefuse;
+                   })
+            .status;
     }
-    if (!linkIndices) return ztg::AdjacencyCopy_Fill<ztg::AdjacencyRules{}>(g, a, payload);
+    if (!linkIndices) return ztg::AdjacencyCopy_Fill<ztg::AdjacencyRules{}>(g, a, payload).status;
     const int64_t m = g->linkCount;
     constexpr ztg::AdjacencyRules kWithIndices{.readsRecords = true};
     return ztg::AdjacencyCopy_Fill<kWithIndices>(
-        g, a, payload, [&](ztg::AdjacencyCopy &c, const ztg::AdjacencyEntry &e) {
-            if (!e.kept) return true;
-            const GraphLink *link = e.link;
-            const int64_t index = haveIndex && link->record != nullptr
-                                      ? *reinterpret_cast<const int64_t *>(
-                                            static_cast<const uint8_t *>(link->record) + linkIndex)
-                                      : 0;
-            if (e.other != e.from && (index < 0 || index >= m)) return false;
-            c.linkIndex[e.at] = index;
-            return true;
-        });
+               g, a, payload,
+               [haveIndex, linkIndex, m](ztg::AdjacencyCopy &c, const ztg::AdjacencyEntry &e) {
+                   if (!e.kept) return 0u;
+                   const GraphLink *link = e.link;
+                   const int64_t index =
+                       haveIndex && link->record != nullptr
+                           ? *reinterpret_cast<const int64_t *>(
+                                 static_cast<const uint8_t *>(link->record) + linkIndex)
+                           : 0;
+                   c.linkIndex[e.at] = index;
+                   return e.other != e.from && (index < 0 || index >= m) ? ztg::kAdjacencyRefuse
+                                                                         : 0u;
+               })
+        .status;
 }
 
 void CompactAdjacency_PublishColours(Graph *g, const CompactAdjacency &a) {

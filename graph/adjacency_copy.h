@@ -81,9 +81,21 @@ uint64_t AdjacencyCopy_Bytes(const AdjacencyCopy *copy);
 // with their contents.  False when an allocation is refused.
 bool AdjacencyCopy_Reserve(AdjacencyCopy *copy, int32_t nodes, int64_t entries, uint32_t payload);
 
+// What an entry hook answers: flags of its own, which the fill gathers over
+// every entry, and the one that refuses the copy.
+inline constexpr uint32_t kAdjacencyRefuse = 0x80000000u;
+
+// What a fill found: its status, the flags its hook answered for some
+// entry, and how many entries it met at their link's tail.
+struct AdjacencyFilled {
+    uint32_t status = ZT_OK;
+    uint32_t flags = 0;
+    int64_t atTail = 0;
+};
+
 // An entry hook that writes nothing.
 struct AdjacencyNoHook {
-    bool operator()(AdjacencyCopy &, const AdjacencyEntry &) const { return true; }
+    uint32_t operator()(AdjacencyCopy &, const AdjacencyEntry &) const { return 0; }
 };
 
 namespace adjacency_detail {
@@ -107,20 +119,25 @@ inline void fetchAhead(GraphNode *const *nodes, int32_t n, int32_t i, int stage)
 }
 
 template <AdjacencyRules kRules, typename Hook>
-uint32_t fill(const Graph *g, AdjacencyCopy *a, uint32_t payload, Hook &hook) {
+AdjacencyFilled fill(const Graph *g, AdjacencyCopy *a, uint32_t payload, Hook &hook) {
     constexpr bool kEvery = kRules.follow == AdjacencyFollow::Every;
     const int32_t n = std::max(g->nodeCount, 0);
     GraphNode *const *nodes = g->nodes;
-    if (n > 0 && nodes == nullptr && !kRules.skipMissingNodes) return ZT_E_INVALID;
-    if (a->first == nullptr || a->firstRoom < int64_t{n} + 1) return ZT_E_INVALID;
+    if (n > 0 && nodes == nullptr && !kRules.skipMissingNodes) return {ZT_E_INVALID};
+    if (a->first == nullptr || a->firstRoom < int64_t{n} + 1) return {ZT_E_INVALID};
     a->nodeCount = n;
     int64_t *first = a->first;
-    int64_t at = 0;
     if (nodes == nullptr) {
         std::fill(first, first + n + 1, int64_t{0});
-        return ZT_OK;
+        return {};
     }
     const bool withLinks = (payload & kAdjacencyLink) != 0;
+    const GraphNodeBlock block(g);
+    // The hook's flags and the count at the tails stay in registers: a
+    // figure kept in memory from entry to entry would make every entry wait
+    // on the loads of the one before.
+    int64_t at = 0, atTail = 0;
+    uint32_t flags = 0;
     // A node's adjacency array, its links and their records are each a miss
     // of their own: they are asked for sixteen, eight and four nodes ahead,
     // so that the copy waits on none of them.
@@ -132,19 +149,22 @@ uint32_t fill(const Graph *g, AdjacencyCopy *a, uint32_t payload, Hook &hook) {
         const GraphNode *u = nodes[i];
         if (u == nullptr) [[unlikely]] {
             if constexpr (kRules.skipMissingNodes) continue;
-            return ZT_E_INVALID;
+            return {ZT_E_INVALID};
         }
         const int32_t degree = std::max(u->degree, 0);
         if (at + degree > a->capacity &&
             !AdjacencyCopy_Reserve(a, n, std::max(2 * a->capacity, at + degree), payload))
-            return ZT_E_NOMEM;
+            return {ZT_E_NOMEM};
         int32_t *to = a->to;
         GraphLink *const *adjacency = u->adjacency;
+        // A kept entry whose end is missing or outside the graph, found
+        // without a branch and refused once the node is done.
+        bool faults = false;
         for (int32_t k = 0; k < degree; ++k) {
             const GraphLink *link = adjacency[k];
             if (link == nullptr) [[unlikely]] {
                 if constexpr (kRules.skipFaultyEntries) continue;
-                return ZT_E_INVALID;
+                return {ZT_E_INVALID};
             }
             const auto tail = reinterpret_cast<uintptr_t>(link->tail);
             const auto head = reinterpret_cast<uintptr_t>(link->head);
@@ -157,22 +177,24 @@ uint32_t fill(const Graph *g, AdjacencyCopy *a, uint32_t payload, Hook &hook) {
             const uintptr_t mask = uintptr_t{0} - static_cast<uintptr_t>(fromTail);
             const auto *v = reinterpret_cast<const GraphNode *>(tail ^ ((tail ^ head) & mask));
             bool kept = kEvery || fromTail;
-            const int32_t vi = v != nullptr ? Graph_NodeIndex(g, v) : -1;
-            if (kept && static_cast<uint32_t>(vi) >= static_cast<uint32_t>(n)) [[unlikely]] {
-                if constexpr (kRules.skipFaultyEntries) continue;
-                return ZT_E_INVALID;
-            }
+            const int32_t vi = block.indexOf(v);
+            const bool outside = static_cast<uint32_t>(vi) >= static_cast<uint32_t>(n);
+            if constexpr (kRules.skipFaultyEntries) kept = kept && !outside;
+            else
+                faults |= kept && outside;
             if constexpr (kRules.dropLoops) kept = kept && v != u;
             if constexpr (kRules.dropRepeats) kept = kept && (at == first[i] || to[at - 1] != vi);
             to[at] = vi;
             if (withLinks) a->link[at] = const_cast<GraphLink *>(link);
-            if (!hook(*a, AdjacencyEntry{link, at, i, k, vi, fromTail, kept})) [[unlikely]]
-                return ZT_E_INVALID;
+            flags |= hook(*a, AdjacencyEntry{link, at, i, k, vi, fromTail, kept});
+            atTail += fromTail ? 1 : 0;
             at += kept ? 1 : 0;
         }
+        if ((faults || (flags & kAdjacencyRefuse) != 0)) [[unlikely]]
+            return {ZT_E_INVALID};
     }
     first[n] = at;
-    return ZT_OK;
+    return {ZT_OK, flags, atTail};
 }
 
 }  // namespace adjacency_detail
@@ -180,17 +202,20 @@ uint32_t fill(const Graph *g, AdjacencyCopy *a, uint32_t payload, Hook &hook) {
 // Fills the copy from the graph's adjacency arrays, node after node, by the
 // rules, growing to and the payloads of the mask as needed; the copy must
 // have room for the node count's first entries (AdjacencyCopy_Reserve).
-// The hook is called for every entry met (but for the faults left out) as
-//   bool hook(AdjacencyCopy &copy, const AdjacencyEntry &entry)
+// The hook is called for every entry met but a null one as
+//   uint32_t hook(AdjacencyCopy &copy, const AdjacencyEntry &entry)
 // and writes the payloads it keeps at entry.at, reading the arrays from the
-// copy (they may move as the copy grows); an answer of false refuses the
-// copy.  Answers 0, 0x803fc002 (room refused) or 0x803fc003 (a fault under
-// the rules that refuse them, a refusal of the hook); the copy's contents
-// are undefined unless it answers 0.
+// copy (they may move as the copy grows); it answers flags of its own
+// (gathered in the answer's flags), kAdjacencyRefuse to refuse the copy
+// once the node's entries are done.  A hook keeps no figure of its own from
+// entry to entry: what it finds goes into its flags.  The status is 0,
+// 0x803fc002 (room refused) or 0x803fc003 (a fault under the rules that
+// refuse them, a refusal of the hook); the copy's contents are undefined
+// unless it is 0.
 template <AdjacencyRules kRules, typename Hook = AdjacencyNoHook>
-uint32_t AdjacencyCopy_Fill(const Graph *g, AdjacencyCopy *copy, uint32_t payload,
-                            Hook &&hook = Hook{}) {
-    if (g == nullptr || copy == nullptr) return ZT_E_INVALID;
+AdjacencyFilled AdjacencyCopy_Fill(const Graph *g, AdjacencyCopy *copy, uint32_t payload,
+                                   Hook &&hook = Hook{}) {
+    if (g == nullptr || copy == nullptr) return {ZT_E_INVALID};
     if constexpr (kRules.follow == AdjacencyFollow::AsDirected) {
         constexpr auto following = [](AdjacencyFollow follow) {
             AdjacencyRules r = kRules;

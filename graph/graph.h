@@ -92,14 +92,26 @@ inline GraphNode *GraphLink_OtherEnd(const GraphLink *link, const GraphNode *nod
 // The index of one of the graph's nodes.  Nodes 0 to nodeBlockCount - 1
 // are the consecutive items of nodeBlock, so for them the index follows from
 // the address alone, without a load of the node; any other node answers its
-// index field.
+// index field.  GraphNodeBlock reads the block once for a loop over many
+// nodes (its stores may not reach the graph's fields) and answers -1 for a
+// null node.
+struct GraphNodeBlock {
+    uintptr_t start;
+    uint64_t bytes;
+    explicit GraphNodeBlock(const Graph *graph)
+        : start(reinterpret_cast<uintptr_t>(graph->nodeBlock)),
+          bytes(graph->nodeBlock != nullptr
+                    ? static_cast<uint64_t>(graph->nodeBlockCount) * sizeof(GraphNode)
+                    : 0) {}
+    int32_t indexOf(const GraphNode *node) const {
+        const uint64_t offset = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(node) - start);
+        if (offset < bytes) [[likely]]
+            return static_cast<int32_t>(offset / sizeof(GraphNode));
+        return node != nullptr ? node->index : -1;
+    }
+};
 inline int32_t Graph_NodeIndex(const Graph *graph, const GraphNode *node) {
-    const uint64_t offset = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(node) -
-                                                  reinterpret_cast<uintptr_t>(graph->nodeBlock));
-    if (graph->nodeBlock != nullptr &&
-        offset < static_cast<uint64_t>(graph->nodeBlockCount) * sizeof(GraphNode))
-        return static_cast<int32_t>(offset / sizeof(GraphNode));
-    return node->index;
+    return GraphNodeBlock(graph).indexOf(node);
 }
 inline GraphNode *GraphLink_To(const GraphLink *link) {
     return link != nullptr ? link->head : nullptr;

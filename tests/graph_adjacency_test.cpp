@@ -62,12 +62,12 @@ void expectTheFilter(Graph *g, Environment *env, const std::string &name) {
     // Room for one entry: the copy grows as it goes and keeps what it has.
     ASSERT_TRUE(ztg::AdjacencyCopy_Reserve(&a, g->nodeCount, 1, ztg::kAdjacencyLink));
     std::vector<Seen> seen;
-    const uint32_t st = ztg::AdjacencyCopy_Fill<kRules>(
+    const ztg::AdjacencyFilled filled = ztg::AdjacencyCopy_Fill<kRules>(
         g, &a, ztg::kAdjacencyLink, [&](AdjacencyCopy &, const AdjacencyEntry &e) {
             seen.push_back(Seen{e.from, e.slot, e.other, e.kept});
-            return true;
+            return e.kept ? 4u : 0u;
         });
-    ASSERT_EQ(st, 0u);
+    ASSERT_EQ(filled.status, 0u);
     const auto expected = plainFilter(g, kRules);
     std::vector<Seen> everyEntry;
     for (int32_t i = 0; i < g->nodeCount; ++i) {
@@ -92,6 +92,13 @@ void expectTheFilter(Graph *g, Environment *env, const std::string &name) {
         }
     }
     EXPECT_EQ(keptCount, a.first[g->nodeCount]);
+    // The flags answered are gathered, and the entries met at their tail counted.
+    EXPECT_EQ(filled.flags, keptCount > 0 ? 4u : 0u);
+    int64_t atTail = 0;
+    for (int32_t i = 0; i < g->nodeCount; ++i)
+        for (int32_t k = 0; k < g->nodes[i]->degree; ++k)
+            atTail += g->nodes[i]->adjacency[k]->tail == g->nodes[i] ? 1 : 0;
+    EXPECT_EQ(filled.atTail, atTail);
     ztg::AdjacencyCopy_Free(&a);
 }
 
@@ -161,7 +168,7 @@ TEST(GraphAdjacencyCopy, FaultsAreSkippedOrRefusedByTheRules) {
     a.env = &t.env;
     ASSERT_TRUE(ztg::AdjacencyCopy_Reserve(&a, 4, 8, 0u));
     auto fill = [&](auto rules) {
-        return ztg::AdjacencyCopy_Fill<decltype(rules)::value>(g, &a, 0u);
+        return ztg::AdjacencyCopy_Fill<decltype(rules)::value>(g, &a, 0u).status;
     };
     auto entriesOf = [&](int32_t i) {
         return std::vector<int32_t>(a.to + a.first[i], a.to + a.first[i + 1]);
@@ -210,11 +217,17 @@ TEST(GraphAdjacencyCopy, FaultsAreSkippedOrRefusedByTheRules) {
 
     ASSERT_EQ(fill(Strict{}), 0u);
     EXPECT_EQ(a.first[4], 5);
+    // A refusal of the hook refuses the copy, at the end of the node's entries.
     int32_t calls = 0;
-    EXPECT_EQ(ztg::AdjacencyCopy_Fill<kStrict>(
-                  g, &a, 0u, [&](AdjacencyCopy &, const AdjacencyEntry &) { return ++calls < 3; }),
+    EXPECT_EQ(ztg::AdjacencyCopy_Fill<kStrict>(g, &a, 0u,
+                                               [&](AdjacencyCopy &, const AdjacencyEntry &e) {
+                                                   ++calls;
+                                                   return e.from == 1 ? ztg::kAdjacencyRefuse
+                                                                      : 0u;
+                                               })
+                  .status,
               ZT_E_INVALID);
-    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(calls, g->nodes[0]->degree + g->nodes[1]->degree);
     ztg::AdjacencyCopy_Free(&a);
     Graph_Destroy(g);
     GraphSpec_Free(s);
