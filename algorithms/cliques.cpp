@@ -25,6 +25,7 @@
 #include "frame/kind_table.h"
 #include "frame/options_object.h"
 #include "frame/run_timer.h"
+#include "graph/adjacency_copy.h"
 #include "graph/graph.h"
 #include "graph/graph_mem.h"
 
@@ -97,16 +98,16 @@ struct ListAdjacency {
 };
 
 struct Search {
-    const Environment *env = nullptr;
+    Environment *env = nullptr;
     const CliqueOptions *options = nullptr;
     CliqueResult *result = nullptr;
     RunTimer *limitTimer = nullptr;
     int32_t nodeCount = 0;
     int32_t maxDegree = 0;
 
-    // Neighbours of every node, sorted, without the node itself or repeats.
-    int64_t *start = nullptr;
-    int32_t *nb = nullptr;
+    // Neighbours of every node (first, to), sorted, without the node itself
+    // or repeats.
+    ztg::AdjacencyCopy neighbours;
 
     int32_t *position = nullptr;  // per node: its local number in the running root's list, or -1
     uint64_t *bits = nullptr;
@@ -288,8 +289,8 @@ struct Search {
         for (int32_t x = 0; x < k; ++x) position[local[x]] = x;
         for (int32_t x = 0; x < k; ++x) {
             const int32_t u = local[x];
-            const int32_t *first = nb + start[u];
-            const int32_t *last = nb + start[u + 1];
+            const int32_t *first = neighbours.to + neighbours.first[u];
+            const int32_t *last = neighbours.to + neighbours.first[u + 1];
             const int64_t degree = last - first;
             const int32_t lo = x < ne0 ? ne0 : 0;
             uint64_t *row = bits + x * words;
@@ -308,8 +309,8 @@ struct Search {
     }
 
     void root(int32_t i) {
-        const int32_t *local = nb + start[i];
-        const auto k = static_cast<int32_t>(start[i + 1] - start[i]);
+        const int32_t *local = neighbours.to + neighbours.first[i];
+        const auto k = static_cast<int32_t>(neighbours.first[i + 1] - neighbours.first[i]);
         if (k == 0) {
             depth = 1;
             stack[1] = i;
@@ -342,38 +343,31 @@ struct Search {
             fillBits(local, k, ne0, words);
             runRoot(BitAdjacency{bits, words}, local, k, ne0);
         } else {
-            runRoot(ListAdjacency{local, start, nb}, local, k, ne0);
+            runRoot(ListAdjacency{local, neighbours.first, neighbours.to}, local, k, ne0);
         }
     }
 
     // The neighbour lists and the work arrays; false when memory ran out.
     bool prepare(const Graph *graph) {
         const int32_t n = nodeCount;
-        start = ztg::allocArray<int64_t>(env, static_cast<uint64_t>(n) + 1, false);
-        position = ztg::allocArray<int32_t>(env, static_cast<uint64_t>(n) + 1, false);
-        if (start == nullptr || position == nullptr) return false;
         int64_t total = 0;
         for (int32_t v = 0; v < n; ++v) total += GraphNode_Degree(Graph_GetNode(graph, v));
-        nb = ztg::allocArray<int32_t>(env, static_cast<uint64_t>(total) + 1, false);
-        if (nb == nullptr) return false;
-        int64_t e = 0;
+        neighbours.env = env;
+        if (!ztg::AdjacencyCopy_Reserve(&neighbours, n, total + 1, 0u)) return false;
+        position = ztg::allocArray<int32_t>(env, static_cast<uint64_t>(n) + 1, false);
+        if (position == nullptr) return false;
+        constexpr ztg::AdjacencyRules kNeighbours{.follow = ztg::AdjacencyFollow::Every,
+                                                  .dropLoops = true,
+                                                  .dropRepeats = true,
+                                                  .skipMissingNodes = true,
+                                                  .skipFaultyEntries = true};
+        if (ztg::AdjacencyCopy_Fill<kNeighbours>(graph, &neighbours, 0u).status != ZT_OK)
+            return false;
+        const int64_t *start = neighbours.first;
         for (int32_t v = 0; v < n; ++v) {
-            start[v] = e;
             position[v] = -1;
-            const GraphNode *node = Graph_GetNode(graph, v);
-            const int32_t degree = GraphNode_Degree(node);
-            for (int32_t p = 0; p < degree; ++p) {
-                const GraphLink *link = GraphNode_GetLink(node, p);
-                const GraphNode *other = link != nullptr ? GraphLink_OtherEnd(link, node) : nullptr;
-                if (other == nullptr) continue;
-                const int32_t w = other->index;
-                if (w == v || w < 0 || w >= n) continue;
-                if (e > start[v] && nb[e - 1] == w) continue;
-                nb[e++] = w;
-            }
-            maxDegree = std::max(maxDegree, static_cast<int32_t>(e - start[v]));
+            maxDegree = std::max(maxDegree, static_cast<int32_t>(start[v + 1] - start[v]));
         }
-        start[n] = e;
         const uint64_t deep = static_cast<uint64_t>(maxDegree) + 2;
         rootList = ztg::allocArray<int32_t>(env, deep, false);
         stack = ztg::allocArray<int32_t>(env, deep, false);
@@ -388,9 +382,9 @@ struct Search {
     void release() {
         if (lists != nullptr)
             for (int32_t d = 0; d < maxDegree + 2; ++d) ztg::poolFree(env, lists[d]);
-        void *arrays[] = {start, nb,      position, bits,  rootList,
-                          stack, scratch, frames,   lists, listCapacity};
+        void *arrays[] = {position, bits, rootList, stack, scratch, frames, lists, listCapacity};
         for (void *a : arrays) ztg::poolFree(env, a);
+        ztg::AdjacencyCopy_Free(&neighbours);
     }
 };
 
