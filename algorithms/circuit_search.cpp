@@ -84,8 +84,8 @@ struct CycleWork {
     bool sorted;            // every node's entries ascend (the store keeps them so)
     bool simple;            // no node has two entries in a row to one node
     int32_t *from;          // per entry: the node whose entry it is
-    int64_t *bNext;    // per entry: the next entry of the same B-list
-    uint8_t *inB;      // per entry: its tail is in its head's B-list through it
+    int64_t *bNext;         // per entry: the next entry of the same B-list
+    uint8_t *inB;           // per entry: its tail is in its head's B-list through it
     // Undirected graphs: hashes of the path read forwards and backwards, per
     // depth, and the set of the cycles kept since the current start.
     uint64_t *forward;
@@ -226,7 +226,7 @@ struct CircuitContext {
     int32_t s = 0;
     bool nodeSums = false;
     bool linkSums = false;
-    bool hashing = false;       // undirected, and the kept set decides on reversals
+    bool hashing = false;  // undirected, and the kept set decides on reversals
     // The path in bytes, eight to a word, while a small part is searched on
     // masks and its cycles go to a store in bytes; null otherwise.
     uint64_t *pathWords = nullptr;
@@ -666,8 +666,8 @@ struct CircuitContext {
         // Byte d of the words is the node at depth d (a little-endian word
         // holds its bytes in that order).
         uint64_t words[kMaskNodes / 8] = {};
-        const bool byWords =
-            result->byteForm != 0 && options->store != 0 && std::endian::native == std::endian::little;
+        const bool byWords = result->byteForm != 0 && options->store != 0 &&
+                             std::endian::native == std::endian::little;
         pathWords = byWords ? words : nullptr;
         // A cycle of a directed graph without node sums or a callback is
         // bounded by its length alone: closed here, without the general call.

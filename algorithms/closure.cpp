@@ -19,7 +19,7 @@
 // its adjacency arrays instead of being sorted into them.
 //
 // A link is added only when the closure has none from p to w yet, whatever
-// the spec says about parallel links: with parallel links allowed the run
+// the graph's spec allows for parallel links: with parallel links allowed the run
 // would otherwise add the same links again and again.  A graph with links
 // listed at both ends (direction 2) is directed: successors are the heads of
 // the links that leave a node, and p -> w joins the closure also where

@@ -190,8 +190,8 @@ uint32_t CycleResult_Reserve(CycleResult *r, int32_t count) noexcept {
 uint32_t CycleResult_ReserveBytes(CycleResult *r, int32_t count) noexcept {
     if (r->keptCount >= r->byteLengthCapacity) {
         const uint64_t capacity = r->byteLengthCapacity == 0 ? 1024 : 2 * r->byteLengthCapacity;
-        uint8_t *grown = ztg::reallocArray<uint8_t>(r->env, r->byteLengths,
-                                                    r->byteLengthCapacity, capacity, false);
+        uint8_t *grown = ztg::reallocArray<uint8_t>(r->env, r->byteLengths, r->byteLengthCapacity,
+                                                    capacity, false);
         if (grown == nullptr) return ZT_E_NOMEM;
         r->byteLengths = grown;
         r->byteLengthCapacity = capacity;
@@ -200,8 +200,8 @@ uint32_t CycleResult_ReserveBytes(CycleResult *r, int32_t count) noexcept {
     if (need > r->byteEntryCapacity) {
         uint64_t capacity = r->byteEntryCapacity == 0 ? 4096 : r->byteEntryCapacity;
         while (capacity < need) capacity *= 2;
-        uint8_t *grown = ztg::reallocArray<uint8_t>(r->env, r->byteEntries,
-                                                    r->byteEntryCapacity, capacity, false);
+        uint8_t *grown = ztg::reallocArray<uint8_t>(r->env, r->byteEntries, r->byteEntryCapacity,
+                                                    capacity, false);
         if (grown == nullptr) return ZT_E_NOMEM;
         r->byteEntries = grown;
         r->byteEntryCapacity = capacity;

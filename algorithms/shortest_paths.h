@@ -88,7 +88,7 @@ struct ShortPathResult {
     int32_t status;  // result 700
     double cpuSeconds;
     double realSeconds;
-    int32_t capacity;  // entries every array holds (at least nodeCount)
+    int32_t capacity;          // entries every array holds (at least nodeCount)
     ShortPathWorkArrays work;  // the last solve's, for their room; freed with the result
 };
 
@@ -216,8 +216,7 @@ uint32_t ShortPath_PrepareLengths(const Graph *graph, Environment *env, int32_t 
 uint32_t GraphShortPath_DijkstraScanned(Graph *graph, const BfsVisitor *visitor, Environment *env,
                                         int32_t source, int32_t *colours, int32_t *predecessors,
                                         double *distances, double *secondLengths, void *user,
-                                        const ShortPathLengthScan &scan,
-                                        ShortPathLinks &links);
+                                        const ShortPathLengthScan &scan, ShortPathLinks &links);
 uint32_t GraphShortPath_BellmanFordScanned(Graph *graph, Environment *env, int32_t useSecondWeight,
                                            int32_t source, int32_t *taken, int32_t *dequeueCounts,
                                            int32_t *predecessors, double *distances,

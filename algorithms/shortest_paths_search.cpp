@@ -456,8 +456,7 @@ uint32_t GraphShortPath_DijkstraMem(Graph *g, const BfsVisitor *vis, Environment
 uint32_t GraphShortPath_DijkstraScanned(Graph *g, const BfsVisitor *vis, Environment *env,
                                         int32_t source, int32_t *colours, int32_t *predecessors,
                                         double *distances, double *secondLengths, void *user,
-                                        const ShortPathLengthScan &scan,
-                                        ShortPathLinks &links) {
+                                        const ShortPathLengthScan &scan, ShortPathLinks &links) {
     if (g == nullptr || colours == nullptr || predecessors == nullptr || distances == nullptr)
         return ZT_E_INVALID;
     const int32_t n = g->nodeCount;

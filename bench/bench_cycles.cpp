@@ -77,7 +77,8 @@ double best(double capSeconds, const std::function<void()> &fn) {
         const double run = kindbench::timed(fn);
         seconds = std::min(seconds, run);
         spent += run;
-        const double budget = k + 1 < kLeastRuns ? capSeconds : std::min(capSeconds, kSteadySeconds);
+        const double budget =
+            k + 1 < kLeastRuns ? capSeconds : std::min(capSeconds, kSteadySeconds);
         if (spent + run > budget) break;
     }
     return seconds;

@@ -78,10 +78,10 @@ using kindbench::secondsSince;
 // child process that ran them can hand it back through a pipe.
 constexpr int kRuns = 3;
 struct Figures {
-    bool ok = false;               // false: the runs failed or their process died
+    bool ok = false;                // false: the runs failed or their process died
     double runSeconds[kRuns] = {};  // build and walk, each run
-    double seconds = 0;            // build and walk, the mean of the runs
-    double walkSeconds = 0;        // the walk alone, the last run
+    double seconds = 0;             // build and walk, the mean of the runs
+    double walkSeconds = 0;         // the walk alone, the last run
     double bytes = 0;
     int64_t checksum = 0;
 };

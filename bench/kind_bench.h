@@ -38,7 +38,6 @@
 #include "zt_graph.h"
 #include "ztarbo.h"
 
-
 namespace kindbench {
 
 // ---- flags ------------------------------------------------------------------------

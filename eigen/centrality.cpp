@@ -173,8 +173,8 @@ uint32_t GraphCentrality_Unsupported() noexcept { return ZT_E_INVALID; }
 
 uint32_t GraphEigen_Solve(int32_t rows, int32_t columns, int32_t, const int32_t *rowStarts,
                           const int32_t *rowLengths, const int32_t *colIndices,
-                          const double *values, CentralityResult *r,
-                          CentralityOptions *o, bool mirrored) noexcept {
+                          const double *values, CentralityResult *r, CentralityOptions *o,
+                          bool mirrored) noexcept {
     if (r == nullptr || o == nullptr || !ztg::envUsable(o->env)) return ZT_E_INVALID;
     Environment *env = o->env;
     ZtPool *pool = env->pool;
@@ -272,10 +272,10 @@ CentralityResult *GraphCentrality_Solve(Graph *graph, CentralityOptions *o,
             SparseMatrix *m = Graph_AdjacencyMatrix(graph, 1, 1.0, &st);
             if (m != nullptr && st == ZT_OK) st = SparseMatrix_Compact(m);
             if (m != nullptr && st == ZT_OK) {
-                st = GraphEigen_Solve(SparseMatrix_NumRows(m), SparseMatrix_NumCols(m), m->nonzeros,
-                                      SparseMatrix_Starts(m), SparseMatrix_Lengths(m),
-                                      SparseMatrix_Indices(m), SparseMatrix_Elements(m), r, o,
-                                      true);
+                st =
+                    GraphEigen_Solve(SparseMatrix_NumRows(m), SparseMatrix_NumCols(m), m->nonzeros,
+                                     SparseMatrix_Starts(m), SparseMatrix_Lengths(m),
+                                     SparseMatrix_Indices(m), SparseMatrix_Elements(m), r, o, true);
                 SparseMatrix_Destroy(m);
                 if (st != ZT_OK) {
                     setStatus(status, st);

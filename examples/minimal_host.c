@@ -188,8 +188,8 @@ int main(void) {
     uint64_t major = 0, minor = 0, record[ZT_BUILD_RECORD_WORDS];
     ztextver(&toolkit, &major, &minor);
     ztvercn1(record);
-    printf("%s, exports %llu.%llu\n", (const char *)(uintptr_t)record[0],
-           (unsigned long long)major, (unsigned long long)minor);
+    printf("%s, exports %llu.%llu\n", (const char *)(uintptr_t)record[0], (unsigned long long)major,
+           (unsigned long long)minor);
 
     /* 2. The extension and its entry slots. */
     Extension *ext = ztarbo(&toolkit, &session);

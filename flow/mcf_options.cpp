@@ -95,13 +95,12 @@ uint32_t McfOptions_GetDouble(const McfOptions *options, int32_t id, double *val
 }
 
 uint32_t McfOptions_SetDouble(McfOptions *options, int32_t id, double value) noexcept {
-    return optionsSet(options, static_cast<uint32_t>(id), value, doubleField,
-                      [](uint32_t which, double v) {
-                          const auto tolerance = static_cast<int32_t>(which);
-                          return (tolerance != ZT_MCF_OPT_OPT_TOL &&
-                                  tolerance != ZT_MCF_OPT_FEAS_TOL) ||
-                                 toleranceUsable(v);
-                      });
+    return optionsSet(
+        options, static_cast<uint32_t>(id), value, doubleField, [](uint32_t which, double v) {
+            const auto tolerance = static_cast<int32_t>(which);
+            return (tolerance != ZT_MCF_OPT_OPT_TOL && tolerance != ZT_MCF_OPT_FEAS_TOL) ||
+                   toleranceUsable(v);
+        });
 }
 
 }  // namespace zt

@@ -538,14 +538,16 @@ extern "C" Graph *Graph_Create(GraphSpec *spec, int32_t nodeCount, uint32_t *sta
         // The capacities are hints: the pools grow their blocks past them.
         g->nodePool = MemPool_CreateGrowing(env, sizeof(GraphNode),
                                             static_cast<uint64_t>(g->nodeCapacity), false);
-        g->linkPool = MemPool_CreateGrowing(env, sizeof(GraphLink),
-                                            linkPoolItems(g->linkCapacity), false);
+        g->linkPool =
+            MemPool_CreateGrowing(env, sizeof(GraphLink), linkPoolItems(g->linkCapacity), false);
         g->links = allocLargeArray<GraphLink *>(env, static_cast<uint64_t>(g->linkCapacity), false);
         if (g->nodePool == nullptr || g->linkPool == nullptr || g->links == nullptr)
             st = ZT_E_NOMEM;
         else
-            MemPool_SetSide(g->nodePool, sizeof(GraphLink *) * static_cast<uint64_t>(adjacencySlotSize(
-                                             g->nodeCapacity, g->linkCapacity, spec->direction)));
+            MemPool_SetSide(
+                g->nodePool,
+                sizeof(GraphLink *) * static_cast<uint64_t>(adjacencySlotSize(
+                                          g->nodeCapacity, g->linkCapacity, spec->direction)));
     }
     if (st == ZT_OK) g->spec = GraphSpec_Copy(spec, &st);
     if (st == ZT_OK) st = registerFlags(g, spec);

@@ -223,8 +223,8 @@ MemBlock *nearItem(const MemPool *pool, uint64_t part, uint64_t parts, uint64_t 
         part >= parts)
         return nullptr;
     auto *block = static_cast<MemBlock *>(pool->blocks->head->value);
-    *item = static_cast<uint64_t>(static_cast<unsigned __int128>(part) * block->itemsPerBlock /
-                                  parts);
+    *item =
+        static_cast<uint64_t>(static_cast<unsigned __int128>(part) * block->itemsPerBlock / parts);
     return block;
 }
 

@@ -699,8 +699,10 @@ TEST_F(AssignTest, MatrixSolvesReachTheAssignmentOfTheSteps) {
         double (*cost)(int32_t i, int32_t j, std::mt19937 &rng);  // from 1
     };
     const Case cases[] = {
-        {"i * j", 120, 120, 1e-6, [](int32_t i, int32_t j, std::mt19937 &) { return double(i * j); }},
-        {"i * j tall", 97, 61, 1e-6, [](int32_t i, int32_t j, std::mt19937 &) { return double(i * j); }},
+        {"i * j", 120, 120, 1e-6,
+         [](int32_t i, int32_t j, std::mt19937 &) { return double(i * j); }},
+        {"i * j tall", 97, 61, 1e-6,
+         [](int32_t i, int32_t j, std::mt19937 &) { return double(i * j); }},
         {"(i * j) mod 5", 90, 130, 1e-6,
          [](int32_t i, int32_t j, std::mt19937 &) { return double((i * j) % 5); }},
         {"i + j", 75, 75, 1e-6, [](int32_t i, int32_t j, std::mt19937 &) { return double(i + j); }},

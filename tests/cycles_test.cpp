@@ -383,10 +383,9 @@ TEST_F(CycleTest, EverySolveOnAnInstanceReadsAsOnAFreshOne) {
         Graph *graph;
         int32_t mode, store;
     } steps[] = {
-        {k6, 0, 1},         {triangle, 0, 1}, {k6, 0, 0},         {tree, 0, 1},
-        {k6, 1, 1},         {k6, 0, 1},       {k6Among300, 0, 1}, {k6, 0, 1},
-        {k6Among300, 0, 1}, {tree, 1, 1},     {k6, 1, 0},         {square, 0, 1},
-        {triangle, 1, 1},
+        {k6, 0, 1}, {triangle, 0, 1},   {k6, 0, 0},       {tree, 0, 1},       {k6, 1, 1},
+        {k6, 0, 1}, {k6Among300, 0, 1}, {k6, 0, 1},       {k6Among300, 0, 1}, {tree, 1, 1},
+        {k6, 1, 0}, {square, 0, 1},     {triangle, 1, 1},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(testing::Message() << "nodes " << Graph_NodeCount(step.graph) << ", mode "

@@ -65,8 +65,9 @@ TEST(EigKernels, ProductWithoutValuesMatchesUnitValuesBitwise) {
     for (int32_t i = 0; i < m.n; ++i) {
         const auto b = static_cast<size_t>(m.starts[static_cast<size_t>(i)]);
         const auto e = static_cast<size_t>(m.starts[static_cast<size_t>(i) + 1]);
-        if (i != 7) cols.insert(cols.end(), m.cols.begin() + static_cast<int64_t>(b),
-                                m.cols.begin() + static_cast<int64_t>(e));
+        if (i != 7)
+            cols.insert(cols.end(), m.cols.begin() + static_cast<int64_t>(b),
+                        m.cols.begin() + static_cast<int64_t>(e));
         if (i == 8) cols.insert(cols.end(), {3, 3});
         starts.push_back(static_cast<int32_t>(cols.size()));
     }

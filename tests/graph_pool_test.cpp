@@ -152,7 +152,7 @@ TEST(MemPool, NearItemsComeFromTheirShareOrTheLowestFree) {
     EXPECT_EQ(itemOf(MemPool_Alloc(pool)), 1);
     void *nine = static_cast<MemBlock *>(pool->blocks->head->value)->items + 9 * 8;
     ASSERT_EQ(MemPool_Free(pool, nine), 0u);
-    EXPECT_EQ(itemOf(near(2)), 9);     // a freed item of the share is taken again
+    EXPECT_EQ(itemOf(near(2)), 9);  // a freed item of the share is taken again
     EXPECT_EQ(itemOf(MemPool_AllocNear(pool, 9, 4, 3)), 2);  // a part outside: the lowest free
     MemPool_Destroy(pool);
 
@@ -184,8 +184,7 @@ TEST(MemPool, NearItemsComeFromTheirShareOrTheLowestFree) {
                         expected = static_cast<int64_t>(k);
                         break;
                     }
-            if (expected < 0)
-                expected = std::find(used.begin(), used.end(), false) - used.begin();
+            if (expected < 0) expected = std::find(used.begin(), used.end(), false) - used.begin();
             void *p = op == 1 ? MemPool_Alloc(pool) : MemPool_AllocNear(pool, part, 8, window);
             ASSERT_NE(p, nullptr);
             ASSERT_EQ(itemOf(p), expected) << items << " items, step " << step;

@@ -594,9 +594,8 @@ TEST(GraphAddLink, RandomBuildsMatchTheAdjacencyOracle) {
                 g->nodeBlock = nullptr;
                 g->nodeBlockCount = 0;
             }
-            std::mt19937 rng(
-                static_cast<size_t>(direction * 10 + (form == LinkForm::List) + 5 * callerNodes +
-                                    7 * hinted));
+            std::mt19937 rng(static_cast<size_t>(direction * 10 + (form == LinkForm::List) +
+                                                 5 * callerNodes + 7 * hinted));
             std::uniform_int_distribution<int32_t> end(0, 39 + (hinted ? 32 : 0));
             std::map<int32_t, std::vector<std::pair<int32_t, int32_t>>> oracle;  // (other, -serial)
             std::vector<GraphLink *> made;
@@ -743,7 +742,8 @@ TEST(GraphAddLink, ARandomBuildKeepsEachNodesLinksTogether) {
     std::set<std::pair<int32_t, int32_t>> seen;
     std::vector<std::pair<int32_t, int32_t>> ends;
     while (ends.size() < 10 * static_cast<size_t>(kNodes)) {
-        const auto t = static_cast<int32_t>(rng() % kNodes), h = static_cast<int32_t>(rng() % kNodes);
+        const auto t = static_cast<int32_t>(rng() % kNodes),
+                   h = static_cast<int32_t>(rng() % kNodes);
         if (t != h && seen.insert({t, h}).second) ends.push_back({t, h});
     }
     for (const bool batch : {false, true}) {

@@ -914,8 +914,8 @@ TEST_F(ShortPathsAgainstPeers, KeptInstanceReadsTheWeightsOfEachSolve) {
         };
         Instance *kept = makeInstance();
         auto write = [&](Graph *g, size_t k, double w) {
-            *static_cast<double *>(AttrLayout_Value(g->linkLayout, g->links[k]->record,
-                                                    ZT_LATTR_WEIGHT)) = w;
+            *static_cast<double *>(
+                AttrLayout_Value(g->linkLayout, g->links[k]->record, ZT_LATTR_WEIGHT)) = w;
         };
         auto expectFresh = [&](Graph *g, bool undirected, const char *what) {
             ASSERT_EQ(slots().solve(kept, g), 0u) << what;
