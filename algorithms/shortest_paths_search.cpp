@@ -295,8 +295,8 @@ CopyOutcome copyFollowed(const Graph *g, const LengthChecks &checks, bool useSec
     const bool plain = !twoValues && !withSecondLengths;
     constexpr ztg::AdjacencyRules kFollowed{.dropLoops = true, .readsRecords = true};
     const auto fill = [&](auto plainEntries) {
-        const LengthEntries<decltype(plainEntries)::value> entries{
-            weight, weight2, useSecondWeight, twoValues, withSecondLengths};
+        const LengthEntries<decltype(plainEntries)::value> entries{weight, weight2, useSecondWeight,
+                                                                   twoValues, withSecondLengths};
         const ztg::AdjacencyFilled filled =
             ztg::AdjacencyCopy_Fill<kFollowed>(g, copy, payload, entries);
         if (filled.status != ZT_OK) return CopyOutcome{};

@@ -222,8 +222,7 @@ TEST(GraphAdjacencyCopy, FaultsAreSkippedOrRefusedByTheRules) {
     EXPECT_EQ(ztg::AdjacencyCopy_Fill<kStrict>(g, &a, 0u,
                                                [&](AdjacencyCopy &, const AdjacencyEntry &e) {
                                                    ++calls;
-                                                   return e.from == 1 ? ztg::kAdjacencyRefuse
-                                                                      : 0u;
+                                                   return e.from == 1 ? ztg::kAdjacencyRefuse : 0u;
                                                })
                   .status,
               ZT_E_INVALID);
