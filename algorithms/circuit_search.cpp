@@ -246,8 +246,11 @@ struct CircuitContext {
     // The followed adjacency: every entry on an undirected graph, only the
     // links that leave the node on a directed one (direction 1 or 2).
     uint32_t buildAdjacency() {
+        // The copy keeps at most a node's degree of entries, none of a
+        // caller's node whose degree is below zero.
         int64_t total = 0;
-        for (int32_t v = 0; v < n; ++v) total += GraphNode_Degree(Graph_GetNode(graph, v));
+        for (int32_t v = 0; v < n; ++v)
+            total += std::max(GraphNode_Degree(Graph_GetNode(graph, v)), 0);
         const uint64_t e = static_cast<uint64_t>(total > 0 ? total : 1);
         const uint32_t payload = linkSums || direction == ZT_UNDIRECTED ? ztg::kAdjacencyLink : 0u;
         w->adj.env = env;

@@ -133,12 +133,19 @@ enum class Group { ByTail, ByHead, BothEnds };
 // Calls f(t, h) for every link in creation order, t and h its tail and head.
 // The walk reads the link records in the order the store made them, which
 // is mostly the order they lie in memory: a walk over the adjacency arrays
-// would meet each node's links wherever they were made.
+// would meet each node's links wherever they were made.  False when a
+// caller's graph holds a null link, which no pass can count or place.
 template <typename F>
-void forEachLink(const Graph *graph, F &&f) {
+bool forEachLink(const Graph *graph, F &&f) {
+    bool whole = true;
     Graph_ForEachLink(graph, [&](const GraphLink *link) {
+        if (link == nullptr) {
+            whole = false;
+            return;
+        }
         f(Graph_NodeIndex(graph, link->tail), Graph_NodeIndex(graph, link->head));
     });
+    return whole;
 }
 
 // Where a link goes in the groups of a pass: the node whose group holds it
@@ -179,7 +186,8 @@ constexpr int32_t kGroupsAhead = 16;
 // processor's caches.  The slices are in node order, so slice k's pairs
 // fill exactly the groups of its nodes.  Without room for the pairs the
 // entries are scattered straight to their groups.  ZT_E_NOMEM, the degrees
-// left at 0, when there is no room for the groups.
+// left at 0, when there is no room for the groups; ZT_E_INVALID for a graph
+// with a null link.
 uint32_t buildGroups(const Graph *graph, int32_t n, Group group, PassWork &w) {
     const int64_t m = Graph_LinkCount(graph);
     const uint64_t entries =
@@ -198,7 +206,7 @@ uint32_t buildGroups(const Graph *graph, int32_t n, Group group, PassWork &w) {
     int32_t *preds = w.preds;
     const auto inRange = [n](int32_t v) { return v >= 0 && v < n; };
 
-    forEachLink(graph, [&](int32_t t, int32_t h) {
+    const bool whole = forEachLink(graph, [&](int32_t t, int32_t h) {
         if (group == Group::ByHead && inRange(t)) ++degree[t];
         if (group == Group::ByTail && inRange(h)) ++degree[h];
         if (!inRange(t) || !inRange(h)) return;
@@ -208,6 +216,7 @@ uint32_t buildGroups(const Graph *graph, int32_t n, Group group, PassWork &w) {
                 ++start[e.key + 1];
         });
     });
+    if (!whole) return ZT_E_INVALID;
     int64_t *const counts = sliced ? sliceStart : start;
     const int32_t countCount = sliced ? slices : n;
     for (int32_t k = 0; k < countCount; ++k) counts[k + 1] += counts[k];
@@ -304,7 +313,9 @@ uint32_t runPass(Graph *graph, CoreOptions *o, CoreResult *r, RunTimer *timer, P
         undirected ? Group::BothEnds : (pass == Pass::Out ? Group::ByHead : Group::ByTail);
     // The directed degrees come with the neighbour groups; without room for
     // the groups, from a walk over the links.
-    const bool grouped = buildGroups(graph, n, group, w) == ZT_OK;
+    const uint32_t built = buildGroups(graph, n, group, w);
+    if (built == ZT_E_INVALID) return built;
+    const bool grouped = built == ZT_OK;
     if (!grouped) {
         // Predecessors come only from the groups; the other passes can walk
         // the adjacency arrays instead.
@@ -317,10 +328,11 @@ uint32_t runPass(Graph *graph, CoreOptions *o, CoreResult *r, RunTimer *timer, P
     if (undirected) {
         for (int32_t v = 0; v < n; ++v) degree[v] = GraphNode_Degree(Graph_GetNode(graph, v));
     } else if (!grouped) {
-        Graph_ForEachLink(graph, [&](const GraphLink *link) {
-            const int32_t end = Graph_NodeIndex(graph, pass == Pass::Out ? link->tail : link->head);
+        const bool whole = forEachLink(graph, [&](int32_t t, int32_t h) {
+            const int32_t end = pass == Pass::Out ? t : h;
             if (end >= 0 && end < n) ++degree[end];
         });
+        if (!whole) return ZT_E_INVALID;
     }
     int32_t maxDegree = 0;
     for (int32_t v = 0; v < n; ++v)

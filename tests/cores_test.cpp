@@ -200,6 +200,28 @@ TEST_F(CoreTest, GraphWithoutLinks) {
     EXPECT_EQ(intResult(700), 0);
 }
 
+// A caller's graph whose link array holds a null entry is refused by every
+// pass, whatever the direction: no pass can count or place that link.
+TEST_F(CoreTest, NullLinkInTheLinkArrayIsRefused) {
+    struct Case {
+        int32_t direction;
+        int32_t mode;
+    } cases[] = {{ZT_UNDIRECTED, 2},
+                 {ZT_DIRECTED_AT_TAIL, 1},
+                 {ZT_DIRECTED_AT_TAIL, 2},
+                 {ZT_DIRECTED_AT_BOTH, 3}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "direction " << c.direction << ", mode " << c.mode);
+        Graph *g = graph(4, {{0, 1}, {1, 2}, {2, 0}, {2, 3}}, {c.direction});
+        g->links[1] = nullptr;
+        setInt(kMode, c.mode);
+        EXPECT_EQ(solve(g), ZT_E_INVALID);
+        EXPECT_EQ(intResult(700), -2);
+        EXPECT_TRUE(absent(kOut));
+        EXPECT_TRUE(absent(kIn));
+    }
+}
+
 TEST_F(CoreTest, TimeLimitAndInterrupt) {
     Graph *g = graph(3, {{0, 1}, {1, 2}, {2, 0}}, {ZT_DIRECTED_AT_TAIL});
     setInt(kMode, 3);

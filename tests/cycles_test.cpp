@@ -836,6 +836,23 @@ TEST_F(CycleTest, InterruptStopsTheWorker) {
 
 // ---- the worker and its host --------------------------------------------------------------
 
+// A caller's node whose degree is below zero lists no links: the search
+// follows the other nodes' links as if it had none.
+TEST_F(CycleTest, NodeOfNegativeDegreeListsNoLinks) {
+    for (int32_t direction : {ZT_DIRECTED_AT_TAIL, ZT_UNDIRECTED}) {
+        SCOPED_TRACE(direction);
+        // 0 -> 1 -> 2 -> 0 and 2 -> 3 -> 2; node 3 lists nothing.
+        Graph *g = graph(4, {{0, 1}, {1, 2}, {2, 0}, {2, 3}, {3, 2}},
+                         {direction, false, direction != ZT_UNDIRECTED});
+        g->nodes[3]->degree = -5;
+        allCycles();
+        ASSERT_EQ(solve(g), 0u);
+        EXPECT_EQ(intResult(700), 0);
+        EXPECT_EQ(cycles(), (std::vector<Cycle>{{0, 1, 2, 0}}));
+        g->nodes[3]->degree = 1;
+    }
+}
+
 TEST_F(CycleTest, WorkerStackFollowsTheLinkCount) {
     EXPECT_EQ(zt::GraphCycle_StackBytes(99999), 10u << 20);
     EXPECT_EQ(zt::GraphCycle_StackBytes(100000), 100u << 20);
