@@ -79,10 +79,10 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
         return ZT_E_NOMEM;
     std::fill(parts.upper, parts.upper + (m + n), 1.0);
     std::fill(parts.origin, parts.origin + (m + n), int64_t{-1});
-    // The symmetric graph carries the link values (its spec is the
-    // digraph's), and a starting tour given on the arcs (option 222) is read
-    // from them: each arc's value goes to its link and the twin links, which
-    // every symmetric tour takes, hold 1.0.
+    // The symmetric graph holds link values when the digraph does, and a
+    // starting tour given on the arcs (option 222) is read from them: each
+    // arc's value goes to its link, and the twin links, which every
+    // symmetric tour takes, hold 1.0.
     const bool values = Graph_HasLinkAttr(graph, ZT_LATTR_VALUE) != 0;
 
     double dMin = kTspNoLink, dMax = -kTspNoLink;
