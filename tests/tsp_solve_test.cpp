@@ -676,6 +676,37 @@ TEST_F(TspSolveTest, RefusedAllocationsNeverCrashAndAnswerOutOfMemory) {
     }
 }
 
+TEST_F(TspSolveTest, ARefusedResolveLeavesTheInstanceWhole) {
+    // Every allocation of a re-solve on a larger graph refused in turn (the
+    // first one remakes the support graph for the new node count): the
+    // instance's next solves, on another graph and on that one, still
+    // prove their optima.
+    const auto a = randomArcs(94, 6, 1.0, false), b = randomArcs(95, 10, 0.8, false),
+               c = randomArcs(96, 8, 0.9, false);
+    const double bestB = *heldKarp(10, b, false), bestC = *heldKarp(8, c, false);
+    for (int64_t k = 1;; k += k < 200 ? 1 : 7) {
+        SCOPED_TRACE(k);
+        Instance *i = tsp();
+        setInt(i, 100, 0);
+        exactSolver(i);
+        Graph *gb = make({}, 10, b);
+        ASSERT_EQ(solve(i, make({}, 6, a)), 0u);
+        const int64_t before = host.allocationCount();
+        host.faults().failAllocationAt = k;
+        const uint32_t st = solve(i, gb);
+        host.faults().failAllocationAt = -1;
+        const bool refused = host.allocationCount() - before >= k;
+        EXPECT_TRUE(st == 0 || st == ZT_E_NOMEM || st == ZT_E_INVALID) << st;
+        ASSERT_EQ(solve(i, make({}, 8, c)), 0u);
+        EXPECT_EQ(intResult(i, 700), 3);
+        EXPECT_NEAR(doubleResult(i, 902), bestC, 1e-9);
+        ASSERT_EQ(solve(i, gb), 0u);
+        EXPECT_EQ(intResult(i, 700), 3);
+        EXPECT_NEAR(doubleResult(i, 902), bestB, 1e-9);
+        if (HasFailure() || !refused) break;
+    }
+}
+
 TEST_F(TspSolveTest, EveryRefusedAllocationLeavesAWholeTourOrNone) {
     // Every allocation of a solve refused in turn, on 9-node graphs
     // undirected and directed: a failed call never leaves half a tour, nor
