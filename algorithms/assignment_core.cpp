@@ -123,6 +123,29 @@ private:
     int32_t sinceCheck_ = 0;
 };
 
+// ---- rewrites of the reduction ------------------------------------------------------
+
+// A reduction pass may hand a column back and forth between rows, lowering
+// its price by the gap of the two best reduced costs each time: with costs
+// far larger than their differences (multiples of 1e12 that differ by 1)
+// that takes pseudo-polynomially many rewrites.  A pass therefore rewrites
+// at most its rows times the columns; beyond that an evicted row waits at the
+// end of the free list, as in the other branch, for the next pass or the
+// augmentation, which assign it in polynomial time.
+class RewriteBudget {
+public:
+    RewriteBudget(int32_t rows, int32_t columns)
+        : left_(static_cast<int64_t>(rows) * static_cast<int64_t>(columns)) {}
+    bool take() {
+        if (left_ == 0) return false;
+        --left_;
+        return true;
+    }
+
+private:
+    int64_t left_;
+};
+
 // ---- missing values of the matrix ------------------------------------------------
 
 // The letters I and M mark infinite values, which an assignment cannot take.
@@ -339,6 +362,7 @@ void solveDense(AssignResult *r, const Rows &rows, double tolerance, const Envir
         if (logWrites(logLevel, kLogDetail) && length > 0)
             report<0x82fff2f0u>(env, ZT_SEV_NOTE, length, pass);
         if (!monitor.begin(length)) break;
+        RewriteBudget budget(length, nc);
         int32_t k = 1;
         while (k <= length) {
             monitor.beforeRow();
@@ -372,8 +396,12 @@ void solveDense(AssignResult *r, const Rows &rows, double tolerance, const Envir
                 v[j1] -= u2 - u1;
                 if (i0 != 0) {
                     rowAssign[i0] = 0;
-                    freeRows[k] = i0;
-                    rewrite = true;
+                    if (budget.take()) {
+                        freeRows[k] = i0;
+                        rewrite = true;
+                    } else {
+                        freeRows[++r->freeCount] = i0;
+                    }
                 }
             } else if (i0 != 0) {
                 j1 = j2;
@@ -493,6 +521,7 @@ void solveSparse(AssignResult *r, const SparseRows &rows, double tolerance, cons
         if (logWrites(logLevel, kLogDetail) && length > 0)
             report<0x82fff2f0u>(env, ZT_SEV_NOTE, length, pass);
         if (!monitor.begin(length)) break;
+        RewriteBudget budget(length, r->coreColumns);
         int32_t k = 1;
         while (k <= length) {
             monitor.beforeRow();
@@ -533,8 +562,12 @@ void solveSparse(AssignResult *r, const SparseRows &rows, double tolerance, cons
                 v[j1] -= u2 - u1;
                 if (i0 != 0) {
                     rowAssign[i0] = 0;
-                    freeRows[k] = i0;
-                    rewrite = true;
+                    if (budget.take()) {
+                        freeRows[k] = i0;
+                        rewrite = true;
+                    } else {
+                        freeRows[++r->freeCount] = i0;
+                    }
                 }
             } else if (i0 != 0) {
                 j1 = j2;

@@ -10,8 +10,12 @@
 #include <algorithm>
 #include <bit>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <random>
 #include <vector>
@@ -593,6 +597,58 @@ TEST_F(AssignTest, SmallMatricesMatchBruteForce) {
                 sum += c[static_cast<size_t>(i)]
                         [static_cast<size_t>(o.columnPerRow[static_cast<size_t>(i)])];
         EXPECT_NEAR(sum, o.objective, 1e-9);
+    }
+}
+
+// Costs far larger than their differences (whole multiples of 1e12 plus
+// 0 to 2): the reduction can hand a column back and forth between rows,
+// lowering its price by 1 each time, which without a bound takes some 1e12
+// rewrites.  Matrix and graph solves alike end, each under a time guard, at
+// the brute-force optimum, exact in doubles for these integers.
+TEST_F(AssignTest, CostsFarFromTheirDifferencesEndAtTheOptimum) {
+    setInt(ZT_OPT_LOG_LEVEL, 0);
+    auto within = [](auto &&solve) {
+        auto done = std::async(std::launch::async, solve);
+        if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ADD_FAILURE() << "the solve did not end within 60 s";
+            std::fprintf(stderr, "a solve did not end within its guard: the test program stops\n");
+            std::fflush(nullptr);
+            std::_Exit(1);
+        }
+        return done.get();
+    };
+    const Matrix seen = {
+        {4000000000001, 2000000000000, 4000000000001, 4000000000002, 2000000000002},
+        {4000000000002, 1000000000000, 2000000000002, 3000000000002, 4000000000002},
+        {1000000000002, 1000000000000, 3000000000001, 4000000000000, 3000000000002},
+        {3000000000000, 1, 1000000000000, 2000000000002, 1},
+        {2000000000002, 1000000000002, 2000000000002, 4000000000001, 4000000000002}};
+    std::mt19937 rng(23);
+    std::vector<Matrix> cases{seen};
+    for (int trial = 0; trial < 30; ++trial) {
+        const int32_t rows = 3 + static_cast<int32_t>(rng() % 5);
+        const int32_t columns = 3 + static_cast<int32_t>(rng() % 5);
+        Matrix c(static_cast<size_t>(rows), std::vector<double>(static_cast<size_t>(columns)));
+        for (auto &r : c)
+            for (double &x : r)
+                x = static_cast<double>(rng() % 5) * 1e12 + static_cast<double>(rng() % 3);
+        cases.push_back(c);
+    }
+    for (size_t k = 0; k < cases.size(); ++k) {
+        const Matrix &c = cases[k];
+        const auto rows = static_cast<int32_t>(c.size());
+        const auto columns = static_cast<int32_t>(c[0].size());
+        SCOPED_TRACE(testing::Message() << "case " << k << " " << rows << "x" << columns);
+        const Optimum want = bruteForce(rows, columns, pairsOf(c));
+        const Outcome m = within([&] { return solveMatrix(c); });
+        EXPECT_EQ(m.status, 3);
+        EXPECT_EQ(m.objective, want.cost);
+        expectInjective(m, columns);
+        Graph *g = bipartite(rows, columns, pairsOf(c));
+        const Outcome o = within([&] { return read(slots().solve(inst, g)); });
+        EXPECT_EQ(o.status, 3);
+        EXPECT_EQ(o.objective, want.cost);
+        expectInjective(o, columns);
     }
 }
 

@@ -501,6 +501,43 @@ TEST_F(TspSolveTest, StartingTourFromLinkValues) {
     EXPECT_EQ(solve(j, h), ZT_E_INVALID);
 }
 
+TEST_F(TspSolveTest, StartingTourOnTheArcsOfADigraph) {
+    // The directed tour 0 -> 1 -> ... -> 5 -> 0 as attribute 70 of its arcs
+    // is the start of the symmetric solve on the twins.
+    const int32_t n = 6;
+    const auto arcs = randomArcs(52, n, 1.0, true);
+    const double best = *heldKarp(n, arcs, true);
+    for (int32_t direction : {ZT_DIRECTED_AT_TAIL, ZT_DIRECTED_AT_BOTH})
+        for (int32_t useMilp : {1, 0}) {
+            SCOPED_TRACE(testing::Message() << "direction " << direction << " milp " << useMilp);
+            Shape shape;
+            shape.direction = direction;
+            shape.parallel = direction == ZT_DIRECTED_AT_BOTH;
+            shape.linkValue = true;
+            Graph *g = make(shape, n, arcs);
+            // (A graph listed at both ends also lists the arc k+1 -> k at k.)
+            double length = 0;
+            for (int64_t k = 0; k < g->linkCount; ++k) {
+                GraphLink *l = g->links[k];
+                if (l->head->index != (l->tail->index + 1) % n) continue;
+                GraphLink_SetAttr70(l, g, 1.0);
+                length += GraphLink_Weight(l, g);
+            }
+            Instance *i = tsp();
+            setInt(i, 222, 1);
+            setInt(i, 220, useMilp);
+            ASSERT_EQ(solve(i, g), 0u);
+            ASSERT_EQ(intResult(i, 704), 1);
+            checkTour(i, g);
+            if (useMilp != 0) {
+                EXPECT_EQ(intResult(i, 700), 3);
+                EXPECT_NEAR(doubleResult(i, 902), best, 1e-9);
+            } else {
+                EXPECT_LE(doubleResult(i, 902), length + 1e-9);
+            }
+        }
+}
+
 TEST_F(TspSolveTest, StartTourWithFractionalEntriesOffTheTour) {
     // K5 whose optimal tour 0-2-1-3-4 weighs 1 a link (others 10); the
     // link values hold 1.0 on the tour and 0.6 on link 0-1.  The tour read
@@ -636,6 +673,37 @@ TEST_F(TspSolveTest, RefusedAllocationsNeverCrashAndAnswerOutOfMemory) {
             EXPECT_TRUE(finished()) << k;
         }
         EXPECT_TRUE(succeeded) << useMilp;
+    }
+}
+
+TEST_F(TspSolveTest, ARefusedResolveLeavesTheInstanceWhole) {
+    // Every allocation of a re-solve on a larger graph refused in turn (the
+    // first one remakes the support graph for the new node count): the
+    // instance's next solves, on another graph and on that one, still
+    // prove their optima.
+    const auto a = randomArcs(94, 6, 1.0, false), b = randomArcs(95, 10, 0.8, false),
+               c = randomArcs(96, 8, 0.9, false);
+    const double bestB = *heldKarp(10, b, false), bestC = *heldKarp(8, c, false);
+    for (int64_t k = 1;; k += k < 200 ? 1 : 7) {
+        SCOPED_TRACE(k);
+        Instance *i = tsp();
+        setInt(i, 100, 0);
+        exactSolver(i);
+        Graph *gb = make({}, 10, b);
+        ASSERT_EQ(solve(i, make({}, 6, a)), 0u);
+        const int64_t before = host.allocationCount();
+        host.faults().failAllocationAt = k;
+        const uint32_t st = solve(i, gb);
+        host.faults().failAllocationAt = -1;
+        const bool refused = host.allocationCount() - before >= k;
+        EXPECT_TRUE(st == 0 || st == ZT_E_NOMEM || st == ZT_E_INVALID) << st;
+        ASSERT_EQ(solve(i, make({}, 8, c)), 0u);
+        EXPECT_EQ(intResult(i, 700), 3);
+        EXPECT_NEAR(doubleResult(i, 902), bestC, 1e-9);
+        ASSERT_EQ(solve(i, gb), 0u);
+        EXPECT_EQ(intResult(i, 700), 3);
+        EXPECT_NEAR(doubleResult(i, 902), bestB, 1e-9);
+        if (HasFailure() || !refused) break;
     }
 }
 

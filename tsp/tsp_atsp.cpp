@@ -79,6 +79,11 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
         return ZT_E_NOMEM;
     std::fill(parts.upper, parts.upper + (m + n), 1.0);
     std::fill(parts.origin, parts.origin + (m + n), int64_t{-1});
+    // The symmetric graph holds link values when the digraph does, and a
+    // starting tour given on the arcs (option 222) is read from them: each
+    // arc's value goes to its link, and the twin links, which every
+    // symmetric tour takes, hold 1.0.
+    const bool values = Graph_HasLinkAttr(graph, ZT_LATTR_VALUE) != 0;
 
     double dMin = kTspNoLink, dMax = -kTspNoLink;
     Graph_ForEachLink(graph, [&](const GraphLink *link) {
@@ -112,6 +117,9 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
         }
         const double weight = a <= 0.0 ? w + dConst : w;
         if ((status = GraphLink_SetWeight(copy, symmetric, weight)) != ZT_OK) return;
+        if (values &&
+            (status = GraphLink_SetAttr70(copy, symmetric, GraphLink_Attr70(link, graph))) != ZT_OK)
+            return;
         const int64_t k2 = linkColumn(copy, symmetric);
         parts.origin[k2] = k;
         if (tracing(problem, kTraceSummary)) {
@@ -136,6 +144,7 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
         GraphLink *twin = Graph_AddLink(symmetric, n + i, i, &added);
         if (twin == nullptr || added != ZT_OK) return added != ZT_OK ? added : ZT_E_NOMEM;
         if ((status = GraphLink_SetWeight(twin, symmetric, 0.0)) != ZT_OK) return status;
+        if (values && (status = GraphLink_SetAttr70(twin, symmetric, 1.0)) != ZT_OK) return status;
         const int64_t k2 = linkColumn(twin, symmetric);
         trace(problem, kTraceSummary, u"ALinkId:%lld i:%d -> (%d,%d) wt:0",
               static_cast<long long>(k2), i, i, n + i);

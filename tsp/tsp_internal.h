@@ -51,8 +51,8 @@ inline bool hasLinkIndex(const Graph *graph) {
 }
 
 // Creation steps of the solver objects (module, instance, support graph,
-// components and minimum-cut machinery, cut buffers); shared by creation
-// and by a re-solve that finds option 220 switched on.
+// components and minimum-cut machinery, cut buffers), each made only when
+// missing; shared by creation and by every re-solve with option 220 on.
 uint32_t Tsp_AttachSolver(TspProblem *p) noexcept;
 
 // Initialises a zero-filled problem for graph and options (creation steps).

@@ -113,7 +113,8 @@ uint32_t Tsp_AttachSolver(TspProblem *p) noexcept {
         if (p->conCompOptions == nullptr) return status != ZT_OK ? status : ZT_E_NOMEM;
         ConCompOptions_SetInt(p->conCompOptions, ZT_OPT_LOG_LEVEL, 0);
     }
-    if (p->fracGraph == nullptr || Graph_NodeCount(p->fracGraph) != n) {
+    if (p->fracGraph == nullptr || p->conCompWork == nullptr || p->conCompResult == nullptr ||
+        Graph_NodeCount(p->fracGraph) != n) {
         dropFracGraph(p);
         const uint32_t made = makeFracGraph(p, n);
         if (made != ZT_OK) return made;

@@ -232,8 +232,10 @@ uint32_t Tsp_SolveKept(Graph *graph, TspProblem *problem, TspOptions *options) n
     } else {
         problem->options = options;
         problem->graph = graph;
-        // Option 220 may have been switched on since the problem was made.
-        if (options->useMilp != 0 && problem->milp == nullptr) {
+        // Option 220 may have been switched on since the problem was made,
+        // and a resize refused its memory may have left the support graph
+        // or its components half made: the solver's parts are completed.
+        if (options->useMilp != 0) {
             const uint32_t attached = Tsp_AttachSolver(problem);
             if (attached != ZT_OK) return attached;
         }
