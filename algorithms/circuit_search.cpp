@@ -667,8 +667,9 @@ struct CircuitContext {
         int32_t at[kMaskNodes];
         bool closedAt[kMaskNodes];
         // Byte d of the words is the node at depth d (a little-endian word
-        // holds its bytes in that order).
-        uint64_t words[kMaskNodes / 8] = {};
+        // holds its bytes in that order); the word after the deepest is the
+        // one a cycle through all 64 nodes ends in, where s follows them.
+        uint64_t words[kMaskNodes / 8 + 1] = {};
         const bool byWords = result->byteForm != 0 && options->store != 0 &&
                              std::endian::native == std::endian::little;
         pathWords = byWords ? words : nullptr;

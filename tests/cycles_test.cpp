@@ -563,6 +563,8 @@ TEST_F(CycleTest, LargeAndSmallPartsAsTheLiteralSearch) {
         int64_t countLimit;
     } cases[] = {
         {"directed ring of 70 with chords", 70, ring(70, 5, 9), ZT_DIRECTED_AT_TAIL, kIntMax},
+        // A part of 64 nodes, the most the masks take, closed through all of them.
+        {"directed ring of 64 with a chord", 64, ring(64, 64, 2), ZT_DIRECTED_AT_TAIL, kIntMax},
         {"directed ring of 130 with chords", 130, ring(130, 4, 23), ZT_DIRECTED_AT_TAIL, 500},
         {"undirected ring of 80 with chords", 80, ring(80, 8, 11), ZT_UNDIRECTED, kIntMax},
         {"complete digraph on 7 nodes", 7, complete, ZT_DIRECTED_AT_TAIL, kIntMax},
