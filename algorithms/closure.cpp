@@ -505,10 +505,12 @@ ClosureResult *GraphClosure_Solve(Graph *graph, ClosureOptions *options,
         result->env = env;
         result->status = ZT_STATUS_NOT_SOLVED;
         // The copy's own spec accepts self-loops: every node on a cycle gets one.
+        // It is made in the instance's environment, so that the result does
+        // not depend on the caller's graph pool.
         GraphSpec *spec = graph->spec;
         const int32_t rejectSelfLoops = spec != nullptr ? spec->rejectSelfLoops : 0;
         if (spec != nullptr) spec->rejectSelfLoops = 0;
-        result->closure = Graph_Clone(graph, &st);
+        result->closure = Graph_CloneTo(graph, env, &st);
         if (spec != nullptr) spec->rejectSelfLoops = rejectSelfLoops;
     }
 

@@ -8,9 +8,9 @@
 // as the intermediate u, in order of ascending degree, and every
 // predecessor p of u is linked to every successor w of u.  A link limit
 // bounds the work, and the host's interrupt check is polled once per
-// intermediate.  The closure graph is made in the environment of the
-// caller's graph (its spec copy's), not in the instance's: it must be
-// destroyed (with the instance) before that environment's pool.
+// intermediate.  The closure graph is a copy of the caller's graph, spec
+// included, made in the instance's environment, so that the result does not
+// depend on the caller's graph pool.
 #pragma once
 
 #include <cstddef>

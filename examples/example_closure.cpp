@@ -35,8 +35,7 @@ void exampleClosure(Context &ctx) {
             "A link u->v of the closure says v can be reached from u: 0 reaches every "
             "node, 3 none, and 1 and 2 reach themselves round their cycle.");
     }
-    // The closure graph lives in the graph's environment: the instance (and
-    // the graph with it) goes before that environment's pool.
+    // The closure graph lives in the instance's pool and goes with it.
     if (inst != nullptr) ctx.slots().instanceDestroy(inst);
     if (graph != nullptr) g.destroy(graph);
     g.specFree(spec);

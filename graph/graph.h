@@ -34,6 +34,8 @@ GraphSpec *GraphSpec_Copy(const GraphSpec *spec, uint32_t *status);
 // Copies a spec into another environment (the copy is freed with GraphSpec_Free).
 GraphSpec *GraphSpec_CopyTo(const GraphSpec *spec, Environment *env, uint32_t *status);
 Graph *Graph_Clone(Graph *graph, uint32_t *status);
+// Copies a graph, spec included, into another environment.
+Graph *Graph_CloneTo(Graph *graph, Environment *env, uint32_t *status);
 Graph *Graph_CloneReversed(Graph *graph, Environment *env, uint32_t *status);
 uint32_t Graph_CopyLinkAttrs(Graph *dst, const Graph *src, GraphLink *dstLink,
                              const GraphLink *srcLink, const GraphSpec *spec);

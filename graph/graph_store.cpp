@@ -875,16 +875,28 @@ Graph *Graph_Clone(Graph *g, uint32_t *status) {
     return cloneWith(g, false, status);
 }
 
-Graph *Graph_CloneReversed(Graph *g, Environment *env, uint32_t *status) {
+namespace {
+
+// The copy is made in the given environment through the graph's own spec
+// copy, whose environment is borrowed for the duration of the call.
+Graph *cloneIn(Graph *g, Environment *env, bool reversed, uint32_t *status) {
     if (g == nullptr || g->spec == nullptr || !envUsable(env)) {
         setStatus(status, ZT_E_INVALID);
         return nullptr;
     }
-    // The copy is made in the given environment through the graph's own
-    // spec copy, whose environment is borrowed for the duration of the call.
     Environment *saved = g->spec->env;
     g->spec->env = env;
-    Graph *copy = cloneWith(g, true, status);
+    Graph *copy = cloneWith(g, reversed, status);
     g->spec->env = saved;
     return copy;
+}
+
+}  // namespace
+
+Graph *Graph_CloneTo(Graph *g, Environment *env, uint32_t *status) {
+    return cloneIn(g, env, false, status);
+}
+
+Graph *Graph_CloneReversed(Graph *g, Environment *env, uint32_t *status) {
+    return cloneIn(g, env, true, status);
 }

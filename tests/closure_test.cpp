@@ -351,7 +351,7 @@ TEST_F(ClosureTest, ResultsAndTheClosureGraph) {
     ASSERT_EQ(st, 0u);
     ASSERT_NE(closure, nullptr);
     EXPECT_EQ(Graph_LinkCount(closure), 3);
-    EXPECT_EQ(closure->env, &graphEnv);  // the caller's graph environment
+    EXPECT_EQ(closure->env, inst->priv->env);  // the instance's, not the caller's
     EXPECT_NE(Graph_FindLink(closure, 0, 2, &st), nullptr);
     EXPECT_EQ(g->spec->rejectSelfLoops, 1);  // given back after the copy
     EXPECT_EQ(slots().getResultHandle(inst, 1701, &st), nullptr);
@@ -362,6 +362,32 @@ TEST_F(ClosureTest, ResultsAndTheClosureGraph) {
     double d = -1.0;
     EXPECT_EQ(slots().getDoubleResult(inst, 901, &d), 0u);
     EXPECT_GE(d, 0.0);
+}
+
+// The closure graph lives in the instance's pool: a caller that frees its
+// graph's pool first can still read the result, solve again on another
+// graph (which frees the old result) and destroy the instance.
+TEST_F(ClosureTest, ResultOutlivesTheCallersGraphPool) {
+    Environment callerEnv{};
+    callerEnv.pool = host.createPool("closure_caller_graphs");
+    uint32_t st = 1;
+    GraphSpec *spec = GraphSpec_Create(&callerEnv, &st);
+    ASSERT_NE(spec, nullptr);
+    spec->direction = ZT_DIRECTED_AT_TAIL;
+    Graph *g = Graph_Create(spec, 3, &st);
+    ASSERT_NE(g, nullptr);
+    Graph_AddLink(g, 0, 1, &st);
+    Graph_AddLink(g, 1, 2, &st);
+    ASSERT_EQ(solve(g), 0u);
+    ASSERT_EQ(intResult(ZT_RES_STATUS), ZT_CLOSURE_STATUS_DONE);
+    auto *closure = static_cast<Graph *>(slots().getResultHandle(inst, ZT_RES_CLOSURE_GRAPH, &st));
+    ASSERT_NE(closure, nullptr);
+    ASSERT_EQ(closure->env, inst->priv->env);
+    callerEnv.pool->Destroy(callerEnv.pool);
+
+    EXPECT_EQ(links(), (std::vector<Pair>{{0, 1}, {1, 2}, {0, 2}}));
+    ASSERT_EQ(solve(graph(2, {{1, 0}}, {ZT_DIRECTED_AT_TAIL})), 0u);
+    EXPECT_EQ(links(), (std::vector<Pair>{{1, 0}}));
 }
 
 // Every allocation failing in turn: a failed copy leaves no closure graph,
