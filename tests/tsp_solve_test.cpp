@@ -755,4 +755,44 @@ TEST_F(TspSolveTest, EveryRefusedAllocationLeavesAWholeTourOrNone) {
         }
 }
 
+TEST_F(TspSolveTest, TourReadsAfterTheCallersGraphPoolIsGone) {
+    // The caller frees its graph and the graph's pool before reading the
+    // tour: counts and arrays come from the instance alone.
+    const int32_t n = 7;
+    Environment callerEnv{};
+    callerEnv.pool = host.createPool("tsp_caller_graphs");
+    uint32_t st = 1;
+    GraphSpec *spec = GraphSpec_Create(&callerEnv, &st);
+    ASSERT_NE(spec, nullptr);
+    spec->linkWeight = 1;
+    spec->reqLinkIndex = 1;
+    spec->reqComponents = 1;
+    Graph *g = Graph_Create(spec, n, &st);
+    ASSERT_NE(g, nullptr);
+    for (const Arc &a : randomArcs(71, n, 1.0, false))
+        Graph_AddWeightedLink(g, a.u, a.v, a.w, 0.0, &st);
+    const uint64_t m = static_cast<uint64_t>(g->linkCount);
+    Instance *i = tsp();
+    setInt(i, 220, 0);
+    ASSERT_EQ(solve(i, g), 0u);
+    ASSERT_EQ(intResult(i, 704), 1);
+    checkTour(i, g);
+    auto tour = [&] {
+        std::vector<std::vector<double>> read;
+        for (uint32_t id : {1100u, 1101u, 1103u}) {
+            const std::vector<int32_t> values = intArray(i, id);
+            read.emplace_back(values.begin(), values.end());
+        }
+        read.push_back(doubleArray(i, 1404, static_cast<uint64_t>(n)));
+        read.push_back(doubleArray(i, ZT_TSP_BOUNDS_LOWER, m));
+        read.push_back(doubleArray(i, ZT_TSP_BOUNDS_UPPER, m));
+        return read;
+    };
+    const auto before = tour();
+    Graph_Destroy(g);
+    GraphSpec_Free(spec);
+    callerEnv.pool->Destroy(callerEnv.pool);
+    EXPECT_EQ(tour(), before);
+}
+
 }  // namespace

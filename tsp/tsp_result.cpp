@@ -15,7 +15,7 @@ namespace {
 // Arrays are readable only once a solve produced a tour of the graph.
 bool hasTour(const TspProblem *p) { return p->graph != nullptr && p->numSolutions != 0; }
 
-int32_t nodeCount(const TspProblem *p) { return Graph_NodeCount(p->graph); }
+int32_t nodeCount(const TspProblem *p) { return p->graphNodes; }
 
 }  // namespace
 
@@ -89,7 +89,7 @@ uint32_t TspResult_GetDoubleArray(TspProblem *result, uint32_t id, uint64_t capa
         return ZT_OK;
     }
     if (id != ZT_TSP_BOUNDS_LOWER && id != ZT_TSP_BOUNDS_UPPER) return ZT_E_INVALID;
-    const auto m = static_cast<uint64_t>(Graph_LinkCount(result->graph));
+    const auto m = static_cast<uint64_t>(result->graphLinks);
     if (capacity < m || (buffer == nullptr && m > 0)) return ZT_E_INVALID;
     const double *source = id == ZT_TSP_BOUNDS_LOWER ? result->origColLB : result->origColUB;
     if (source != nullptr && result->boundCapacity >= static_cast<int64_t>(m)) {

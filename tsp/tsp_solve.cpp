@@ -189,6 +189,8 @@ uint32_t tsp::Tsp_SolveMainWith(Graph *graph, TspProblem *problem, TspOptions *o
     if (prepared != ZT_OK) return prepared;
     problem->options = options;
     problem->graph = graph;
+    problem->graphNodes = Graph_NodeCount(graph);
+    problem->graphLinks = Graph_LinkCount(graph);
     uint32_t status = ZT_OK;
     if (Graph_Direction(graph) == ZT_UNDIRECTED) {
         status = Tsp_Driver(problem);
