@@ -39,6 +39,15 @@ struct Shape {
     bool linkList = false;  // links kept in a List instead of the array
 };
 
+// A digraph of the given layout: one listed at both ends takes the reverse
+// arc only with parallel links allowed.
+inline Shape digraphShape(int32_t direction) {
+    Shape shape;
+    shape.direction = direction;
+    shape.parallel = direction == ZT_DIRECTED_AT_BOTH;
+    return shape;
+}
+
 // Length of the best closed tour through all nodes (node 0 fixed first), or
 // nullopt when none exists.  Parallel links count with their lightest weight.
 inline std::optional<double> bruteForce(int32_t n, const std::vector<Arc> &arcs, bool directed) {

@@ -70,11 +70,7 @@ TEST_F(TspSolveTest, SymmetricOptimaMatchBruteForce) {
 TEST_F(TspSolveTest, AsymmetricOptimaMatchBruteForceForBothDirectedLayouts) {
     for (int32_t direction : {ZT_DIRECTED_AT_TAIL, ZT_DIRECTED_AT_BOTH})
         for (int32_t n = 3; n <= 7; ++n) {
-            Shape shape;
-            shape.direction = direction;
-            // A graph listed at both ends takes the reverse arc only with
-            // parallel links allowed.
-            shape.parallel = direction == ZT_DIRECTED_AT_BOTH;
+            const Shape shape = digraphShape(direction);
             Instance *i = tsp();
             solveAndCompare(
                 i, shape, n,
@@ -92,9 +88,7 @@ TEST_F(TspSolveTest, DigraphWithoutADirectedTourHasNoTour) {
     for (int32_t direction : {ZT_DIRECTED_AT_TAIL, ZT_DIRECTED_AT_BOTH})
         for (int32_t useMilp : {1, 0}) {
             SCOPED_TRACE(testing::Message() << "direction " << direction << " milp " << useMilp);
-            Shape shape;
-            shape.direction = direction;
-            shape.parallel = direction == ZT_DIRECTED_AT_BOTH;
+            const Shape shape = digraphShape(direction);
             Instance *i = tsp();
             setInt(i, 220, useMilp);
             Graph *g = make(shape, 4, arcs);
@@ -113,9 +107,7 @@ TEST_F(TspSolveTest, SparseDigraphsAgreeWithHeldKarp) {
     for (int32_t direction : {ZT_DIRECTED_AT_TAIL, ZT_DIRECTED_AT_BOTH})
         for (int32_t n = 4; n <= 9; ++n)
             for (uint32_t seed = 0; seed < 12; ++seed) {
-                Shape shape;
-                shape.direction = direction;
-                shape.parallel = direction == ZT_DIRECTED_AT_BOTH;
+                const Shape shape = digraphShape(direction);
                 const double keep = 0.25 + 0.02 * static_cast<double>(seed % 6);
                 const auto arcs = randomArcs(static_cast<uint32_t>(1000 * n) + seed, n, keep, true);
                 const auto best = heldKarp(n, arcs, true);
@@ -510,9 +502,7 @@ TEST_F(TspSolveTest, StartingTourOnTheArcsOfADigraph) {
     for (int32_t direction : {ZT_DIRECTED_AT_TAIL, ZT_DIRECTED_AT_BOTH})
         for (int32_t useMilp : {1, 0}) {
             SCOPED_TRACE(testing::Message() << "direction " << direction << " milp " << useMilp);
-            Shape shape;
-            shape.direction = direction;
-            shape.parallel = direction == ZT_DIRECTED_AT_BOTH;
+            Shape shape = digraphShape(direction);
             shape.linkValue = true;
             Graph *g = make(shape, n, arcs);
             // (A graph listed at both ends also lists the arc k+1 -> k at k.)
