@@ -786,3 +786,63 @@ TEST_F(TspSolveTest, TourReadsAfterTheCallersGraphPoolIsGone) {
 }
 
 }  // namespace
+
+TEST_F(TspSolveTest, APartCommonToEveryWeightBuysNoProof) {
+    // Every tour has n links (2n on the symmetric graph of a digraph), so a
+    // part common to every weight moves every tour alike and may not change
+    // which one is proved optimal.  Exact solver tolerances, the absolute
+    // gap included: any proof is a whole unit's.
+    const std::vector<Arc> digraph5 = {{0, 1, 18}, {0, 2, 0},  {0, 3, 20}, {0, 4, 5},  {1, 0, 18},
+                                       {1, 2, 7},  {1, 3, 11}, {1, 4, 17}, {2, 0, 4},  {2, 1, 8},
+                                       {2, 3, 0},  {2, 4, 12}, {3, 0, 9},  {3, 1, 16}, {3, 2, 8},
+                                       {3, 4, 8},  {4, 0, 10}, {4, 1, 18}, {4, 2, 10}, {4, 3, 19}};
+    const double best = *bruteForce(5, digraph5, true);
+    ASSERT_EQ(best, 37.0);
+    Shape shape;
+    shape.direction = ZT_DIRECTED_AT_TAIL;
+    for (double common : {0.0, 1e10, 1e11, 1e12}) {
+        SCOPED_TRACE(testing::Message() << "common part " << common);
+        std::vector<Arc> arcs = digraph5;
+        for (Arc &a : arcs) a.w += common;
+        Instance *i = tsp();
+        exactSolver(i);
+        EXPECT_EQ(slots().setSolverDoubleOption(i, 3020, 0.0), 0u);
+        Graph *g = make(shape, 5, arcs);
+        ASSERT_EQ(solveWithin(i, g), 0u);
+        EXPECT_EQ(intResult(i, 700), 3);
+        ASSERT_GE(intResult(i, 704), 1);
+        // Whole weights: a wrong tour is a unit or more away, the rounding
+        // of the sums (and of the digraph's lift) far below one.
+        const double length = 5 * common + best;
+        EXPECT_NEAR(doubleResult(i, 902), length, 16.0 * DBL_EPSILON * length + 1e-9);
+        EXPECT_LE(doubleResult(i, 906), doubleResult(i, 902));
+        EXPECT_GE(doubleResult(i, 906), 5 * common);
+        checkTour(i, g);
+    }
+}
+
+TEST_F(TspSolveTest, K150SharingACommonPartProvesTheSameTour) {
+    // Too large for brute force: the same complete graph with and without
+    // 1e10 added to every weight is proved to the same optimum, moved by
+    // 150 times the common part.
+    const int32_t n = 150;
+    const auto arcs = randomArcs(1, n, 1.0, false);
+    std::optional<double> unshifted;
+    for (double common : {0.0, 1e10}) {
+        SCOPED_TRACE(testing::Message() << "common part " << common);
+        std::vector<Arc> shifted = arcs;
+        for (Arc &a : shifted) a.w += common;
+        Instance *i = tsp();
+        setInt(i, 100, 0);
+        exactSolver(i);
+        EXPECT_EQ(slots().setSolverDoubleOption(i, 3020, 0.0), 0u);
+        Graph *g = make({}, n, shifted);
+        ASSERT_EQ(solveWithin(i, g), 0u);
+        ASSERT_EQ(intResult(i, 700), 3);
+        const double length = doubleResult(i, 902) - n * common;
+        if (!unshifted) unshifted = length;
+        else
+            EXPECT_EQ(length, *unshifted);
+        checkTour(i, g);
+    }
+}

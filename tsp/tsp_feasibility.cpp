@@ -49,17 +49,21 @@ uint32_t SetFracGraph(TspProblem *p, const double *x) noexcept {
 int32_t TSPcb_IsFeasible(ZtMilpCallbackCtx *ctx, void *user, double value, const double *x,
                          int32_t *feasible) {
     auto *p = static_cast<TspProblem *>(user);
-    const double *objective = nullptr;
     int32_t columns = 0;
-    if (const uint32_t a = ctx->model->GetObjective(ctx, &objective); a != 0)
-        return static_cast<int32_t>(a);
     if (const uint32_t a = ctx->model->GetColumnCount(ctx, &columns); a != 0)
         return static_cast<int32_t>(a);
     trace(p, kTraceSteps, u"<--- TSPcb_IsFeasible:");
     *feasible = 0;
     if (tracing(p, kTraceSteps)) {
+        // The solution's length by the links' own weights: the model's
+        // columns hold them less their common part.
+        const Graph *g = p->graph;
         double own = p->options->objOffset;
-        for (int32_t j = 0; j < columns; ++j) own += objective[j] * x[j];
+        int64_t j = 0;
+        Graph_ForEachLink(g, [&](const GraphLink *link) {
+            if (j < columns) own += Tsp_LinkWeight(link, g) * x[j];
+            ++j;
+        });
         reportText(p->env, ZT_SEV_TRACE, u" ObjVal:%10g ThisObj:%10g", value, own);
     }
     uint32_t status = SetFracGraph(p, x);

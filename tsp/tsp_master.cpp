@@ -75,9 +75,36 @@ struct ModelArrays {
 
 double stepSeconds(RunTimer *timer) { return timer != nullptr ? RunTimer_CpuSeconds(timer) : 0.0; }
 
+// Takes the part common to the weights out of the columns; answers what it
+// adds to the objective constant.  Every point of the model meets the n
+// degree rows, which count each column twice, so its columns add up to n;
+// those its bounds fix add up to their fixed values, the others to n less
+// those values.  Each of the others can then give up the smallest weight
+// among them, which the constant carries that many times over: every
+// point's objective stays what it was.  The solver compares reduced costs
+// with tolerances that grow with the costs, and at weights near 1e12 they
+// swallow differences of whole units; the columns now hold only the
+// differences.  A fixed column (a twin link of a digraph's symmetric
+// graph, a link the caller fixed) keeps its weight.
+double takeCommonPart(ModelArrays &a, int64_t m, int32_t n) {
+    auto fixed = [&](int64_t j) { return a.lower[j] == a.upper[j]; };
+    double smallest = DBL_MAX;
+    double fixedSum = 0.0;
+    for (int64_t j = 0; j < m; ++j) {
+        if (fixed(j)) fixedSum += a.lower[j];
+        else
+            smallest = std::min(smallest, a.objective[j]);
+    }
+    if (!(smallest < DBL_MAX) || smallest == 0.0) return 0.0;
+    for (int64_t j = 0; j < m; ++j)
+        if (!fixed(j)) a.objective[j] -= smallest;
+    return smallest * (n - fixedSum);
+}
+
 // BuildTwoMatch: loads the model.  Answers 0, 0x803fc002 or 0x803fc003;
-// lastAnswer receives the load's answer.
-uint32_t buildTwoMatch(TspProblem *p, RunTimer *stepTimer, int32_t *lastAnswer) {
+// lastAnswer receives the load's answer, constant the objective constant
+// that goes with the model's columns.
+uint32_t buildTwoMatch(TspProblem *p, RunTimer *stepTimer, int32_t *lastAnswer, double *constant) {
     if (stepTimer != nullptr) RunTimer_Start(stepTimer);
     const Graph *g = p->graph;
     const int64_t m = Graph_LinkCount(g);
@@ -119,6 +146,7 @@ uint32_t buildTwoMatch(TspProblem *p, RunTimer *stepTimer, int32_t *lastAnswer) 
                 a.senses[i] = ZT_MILP_ROW_EQUAL;
                 a.rhs[i] = 2.0;
             }
+            *constant = p->options->objOffset + takeCommonPart(a, m, n);
             ZtMilp *s = solver(p->milp);
             const uint32_t answer = s->model->LoadProblem(
                 s, m, n, 2 * m, 1, a.objective, a.types, a.lower, a.upper, a.senses, a.rhs,
@@ -132,13 +160,13 @@ uint32_t buildTwoMatch(TspProblem *p, RunTimer *stepTimer, int32_t *lastAnswer) 
     if (status == ZT_E_NOMEM) report<0x827fd006u>(p->env, ZT_SEV_ERROR);
     if (status != ZT_OK) return status;
     trace(p, kTraceSummary, u"Time BuildTwoMatch : %8.3f", stepSeconds(stepTimer));
-    trace(p, kTraceSummary, u"Set MILP objOffset=%g", p->options->objOffset);
+    trace(p, kTraceSummary, u"Set MILP objOffset=%g", *constant);
     return ZT_OK;
 }
 
 // The settings handed to the solver before its solve.  Every call must
 // answer 0; the first that does not ends the phase with 0x803fc003.
-uint32_t applySettings(TspProblem *p, int32_t *lastAnswer) {
+uint32_t applySettings(TspProblem *p, double constant, int32_t *lastAnswer) {
     ZtMilp *s = solver(p->milp);
     TspOptions *o = p->options;
     uint32_t answer = 0;
@@ -149,7 +177,8 @@ uint32_t applySettings(TspProblem *p, int32_t *lastAnswer) {
     };
     auto setInt = [&](int32_t key, int64_t v) { return ok(s->ops->SetIntOption(s, key, v)); };
     auto setDbl = [&](int32_t key, double v) { return ok(s->ops->SetDoubleOption(s, key, v)); };
-    if (!ok(s->ops->SetDoubleAttribute(s, ZT_MILP_ATTR_OBJ_CONSTANT, o->objOffset)))
+    // The solver's objective is the tour's length in the caller's units.
+    if (!ok(s->ops->SetDoubleAttribute(s, ZT_MILP_ATTR_OBJ_CONSTANT, constant)))
         return ZT_E_INVALID;
     if (!setInt(ZT_MILP_INT_PRESOLVE, 0) || !setInt(ZT_MILP_INT_GOMORY_CUTS, 0) ||
         !setInt(ZT_MILP_INT_SCALING, 0))
@@ -263,9 +292,10 @@ MasterOutcome Tsp_RunMasterProblem(TspProblem *p, RunTimer *stepTimer) noexcept 
         out.status = ZT_E_INVALID;
         return out;
     }
-    out.status = buildTwoMatch(p, stepTimer, &out.lastAnswer);
+    double constant = p->options->objOffset;
+    out.status = buildTwoMatch(p, stepTimer, &out.lastAnswer, &constant);
     if (out.status != ZT_OK) return out;
-    out.status = applySettings(p, &out.lastAnswer);
+    out.status = applySettings(p, constant, &out.lastAnswer);
     if (out.status != ZT_OK) return out;
     ZtMilp *s = solver(p->milp);
     auto query = [&](uint32_t answer) {
