@@ -821,6 +821,51 @@ TEST_F(TspSolveTest, APartCommonToEveryWeightBuysNoProof) {
     }
 }
 
+TEST_F(TspSolveTest, BoundsSetAfterTheCallersGraphPoolIsGone) {
+    // Slot 42 counts the links by the result, never through the caller's
+    // graph: bounds set after the caller freed its graph's pool apply to
+    // the kept result alike, whether or not any were set before.
+    const int32_t n = 7;
+    for (bool setBefore : {true, false}) {
+        SCOPED_TRACE(testing::Message() << "bounds set before " << setBefore);
+        Environment callerEnv{};
+        callerEnv.pool = host.createPool("tsp_caller_graphs");
+        uint32_t st = 1;
+        GraphSpec *spec = GraphSpec_Create(&callerEnv, &st);
+        ASSERT_NE(spec, nullptr);
+        spec->linkWeight = 1;
+        spec->reqLinkIndex = 1;
+        spec->reqComponents = 1;
+        Graph *g = Graph_Create(spec, n, &st);
+        ASSERT_NE(g, nullptr);
+        for (const Arc &a : randomArcs(73, n, 1.0, false))
+            Graph_AddWeightedLink(g, a.u, a.v, a.w, 0.0, &st);
+        const int32_t m = static_cast<int32_t>(g->linkCount);
+        ASSERT_EQ(m, 21);
+        Instance *i = tsp();
+        setInt(i, 220, 0);
+        ASSERT_EQ(solve(i, g), 0u);
+        std::vector<double> upper(static_cast<size_t>(m), 1.0);
+        if (setBefore) {
+            ASSERT_EQ(slots().setTspBounds(i, 3, m, nullptr, upper.data()), 0u);
+        }
+        Graph_Destroy(g);
+        GraphSpec_Free(spec);
+        callerEnv.pool->Destroy(callerEnv.pool);
+        upper[4] = 0.0;
+        EXPECT_EQ(slots().setTspBounds(i, 3, m, nullptr, upper.data()), 0u);
+        const int32_t fixed = 6;
+        const double one = 1.0;
+        EXPECT_EQ(slots().setTspBounds(i, 2, 1, &fixed, &one), 0u);
+        // A count short of the kept links is still refused.
+        EXPECT_EQ(slots().setTspBounds(i, 3, m - 1, nullptr, upper.data()), ZT_E_INVALID);
+        EXPECT_EQ(doubleArray(i, ZT_TSP_BOUNDS_UPPER, static_cast<uint64_t>(m)), upper);
+        std::vector<double> lower(static_cast<size_t>(m), 0.0);
+        lower[6] = 1.0;
+        EXPECT_EQ(doubleArray(i, ZT_TSP_BOUNDS_LOWER, static_cast<uint64_t>(m)), lower);
+    }
+}
+
 TEST_F(TspSolveTest, K150SharingACommonPartProvesTheSameTour) {
     // Too large for brute force: the same complete graph with and without
     // 1e10 added to every weight is proved to the same optimum, moved by

@@ -136,6 +136,8 @@ uint32_t Tsp_InitProblem(TspProblem *p, Graph *graph, TspOptions *options) noexc
     const int64_t m = Graph_LinkCount(graph);
     p->env = options->env;
     p->graph = graph;
+    p->graphNodes = n;
+    p->graphLinks = m;
     p->options = options;
     copyOptions(p, options);
     p->nodeCapacity = n;
@@ -196,7 +198,7 @@ uint32_t Tsp_GrowBoundArrays(TspProblem *p, int64_t m) noexcept {
 double *Tsp_MakeBoundArray(TspProblem *p, double *TspProblem::*field, double fill) noexcept {
     double *&array = p->*field;
     if (array != nullptr) return array;
-    const int64_t m = std::max<int64_t>(p->boundCapacity, Graph_LinkCount(p->graph));
+    const int64_t m = std::max<int64_t>(p->boundCapacity, p->graphLinks);
     if (Tsp_GrowBoundArrays(p, m) != ZT_OK) return nullptr;
     array = makeArray<double>(p, m, false);
     if (array == nullptr) return nullptr;
@@ -383,6 +385,8 @@ uint32_t Tsp_ResizeProblem(Graph *graph, TspProblem *p) noexcept {
         p->nodeCapacity = n2;
     }
     p->graph = graph;
+    p->graphNodes = n2;
+    p->graphLinks = m2;
     freeArray(p, p->dist);
     return Tsp_BuildDenseDistances(p);
 }

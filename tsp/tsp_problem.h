@@ -196,8 +196,9 @@ struct TspProblem {
     int32_t nodeCapacity;   // entries of the per-node arrays and pool tours
     int64_t linkCapacity;   // entries of the per-link arrays (cutIndex ... solX)
     int64_t boundCapacity;  // entries of colLB/colUB/origColLB/origColUB
-    // Node and link counts of the graph the last solve ran on, which the
-    // results read: a caller may free its graph's pool before reading them.
+    // Node and link counts of the problem's graph, kept whenever the graph
+    // is set (made, resized, solved), which the results and the bound
+    // setter read: a caller may free its graph's pool before calling them.
     int32_t graphNodes;
     int64_t graphLinks;
 };

@@ -113,7 +113,8 @@ uint32_t setdblarr(TspProblem *result, int32_t which, int64_t count, const int32
                    const double *values) noexcept {
     if (result == nullptr || result->graph == nullptr || values == nullptr) return ZT_E_INVALID;
     if (which != ZT_TSP_BOUNDS_LOWER && which != ZT_TSP_BOUNDS_UPPER) return ZT_E_INVALID;
-    const int64_t m = Graph_LinkCount(result->graph);
+    // The link count kept at the solve: the caller may have freed its graph.
+    const int64_t m = result->graphLinks;
     // A dense call reads one value per link: a count below that would have
     // it read past the caller's array.
     if (indices == nullptr && count < m) return ZT_E_INVALID;
