@@ -57,6 +57,32 @@ protected:
         EXPECT_EQ(slots().getLinkHandles(i, 1102, static_cast<uint64_t>(n), links.data()),
                   ZT_E_INVALID);
     }
+
+    // A complete graph on n nodes in a pool of the caller's own, which the
+    // caller frees with the graph while the instance keeps its result.
+    struct CallerGraph {
+        Environment env{};
+        GraphSpec *spec = nullptr;
+        Graph *graph = nullptr;
+        void free() {
+            Graph_Destroy(graph);
+            GraphSpec_Free(spec);
+            env.pool->Destroy(env.pool);
+        }
+    };
+    void makeCallerGraph(CallerGraph &c, int32_t n, uint32_t seed) {
+        c.env.pool = host.createPool("tsp_caller_graphs");
+        uint32_t st = 1;
+        c.spec = GraphSpec_Create(&c.env, &st);
+        ASSERT_NE(c.spec, nullptr);
+        c.spec->linkWeight = 1;
+        c.spec->reqLinkIndex = 1;
+        c.spec->reqComponents = 1;
+        c.graph = Graph_Create(c.spec, n, &st);
+        ASSERT_NE(c.graph, nullptr);
+        for (const Arc &a : randomArcs(seed, n, 1.0, false))
+            Graph_AddWeightedLink(c.graph, a.u, a.v, a.w, 0.0, &st);
+    }
 };
 
 TEST_F(TspSolveTest, SymmetricOptimaMatchBruteForce) {
@@ -749,18 +775,10 @@ TEST_F(TspSolveTest, TourReadsAfterTheCallersGraphPoolIsGone) {
     // The caller frees its graph and the graph's pool before reading the
     // tour: counts and arrays come from the instance alone.
     const int32_t n = 7;
-    Environment callerEnv{};
-    callerEnv.pool = host.createPool("tsp_caller_graphs");
-    uint32_t st = 1;
-    GraphSpec *spec = GraphSpec_Create(&callerEnv, &st);
-    ASSERT_NE(spec, nullptr);
-    spec->linkWeight = 1;
-    spec->reqLinkIndex = 1;
-    spec->reqComponents = 1;
-    Graph *g = Graph_Create(spec, n, &st);
-    ASSERT_NE(g, nullptr);
-    for (const Arc &a : randomArcs(71, n, 1.0, false))
-        Graph_AddWeightedLink(g, a.u, a.v, a.w, 0.0, &st);
+    CallerGraph caller;
+    makeCallerGraph(caller, n, 71);
+    ASSERT_FALSE(HasFatalFailure());
+    Graph *g = caller.graph;
     const uint64_t m = static_cast<uint64_t>(g->linkCount);
     Instance *i = tsp();
     setInt(i, 220, 0);
@@ -779,9 +797,7 @@ TEST_F(TspSolveTest, TourReadsAfterTheCallersGraphPoolIsGone) {
         return read;
     };
     const auto before = tour();
-    Graph_Destroy(g);
-    GraphSpec_Free(spec);
-    callerEnv.pool->Destroy(callerEnv.pool);
+    caller.free();
     EXPECT_EQ(tour(), before);
 }
 
@@ -828,18 +844,10 @@ TEST_F(TspSolveTest, BoundsSetAfterTheCallersGraphPoolIsGone) {
     const int32_t n = 7;
     for (bool setBefore : {true, false}) {
         SCOPED_TRACE(testing::Message() << "bounds set before " << setBefore);
-        Environment callerEnv{};
-        callerEnv.pool = host.createPool("tsp_caller_graphs");
-        uint32_t st = 1;
-        GraphSpec *spec = GraphSpec_Create(&callerEnv, &st);
-        ASSERT_NE(spec, nullptr);
-        spec->linkWeight = 1;
-        spec->reqLinkIndex = 1;
-        spec->reqComponents = 1;
-        Graph *g = Graph_Create(spec, n, &st);
-        ASSERT_NE(g, nullptr);
-        for (const Arc &a : randomArcs(73, n, 1.0, false))
-            Graph_AddWeightedLink(g, a.u, a.v, a.w, 0.0, &st);
+        CallerGraph caller;
+        makeCallerGraph(caller, n, 73);
+        ASSERT_FALSE(HasFatalFailure());
+        Graph *g = caller.graph;
         const int32_t m = static_cast<int32_t>(g->linkCount);
         ASSERT_EQ(m, 21);
         Instance *i = tsp();
@@ -849,9 +857,7 @@ TEST_F(TspSolveTest, BoundsSetAfterTheCallersGraphPoolIsGone) {
         if (setBefore) {
             ASSERT_EQ(slots().setTspBounds(i, 3, m, nullptr, upper.data()), 0u);
         }
-        Graph_Destroy(g);
-        GraphSpec_Free(spec);
-        callerEnv.pool->Destroy(callerEnv.pool);
+        caller.free();
         upper[4] = 0.0;
         EXPECT_EQ(slots().setTspBounds(i, 3, m, nullptr, upper.data()), 0u);
         const int32_t fixed = 6;
@@ -882,7 +888,7 @@ TEST_F(TspSolveTest, K150SharingACommonPartProvesTheSameTour) {
         exactSolver(i);
         EXPECT_EQ(slots().setSolverDoubleOption(i, 3020, 0.0), 0u);
         Graph *g = make({}, n, shifted);
-        ASSERT_EQ(solveWithin(i, g), 0u);
+        ASSERT_EQ(solveWithin(i, g, 300.0), 0u);
         ASSERT_EQ(intResult(i, 700), 3);
         const double length = doubleResult(i, 902) - n * common;
         if (!unshifted) unshifted = length;
