@@ -217,7 +217,7 @@ void BM_LinKernighan(benchmark::State &state) {
         std::vector<int32_t> tour = w.nnSequence();
         double len = w.length(tour);
         int32_t intr = 0, imp = 0;
-        const double mine = timed([&] { zt::lkRun(p, tour.data(), &len, &intr, &imp); });
+        const double mine = timed([&] { zt::Heur_LkRun(p, tour.data(), &len, &intr, &imp); });
         double peer = 0.0;
         const double peerLen = opt2From(w, w.nnTour, &peer);
         report(state, "Lin-Kernighan", opt2PeerName(w), mine, peer, w.length(tour), peerLen);

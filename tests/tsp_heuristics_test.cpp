@@ -361,7 +361,7 @@ TEST_F(TwoOptTest, InterruptIsCheckedOncePerPassAndOncePerBase) {
     for (int32_t r = 0; r < 100 && imp != 0; ++r) {
         int32_t i2 = 0, i3 = 0;
         ASSERT_EQ(zt::HeurIntersectingPair(p, t.data(), &len, &intr, &i2), 0u);
-        ASSERT_EQ(zt::lkRun(p, t.data(), &len, &intr, &i3), 0u);
+        ASSERT_EQ(zt::Heur_LkRun(p, t.data(), &len, &intr, &i3), 0u);
         imp = i2 | i3;
     }
     int32_t calls = 0;
@@ -370,7 +370,7 @@ TEST_F(TwoOptTest, InterruptIsCheckedOncePerPassAndOncePerBase) {
     ASSERT_EQ(zt::HeurIntersectingPair(p, t.data(), &len, &intr, &imp), 0u);
     EXPECT_EQ(calls, 1);
     calls = 0;
-    ASSERT_EQ(zt::lkRun(p, t.data(), &len, &intr, &imp), 0u);
+    ASSERT_EQ(zt::Heur_LkRun(p, t.data(), &len, &intr, &imp), 0u);
     EXPECT_EQ(calls, 40);
     EXPECT_EQ(imp, 0);
     env.interruptFn = nullptr;
@@ -402,7 +402,7 @@ TEST_F(LinKernighanTest, FastSearchGivesTheChainsOfTheLiteralSearch) {
             std::vector<int32_t> fast = start, slow = start;
             double lf = tourLength(g, start), ls = lf;
             int32_t intr = 0, impF = 0, impS = 0;
-            ASSERT_EQ(zt::lkRun(p, fast.data(), &lf, &intr, &impF), 0u);
+            ASSERT_EQ(zt::Heur_LkRun(p, fast.data(), &lf, &intr, &impF), 0u);
             ASSERT_EQ(zt::Heur_LkRunSearch(p, slow.data(), &ls, &intr, &impS, true), 0u);
             EXPECT_EQ(tourEdges(fast), tourEdges(slow)) << "n=" << c.in.n << " seed=" << s;
             EXPECT_EQ(lf, ls);
@@ -422,14 +422,14 @@ TEST_F(LinKernighanTest, NeverWorseThanItsInputAndTheLengthMatchesTheLinks) {
             const double before = tourLength(g, tour);
             double len = before;
             int32_t intr = 0, imp = 0;
-            ASSERT_EQ(zt::lkRun(p, tour.data(), &len, &intr, &imp), 0u);
+            ASSERT_EQ(zt::Heur_LkRun(p, tour.data(), &len, &intr, &imp), 0u);
             ASSERT_TRUE(isPermutation(tour, in.n));
             EXPECT_LT(len, before);
             EXPECT_EQ(imp, 1);
             EXPECT_NEAR(len, tourLength(g, tour), 1e-9 * before);
             // A second run from its own result does not make it worse.
             const double again = len;
-            ASSERT_EQ(zt::lkRun(p, tour.data(), &len, &intr, &imp), 0u);
+            ASSERT_EQ(zt::Heur_LkRun(p, tour.data(), &len, &intr, &imp), 0u);
             EXPECT_LE(len, again);
         }
     }
@@ -442,7 +442,7 @@ TEST_F(LinKernighanTest, SmallInstancesUsedUpTimeAndInterruptLeaveTheTour) {
     std::vector<int32_t> t3 = {0, 2, 1};
     double l3 = 2.0;
     int32_t intr = 0, imp = 7;
-    EXPECT_EQ(zt::lkRun(q, t3.data(), &l3, &intr, &imp), 0u);
+    EXPECT_EQ(zt::Heur_LkRun(q, t3.data(), &l3, &intr, &imp), 0u);
     EXPECT_EQ(imp, 0);
     EXPECT_EQ(l3, 2.0);
     EXPECT_EQ(t3, (std::vector<int32_t>{0, 2, 1}));
@@ -457,7 +457,7 @@ TEST_F(LinKernighanTest, SmallInstancesUsedUpTimeAndInterruptLeaveTheTour) {
     double len = tourLength(g, t);
     startTimer(p);
     options->maxTime = -1.0;
-    ASSERT_EQ(zt::lkRun(p, t.data(), &len, &intr, &imp), 0u);
+    ASSERT_EQ(zt::Heur_LkRun(p, t.data(), &len, &intr, &imp), 0u);
     EXPECT_EQ(t, original);
     EXPECT_EQ(imp, 0);
     EXPECT_TRUE(traced(u"Lin-Kernighan did not improve the solution."));
@@ -466,16 +466,16 @@ TEST_F(LinKernighanTest, SmallInstancesUsedUpTimeAndInterruptLeaveTheTour) {
     int32_t arg = 0;
     env.interruptFn = interruptAlways;
     env.interruptArg = &arg;
-    ASSERT_EQ(zt::lkRun(p, t.data(), &len, &intr, &imp), 0u);
+    ASSERT_EQ(zt::Heur_LkRun(p, t.data(), &len, &intr, &imp), 0u);
     EXPECT_EQ(intr, 1);
     EXPECT_EQ(t, original);
     env.interruptFn = nullptr;
     env.interruptArg = nullptr;
 
     // Without a tour, and with a tour that repeats a node.
-    EXPECT_EQ(zt::lkRun(p, nullptr, &len, &intr, &imp), ZT_E_INVALID);
+    EXPECT_EQ(zt::Heur_LkRun(p, nullptr, &len, &intr, &imp), ZT_E_INVALID);
     t[0] = t[1];
-    EXPECT_EQ(zt::lkRun(p, t.data(), &len, &intr, &imp), ZT_E_INVALID);
+    EXPECT_EQ(zt::Heur_LkRun(p, t.data(), &len, &intr, &imp), ZT_E_INVALID);
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ int32_t TSPcb_HeurCallback(ZtMilpCallbackCtx *ctx, void *user, int32_t *found, d
     if (tsp->heurCbLastIncumbent > v || tsp->heurCbLastIncumbent > tsp->heurBestSol) {
         tsp->heurCbLastIncumbent = handedBack ? tsp->heurBestSol : v;
         improved = 0;
-        st = lkRun(tsp, seq, &tourLength, &stop, &improved);
+        st = Heur_LkRun(tsp, seq, &tourLength, &stop, &improved);
         if (st != 0) return callbackAnswer(st);
         if (improved != 0) {
             if (int32_t code = rebuild(); code != kTspCbDone) return code;

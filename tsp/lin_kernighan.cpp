@@ -362,8 +362,8 @@ uint32_t lkStep(TspProblem *tsp, int32_t base, int32_t *tour, int32_t *position,
     return 0;
 }
 
-uint32_t lkRun(TspProblem *tsp, int32_t *tour, double *length, int32_t *interrupted,
-               int32_t *improved) noexcept {
+uint32_t Heur_LkRun(TspProblem *tsp, int32_t *tour, double *length, int32_t *interrupted,
+                    int32_t *improved) noexcept {
     return Heur_LkRunSearch(tsp, tour, length, interrupted, improved, false);
 }
 

@@ -102,7 +102,7 @@ uint32_t closeAndImprove(TspProblem *tsp, int32_t *stop, int32_t start, int32_t 
 
     heur::trace(tsp, kTraceDetail, u"Start LK %8.3f", heur::solveCpu(tsp));
     improved = 0;
-    st = lkRun(tsp, tour, &tourLength, stop, &improved);
+    st = Heur_LkRun(tsp, tour, &tourLength, stop, &improved);
     if (st != 0) return st;
     if (*stop != 0) return 0;
     heur::trace(tsp, kTraceDetail, u"Done LK %8.3f", heur::solveCpu(tsp));

@@ -163,7 +163,7 @@ uint32_t TourMergeT(TspProblem *tsp, int32_t *stop) noexcept {
     if (st != 0) return st;
     tourLength = sub->objValue - o->objOffset;
     int32_t improved = 0;
-    st = lkRun(tsp, seq, &tourLength, stop, &improved);
+    st = Heur_LkRun(tsp, seq, &tourLength, stop, &improved);
     if (st != 0) return st;
     if (improved != 0 && tourLength + o->objOffset < tsp->heurBestSol) {
         double vectorLength = 0.0;

@@ -49,7 +49,7 @@ uint32_t solveTree(TspProblem *tsp, TreeSolve *tree, bool degreeLimit) {
 uint32_t improve(TspProblem *tsp, int32_t *stop, int32_t *seq, double tourLength, int32_t s,
                  std::u16string_view accepted, std::u16string_view notBetter) {
     int32_t improved = 0;
-    uint32_t st = lkRun(tsp, seq, &tourLength, stop, &improved);
+    uint32_t st = Heur_LkRun(tsp, seq, &tourLength, stop, &improved);
     if (st != 0) return st;
     if (improved == 0) return 0;
     const double v = tourLength + heur::objOffset(tsp);

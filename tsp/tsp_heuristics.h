@@ -54,10 +54,12 @@ struct LkFlipStack {
 inline constexpr int32_t kLkLevels = 5;
 inline constexpr int32_t kLkBreadth[kLkLevels] = {5, 3, 0, 0, 0};
 
-uint32_t lkRun(TspProblem *tsp, int32_t *tour, double *length, int32_t *interrupted,
-               int32_t *improved) noexcept;
-// lkRun with the choice of search: literalSearch takes the flip-and-undo
-// search for every chain (lkRun takes it only while tracing at level 4),
+// Lin-Kernighan improvement of a tour (a node sequence), with the length
+// kept up to date.
+uint32_t Heur_LkRun(TspProblem *tsp, int32_t *tour, double *length, int32_t *interrupted,
+                    int32_t *improved) noexcept;
+// Heur_LkRun with the choice of search: literalSearch takes the flip-and-undo
+// search for every chain (Heur_LkRun takes it only while tracing at level 4),
 // which gives the same chains as the everyday one.
 uint32_t Heur_LkRunSearch(TspProblem *tsp, int32_t *tour, double *length, int32_t *interrupted,
                           int32_t *improved, bool literalSearch) noexcept;

@@ -56,6 +56,8 @@ inline constexpr int32_t kTourPoolSize = 10;
 //      111 are the driver's own.
 enum : int32_t {
     kTspWorkOptimal = 10,  // proved optimal: the trivial bound, or the solver
+    // The solver's status 12, to which its interface gives no meaning: it
+    // passes on as result 9.
     kTspWorkSolver12 = 12,
     kTspWorkInfeasible = 14,  // no tour can exist
     kTspWorkUnbounded = 16,
