@@ -14,6 +14,7 @@
 #ifndef ZT_GRAPH_H
 #define ZT_GRAPH_H
 
+#include "zt_missing.h"
 #include "ztarbo.h"
 
 #ifdef __cplusplus

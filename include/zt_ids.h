@@ -14,13 +14,14 @@
  * kind as in ZT_KIND_ (ztarbo.h), shortest paths as ZT_SP_.  Types: i32 and
  * f64 options go through the integer and double slots; an array result's
  * length comes from slot 27.  "largest double" is 1.7976931348623157e308,
- * "missing" the plain missing value (top 16 bits all ones, zt_graph.h).
+ * "missing" the plain missing value (ZT_MISSING_BITS of zt_missing.h).
  */
 #ifndef ZT_IDS_H
 #define ZT_IDS_H
 
 #include <stdint.h>
 
+#include "zt_missing.h"
 #include "zt_status.h"
 
 /* ---- option ids shared by the kinds that have them -------------------- */
