@@ -283,6 +283,7 @@ CentralityResult *GraphCentrality_Solve(Graph *graph, CentralityOptions *o,
                 }
             } else {
                 SparseMatrix_Destroy(m);
+                if (st != ZT_OK) r->status = ZT_CENTRALITY_STATUS_FAILED;  // a store refused too
             }
         }
     }

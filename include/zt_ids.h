@@ -76,7 +76,7 @@ enum {
     ZT_ASSIGNMENT_STATUS_OPTIMAL = 3,       /* optimal, every core row on a real pair */
     ZT_ASSIGNMENT_STATUS_BIG_M = 1,         /* assigned, some core rows only on absent pairs */
     ZT_ASSIGNMENT_STATUS_INTERRUPTED = 7,   /* stopped by the interrupt check */
-    ZT_ASSIGNMENT_STATUS_BAD_VALUE = -2,    /* a matrix value infinite (I, M) or too large */
+    ZT_ASSIGNMENT_STATUS_BAD_VALUE = -2,    /* a matrix value infinite (I, M) or too large; a faulty store */
     ZT_ASSIGNMENT_STATUS_NOT_DIRECTED = -4, /* the graph is not directed with links at their tail */
     ZT_ASSIGNMENT_STATUS_TOO_LARGE = -8,    /* a link weight above 1.3407807929943e154 */
     ZT_ASSIGNMENT_STATUS_MISSING = -9,      /* a link weight missing */
