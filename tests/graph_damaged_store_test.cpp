@@ -94,6 +94,16 @@ protected:
         return i;
     }
 
+    // A new instance of the kind whose first solve is on the damaged small
+    // graph; its call status.
+    uint32_t firstSolveDamaged(int32_t kind, Fault f, Instance *&i) {
+        Graph *g = sound(kind);
+        i = instanceOf(kind);
+        uint32_t call = 1;
+        damaged(g, f, [&] { call = slots().solve(i, g); });
+        return call;
+    }
+
     // Damages g, runs solve, and mends g for its destruction.
     void damaged(Graph *g, Fault f, const std::function<void()> &solve) {
         GraphNode *zero = g->nodes[0], *one = g->nodes[1];
@@ -161,11 +171,8 @@ TEST_F(GraphDamagedStore, EveryKindRefusesWhatItReads) {
 TEST_F(GraphDamagedStore, LinkCountPastTheArrayIsRefusedBeforeAnyKind) {
     for (int32_t kind = ZT_KIND_FIRST; kind <= ZT_KIND_LAST; ++kind) {
         SCOPED_TRACE(testing::Message() << "kind " << kind);
-        Graph *g = sound(kind);
-        Instance *i = instanceOf(kind);
-        uint32_t call = 0;
-        damaged(g, Fault::LinkCountAboveMade, [&] { call = slots().solve(i, g); });
-        EXPECT_EQ(call, ZT_E_INVALID);
+        Instance *i = nullptr;
+        EXPECT_EQ(firstSolveDamaged(kind, Fault::LinkCountAboveMade, i), ZT_E_INVALID);
         EXPECT_EQ(intResult(ZT_RES_STATUS, i), ZT_STATUS_NOT_SOLVED);
     }
 }
@@ -176,10 +183,8 @@ TEST_F(GraphDamagedStore, LinkCountPastTheArrayIsRefusedBeforeAnyKind) {
 TEST_F(GraphDamagedStore, NegativeDegreeListsNoLinks) {
     for (int32_t kind = ZT_KIND_FIRST; kind <= ZT_KIND_LAST; ++kind) {
         SCOPED_TRACE(testing::Message() << "kind " << kind);
-        Graph *g = sound(kind);
-        Instance *i = instanceOf(kind);
-        uint32_t call = 1;
-        damaged(g, Fault::NegativeDegree, [&] { call = slots().solve(i, g); });
+        Instance *i = nullptr;
+        const uint32_t call = firstSolveDamaged(kind, Fault::NegativeDegree, i);
         EXPECT_TRUE(call == 0u || call == ZT_E_INVALID) << call;
     }
 }
