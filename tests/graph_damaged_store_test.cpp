@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "support/solve_fixture.h"
+#include "tests/support/solve_fixture.h"
 #include "zt_ids.h"
 
 namespace {
