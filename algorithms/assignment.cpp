@@ -98,6 +98,18 @@ void reportSummary(const AssignResult *r, const Environment *env, int32_t logLev
     reportSummaryEnd(env, logLevel);
 }
 
+// The column of the node a row node's link leads to; -1 for an entry a
+// caller's store got wrong (no link, an end outside the graph or on the
+// row side), which the set-up refuses.
+int32_t columnAt(const AssignResult *r, const Graph *graph, const GraphNode *node,
+                 const GraphLink *link) {
+    if (link == nullptr) return -1;
+    const int32_t v = Graph_NodeIndex(graph, GraphLink_OtherEnd(link, node));
+    return static_cast<uint32_t>(v) < static_cast<uint32_t>(Graph_NodeCount(graph))
+               ? r->columnOfNode[v]
+               : -1;
+}
+
 // Graph set-up: rows and columns, the number maps and every link of each
 // core row in the order of the core columns.  When the result is transposed
 // the core rows are the column nodes and their pairs are the links that end
@@ -116,7 +128,9 @@ uint32_t setUpGraph(AssignResult *r, Graph *graph) {
     int32_t rows = 0, columns = 0;
     int64_t entries = 0;
     for (int32_t v = 0; v < n; ++v) {
-        const int32_t degree = GraphNode_Degree(Graph_GetNode(graph, v));
+        const GraphNode *node = Graph_GetNode(graph, v);
+        const int32_t degree = node != nullptr ? GraphNode_Entries(node) : 0;
+        if (degree < 0) return ZT_E_INVALID;
         r->rowOfNode[v] = -1;
         r->columnOfNode[v] = -1;
         if (degree > 0) {
@@ -161,8 +175,10 @@ uint32_t setUpGraph(AssignResult *r, Graph *graph) {
             const int32_t degree = GraphNode_Degree(node);
             for (int32_t p = 0; p < degree; ++p) {
                 GraphLink *link = GraphNode_GetLink(node, p);
+                const int32_t column = columnAt(r, graph, node, link);
+                if (column < 0) return ZT_E_INVALID;
                 r->pairLink[e] = link;
-                r->pairColumn[e] = r->columnOfNode[GraphLink_OtherEnd(link, node)->index] + 1;
+                r->pairColumn[e] = column + 1;
                 ++e;
             }
             start[row + 1] = e;
@@ -173,8 +189,9 @@ uint32_t setUpGraph(AssignResult *r, Graph *graph) {
             const GraphNode *node = Graph_GetNode(graph, r->rowNodes[row]);
             const int32_t degree = GraphNode_Degree(node);
             for (int32_t p = 0; p < degree; ++p) {
-                const GraphLink *link = GraphNode_GetLink(node, p);
-                ++start[r->columnOfNode[GraphLink_OtherEnd(link, node)->index] + 1];
+                const int32_t column = columnAt(r, graph, node, GraphNode_GetLink(node, p));
+                if (column < 0) return ZT_E_INVALID;
+                ++start[column + 1];
             }
         }
         for (int32_t c = 0; c < columns; ++c) start[c + 1] += start[c];
@@ -296,6 +313,7 @@ AssignResult *GraphAssign_Solve(Graph *graph, AssignOptions *options, uint32_t *
                 } else {
                     RunTimer_Start(r->timer);
                     callStatus = setUpGraph(r, graph);
+                    if (callStatus == ZT_E_INVALID) r->status = ZT_ASSIGNMENT_STATUS_BAD_VALUE;
                     if (callStatus == ZT_OK && !allocateWorkArrays(r)) callStatus = ZT_E_NOMEM;
                     addTimerSeconds(r, r->timer);
                 }

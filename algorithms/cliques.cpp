@@ -347,7 +347,11 @@ struct Search {
         }
     }
 
-    // The neighbour lists and the work arrays; false when memory ran out.
+    // A node whose degree its adjacency array cannot hold, met by prepare.
+    bool refusedStore = false;
+
+    // The neighbour lists and the work arrays; false when memory ran out or
+    // the store was refused (refusedStore).
     bool prepare(const Graph *graph) {
         const int32_t n = nodeCount;
         int64_t total = 0;
@@ -361,8 +365,9 @@ struct Search {
                                                   .dropRepeats = true,
                                                   .skipMissingNodes = true,
                                                   .skipFaultyEntries = true};
-        if (ztg::AdjacencyCopy_Fill<kNeighbours>(graph, &neighbours, 0u).status != ZT_OK)
-            return false;
+        const uint32_t filled = ztg::AdjacencyCopy_Fill<kNeighbours>(graph, &neighbours, 0u).status;
+        refusedStore = filled == ZT_E_INVALID;
+        if (filled != ZT_OK) return false;
         const int64_t *start = neighbours.first;
         for (int32_t v = 0; v < n; ++v) {
             position[v] = -1;
@@ -586,8 +591,12 @@ CliqueResult *GraphClique_Solve(Graph *graph, CliqueOptions *options, uint32_t *
             if (search.limitTimer != nullptr) {
                 RunTimer_Start(search.limitTimer);
                 if (!search.prepare(graph)) {
-                    report<0x803fc002u>(env, ZT_SEV_ERROR);
-                    callStatus = ZT_E_NOMEM;
+                    if (search.refusedStore) {
+                        callStatus = ZT_E_INVALID;
+                    } else {
+                        report<0x803fc002u>(env, ZT_SEV_ERROR);
+                        callStatus = ZT_E_NOMEM;
+                    }
                 } else {
                     for (int32_t i = 0; i < n; ++i) {
                         search.timeCheck();

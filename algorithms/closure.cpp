@@ -493,17 +493,27 @@ ClosureResult *GraphClosure_Solve(Graph *graph, ClosureOptions *options,
         order = allocArray<DegreeItem>(env, slots, false);
         if (inDegrees == nullptr || order == nullptr) st = ZT_E_NOMEM;
     }
+    bool faulty = false;  // a node whose degree its adjacency array cannot hold
     if (st == ZT_OK) {
-        for (int32_t i = 0; i < n; ++i)
-            order[i] = DegreeItem{GraphNode_Degree(Graph_GetNode(graph, i)), i};
-        Sort_QuickSort(order, static_cast<uint64_t>(n), sizeof(DegreeItem), compareDegrees);
-        Graph_InDegrees(graph, inDegrees, 0, nullptr);
+        for (int32_t i = 0; i < n; ++i) {
+            const GraphNode *node = Graph_GetNode(graph, i);
+            const int32_t degree = node != nullptr ? GraphNode_Entries(node) : 0;
+            faulty = faulty || degree < 0;
+            order[i] = DegreeItem{degree, i};
+        }
+        if (!faulty) {
+            Sort_QuickSort(order, static_cast<uint64_t>(n), sizeof(DegreeItem), compareDegrees);
+            Graph_InDegrees(graph, inDegrees, 0, nullptr);
+        }
         result = static_cast<ClosureResult *>(ztg::poolAlloc(env, sizeof(ClosureResult), true));
         if (result == nullptr) st = ZT_E_NOMEM;
     }
     if (st == ZT_OK) {
         result->env = env;
         result->status = ZT_STATUS_NOT_SOLVED;
+        if (faulty) st = ZT_E_INVALID;
+    }
+    if (st == ZT_OK) {
         // The copy's own spec accepts self-loops: every node on a cycle gets one.
         // It is made in the instance's environment, so that the result does
         // not depend on the caller's graph pool.
@@ -542,11 +552,20 @@ ClosureResult *GraphClosure_Solve(Graph *graph, ClosureOptions *options,
                 if (st == ZT_OK) st = c.mark(t, h);
             });
         }
+        // The entries the run follows, counted once; an entry without a
+        // link or with an end outside the graph refuses the store.
         for (int32_t i = 0; st == ZT_OK && i < n; ++i) {
             const GraphNode *node = Graph_GetNode(graph, i);
             int32_t k = 0;
-            for (int32_t j = 0; j < node->degree; ++j)
-                k += c.follows(node->adjacency[j], node) ? 1 : 0;
+            for (int32_t j = 0; j < node->degree && st == ZT_OK; ++j) {
+                const GraphLink *link = node->adjacency[j];
+                const GraphNode *other = link != nullptr ? GraphLink_OtherEnd(link, node) : nullptr;
+                if (other == nullptr ||
+                    static_cast<uint32_t>(other->index) >= static_cast<uint32_t>(n))
+                    st = ZT_E_INVALID;
+                else
+                    k += c.follows(link, node) ? 1 : 0;
+            }
             c.followed[i] = k;
         }
         poolFree(env, inDegrees);

@@ -326,7 +326,11 @@ uint32_t runPass(Graph *graph, CoreOptions *o, CoreResult *r, RunTimer *timer, P
         w.preds = nullptr;
     }
     if (undirected) {
-        for (int32_t v = 0; v < n; ++v) degree[v] = GraphNode_Degree(Graph_GetNode(graph, v));
+        for (int32_t v = 0; v < n; ++v) {
+            const GraphNode *node = Graph_GetNode(graph, v);
+            degree[v] = node != nullptr ? GraphNode_Entries(node) : 0;
+            if (degree[v] < 0) return ZT_E_INVALID;
+        }
     } else if (!grouped) {
         const bool whole = forEachLink(graph, [&](int32_t t, int32_t h) {
             const int32_t end = pass == Pass::Out ? t : h;
@@ -358,6 +362,7 @@ uint32_t runPass(Graph *graph, CoreOptions *o, CoreResult *r, RunTimer *timer, P
     bucket[0] = 0;
 
     bool normal;
+    bool faulty = false;  // a node whose degree its adjacency array cannot hold
     if (w.preds != nullptr) {
         const int64_t *start = w.predStart;
         const int32_t *preds = w.preds;
@@ -367,7 +372,8 @@ uint32_t runPass(Graph *graph, CoreOptions *o, CoreResult *r, RunTimer *timer, P
     } else {
         normal = peel(n, w, o, r, timer, [&](int32_t v, auto &&f) {
             const GraphNode *node = Graph_GetNode(graph, v);
-            const int32_t count = node->degree;
+            const int32_t count = GraphNode_Entries(node);
+            faulty = faulty || count < 0;
             GraphLink *const *adjacency = node->adjacency;
             for (int32_t k = 0; k < count; ++k) {
                 const GraphLink *link = adjacency[k];
@@ -377,6 +383,7 @@ uint32_t runPass(Graph *graph, CoreOptions *o, CoreResult *r, RunTimer *timer, P
             }
         });
     }
+    if (faulty) return ZT_E_INVALID;
     if (!normal) return ZT_OK;
 
     int32_t largest = 0;

@@ -201,7 +201,8 @@ uint32_t setUp(Work &w, Graph *graph) {
     w.heap.size = n;
     for (int32_t i = 0; i < n; ++i) {
         const GraphNode *node = Graph_GetNode(graph, i);
-        const int32_t degree = GraphNode_Degree(node);
+        const int32_t degree = node != nullptr ? GraphNode_Entries(node) : 0;
+        if (degree < 0) return ZT_E_INVALID;
         EntryList &list = w.lists[i];
         if (!reserve(env, list, degree)) return ZT_E_NOMEM;
         for (int32_t k = 0; k < degree; ++k) {

@@ -71,10 +71,13 @@ uint32_t GraphShortPath_Run(Graph *g, ShortPathOptions *o, ShortPathResult *r) {
     ShortPathLengthScan scan;
     ShortPathLinks links;
     links.adopt(&r->work);
-    if (weighted)
-        ShortPath_PrepareLengths(g, env, o->useSecondWeight,
-                                 o->useSecondWeight != 0 || o->secondLengths != 0 ? 1 : 0,
-                                 r->secondLengths != nullptr, false, &links, &scan);
+    // A store the copy refuses is searched by neither method.
+    const uint32_t prepared =
+        weighted
+            ? ShortPath_PrepareLengths(g, env, o->useSecondWeight,
+                                       o->useSecondWeight != 0 || o->secondLengths != 0 ? 1 : 0,
+                                       r->secondLengths != nullptr, false, &links, &scan)
+            : ZT_OK;
     const bool negative = weighted && scan.negative;
 
     BfsVisitor stopAtSink{};
@@ -83,7 +86,9 @@ uint32_t GraphShortPath_Run(Graph *g, ShortPathOptions *o, ShortPathResult *r) {
     const bool stopping = sink != kShortPathUnset;
 
     uint32_t answer;
-    if (negative) {
+    if (prepared == ZT_E_INVALID && g->nodes != nullptr) {
+        answer = ZT_E_INVALID;
+    } else if (negative) {
         answer = GraphShortPath_BellmanFordScanned(g, env, o->useSecondWeight, source, r->colours,
                                                    r->dequeueCounts, r->predecessors, r->distances,
                                                    r->secondLengths, r->queue, scan);

@@ -200,8 +200,9 @@ struct ShortPathLinks : ShortPathWorkArrays {
 // weighted search follows into links and makes the scan of the lengths
 // (exactly as ShortPath_ScanLengths answers it; only a graph with a length
 // the checks object to is scanned again in creation order, which decides
-// their verdicts).  0, or 0x803fc002 with the scan made all the same and
-// links left empty.
+// their verdicts).  0, or 0x803fc002 (room refused) or 0x803fc003 (a store
+// the copy refuses: an entry it cannot follow, a degree above its array's
+// room) with the scan made all the same and links left empty.
 uint32_t ShortPath_PrepareLengths(const Graph *graph, Environment *env, int32_t useSecondWeight,
                                   int32_t checkSecondWeights, bool withSecondLengths,
                                   bool withLinks, ShortPathLinks *links, ShortPathLengthScan *scan);

@@ -253,6 +253,7 @@ namespace {
 struct CopyOutcome {
     int64_t checked = -1;
     bool suspect = false;
+    uint32_t status = ZT_E_NOMEM;  // of the copy: a refused store is 0x803fc003
 };
 
 // The entries' lengths, written as the copy meets the links.  Every entry
@@ -299,8 +300,8 @@ CopyOutcome copyFollowed(const Graph *g, const LengthChecks &checks, bool useSec
                                                                    twoValues, withSecondLengths};
         const ztg::AdjacencyFilled filled =
             ztg::AdjacencyCopy_Fill<kFollowed>(g, copy, payload, entries);
-        if (filled.status != ZT_OK) return CopyOutcome{};
-        return CopyOutcome{filled.atTail, (filled.flags & kSuspect) != 0};
+        if (filled.status != ZT_OK) return CopyOutcome{-1, false, filled.status};
+        return CopyOutcome{filled.atTail, (filled.flags & kSuspect) != 0, ZT_OK};
     };
     return plain ? fill(std::true_type{}) : fill(std::false_type{});
 }
@@ -342,7 +343,7 @@ uint32_t ShortPath_PrepareLengths(const Graph *g, Environment *env, int32_t useS
         *scan = ShortPath_ScanLengths(g, useSecondWeight, checkSecondWeights);
     if (copied.checked < 0) {
         ztg::AdjacencyCopy_Free(copy);
-        return ZT_E_NOMEM;
+        return copied.status;
     }
     return ZT_OK;
 }
@@ -588,7 +589,8 @@ uint32_t GraphShortPath_BellmanFordScanned(Graph *g, Environment *env, int32_t u
             return kShortPathMsgNegativeCycle;
         }
         if (!(d < kInfiniteDistance)) continue;
-        const int32_t degree = u->degree;
+        const int32_t degree = GraphNode_Entries(u);
+        if (degree < 0) return ZT_E_INVALID;
         GraphLink **adjacency = u->adjacency;
         for (int32_t k = 0; k < degree; ++k) {
             GraphLink *link = adjacency[k];

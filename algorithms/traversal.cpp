@@ -170,7 +170,8 @@ uint32_t depthFirst(Graph *g, const DfsVisitor *vis, int32_t start, void *user) 
         while (stack->top >= 0) {
             GraphNode *u = static_cast<GraphNode *>(stack->items[stack->top]);
             const int32_t ui = indexOf(u);
-            const int32_t degree = u->degree;
+            const int32_t degree = GraphNode_Entries(u);
+            if (degree < 0) return finish(ZT_E_INVALID);
             GraphLink **adjacency = u->adjacency;
             int32_t k = position[ui];
             if (k == 0) {
@@ -335,11 +336,12 @@ uint32_t GraphBFS_Traverse(Graph *g, const BfsVisitor *vis, Environment *env, in
         if (const GraphNode *third = ahead(2)) __builtin_prefetch(third->adjacency);
         if (const GraphNode *second = ahead(1)) {
             GraphLink *const *adjacency = second->adjacency;
-            for (int32_t k = 0, d = second->degree; k < d; ++k) __builtin_prefetch(adjacency[k]);
+            for (int32_t k = 0, d = GraphNode_Entries(second); k < d; ++k)
+                __builtin_prefetch(adjacency[k]);
         }
         if (const GraphNode *next = ahead(0)) {
             GraphLink *const *adjacency = next->adjacency;
-            for (int32_t k = 0, d = next->degree; k < d; ++k) {
+            for (int32_t k = 0, d = GraphNode_Entries(next); k < d; ++k) {
                 const GraphLink *link = adjacency[k];
                 const GraphNode *v = link != nullptr ? GraphLink_OtherEnd(link, next) : nullptr;
                 if (v == nullptr) continue;
@@ -349,7 +351,8 @@ uint32_t GraphBFS_Traverse(Graph *g, const BfsVisitor *vis, Environment *env, in
             }
         }
         ZT_VISIT(ExamineVertex, u);
-        const int32_t degree = u->degree;
+        const int32_t degree = GraphNode_Entries(u);
+        if (degree < 0) return finish(ZT_E_INVALID);
         GraphLink **adjacency = u->adjacency;
         const int32_t ui = u->index;
         for (int32_t k = 0; k < degree; ++k) {

@@ -9,14 +9,16 @@
 #include <cstdarg>
 #include <cstdint>
 
+#include "zt_missing.h"
+
 namespace zt {
 
-// ---- missing values
-inline constexpr uint64_t kMissingTopMask = 0xFFFF000000000000ull;
-inline constexpr uint64_t kMissingBits = 0xFFFFD10000000000ull;            // '.'
-inline constexpr uint64_t kMissingUnderscoreBits = 0xFFFFD20000000000ull;  // '_' and '-'
-inline constexpr uint64_t kMissingABits = 0xFFFFBE0000000000ull;  // 'A'; one less per letter
-inline constexpr uint64_t kMissingZBits = 0xFFFFA50000000000ull;  // 'Z'
+// ---- missing values, as the host-facing header names them
+inline constexpr uint64_t kMissingTopMask = ZT_MISSING_TOP_MASK;
+inline constexpr uint64_t kMissingBits = ZT_MISSING_BITS;                       // '.'
+inline constexpr uint64_t kMissingUnderscoreBits = ZT_MISSING_UNDERSCORE_BITS;  // '_' and '-'
+inline constexpr uint64_t kMissingABits = ZT_MISSING_A_BITS;  // 'A'; one less per letter
+inline constexpr uint64_t kMissingZBits = ZT_MISSING_Z_BITS;  // 'Z'
 
 inline constexpr double kMissing = std::bit_cast<double>(kMissingBits);
 

@@ -283,6 +283,7 @@ CentralityResult *GraphCentrality_Solve(Graph *graph, CentralityOptions *o,
                 }
             } else {
                 SparseMatrix_Destroy(m);
+                if (st == ZT_E_INVALID) r->status = ZT_CENTRALITY_STATUS_FAILED;  // a refused store
             }
         }
     }

@@ -25,9 +25,7 @@ void exampleAssignment(Context &ctx) {
     if (inst == nullptr) return;
 
     // The plain missing value marks the pair (1, 3) as absent.
-    const uint64_t missingBits = 0xFFFFD10000000000ull;
-    double missing = 0.0;
-    std::memcpy(&missing, &missingBits, sizeof missing);
+    const double missing = ZtMissing_Value(ZT_MISSING_BITS);
     const double row0[] = {7, 3, 9, 4};
     const double row1[] = {2, 8, 6, missing};
     const double row2[] = {5, 4, 1, 8};

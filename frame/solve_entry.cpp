@@ -4,6 +4,7 @@
 // leaves any earlier result in place.
 #include "frame/entries.h"
 #include "frame/kind_table.h"
+#include "graph/graph.h"
 
 namespace zt {
 
@@ -33,7 +34,9 @@ uint32_t solveAnew(Instance *instance, const KindOps &row, Solve solve) {
 
 uint32_t Instance_Solve(Instance *instance, Graph *graph) noexcept {
     const KindOps *row = rowWithOptions(instance);
-    if (row == nullptr || graph == nullptr) return ZT_E_INVALID;
+    // A graph whose counts run past its arrays is refused as a null one is:
+    // every kind would read past them.
+    if (row == nullptr || graph == nullptr || !Graph_CountsFit(graph)) return ZT_E_INVALID;
     void *options = instance->options;
     // Kinds that keep their result adapt it to the graph and solve into it.
     if (instance->result != nullptr && row->resizeKept != nullptr && row->solveKept != nullptr) {

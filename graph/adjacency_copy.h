@@ -7,7 +7,8 @@
 // instead of behind two pointers each.
 //
 // Which entries are kept (direction, self-loops, repeated ends, faulty
-// entries) is a rule of the copy, fixed at compile time; the link pointers
+// entries) is a rule of the copy, fixed at compile time; a node whose
+// degree its adjacency array cannot hold is refused whatever the rules; the link pointers
 // are written by the copy, every other payload by the solve's own entry
 // hook, which sees every entry met, kept or not.
 #pragma once
@@ -110,7 +111,7 @@ inline void fetchAhead(GraphNode *const *nodes, int32_t n, int32_t i, int stage)
         __builtin_prefetch(adjacency);
         return;
     }
-    for (int32_t j = 0, d = u->degree; j < d; ++j) {
+    for (int32_t j = 0, d = std::max(GraphNode_Entries(u), 0); j < d; ++j) {
         const GraphLink *link = adjacency[j];
         if (stage == 1) __builtin_prefetch(link);
         else if (link != nullptr)
@@ -151,7 +152,9 @@ AdjacencyFilled fill(const Graph *g, AdjacencyCopy *a, uint32_t payload, Hook &h
             if constexpr (kRules.skipMissingNodes) continue;
             return {ZT_E_INVALID};
         }
-        const int32_t degree = std::max(u->degree, 0);
+        const int32_t degree = GraphNode_Entries(u);
+        if (degree < 0) [[unlikely]]
+            return {ZT_E_INVALID};
         if (at + degree > a->capacity &&
             !AdjacencyCopy_Reserve(a, n, std::max(2 * a->capacity, at + degree), payload))
             return {ZT_E_NOMEM};

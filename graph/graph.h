@@ -84,6 +84,25 @@ inline GraphNode *Graph_GetNode(const Graph *graph, int32_t index) {
 inline int32_t GraphNode_Degree(const GraphNode *node) {
     return node != nullptr ? node->degree : 0;
 }
+// The entries of a node's adjacency array that a walk reads: its degree,
+// 0 for a degree below zero (such a node lists no links), and -1 for a
+// degree its array cannot hold (above its capacity, or entries without an
+// array), which the walks refuse.  It reads the node's own record only, so
+// a walk asks it where it reads the degree.
+inline int32_t GraphNode_Entries(const GraphNode *node) {
+    const int32_t degree = node->degree;
+    if (degree <= 0) return 0;
+    return degree <= node->adjCapacity && node->adjacency != nullptr ? degree : -1;
+}
+// Whether a graph's counts lie within its arrays: the node count within the
+// node array's room and the link count within the link array's (a graph
+// that keeps its links in a list walks the list).  The entry points refuse
+// a graph for which this is false before any kind reads it.
+inline bool Graph_CountsFit(const Graph *graph) {
+    return graph->nodeCount >= 0 && graph->linkCount >= 0 &&
+           (graph->nodes == nullptr || graph->nodeCount <= graph->nodeCapacity) &&
+           (graph->links == nullptr || graph->linkCount <= graph->linkCapacity);
+}
 inline GraphLink *GraphNode_GetLink(const GraphNode *node, int32_t position) {
     if (node == nullptr || position < 0 || position >= node->degree) return nullptr;
     return node->adjacency[position];

@@ -325,10 +325,16 @@ SparseMatrix *Graph_AdjacencyMatrix(const Graph *g, int32_t useWeights, double m
     Environment *env = g->env;
     const int32_t n = g->nodeCount;
     // One entry per adjacency entry: both ends of a link listed at both
-    // ends, a self-loop once.
+    // ends, a self-loop once.  A node whose degree its array cannot hold
+    // refuses the graph; one whose degree is below zero lists nothing.
     int64_t entries = 0;
-    for (int32_t i = 0; i < n; ++i) entries += g->nodes[i] != nullptr ? g->nodes[i]->degree : 0;
-    if (entries > INT32_MAX) {
+    bool faulty = false;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t listed = g->nodes[i] != nullptr ? GraphNode_Entries(g->nodes[i]) : 0;
+        faulty = faulty || listed < 0;
+        entries += listed;
+    }
+    if (faulty || entries > INT32_MAX) {
         setStatus(status, ZT_E_INVALID);
         return nullptr;
     }
@@ -338,7 +344,8 @@ SparseMatrix *Graph_AdjacencyMatrix(const Graph *g, int32_t useWeights, double m
         setStatus(status, ZT_E_NOMEM);
         return nullptr;
     }
-    for (int32_t i = 0; i < n; ++i) degrees[i] = g->nodes[i] != nullptr ? g->nodes[i]->degree : 0;
+    for (int32_t i = 0; i < n; ++i)
+        degrees[i] = g->nodes[i] != nullptr ? GraphNode_Entries(g->nodes[i]) : 0;
     // The rows are written straight into the matrix's slots.
     SparseMatrix *m =
         SparseMatrix_CreateRows(env, 1, n, n, static_cast<int32_t>(entries), degrees, status);
@@ -365,7 +372,16 @@ SparseMatrix *Graph_AdjacencyMatrix(const Graph *g, int32_t useWeights, double m
         for (int32_t k = 0; k < degree; ++k) {
             fetchAhead();
             const GraphLink *link = node->adjacency[k];
-            columns[k] = Graph_NodeIndex(g, GraphLink_OtherEnd(link, node));
+            // An entry without a link, or whose other end is no node of the
+            // graph, has no column: the graph is refused.
+            const int32_t column =
+                link != nullptr ? Graph_NodeIndex(g, GraphLink_OtherEnd(link, node)) : -1;
+            if (static_cast<uint32_t>(column) >= static_cast<uint32_t>(n)) {
+                SparseMatrix_Destroy(m);
+                setStatus(status, ZT_E_INVALID);
+                return nullptr;
+            }
+            columns[k] = column;
             double v = 1.0;
             if (weighted) {
                 v = GraphLink_Weight(link, g);

@@ -846,6 +846,13 @@ Graph *cloneWith(Graph *g, bool reversed, uint32_t *status) {
         }
         const int32_t from = reversed ? link->head->index : link->tail->index;
         const int32_t to = reversed ? link->tail->index : link->head->index;
+        // An end outside the graph would make the copy grow nodes the
+        // graph does not have.
+        if (static_cast<uint32_t>(from) >= static_cast<uint32_t>(g->nodeCount) ||
+            static_cast<uint32_t>(to) >= static_cast<uint32_t>(g->nodeCount)) {
+            st = ZT_E_INVALID;
+            break;
+        }
         uint32_t added = ZT_OK;
         GraphLink *made = Graph_AddLink(copy, from, to, &added);
         if (added != ZT_OK || made == nullptr) st = added == ZT_E_NOMEM ? ZT_E_NOMEM : ZT_E_INVALID;

@@ -14,6 +14,7 @@
 #ifndef ZT_GRAPH_H
 #define ZT_GRAPH_H
 
+#include "zt_missing.h"
 #include "ztarbo.h"
 
 #ifdef __cplusplus
@@ -38,8 +39,10 @@ enum {
 };
 /* Node layout. */
 enum {
-    ZT_NATTR_WEIGHT = 52,  /* double: supply of the flow, node weight */
-    ZT_NATTR_WEIGHT2 = 53, /* double */
+    ZT_NATTR_WEIGHT = 52,  /* double: node weight; the flow's supply, the net outflow
+                              (out less in) the node sends, or its range's lower end */
+    ZT_NATTR_WEIGHT2 = 53, /* double: the upper end of the flow's supply range
+                              (without 53 the supply is 52 exactly) */
     ZT_NATTR_VALUE8 = 54,  /* 8-byte value of the caller */
     ZT_NATTR_VALUE32 = 100, /* 32-bit value of the caller */
     ZT_NATTR_COLOUR = 101  /* 32-bit work colour of the traversals */
@@ -245,8 +248,8 @@ struct NetArrays {
     double *lower;         /* 62 */
     double *upper;         /* 63 */
     double *value;         /* 70 */
-    double *nodeWeight;    /* 52 */
-    double *nodeWeight2;   /* 53 */
+    double *nodeWeight;    /* 52: the flow's supply (net outflow), or its lower end */
+    double *nodeWeight2;   /* 53: the upper end of the supply range, or null */
 };
 
 /* ---- exported operations ---------------------------------------------- */

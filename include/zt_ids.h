@@ -14,13 +14,14 @@
  * kind as in ZT_KIND_ (ztarbo.h), shortest paths as ZT_SP_.  Types: i32 and
  * f64 options go through the integer and double slots; an array result's
  * length comes from slot 27.  "largest double" is 1.7976931348623157e308,
- * "missing" the plain missing value (top 16 bits all ones, zt_graph.h).
+ * "missing" the plain missing value (ZT_MISSING_BITS of zt_missing.h).
  */
 #ifndef ZT_IDS_H
 #define ZT_IDS_H
 
 #include <stdint.h>
 
+#include "zt_missing.h"
 #include "zt_status.h"
 
 /* ---- option ids shared by the kinds that have them -------------------- */
@@ -75,7 +76,7 @@ enum {
     ZT_ASSIGNMENT_STATUS_OPTIMAL = 3,       /* optimal, every core row on a real pair */
     ZT_ASSIGNMENT_STATUS_BIG_M = 1,         /* assigned, some core rows only on absent pairs */
     ZT_ASSIGNMENT_STATUS_INTERRUPTED = 7,   /* stopped by the interrupt check */
-    ZT_ASSIGNMENT_STATUS_BAD_VALUE = -2,    /* a matrix value infinite (I, M) or too large */
+    ZT_ASSIGNMENT_STATUS_BAD_VALUE = -2,    /* a matrix value infinite (I, M) or too large; a faulty store */
     ZT_ASSIGNMENT_STATUS_NOT_DIRECTED = -4, /* the graph is not directed with links at their tail */
     ZT_ASSIGNMENT_STATUS_TOO_LARGE = -8,    /* a link weight above 1.3407807929943e154 */
     ZT_ASSIGNMENT_STATUS_MISSING = -9,      /* a link weight missing */

@@ -8,15 +8,18 @@
 
 #include "frame/entries.h"
 #include "tests/support/frame_fake_kind.h"
+#include "zt_graph.h"
 
 namespace {
 
 using fake::ScopedRow;
 using fake::state;
 
+// A graph the fake rows never read; its counts fit its (absent) arrays, as
+// the entry point checks.
 Graph *someGraph() {
-    static int graph = 0;
-    return reinterpret_cast<Graph *>(&graph);
+    static Graph graph{};
+    return &graph;
 }
 
 class FrameDispatch : public fake::FrameTest {

@@ -10,6 +10,7 @@
 #include "frame/journal_handler.h"
 #include "host/zt_standin.h"
 #include "tests/support/frame_fake_kind.h"
+#include "zt_graph.h"
 
 namespace {
 
@@ -145,8 +146,8 @@ TEST_F(FrameInstance, CloneTakesTheExtensionsSettingsAndNoResult) {
     slots().setLineWidth(source, 90);
     slots().setInterruptCheck(source, &argument, stopNow);
     slots().setIntOption(source, 100, 42);
-    int graph = 0;
-    ASSERT_EQ(slots().solve(source, reinterpret_cast<Graph *>(&graph)), 0u);
+    Graph graph{};  // never read by the fake row
+    ASSERT_EQ(slots().solve(source, &graph), 0u);
     ASSERT_NE(source->result, nullptr);
 
     uint32_t status = 0xDEAD;
@@ -196,8 +197,8 @@ TEST_F(FrameInstance, DestroyStopsAtAFailedFree) {
     const int64_t pools = host.livePools();
     Instance *instance = create(ZT_KIND_MST);
     ASSERT_NE(instance, nullptr);
-    int graph = 0;
-    ASSERT_EQ(slots().solve(instance, reinterpret_cast<Graph *>(&graph)), 0u);
+    Graph graph{};  // never read by the fake row
+    ASSERT_EQ(slots().solve(instance, &graph), 0u);
 
     state.resultFreeStatus = 0x11u;
     EXPECT_EQ(slots().instanceDestroy(instance), 0x11u);

@@ -92,6 +92,15 @@ TEST(FrameText, MissingValues) {
     EXPECT_FALSE(zt::IsMissing(-std::numeric_limits<double>::infinity()));
     EXPECT_FALSE(zt::IsMissing(0.0));
     EXPECT_FALSE(zt::IsMissing(-1.0));
+    // The host-facing names of the infinities and the C helpers agree.
+    EXPECT_EQ(bits(zt::Missing_ForLetter(u'I')), ZT_MISSING_I_BITS);
+    EXPECT_EQ(bits(zt::Missing_ForLetter(u'M')), ZT_MISSING_M_BITS);
+    for (uint64_t b : {ZT_MISSING_BITS, ZT_MISSING_I_BITS, ZT_MISSING_M_BITS, ZT_MISSING_Z_BITS}) {
+        EXPECT_EQ(bits(ZtMissing_Value(b)), b);
+        EXPECT_EQ(ZtMissing_Is(ZtMissing_Value(b)), 1);
+    }
+    EXPECT_EQ(ZtMissing_Is(std::numeric_limits<double>::quiet_NaN()), 0);
+    EXPECT_EQ(ZtMissing_Is(1.0), 0);
 }
 
 TEST(FrameText, LengthsAndFill) {

@@ -403,9 +403,11 @@ uint32_t Tsp_BuildDenseDistances(TspProblem *p) noexcept {
     if (dist == nullptr) return ZT_E_NOMEM;
     std::fill(dist, dist + pairs, kTspNoLink);
     Graph_ForEachLink(g, [&](const GraphLink *link) {
-        if (link == nullptr) return;
+        if (link == nullptr || link->tail == nullptr || link->head == nullptr) return;
         const int64_t u = link->tail->index, v = link->head->index;
-        if (u == v) return;
+        // An end outside the graph has no place in the table; the solve
+        // refuses such a store before it reads the table.
+        if (u == v || u < 0 || v < 0 || u >= n || v >= n) return;
         const int64_t a = std::min(u, v), b = std::max(u, v);
         // Of parallel links the lightest counts: a tour takes the cheapest.
         double &slot = dist[b * (b - 1) / 2 + a];

@@ -43,11 +43,39 @@ bool allowsSelfLoops(const Graph *graph) {
 // The refusal messages of a graph the solver does not take; answers the
 // status word it gives, or 0 when the graph is acceptable.  The weights are
 // checked only when asked.
+// Whether every node's adjacency can be walked: its degree within its
+// array's room, every entry a link whose other end is a node of the graph.
+// The solve reads these entries in many places, from the construction
+// heuristics to the cuts; one look beside the weight check spares them each
+// a test of their own.
+bool storeSound(const Graph *graph) {
+    const int32_t n = graph->nodeCount;
+    if (n > 0 && graph->nodes == nullptr) return false;
+    for (int32_t i = 0; i < n; ++i) {
+        const GraphNode *node = graph->nodes[i];
+        if (node == nullptr) return false;
+        const int32_t degree = GraphNode_Entries(node);
+        if (degree < 0) return false;
+        for (int32_t k = 0; k < degree; ++k) {
+            const GraphLink *link = node->adjacency[k];
+            if (link == nullptr || link->tail == nullptr || link->head == nullptr) return false;
+            const int32_t t = Graph_NodeIndex(graph, link->tail);
+            const int32_t h = Graph_NodeIndex(graph, link->head);
+            if (static_cast<uint32_t>(t) >= static_cast<uint32_t>(n) ||
+                static_cast<uint32_t>(h) >= static_cast<uint32_t>(n))
+                return false;
+        }
+    }
+    return true;
+}
+
 int32_t refusal(const Graph *graph, const TspOptions *options, bool checkWeights = true) {
     const Environment *env = options->env;
     const int32_t log = options->logLevel;
     int32_t word = 0;
-    if (allowsSelfLoops(graph)) {
+    if (!storeSound(graph)) {
+        word = ZT_TSP_STATUS_FAILED;
+    } else if (allowsSelfLoops(graph)) {
         if (logWrites(log, kLogSummary)) report<0x82fff3c1u>(env, ZT_SEV_NOTE);
         report<0x82fff0f3u>(env, ZT_SEV_ERROR, text(u"traveling salesman"));
         word = ZT_TSP_STATUS_SELF_LOOPS;
