@@ -24,6 +24,7 @@
 #include "base/text.h"
 #include "graph/graph.h"
 #include "host/zt_standin.h"
+#include "tests/support/fault_sweep.h"
 #include "zt_graph.h"
 #include "ztarbo.h"
 
@@ -1104,26 +1105,26 @@ TEST_F(AssignTest, ProgressMessagesAtLogLevelTwo) {
 
 TEST_F(AssignTest, MemoryFailureDuringSetUp) {
     Graph *g = bipartite(3, 3, {{0, 0, 1}, {1, 1, 1}, {2, 2, 1}});
-    // Fail allocations one after another until the solve gets through; every
-    // failure must leave a readable result or none.
+    // Every failure must leave a readable result or none.
     bool sawResult = false;
-    for (int64_t k = 1; k < 60; ++k) {
-        host.faults().failAllocationAt = k;
-        const uint32_t call = slots().solve(inst, g);
-        host.faults().failAllocationAt = -1;
-        if (call == 0) break;
-        EXPECT_EQ(call, ZT_E_NOMEM) << "allocation " << k;
-        int32_t status = 0;
-        EXPECT_EQ(slots().getIntResult(inst, ZT_RES_STATUS, &status), 0u);
-        if (status != -1) {
-            sawResult = true;
-            EXPECT_EQ(static_cast<uint32_t>(status), ZT_E_NOMEM);
-            const Outcome o = read(ZT_E_NOMEM);
-            for (int32_t c : o.columnPerRow) EXPECT_EQ(c, -1);
-        }
-    }
+    faultsweep::failEachAllocation(
+        host, [&] { return slots().solve(inst, g); },
+        [&](int64_t k, uint32_t call) {
+            EXPECT_EQ(call, ZT_E_NOMEM) << "allocation " << k;
+            int32_t status = 0;
+            EXPECT_EQ(slots().getIntResult(inst, ZT_RES_STATUS, &status), 0u);
+            if (status != -1) {
+                sawResult = true;
+                EXPECT_EQ(static_cast<uint32_t>(status), ZT_E_NOMEM);
+                const Outcome o = read(ZT_E_NOMEM);
+                for (int32_t c : o.columnPerRow) EXPECT_EQ(c, -1);
+            }
+        },
+        [&](uint32_t call) {
+            EXPECT_EQ(call, 0u);
+            EXPECT_EQ(read(0).status, 3);
+        });
     EXPECT_TRUE(sawResult);
-    EXPECT_EQ(read(0).status, 3);
 }
 
 }  // namespace

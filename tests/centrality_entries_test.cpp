@@ -19,6 +19,7 @@
 #include "eigen/centrality.h"
 #include "graph/graph_mem.h"
 #include "tests/support/eigen_fixture.h"
+#include "tests/support/fault_sweep.h"
 #include "tests/support/solve_fixture.h"
 
 namespace {
@@ -700,17 +701,12 @@ TEST_F(CentralityTest, WithoutTimingModuleTimesStayZero) {
 
 TEST_F(CentralityTest, RefusedAllocationsAtEveryStep) {
     Graph *g = weighted(200, connectedLinks(16, 200, 300));
-    bool completed = false;
-    for (int64_t at = 1; at < 40 && !completed; ++at) {
-        host.faults().failAllocationAt = at;
-        const uint32_t st = solve(g);
-        host.faults().failAllocationAt = -1;
+    const auto check = [&](int64_t at, uint32_t st) {
         int32_t status = -99;
         const uint32_t read = slots().getIntResult(inst, 700, &status);
         EXPECT_EQ(read, 0u);
         if (st == 0u) {
             EXPECT_TRUE(status == 0 || status == -1) << at;
-            completed = status == 0;
         } else {
             EXPECT_EQ(st, ZT_E_NOMEM) << at;
             EXPECT_TRUE(status == -1 || status == -2) << at << " " << status;
@@ -720,9 +716,15 @@ TEST_F(CentralityTest, RefusedAllocationsAtEveryStep) {
         if (status == -2) {
             EXPECT_EQ(severityOf(0x803fc002u), ZT_SEV_ERROR) << at;
         }
-        journal->clear();
-    }
-    EXPECT_TRUE(completed);
+        return status;
+    };
+    faultsweep::failEachAllocation(
+        host, {.setup = [&] { journal->clear(); }}, [&] { return solve(g); },
+        [&](int64_t at, uint32_t st) { check(at, st); },
+        [&](uint32_t st) {
+            EXPECT_EQ(st, 0u);
+            EXPECT_EQ(check(-1, st), 0);
+        });
     ASSERT_EQ(solve(g), 0u);
     EXPECT_EQ(intResult(700), 0);
 }

@@ -18,6 +18,7 @@
 #include "algorithms/cliques.h"
 #include "graph/graph.h"
 #include "host/zt_standin.h"
+#include "tests/support/fault_sweep.h"
 #include "zt_graph.h"
 #include "ztarbo.h"
 
@@ -464,25 +465,26 @@ TEST_F(CliqueTest, MemoryFailureKeepsCliquesFound) {
     for (int32_t v = 0; v + 1 < 400; v += 2) edges.emplace_back(v, v + 1);
     Graph *g = graph(400, edges);
     bool sawPartial = false;
-    for (int64_t k = 1; k < 80; ++k) {
-        host.faults().failAllocationAt = k;
-        const uint32_t call = slots().solve(inst, g);
-        host.faults().failAllocationAt = -1;
-        if (call == 0) break;
-        EXPECT_EQ(call, ZT_E_NOMEM) << "allocation " << k;
-        int32_t status = 0;
-        ASSERT_EQ(slots().getIntResult(inst, ZT_RES_STATUS, &status), 0u);
-        if (status == -1) continue;  // failed before a result existed
-        EXPECT_EQ(status, -2);
-        const auto found = cliques();
-        if (!found.empty()) sawPartial = true;
-        for (size_t c = 0; c < found.size(); ++c)
-            EXPECT_EQ(found[c],
-                      (Clique{static_cast<int32_t>(2 * c), static_cast<int32_t>(2 * c + 1)}));
-    }
+    faultsweep::failEachAllocation(
+        host, [&] { return slots().solve(inst, g); },
+        [&](int64_t k, uint32_t call) {
+            EXPECT_EQ(call, ZT_E_NOMEM) << "allocation " << k;
+            int32_t status = 0;
+            ASSERT_EQ(slots().getIntResult(inst, ZT_RES_STATUS, &status), 0u);
+            if (status == -1) return;  // failed before a result existed
+            EXPECT_EQ(status, -2);
+            const auto found = cliques();
+            if (!found.empty()) sawPartial = true;
+            for (size_t c = 0; c < found.size(); ++c)
+                EXPECT_EQ(found[c],
+                          (Clique{static_cast<int32_t>(2 * c), static_cast<int32_t>(2 * c + 1)}));
+        },
+        [&](uint32_t call) {
+            EXPECT_EQ(call, 0u);
+            EXPECT_EQ(intResult(ZT_RES_STATUS), 0);
+            EXPECT_EQ(intResult(ZT_RES_COUNT1), 200);
+        });
     EXPECT_TRUE(sawPartial);
-    EXPECT_EQ(intResult(ZT_RES_STATUS), 0);
-    EXPECT_EQ(intResult(ZT_RES_COUNT1), 200);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "algorithms/components.h"
 #include "graph/net_arrays.h"
 #include "tests/algo_fixture.h"
+#include "tests/support/fault_sweep.h"
 
 using algotest::AlgoTest;
 using algotest::GraphOptions;
@@ -301,18 +302,11 @@ TEST_F(Components, AllocationFailuresAreReported) {
         Graph *g = build(direction == 0 ? undirected() : directed(direction), 6,
                          {{0, 1}, {1, 2}, {2, 0}, {3, 4}});
         for (int32_t method : {kConCompAutomatic, kConCompDepthFirst}) {
-            bool reachedSuccess = false;
-            for (int64_t k = 1; k < 40 && !reachedSuccess; ++k) {
-                Instance *i = create(ZT_KIND_CONCOMP);
-                setInt(i, ZT_CONCOMP_OPT_METHOD, method);
-                journal->clear();
-                host.faults().failAllocationAt = k;
-                const uint32_t status = slots().solve(i, g);
-                host.faults().failAllocationAt = -1;
+            Instance *i = nullptr;
+            const auto check = [&](int64_t k, uint32_t status) {
                 int32_t word = 0;
                 EXPECT_EQ(slots().getIntResult(i, ZT_RES_STATUS, &word), 0u);
                 if (status == 0) {
-                    reachedSuccess = true;
                     EXPECT_EQ(word, 0);
                 } else {
                     EXPECT_EQ(status, ZT_E_NOMEM) << k;
@@ -323,8 +317,20 @@ TEST_F(Components, AllocationFailuresAreReported) {
                         EXPECT_EQ(word, -1);
                     }
                 }
-            }
-            EXPECT_TRUE(reachedSuccess);
+            };
+            faultsweep::failEachAllocation(
+                host,
+                {.setup =
+                     [&] {
+                         i = create(ZT_KIND_CONCOMP);
+                         setInt(i, ZT_CONCOMP_OPT_METHOD, method);
+                         journal->clear();
+                     }},
+                [&] { return slots().solve(i, g); }, check,
+                [&](uint32_t status) {
+                    EXPECT_EQ(status, 0u);
+                    check(-1, status);
+                });
         }
     }
 }
@@ -398,13 +404,19 @@ TEST_F(Components, CountWithoutAResultMatchesThePeer) {
     Graph *g = build(undirected(), 5, {{3, 4}, {0, 2}});
     journal->clear();
     int32_t count = -1;
-    host.faults().failAllocationAt = 1;
-    EXPECT_EQ(GraphConComp_Count(g, env, &count), ZT_E_NOMEM);
-    host.faults().failAllocationAt = -1;
-    EXPECT_EQ(count, -1);
-    EXPECT_EQ(messages(ZT_E_NOMEM).size(), 1u);
-    EXPECT_EQ(GraphConComp_Count(g, env, &count), 0u);
-    EXPECT_EQ(count, 3);
+    EXPECT_GE(faultsweep::failEachAllocation(
+                  host, {.setup = [&] { journal->clear(); }},
+                  [&] { return GraphConComp_Count(g, env, &count); },
+                  [&](int64_t, uint32_t st) {
+                      EXPECT_EQ(st, ZT_E_NOMEM);
+                      EXPECT_EQ(count, -1);
+                      EXPECT_EQ(messages(ZT_E_NOMEM).size(), 1u);
+                  },
+                  [&](uint32_t st) {
+                      EXPECT_EQ(st, 0u);
+                      EXPECT_EQ(count, 3);
+                  }),
+              1);
 }
 
 TEST_F(Components, PartitionsMatchThePeersOnRandomGraphs) {

@@ -15,6 +15,7 @@
 #include "eigen/eig_solver.h"
 #include "host/zt_standin.h"
 #include "tests/support/eigen_fixture.h"
+#include "tests/support/fault_sweep.h"
 #include "ztarbo.h"
 
 namespace {
@@ -407,21 +408,29 @@ TEST_F(EigSolverTest, RefusedMemoryAnswersOne) {
     const Csr m = eigtest::randomSymmetric(4, 300, 6);
     zt::EigHandle *h = handle(2, 'L');
     std::vector<double> values(2), vectors(600), residuals(2);
-    host.faults().failAllocationAt = 1;
-    EXPECT_EQ(zt::Eig_Solve(m.n, m.starts.data(), m.cols.data(), m.vals.data(), h, values.data(),
-                            vectors.data(), residuals.data()),
-              1);
-    host.faults().failAllocationAt = 2;
-    EXPECT_EQ(zt::Eig_Solve(m.n, m.starts.data(), m.cols.data(), m.vals.data(), h, values.data(),
-                            vectors.data(), residuals.data()),
-              1);
-    host.faults().failAllocationAt = -1;
+    EXPECT_GE(faultsweep::failEachAllocation(
+                  host,
+                  [&] {
+                      return zt::Eig_Solve(m.n, m.starts.data(), m.cols.data(), m.vals.data(), h,
+                                           values.data(), vectors.data(), residuals.data());
+                  },
+                  [](int64_t at, int32_t code) { EXPECT_EQ(code, 1) << at; },
+                  [](int32_t code) { EXPECT_EQ(code, 0); }),
+              2);
     zt::Eig_Destroy(&h);
-    host.faults().failAllocationAt = 1;
     int32_t code = 0;
-    EXPECT_EQ(zt::Eig_Create(pool, nullptr, &code), nullptr);
-    EXPECT_EQ(code, 1);
-    host.faults().failAllocationAt = -1;
+    EXPECT_GE(faultsweep::failEachAllocation(
+                  host, [&] { return zt::Eig_Create(pool, nullptr, &code); },
+                  [&](int64_t at, zt::EigHandle *made) {
+                      EXPECT_EQ(made, nullptr) << at;
+                      EXPECT_EQ(code, 1);
+                  },
+                  [&](zt::EigHandle *made) {
+                      ASSERT_NE(made, nullptr);
+                      EXPECT_EQ(code, 0);
+                      zt::Eig_Destroy(&made);
+                  }),
+              1);
 }
 
 // A pool that forwards to another and notes the largest request.

@@ -11,6 +11,7 @@
 #include "frame/entries.h"
 #include "frame/exports.h"
 #include "host/zt_standin.h"
+#include "tests/support/fault_sweep.h"
 #include "tests/support/frame_fake_kind.h"
 #include "ztarbo.h"
 
@@ -231,28 +232,26 @@ TEST(FrameFactory, DestroyReleasesTimerAndPool) {
 }
 
 // Each failure of the factory answers null, reports once to the session at
-// severity 4 and leaves no pool.
+// severity 4 and leaves no pool: a refused pool, a missing zttick, and each
+// refused allocation (the extension, its private block, its environment).
 TEST(FrameFactory, FailuresReportToTheSession) {
     struct Case {
         const char *what;
-        int64_t allocation;
         int64_t poolCreate;
         bool noTick;
         uint32_t status;
     };
     const Case cases[] = {
-        {"pool", -1, 1, false, ZT_E_NOMEM},          {"extension", 1, -1, false, ZT_E_NOMEM},
-        {"private block", 2, -1, false, ZT_E_NOMEM}, {"environment", 3, -1, false, ZT_E_NOMEM},
-        {"zttick", -1, -1, true, ZT_E_INVALID},
+        {"pool", 1, false, ZT_E_NOMEM},
+        {"zttick", -1, true, ZT_E_INVALID},
     };
-    for (const Case &c : cases) {
-        for (bool withSession : {true, false}) {
-            SCOPED_TRACE(std::string(c.what) +
-                         (withSession ? " with session" : " without session"));
+    for (bool withSession : {true, false}) {
+        SCOPED_TRACE(withSession ? "with session" : "without session");
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.what);
             zthost::Host host;
             const int64_t pools = host.livePools();
             zthost::Faults &faults = host.faults();
-            faults.failAllocationAt = c.allocation;
             faults.failPoolCreateAt = c.poolCreate;
             if (c.noTick) faults.missingModules.push_back(u"zttick");
             EXPECT_EQ(ztarbo(host.toolkit(), withSession ? host.session() : nullptr), nullptr);
@@ -266,6 +265,32 @@ TEST(FrameFactory, FailuresReportToTheSession) {
                 EXPECT_TRUE(reports.empty());
             }
         }
+        zthost::Host host;
+        const int64_t pools = host.livePools();
+        size_t reported = 0;
+        EXPECT_GE(
+            faultsweep::failEachAllocation(
+                host,
+                [&] { return ztarbo(host.toolkit(), withSession ? host.session() : nullptr); },
+                [&](int64_t at, Extension *ext) {
+                    EXPECT_EQ(ext, nullptr) << at;
+                    EXPECT_EQ(host.livePools(), pools) << at;
+                    const auto reports = host.sessionReports();
+                    if (withSession) {
+                        ASSERT_EQ(reports.size(), reported + 1) << at;
+                        EXPECT_EQ(reports.back().severity, 4) << at;
+                        EXPECT_EQ(static_cast<uint32_t>(reports.back().status), ZT_E_NOMEM) << at;
+                        reported = reports.size();
+                    } else {
+                        EXPECT_TRUE(reports.empty()) << at;
+                    }
+                },
+                [&](Extension *ext) {
+                    ASSERT_NE(ext, nullptr);
+                    EXPECT_EQ(host.sessionReports().size(), reported);
+                    EXPECT_EQ(ext->destroy(ext), 0u);
+                }),
+            3);
     }
 }
 

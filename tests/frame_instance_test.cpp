@@ -9,6 +9,7 @@
 #include "frame/instance.h"
 #include "frame/journal_handler.h"
 #include "host/zt_standin.h"
+#include "tests/support/fault_sweep.h"
 #include "tests/support/frame_fake_kind.h"
 #include "zt_graph.h"
 
@@ -95,25 +96,25 @@ TEST_F(FrameInstance, AllocationFailureSweepLeavesNoPool) {
     const int64_t pools = host.livePools();
     for (bool clone : {false, true}) {
         SCOPED_TRACE(clone ? "clone" : "create");
-        int failures = 0;
-        for (int64_t at = 1; at < 50; ++at) {
-            host.faults().failAllocationAt = at;
-            uint32_t status = 0;
-            Instance *instance = clone ? slots().instanceClone(ext, source, &status)
-                                       : slots().instanceCreate(ext, ZT_KIND_MST, &status);
-            if (instance != nullptr) {
+        uint32_t status = 0;
+        const int64_t failures = faultsweep::failEachAllocation(
+            host,
+            [&] {
+                return clone ? slots().instanceClone(ext, source, &status)
+                             : slots().instanceCreate(ext, ZT_KIND_MST, &status);
+            },
+            [&](int64_t at, Instance *instance) {
+                EXPECT_EQ(instance, nullptr) << "allocation " << at;
+                EXPECT_EQ(status, ZT_E_NOMEM) << "allocation " << at;
+                EXPECT_EQ(host.livePools(), pools) << "allocation " << at;
+            },
+            [&](Instance *instance) {
+                ASSERT_NE(instance, nullptr);
                 EXPECT_EQ(status, 0u);
-                host.faults().failAllocationAt = -1;
                 EXPECT_EQ(slots().instanceDestroy(instance), 0u);
-                break;
-            }
-            ++failures;
-            EXPECT_EQ(status, ZT_E_NOMEM) << "allocation " << at;
-            EXPECT_EQ(host.livePools(), pools) << "allocation " << at;
-        }
+            });
         EXPECT_EQ(failures, 4);  // Instance, private block, Environment, options
     }
-    host.faults().failAllocationAt = -1;
     host.faults().failPoolCreateAt = 1;
     uint32_t status = 0;
     EXPECT_EQ(slots().instanceCreate(ext, ZT_KIND_MST, &status), nullptr);

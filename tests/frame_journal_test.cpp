@@ -4,6 +4,7 @@
 #include "base/report.h"
 #include "frame/journal_handler.h"
 #include "host/zt_standin.h"
+#include "tests/support/fault_sweep.h"
 
 namespace {
 
@@ -100,9 +101,18 @@ TEST_F(FrameJournalHandler, CreationFailuresLeaveNothing) {
     host.faults().failPoolCreateAt = 1;
     EXPECT_EQ(zt::JnlLogHandler_Create(log->log()), nullptr);
     host.faults().failPoolCreateAt = -1;
-    host.faults().failAllocationAt = 1;
-    EXPECT_EQ(zt::JnlLogHandler_Create(log->log()), nullptr);
-    host.faults().failAllocationAt = -1;
+    EXPECT_GE(faultsweep::failEachAllocation(
+                  host, [&] { return zt::JnlLogHandler_Create(log->log()); },
+                  [&](int64_t at, zt::JnlLogHandler *handler) {
+                      EXPECT_EQ(handler, nullptr) << at;
+                      EXPECT_EQ(host.livePools(), pools) << at;
+                  },
+                  [&](zt::JnlLogHandler *handler) {
+                      ASSERT_NE(handler, nullptr);
+                      ZtJournal *journal = zt::asJournal(handler);
+                      EXPECT_EQ(journal->Destroy(journal), 0u);
+                  }),
+              1);
     EXPECT_EQ(host.livePools(), pools);
     ztextent(nullptr);
     EXPECT_EQ(zt::JnlLogHandler_Create(log->log()), nullptr);

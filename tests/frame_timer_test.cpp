@@ -6,6 +6,7 @@
 
 #include "base/toolkit.h"
 #include "frame/run_timer.h"
+#include "tests/support/fault_sweep.h"
 #include "tests/support/frame_fake_kind.h"
 
 namespace {
@@ -67,10 +68,18 @@ TEST_F(FrameRunTimer, MeasuresCpuAndRealSecondsFromTheStart) {
 
 TEST_F(FrameRunTimer, CreationFailures) {
     uint32_t status = 0;
-    host.faults().failAllocationAt = 1;
-    EXPECT_EQ(zt::RunTimer_Create(envOf(instance), &status), nullptr);
-    EXPECT_EQ(status, ZT_E_NOMEM);
-    host.faults().failAllocationAt = -1;
+    EXPECT_GE(faultsweep::failEachAllocation(
+                  host, [&] { return zt::RunTimer_Create(envOf(instance), &status); },
+                  [&](int64_t at, zt::RunTimer *timer) {
+                      EXPECT_EQ(timer, nullptr) << at;
+                      EXPECT_EQ(status, ZT_E_NOMEM) << at;
+                  },
+                  [&](zt::RunTimer *timer) {
+                      ASSERT_NE(timer, nullptr);
+                      EXPECT_EQ(status, 0u);
+                      zt::RunTimer_Destroy(timer);
+                  }),
+              1);
     EXPECT_EQ(zt::RunTimer_Create(extEnv(), &status), nullptr);  // the template has no pool
     EXPECT_EQ(status, ZT_E_INVALID);
     EXPECT_EQ(zt::RunTimer_Create(nullptr, &status), nullptr);

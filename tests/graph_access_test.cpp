@@ -7,6 +7,7 @@
 
 #include "graph/net_arrays.h"
 #include "graph/sparse_matrix.h"
+#include "tests/support/fault_sweep.h"
 #include "tests/support/graph_test_env.h"
 
 using graphtest::LinkForm;
@@ -230,10 +231,17 @@ TEST_P(GraphAccess, OneWayBipartite) {
     g = make(3);
     add(g, 0, 1), add(g, 1, 2);
     EXPECT_EQ(Graph_IsOneWayBipartite(g, &st), 0);
-    t.host.faults().failAllocationAt = 1;
-    EXPECT_EQ(Graph_IsOneWayBipartite(g, &st), 0);
-    EXPECT_EQ(st, ZT_E_NOMEM);
-    t.host.faults().failAllocationAt = -1;
+    EXPECT_GE(faultsweep::failEachAllocation(
+                  t.host, [&] { return Graph_IsOneWayBipartite(g, &st); },
+                  [&](int64_t, int32_t answer) {
+                      EXPECT_EQ(answer, 0);
+                      EXPECT_EQ(st, ZT_E_NOMEM);
+                  },
+                  [&](int32_t answer) {
+                      EXPECT_EQ(answer, 0);
+                      EXPECT_EQ(st, 0u);
+                  }),
+              1);
     Graph_Destroy(g);
     s->direction = 0;
     g = make(3);
@@ -286,18 +294,21 @@ TEST_P(GraphAccess, AdjacencyMatrixCountsEntriesFromTheAdjacencyArrays) {
     EXPECT_EQ(row(m, 1), Row{});
     SparseMatrix_Destroy(m);
     const uint64_t held = t.bytesHeld();
-    for (int64_t at = 1; at <= 10; ++at) {
-        t.host.faults().failAllocationAt = at;
-        m = Graph_AdjacencyMatrix(g, 1, 1.0, &st);
-        t.host.faults().failAllocationAt = -1;
-        if (st == 0) {
-            SparseMatrix_Destroy(m);
-            continue;
-        }
-        EXPECT_EQ(st, ZT_E_NOMEM);
-        EXPECT_EQ(m, nullptr);
-        EXPECT_EQ(t.bytesHeld(), held);
-    }
+    faultsweep::failEachAllocation(
+        t.host, [&] { return Graph_AdjacencyMatrix(g, 1, 1.0, &st); },
+        [&](int64_t at, SparseMatrix *made) {
+            if (st == 0) {
+                SparseMatrix_Destroy(made);
+                return;
+            }
+            EXPECT_EQ(st, ZT_E_NOMEM) << at;
+            EXPECT_EQ(made, nullptr);
+            EXPECT_EQ(t.bytesHeld(), held);
+        },
+        [&](SparseMatrix *made) {
+            EXPECT_EQ(st, 0u);
+            SparseMatrix_Destroy(made);
+        });
     Graph_Destroy(g);
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/fault_sweep.h"
 #include "tests/support/graph_test_env.h"
 
 using graphtest::TestEnv;
@@ -322,20 +323,13 @@ TEST(GraphAppendLinks, AMemoryFailureKeepsAWholePrefix) {
     for (const Case &c : {cases()[1], cases()[2], randomCase(6), randomCase(5), randomCase(2)}) {
         SCOPED_TRACE(c.name);
         const std::vector<uint64_t> ends = packed(c.batch);
-        bool finished = false;
-        for (int64_t at = 1; !finished; ++at) {
-            ASSERT_LT(at, 5000);
-            TestEnv t;
-            Built b = build(t, c);
-            const size_t held = static_cast<size_t>(Graph_LinkCount(b.graph));
-            t.host.faults().failAllocationAt = at;
-            const uint32_t st =
-                Graph_AppendLinks(b.graph, ends.data(), static_cast<int64_t>(ends.size()));
-            t.host.faults().failAllocationAt = -1;
+        TestEnv t;
+        Built b{};
+        size_t held = 0;
+        const auto check = [&](int64_t at, uint32_t st) {
             const Shape got = shapeOf(b.graph);
             const size_t kept = got.links.size() - held;
             if (st == 0) {
-                finished = true;
                 EXPECT_EQ(kept, c.batch.size());
             } else {
                 EXPECT_EQ(st, ZT_E_NOMEM) << at;
@@ -353,7 +347,27 @@ TEST(GraphAppendLinks, AMemoryFailureKeepsAWholePrefix) {
             EXPECT_EQ(have, want) << at;
             Graph_Destroy(b.graph);
             GraphSpec_Free(b.spec);
-        }
+        };
+        faultsweep::failEachAllocation(
+            t.host,
+            {.setup =
+                 [&] {
+                     t.journal->clear();
+                     b = build(t, c);
+                     held = static_cast<size_t>(Graph_LinkCount(b.graph));
+                 },
+             .stopAtFailure = true},
+            [&] {
+                return Graph_AppendLinks(b.graph, ends.data(), static_cast<int64_t>(ends.size()));
+            },
+            [&](int64_t at, uint32_t st) {
+                ASSERT_LT(at, 5000);
+                check(at, st);
+            },
+            [&](uint32_t st) {
+                EXPECT_EQ(st, 0u);
+                check(-1, st);
+            });
     }
     EXPECT_TRUE(sawPrefix);
 }

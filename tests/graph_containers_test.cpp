@@ -6,12 +6,14 @@
 #include <cmath>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <map>
 #include <random>
 #include <vector>
 
 #include "graph/containers.h"
 #include "graph/heap.h"
+#include "tests/support/fault_sweep.h"
 #include "tests/support/graph_test_env.h"
 
 using graphtest::TestEnv;
@@ -73,10 +75,16 @@ TEST(Queue, MatchesAFifoOracleThroughManyWrapsAndGrowths) {
         }
         ASSERT_EQ(q->size, static_cast<int32_t>(oracle.size()));
     }
-    t.host.faults().failAllocationAt = 1;  // a failed growth leaves the queue whole
     while (q->size < q->capacity) Queue_Push(q, val(0)), oracle.push_back(0);
-    EXPECT_EQ(Queue_Push(q, val(9)), ZT_E_NOMEM);
-    t.host.faults().failAllocationAt = -1;
+    // A failed growth leaves the queue whole.
+    EXPECT_GE(faultsweep::failEachAllocation(
+                  t.host, [&] { return Queue_Push(q, val(9)); },
+                  [](int64_t, uint32_t st) { EXPECT_EQ(st, ZT_E_NOMEM); },
+                  [&](uint32_t st) {
+                      EXPECT_EQ(st, 0u);
+                      oracle.push_back(9);
+                  }),
+              1);
     while (!oracle.empty()) {
         ASSERT_EQ(popQueue(q), oracle.front());
         oracle.pop_front();
@@ -127,32 +135,53 @@ TEST(Stacks, FailedCreationsAndGrowthsLeaveNothingBehind) {
     TestEnv t;
     const uint64_t empty = t.bytesHeld();
     uint32_t st = 0;
-    for (int64_t at : {1, 2}) {
-        t.host.faults().failAllocationAt = at;
-        EXPECT_EQ(IntStack_Create(&t.env, 8, &st), nullptr);
-        EXPECT_EQ(st, ZT_E_NOMEM);
-        t.host.faults().failAllocationAt = at;
-        EXPECT_EQ(Queue_Create(&t.env, 8, &st), nullptr);
-        EXPECT_EQ(st, ZT_E_NOMEM);
-        t.host.faults().failAllocationAt = at;
-        EXPECT_EQ(IntArray_Create(&t.env, 8, &st), nullptr);
-        EXPECT_EQ(st, ZT_E_NOMEM);
-        t.host.faults().failAllocationAt = at;
-        EXPECT_EQ(PtrVec_Create(&t.env, 8, &st), nullptr);
-        EXPECT_EQ(st, ZT_E_NOMEM);
-        t.host.faults().failAllocationAt = at;
-        EXPECT_EQ(PairArray_Create(&t.env, 8, &st), nullptr);
-        EXPECT_EQ(st, ZT_E_NOMEM);
+    const struct {
+        const char *what;
+        std::function<void *()> create;
+        void (*destroy)(Environment *, void *);
+    } creations[] = {
+        {"int stack", [&] { return static_cast<void *>(IntStack_Create(&t.env, 8, &st)); },
+         [](Environment *, void *made) { Stack_Destroy(made); }},
+        {"queue", [&] { return static_cast<void *>(Queue_Create(&t.env, 8, &st)); },
+         [](Environment *, void *made) { Stack_Destroy(made); }},
+        {"int array", [&] { return static_cast<void *>(IntArray_Create(&t.env, 8, &st)); },
+         Array_Free},
+        {"pointer vector", [&] { return static_cast<void *>(PtrVec_Create(&t.env, 8, &st)); },
+         Array_Free},
+        {"pair array", [&] { return static_cast<void *>(PairArray_Create(&t.env, 8, &st)); },
+         Array_Free},
+    };
+    for (const auto &c : creations) {
+        SCOPED_TRACE(c.what);
+        EXPECT_GE(faultsweep::failEachAllocation(
+                      t.host, c.create,
+                      [&](int64_t at, void *made) {
+                          EXPECT_EQ(made, nullptr) << at;
+                          EXPECT_EQ(st, ZT_E_NOMEM);
+                          EXPECT_EQ(t.bytesHeld(), empty) << at;
+                      },
+                      [&](void *made) {
+                          EXPECT_EQ(st, 0u);
+                          c.destroy(&t.env, made);
+                      }),
+                  2);
     }
-    t.host.faults().failAllocationAt = -1;
     EXPECT_EQ(t.bytesHeld(), empty);
     IntStack *s = IntStack_Create(&t.env, 1, &st);
     IntStack_Push(s, 5);
-    t.host.faults().failAllocationAt = 1;
-    EXPECT_EQ(IntStack_Push(s, 6), ZT_E_NOMEM);
-    t.host.faults().failAllocationAt = -1;
-    EXPECT_EQ(s->top, 0);
-    EXPECT_EQ(s->items[0], 5);
+    EXPECT_GE(faultsweep::failEachAllocation(
+                  t.host, [&] { return IntStack_Push(s, 6); },
+                  [&](int64_t, uint32_t pushed) {
+                      EXPECT_EQ(pushed, ZT_E_NOMEM);
+                      EXPECT_EQ(s->top, 0);
+                      EXPECT_EQ(s->items[0], 5);
+                  },
+                  [&](uint32_t pushed) {
+                      EXPECT_EQ(pushed, 0u);
+                      EXPECT_EQ(s->top, 1);
+                      EXPECT_EQ(s->items[1], 6);
+                  }),
+              1);
     Stack_Destroy(s);
     EXPECT_EQ(t.bytesHeld(), empty);
 }
@@ -285,9 +314,14 @@ TEST(Heap, StalePositionsAndBadItemsAreRefused) {
     EXPECT_EQ(Heap_DeleteMin(h), 0);
     Heap_Destroy(h);
     EXPECT_EQ(Heap_Create(&t.env, -1), nullptr);
-    t.host.faults().failAllocationAt = 3;
-    EXPECT_EQ(Heap_Create(&t.env, 4), nullptr);
-    t.host.faults().failAllocationAt = -1;
+    EXPECT_GE(faultsweep::failEachAllocation(
+                  t.host, [&] { return Heap_Create(&t.env, 4); },
+                  [](int64_t at, Heap *made) { EXPECT_EQ(made, nullptr) << at; },
+                  [](Heap *made) {
+                      ASSERT_NE(made, nullptr);
+                      Heap_Destroy(made);
+                  }),
+              3);
 }
 
 // Two heaps driven alike, one taken from by the counted move and one by the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "graph/attr_layout.h"
+#include "tests/support/fault_sweep.h"
 #include "tests/support/graph_test_env.h"
 
 using graphtest::TestEnv;
@@ -153,23 +154,29 @@ TEST(AttrLayout, ALayoutWithoutIdsFinalisesToNothing) {
 TEST(AttrLayout, FailuresAnswerOutOfMemoryAndLeakNothing) {
     TestEnv t;
     const uint64_t empty = t.bytesHeld();
-    for (int64_t at = 1;; ++at) {
-        t.host.faults().failAllocationAt = at;
-        uint32_t st = 0;
-        AttrLayout *l = AttrLayout_Create(&t.env, &st);
-        if (l != nullptr) {
+    faultsweep::failEachAllocation(
+        t.host,
+        [&] {
+            uint32_t st = 0;
+            AttrLayout *l = AttrLayout_Create(&t.env, &st);
+            if (l != nullptr) {
+                EXPECT_EQ(st, 0u);
+                st = AttrLayout_Add(l, 5, ZT_ATTR_DOUBLE);
+                if (st == 0) st = AttrLayout_Add(l, 7, ZT_ATTR_INT32);
+                if (st == 0) st = AttrLayout_Finalize(l, 8);
+                if (st == 0 && AttrLayout_NewRecord(l) == nullptr) st = ZT_E_NOMEM;
+                AttrLayout_Destroy(l);
+            }
+            return st;
+        },
+        [&](int64_t at, uint32_t st) {
+            EXPECT_TRUE(st == 0 || st == ZT_E_NOMEM) << st;
+            EXPECT_EQ(t.bytesHeld(), empty) << at;
+        },
+        [&](uint32_t st) {
             EXPECT_EQ(st, 0u);
-            st = AttrLayout_Add(l, 5, ZT_ATTR_DOUBLE);
-            if (st == 0) st = AttrLayout_Add(l, 7, ZT_ATTR_INT32);
-            if (st == 0) st = AttrLayout_Finalize(l, 8);
-            if (st == 0 && AttrLayout_NewRecord(l) == nullptr) st = ZT_E_NOMEM;
-            AttrLayout_Destroy(l);
-        }
-        t.host.faults().failAllocationAt = -1;
-        EXPECT_TRUE(st == 0 || st == ZT_E_NOMEM) << st;
-        EXPECT_EQ(t.bytesHeld(), empty) << at;
-        if (st == 0) break;
-    }
+            EXPECT_EQ(t.bytesHeld(), empty);
+        });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "graph/sparse_matrix.h"
+#include "tests/support/fault_sweep.h"
 #include "tests/support/graph_test_env.h"
 
 using graphtest::TestEnv;
@@ -99,13 +100,22 @@ TEST(SparseMatrix, RefusesArraysThatWouldBeReadOrWrittenOutOfBounds) {
     EXPECT_EQ(SparseMatrix_Create(&t.env, 1, 2, 2, 4, nullptr, nullptr, cols, vals, &st), nullptr);
     EXPECT_EQ(st, ZT_E_INVALID);
     const int32_t starts[] = {0, 2}, lengths[] = {2, 2};
-    for (int64_t at = 1; at <= 5; ++at) {
-        t.host.faults().failAllocationAt = at;
-        EXPECT_EQ(SparseMatrix_Create(&t.env, 1, 2, 2, 4, starts, lengths, cols, vals, &st),
-                  nullptr);
-        EXPECT_EQ(st, ZT_E_NOMEM);
-    }
-    t.host.faults().failAllocationAt = -1;
+    EXPECT_GE(faultsweep::failEachAllocation(
+                  t.host,
+                  [&] {
+                      return SparseMatrix_Create(&t.env, 1, 2, 2, 4, starts, lengths, cols, vals,
+                                                 &st);
+                  },
+                  [&](int64_t at, SparseMatrix *made) {
+                      EXPECT_EQ(made, nullptr) << at;
+                      EXPECT_EQ(st, ZT_E_NOMEM);
+                      EXPECT_EQ(t.bytesHeld(), empty) << at;
+                  },
+                  [&](SparseMatrix *made) {
+                      EXPECT_EQ(st, 0u);
+                      SparseMatrix_Destroy(made);
+                  }),
+              5);
     EXPECT_EQ(t.bytesHeld(), empty);
 }
 

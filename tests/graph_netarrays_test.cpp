@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "graph/net_arrays.h"
+#include "tests/support/fault_sweep.h"
 #include "tests/support/graph_test_env.h"
 
 using graphtest::LinkForm;
@@ -42,12 +43,18 @@ TEST(NetArrays, CreationSizesAndRequestedArrays) {
     NetArrays_Destroy(a);
     NetArrays_Destroy(nullptr);
     EXPECT_EQ(t.bytesHeld(), empty);
-    for (int64_t at = 1; at <= 4; ++at) {
-        t.host.faults().failAllocationAt = at;
-        EXPECT_EQ(create(t, 5, 5, true, true, &st), nullptr);
-        EXPECT_EQ(st, ZT_E_NOMEM);
-    }
-    t.host.faults().failAllocationAt = -1;
+    EXPECT_GE(faultsweep::failEachAllocation(
+                  t.host, [&] { return create(t, 5, 5, true, true, &st); },
+                  [&](int64_t at, NetArrays *made) {
+                      EXPECT_EQ(made, nullptr) << at;
+                      EXPECT_EQ(st, ZT_E_NOMEM);
+                      EXPECT_EQ(t.bytesHeld(), empty) << at;
+                  },
+                  [&](NetArrays *made) {
+                      EXPECT_NE(made, nullptr);
+                      NetArrays_Destroy(made);
+                  }),
+              4);
     EXPECT_EQ(t.bytesHeld(), empty);
     EXPECT_EQ(create(t, -1, 5, false, false, &st), nullptr);
     EXPECT_EQ(st, ZT_E_INVALID);
@@ -164,12 +171,19 @@ TEST_P(NetArraysFromGraph, EveryLinkInCreationOrderWithItsValues) {
     NetArrays_Destroy(na);
 
     const uint64_t held = t.bytesHeld();
-    for (int64_t at = 1; at <= 6; ++at) {
-        t.host.faults().failAllocationAt = at;
-        EXPECT_EQ(NetArrays_FromGraph(g, want, &st), nullptr);
-        EXPECT_EQ(st, ZT_E_NOMEM);
-    }
-    t.host.faults().failAllocationAt = -1;
+    EXPECT_GE(faultsweep::failEachAllocation(
+                  t.host, [&] { return NetArrays_FromGraph(g, want, &st); },
+                  [&](int64_t at, NetArrays *made) {
+                      EXPECT_EQ(made, nullptr) << at;
+                      EXPECT_EQ(st, ZT_E_NOMEM);
+                      EXPECT_EQ(t.bytesHeld(), held) << at;
+                  },
+                  [&](NetArrays *made) {
+                      EXPECT_EQ(st, 0u);
+                      EXPECT_EQ(made->linkCount, 4u);
+                      NetArrays_Destroy(made);
+                  }),
+              6);
     EXPECT_EQ(t.bytesHeld(), held);
     EXPECT_EQ(NetArrays_FromGraph(nullptr, want, &st), nullptr);
     EXPECT_EQ(st, ZT_E_INVALID);

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "graph/mem_pool.h"
+#include "tests/support/fault_sweep.h"
 #include "tests/support/graph_test_env.h"
 
 using graphtest::TestEnv;
@@ -287,13 +288,15 @@ TEST(MemPool, FailedAllocationLeavesThePoolUsableAndLeaksNothing) {
     const uint64_t empty = t.bytesHeld();
     MemPool *pool = MemPool_Create(&t.env, 8, 4);
     ASSERT_NE(pool, nullptr);
-    for (int64_t at = 1; at <= 4; ++at) {
-        t.host.faults().failAllocationAt = at;  // block record, items, flags, list node
-        EXPECT_EQ(MemPool_Alloc(pool), nullptr) << at;
-        EXPECT_EQ(pool->blocks->count, 0u);
-    }
-    t.host.faults().failAllocationAt = -1;
-    EXPECT_NE(MemPool_Alloc(pool), nullptr);
+    // The block record, its items, its flags and its list node.
+    EXPECT_GE(faultsweep::failEachAllocation(
+                  t.host, [&] { return MemPool_Alloc(pool); },
+                  [&](int64_t at, void *item) {
+                      EXPECT_EQ(item, nullptr) << at;
+                      EXPECT_EQ(pool->blocks->count, 0u);
+                  },
+                  [](void *item) { EXPECT_NE(item, nullptr); }),
+              4);
     MemPool_Destroy(pool);
     EXPECT_EQ(t.bytesHeld(), empty);
 }
@@ -405,12 +408,18 @@ TEST(List, FailedPushLeavesTheListAsItWas) {
     TestEnv t;
     List *l = List_CreateBare(&t.env, nullptr);
     List_PushBack(l, val(1));
-    t.host.faults().failAllocationAt = 1;
     uint32_t st = 0;
-    EXPECT_EQ(List_PushBack(l, val(2), &st), nullptr);
-    EXPECT_EQ(st, ZT_E_NOMEM);
-    t.host.faults().failAllocationAt = -1;
-    EXPECT_EQ(values(l), (std::vector<intptr_t>{1}));
+    faultsweep::failEachAllocation(
+        t.host, [&] { return List_PushBack(l, val(2), &st); },
+        [&](int64_t, ListNode *node) {
+            EXPECT_EQ(node, nullptr);
+            EXPECT_EQ(st, ZT_E_NOMEM);
+            EXPECT_EQ(values(l), (std::vector<intptr_t>{1}));
+        },
+        [&](ListNode *node) {
+            EXPECT_NE(node, nullptr);
+            EXPECT_EQ(values(l), (std::vector<intptr_t>{1, 2}));
+        });
     List_Destroy(l, nullptr);
     Environment none{};
     EXPECT_EQ(List_Create(&none, &st), nullptr);

@@ -10,6 +10,7 @@
 #include <set>
 #include <tuple>
 
+#include "tests/support/fault_sweep.h"
 #include "tests/support/graph_test_env.h"
 
 using graphtest::LinkForm;
@@ -59,10 +60,18 @@ TEST(GraphSpec, DefaultsAndCopies) {
     Environment none{};
     EXPECT_EQ(GraphSpec_Create(&none, &st), nullptr);
     EXPECT_EQ(st, ZT_E_INVALID);
-    t.host.faults().failAllocationAt = 2;  // the descriptor table
-    EXPECT_EQ(GraphSpec_Create(&t.env, &st), nullptr);
-    EXPECT_EQ(st, ZT_E_NOMEM);
-    t.host.faults().failAllocationAt = -1;
+    // The spec, then its descriptor table.
+    EXPECT_GE(faultsweep::failEachAllocation(
+                  t.host, [&] { return GraphSpec_Create(&t.env, &st); },
+                  [&](int64_t at, GraphSpec *made) {
+                      EXPECT_EQ(made, nullptr) << at;
+                      EXPECT_EQ(st, ZT_E_NOMEM);
+                  },
+                  [&](GraphSpec *made) {
+                      EXPECT_EQ(st, 0u);
+                      GraphSpec_Free(made);
+                  }),
+              2);
 }
 
 // ---- creation ---------------------------------------------------------------------
@@ -859,15 +868,12 @@ TEST(GraphMemory, AllocationFailureSweep) {
         s->nodeHint = 2;
         s->linkHint = 2;
         const uint64_t withSpec = t.bytesHeld();
-        bool finished = false;
-        for (int64_t at = 1; !finished; ++at) {
-            ASSERT_LT(at, 5000);
-            t.journal->clear();
-            t.host.faults().failAllocationAt = at;
+        Graph *g = nullptr, *copy = nullptr, *reversed = nullptr;
+        const auto run = [&] {
             uint32_t st = 0;
             uint32_t failure = 0;
-            Graph *g = graphtest::makeGraph(s, 3, form);
-            Graph *copy = nullptr, *reversed = nullptr;
+            g = graphtest::makeGraph(s, 3, form);
+            copy = reversed = nullptr;
             if (g == nullptr) {
                 failure = ZT_E_NOMEM;
             } else {
@@ -899,9 +905,10 @@ TEST(GraphMemory, AllocationFailureSweep) {
                     }
                 }
             }
-            t.host.faults().failAllocationAt = -1;
+            return failure;
+        };
+        const auto check = [&](int64_t at, uint32_t failure) {
             if (failure == 0) {
-                finished = true;
                 EXPECT_EQ(Graph_LinkCount(copy), 40);
                 EXPECT_EQ(Graph_LinkCount(reversed), 40);
             } else {
@@ -911,7 +918,17 @@ TEST(GraphMemory, AllocationFailureSweep) {
             Graph_Destroy(copy);
             Graph_Destroy(g);
             EXPECT_EQ(t.bytesHeld(), withSpec) << "fault at allocation " << at;
-        }
+        };
+        faultsweep::failEachAllocation(
+            t.host, {.setup = [&] { t.journal->clear(); }, .stopAtFailure = true}, run,
+            [&](int64_t at, uint32_t failure) {
+                ASSERT_LT(at, 5000);
+                check(at, failure);
+            },
+            [&](uint32_t failure) {
+                EXPECT_EQ(failure, 0u);
+                check(-1, failure);
+            });
         GraphSpec_Free(s);
     }
 }

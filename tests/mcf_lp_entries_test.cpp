@@ -4,6 +4,7 @@
 // changes and those a graph solve leaves alone.
 #include <cmath>
 
+#include "tests/support/fault_sweep.h"
 #include "tests/support/mcf_lp_fixture.h"
 
 namespace mcftest {
@@ -384,16 +385,13 @@ TEST_F(McfLpEntriesTest, AllocationFailureSweep) {
     lp.addCol(1, -kLpInfinity, 0, {{3, 1}, {2, -1}});
     lp.addCol(2, 0, 4, {{2, 1}});
     int failed = 0;
-    for (int64_t k = 1; k < 300; ++k) {
-        host.faults().failAllocationAt = k;
-        const uint32_t call = callSolve(lp);
-        host.faults().failAllocationAt = -1;
-        ASSERT_TRUE(call == 0u || call == ZT_E_NOMEM) << k << " " << std::hex << call;
-        failed += call == ZT_E_NOMEM;
-        if (inst->result == nullptr) continue;
+    // What is kept is read (its first allocation refused at every 7th run),
+    // loaded, solved again and asked for its basis.
+    const auto useResult = [&](bool refuseReading) {
+        if (inst->result == nullptr) return;
         std::vector<double> buf(8, 0.0);
         std::vector<uint8_t> cs(8, 0), rs(8, 0);
-        host.faults().failAllocationAt = k % 7 == 0 ? 1 : -1;
+        host.faults().failAllocationAt = refuseReading ? 1 : -1;
         slots().getDoubleArray(inst, 1400, 8, buf.data());
         slots().getDoubleArray(inst, 1403, 8, buf.data());
         slots().getMcfBasis(inst, cs.data(), rs.data());
@@ -402,7 +400,20 @@ TEST_F(McfLpEntriesTest, AllocationFailureSweep) {
         slots().loadMcfData(inst, 1, 4, nullptr, costs);
         slots().resolveMcf(inst);
         slots().getMcfBasis(inst, cs.data(), rs.data());
-    }
+    };
+    faultsweep::failEachAllocation(
+        host, {.stopAtFailure = true}, [&] { return callSolve(lp); },
+        [&](int64_t k, uint32_t call) {
+            ASSERT_TRUE(call == 0u || call == ZT_E_NOMEM) << k << " " << std::hex << call;
+            failed += call == ZT_E_NOMEM;
+            useResult(k % 7 == 0);
+        },
+        [&](uint32_t call) {
+            EXPECT_EQ(call, 0u);
+            useResult(false);
+            ASSERT_EQ(callSolve(lp), 0u);
+            useResult(true);
+        });
     EXPECT_GT(failed, 10);
 }
 

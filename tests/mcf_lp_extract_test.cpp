@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "frame/kind_table.h"
+#include "tests/support/fault_sweep.h"
 #include "tests/support/mcf_lp_fixture.h"
 
 namespace mcftest {
@@ -323,38 +324,42 @@ TEST_F(McfLpExtractTest, FailedCollectKeepsTheLastRowSet) {
     lp.addCol(0, 0, 1, {{0, 1}, {2, 1}});
     zt::NetEx_SetOption(opts, 4, 1);
     EXPECT_EQ(extract(lp).first, (std::vector<int32_t>{0, 1}));
-    int32_t failures = 0, keptFirst = 0;
-    for (int64_t k = 1;; ++k) {
-        uint32_t st = 1;
-        zt::NetExResult *res =
-            zt::NetEx_Detect(lp.cols(), lp.rows(), lp.nonzeros(), lp.val.data(), lp.ind.data(),
-                             lp.cnt.data(), lp.beg.data(), lp.sense.data(), opts, &st);
-        ASSERT_NE(res, nullptr);
-        host.faults().failAllocationAt = k;  // counted from the next allocation
-        st = zt::NetEx_FindNetworkRows(res, opts);
-        host.faults().failAllocationAt = -1;
-        if (st == 0) {
+    int32_t keptFirst = 0;
+    zt::NetExResult *res = nullptr;
+    const int64_t failures = faultsweep::failEachAllocation(
+        host,
+        {.setup =
+             [&] {
+                 uint32_t st = 1;
+                 res = zt::NetEx_Detect(lp.cols(), lp.rows(), lp.nonzeros(), lp.val.data(),
+                                        lp.ind.data(), lp.cnt.data(), lp.beg.data(),
+                                        lp.sense.data(), opts, &st);
+                 ASSERT_NE(res, nullptr);
+             },
+         .stopAtFailure = true},
+        [&] { return zt::NetEx_FindNetworkRows(res, opts); },
+        [&](int64_t k, uint32_t st) {
+            EXPECT_EQ(st, ZT_E_NOMEM) << k;
+            if (res->keptRowCount > 0) {
+                // the first collect's lists, all four of them
+                ++keptFirst;
+                ASSERT_EQ(res->keptRowCount, 1);
+                EXPECT_EQ(res->keptRows[0], 2);
+                EXPECT_EQ(res->reflect[0], 0);
+                EXPECT_EQ(res->scales[0], 1.0);
+                ASSERT_EQ(res->keptColCount, 2);
+                EXPECT_EQ(res->keptCols[0], 0);
+                EXPECT_EQ(res->keptCols[1], 1);
+            } else {
+                EXPECT_EQ(res->keptColCount, 0);
+            }
+            EXPECT_EQ(zt::NetEx_DestroyResult(res), 0u);
+        },
+        [&](uint32_t st) {
+            EXPECT_EQ(st, 0u);
             EXPECT_EQ(res->keptRowCount, 2);
             EXPECT_EQ(zt::NetEx_DestroyResult(res), 0u);
-            break;
-        }
-        ++failures;
-        EXPECT_EQ(st, ZT_E_NOMEM);
-        if (res->keptRowCount > 0) {
-            // the first collect's lists, all four of them
-            ++keptFirst;
-            ASSERT_EQ(res->keptRowCount, 1);
-            EXPECT_EQ(res->keptRows[0], 2);
-            EXPECT_EQ(res->reflect[0], 0);
-            EXPECT_EQ(res->scales[0], 1.0);
-            ASSERT_EQ(res->keptColCount, 2);
-            EXPECT_EQ(res->keptCols[0], 0);
-            EXPECT_EQ(res->keptCols[1], 1);
-        } else {
-            EXPECT_EQ(res->keptColCount, 0);
-        }
-        EXPECT_EQ(zt::NetEx_DestroyResult(res), 0u);
-    }
+        });
     EXPECT_GE(failures, 9);
     EXPECT_EQ(keptFirst, 4);
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 
+#include "tests/support/fault_sweep.h"
 #include "tests/support/mcf_fixture.h"
 #include "tests/support/mcf_networks.h"
 #include "tests/support/mcf_oracles.h"
@@ -304,11 +305,8 @@ TEST_F(McfSolveTest, AllocationFailureSweep) {
     setInt(ZT_OPT_LOG_LEVEL, 0);
     const Net net = boundedComponents();
     int failed = 0;
-    for (int64_t k = 1; k < 400; ++k) {
-        NetArrays *na = toArrays(net);
-        host.faults().failAllocationAt = k;
-        const uint32_t call = slots().solveNetwork(inst, na);
-        host.faults().failAllocationAt = -1;
+    NetArrays *na = nullptr;
+    const auto check = [&](int64_t k, uint32_t call) {
         ASSERT_TRUE(call == 0u || call == ZT_E_NOMEM) << k << " " << std::hex << call;
         if (call == ZT_E_NOMEM) {
             ++failed;
@@ -324,9 +322,15 @@ TEST_F(McfSolveTest, AllocationFailureSweep) {
             if (o.status != ZT_MCF_STATUS_OPTIMAL) {
                 ADD_FAILURE() << "allocation " << k << " status " << o.status;
             }
-            if (failed > 0) break;  // past every allocation of the solve
         }
-    }
+    };
+    faultsweep::failEachAllocation(
+        host, {.setup = [&] { na = toArrays(net); }, .stopAtFailure = true},
+        [&] { return slots().solveNetwork(inst, na); }, check,
+        [&](uint32_t call) {
+            EXPECT_EQ(call, 0u);
+            check(-1, call);
+        });
     EXPECT_GT(failed, 10);
     const Outcome o = solve(net);
     EXPECT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL);

@@ -378,14 +378,20 @@ TEST_F(MinCutTest, CutRecordGrowthKeepsTheRecordReadable) {
     c->linkCount = 1;
     EXPECT_EQ(zt::CutRecord_Grow(c, 1), 0u);
     EXPECT_EQ(c->linkCapacity, 2);
-    host.faults().failAllocationAt = 2;  // the second of the four arrays
-    EXPECT_EQ(zt::CutRecord_Grow(c, 8), ZT_E_NOMEM);
-    host.faults().failAllocationAt = -1;
-    EXPECT_EQ(c->linkCapacity, 2);
-    EXPECT_EQ(c->tails[0], 7);
-    EXPECT_EQ(zt::CutRecord_Grow(c, 8), 0u);
-    EXPECT_EQ(c->linkCapacity, 8);
-    EXPECT_EQ(c->tails[0], 7);
+    // Each of the four arrays refused in turn.
+    EXPECT_GE(faultsweep::failEachAllocation(
+                  host, [&] { return zt::CutRecord_Grow(c, 8); },
+                  [&](int64_t at, uint32_t grown) {
+                      EXPECT_EQ(grown, ZT_E_NOMEM) << at;
+                      EXPECT_EQ(c->linkCapacity, 2) << at;
+                      EXPECT_EQ(c->tails[0], 7) << at;
+                  },
+                  [&](uint32_t grown) {
+                      EXPECT_EQ(grown, 0u);
+                      EXPECT_EQ(c->linkCapacity, 8);
+                      EXPECT_EQ(c->tails[0], 7);
+                  }),
+              2);
 }
 
 }  // namespace

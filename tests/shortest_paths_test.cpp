@@ -32,6 +32,7 @@
 #include "algorithms/shortest_paths.h"
 #include "frame/kind_table.h"
 #include "tests/algo_fixture.h"
+#include "tests/support/fault_sweep.h"
 
 using algotest::AlgoTest;
 using algotest::GraphOptions;
@@ -606,51 +607,59 @@ TEST_F(ShortPaths, KeptResultKeepsOnlySmallWorkArrays) {
 TEST_F(ShortPaths, FailedGrowthLeavesASafeResult) {
     Graph *small = build(weighted(), 3, {{0, 1, 1}, {1, 2, 1}});
     Graph *big = build(weighted(), 2000, {{0, 1999, 3}});
-    for (int64_t k = 1; k <= 12; ++k) {
-        Instance *i = instance(0);
-        setInt(i, ZT_SP_OPT_SECOND_LENGTHS, 1);
-        ASSERT_EQ(slots().solve(i, small), 0u);
-        host.faults().failAllocationAt = k;
-        const uint32_t status = slots().solve(i, big);
-        host.faults().failAllocationAt = -1;
-        if (status == 0) {
+    Instance *i = nullptr;
+    faultsweep::failEachAllocation(
+        host,
+        {.setup =
+             [&] {
+                 i = instance(0);
+                 setInt(i, ZT_SP_OPT_SECOND_LENGTHS, 1);
+                 ASSERT_EQ(slots().solve(i, small), 0u);
+             },
+         .stopAtFailure = true},
+        [&] { return slots().solve(i, big); },
+        [&](int64_t k, uint32_t status) {
+            if (status == 0) {
+                EXPECT_EQ(result(i)->nodeCount, 2000);
+                return;
+            }
+            EXPECT_EQ(status, ZT_E_NOMEM) << k;
+            if (result(i)->nodeCount == 2000) {
+                // The growth went through and the search itself ran short.
+                EXPECT_EQ(intResult(i, ZT_RES_STATUS), ZT_SP_STATUS_FAILED);
+            } else {
+                EXPECT_EQ(result(i)->nodeCount, 3) << k;
+                EXPECT_EQ(predecessors(i).size(), 3u);
+                EXPECT_EQ(doubleArray(i, ZT_SP_RES_SECOND_LENGTHS, 3).size(), 3u);
+            }
+            ASSERT_EQ(slots().solve(i, big), 0u) << k;
+            EXPECT_EQ(distances(i)[1999], 3.0);
+            EXPECT_EQ(doubleArray(i, ZT_SP_RES_DISTANCES, 2000)[1000], kInf);
+        },
+        [&](uint32_t status) {
+            EXPECT_EQ(status, 0u);
             EXPECT_EQ(result(i)->nodeCount, 2000);
-            continue;
-        }
-        EXPECT_EQ(status, ZT_E_NOMEM) << k;
-        if (result(i)->nodeCount == 2000) {
-            // The growth went through and the search itself ran short.
-            EXPECT_EQ(intResult(i, ZT_RES_STATUS), ZT_SP_STATUS_FAILED);
-        } else {
-            EXPECT_EQ(result(i)->nodeCount, 3) << k;
-            EXPECT_EQ(predecessors(i).size(), 3u);
-            EXPECT_EQ(doubleArray(i, ZT_SP_RES_SECOND_LENGTHS, 3).size(), 3u);
-        }
-        ASSERT_EQ(slots().solve(i, big), 0u) << k;
-        EXPECT_EQ(distances(i)[1999], 3.0);
-        EXPECT_EQ(doubleArray(i, ZT_SP_RES_DISTANCES, 2000)[1000], kInf);
-    }
+        });
 }
 
 TEST_F(ShortPaths, AllocationFailuresNeverCrash) {
     Graph *g = build(weighted(), 5, smallLinks());
     for (bool weights : {true, false}) {
-        bool reachedSuccess = false;
-        for (int64_t k = 1; k < 40 && !reachedSuccess; ++k) {
-            Instance *i = instance(0, 3, weights);
-            host.faults().failAllocationAt = k;
-            const uint32_t status = slots().solve(i, g);
-            host.faults().failAllocationAt = -1;
-            if (status == 0) {
-                reachedSuccess = status == 0 && intResult(i, ZT_RES_STATUS) == 0;
-                continue;
-            }
-            EXPECT_EQ(status, ZT_E_NOMEM) << k;
-            if (i->result != nullptr) {
-                EXPECT_EQ(intResult(i, ZT_RES_STATUS), ZT_SP_STATUS_FAILED) << k;
-            }
-        }
-        EXPECT_TRUE(reachedSuccess);
+        Instance *i = nullptr;
+        faultsweep::failEachAllocation(
+            host, {.setup = [&] { i = instance(0, 3, weights); }},
+            [&] { return slots().solve(i, g); },
+            [&](int64_t k, uint32_t status) {
+                if (status == 0) return;
+                EXPECT_EQ(status, ZT_E_NOMEM) << k;
+                if (i->result != nullptr) {
+                    EXPECT_EQ(intResult(i, ZT_RES_STATUS), ZT_SP_STATUS_FAILED) << k;
+                }
+            },
+            [&](uint32_t status) {
+                EXPECT_EQ(status, 0u);
+                EXPECT_EQ(intResult(i, ZT_RES_STATUS), 0);
+            });
     }
 }
 

@@ -6,6 +6,7 @@
 // walk within twice the optimum on metric instances, the time limit and the
 // interrupt check where the operations test them, and allocation failures.
 #include "base/sort.h"
+#include "tests/support/fault_sweep.h"
 #include "tests/support/tsp_heur_fixture.h"
 #include "tsp/heur_common.h"
 
@@ -71,16 +72,11 @@ TEST_F(KNearestTest, MissingWeightsCountOneAndRebuildsReleaseEarlierRows) {
 TEST_F(KNearestTest, RefusedMemoryAnswersNoMemoryAndLeavesAFreeableProblem) {
     Graph *g = graph(sparseWithCycle(40, 60, 6));
     TspProblem *p = problem(g);
-    bool sawFailure = false;
-    for (int64_t k = 1; k < 200; ++k) {
-        host.faults().failAllocationAt = k;
-        const uint32_t st = zt::BuildKNbhList(p);
-        host.faults().failAllocationAt = -1;
-        if (st == 0) break;
-        EXPECT_EQ(st, ZT_E_NOMEM);
-        sawFailure = true;
-    }
-    EXPECT_TRUE(sawFailure);
+    EXPECT_GT(faultsweep::failEachAllocation(
+                  host, [&] { return zt::BuildKNbhList(p); },
+                  [](int64_t k, uint32_t st) { EXPECT_EQ(st, ZT_E_NOMEM) << k; },
+                  [](uint32_t st) { EXPECT_EQ(st, 0u); }),
+              0);
     ASSERT_EQ(zt::BuildKNbhList(p), 0u);  // and the teardown frees whatever rows exist
 }
 
@@ -289,19 +285,26 @@ TEST_F(TwoOptTest, RefusedMemoryLeavesTourAndFlagsUnchanged) {
         TspProblem *p = problem(g);
         ASSERT_EQ(p->dist != nullptr, dense);
         const std::vector<int32_t> original = randomTour(Graph_NodeCount(g), 4);
-        for (int64_t k = 1; k <= 6; ++k) {
-            std::vector<int32_t> t = original;
-            double len = 5.0;
-            int32_t intr = 0, imp = 7;
-            host.faults().failAllocationAt = k;
-            const uint32_t st = zt::HeurIntersectingPair(p, t.data(), &len, &intr, &imp);
-            host.faults().failAllocationAt = -1;
-            if (st == 0) break;
-            EXPECT_EQ(st, ZT_E_NOMEM);
-            EXPECT_EQ(t, original);
-            EXPECT_EQ(imp, 7);
-            EXPECT_EQ(len, 5.0);
-        }
+        std::vector<int32_t> t;
+        double len = 0.0;
+        int32_t intr = 0, imp = 0;
+        faultsweep::failEachAllocation(
+            host,
+            {.setup =
+                 [&] {
+                     t = original;
+                     len = 5.0;
+                     intr = 0;
+                     imp = 7;
+                 }},
+            [&] { return zt::HeurIntersectingPair(p, t.data(), &len, &intr, &imp); },
+            [&](int64_t k, uint32_t st) {
+                EXPECT_EQ(st, ZT_E_NOMEM) << k;
+                EXPECT_EQ(t, original);
+                EXPECT_EQ(imp, 7);
+                EXPECT_EQ(len, 5.0);
+            },
+            [](uint32_t st) { EXPECT_EQ(st, 0u); });
     }
 }
 
@@ -645,19 +648,24 @@ TEST_F(ConstructionTest, AnInterruptDuringImprovementStopsTheCall) {
 
 TEST_F(ConstructionTest, RefusedMemoryChangesNothing) {
     Graph *g = graph(euclideanComplete(25, 95));
-    TspProblem *p = problem(g);
-    ASSERT_EQ(zt::BuildKNbhList(p), 0u);
-    for (int64_t k = 1; k <= 3; ++k) {
-        int32_t stop = 0;
-        host.faults().failAllocationAt = k;
-        const uint32_t nn = zt::HeurNearestNhb(p, &stop, 1);
-        host.faults().failAllocationAt = k;
-        const uint32_t md = zt::HeurMinDegree(p, &stop, 1);
-        host.faults().failAllocationAt = -1;
-        EXPECT_EQ(nn, ZT_E_NOMEM);
-        EXPECT_EQ(md, ZT_E_NOMEM);
-        EXPECT_EQ(p->heurBestSol, DBL_MAX);
-        EXPECT_EQ(poolTours(p), 0);
+    int32_t stop = 0;
+    for (auto heuristic : {zt::HeurNearestNhb, zt::HeurMinDegree}) {
+        TspProblem *p = problem(g);
+        ASSERT_EQ(zt::BuildKNbhList(p), 0u);
+        EXPECT_GE(faultsweep::failEachAllocation(
+                      host, [&] { return heuristic(p, &stop, 1); },
+                      [&](int64_t k, uint32_t st) {
+                          EXPECT_EQ(st, ZT_E_NOMEM) << k;
+                          // The construction's own arrays: refused, they
+                          // leave no tour.  A later refusal may come after
+                          // the tour was accepted.
+                          if (k <= 3) {
+                              EXPECT_EQ(p->heurBestSol, DBL_MAX) << k;
+                              EXPECT_EQ(poolTours(p), 0) << k;
+                          }
+                      },
+                      [](uint32_t st) { EXPECT_EQ(st, 0u); }),
+                  3);
     }
 }
 
@@ -744,16 +752,15 @@ TEST_F(TreeHeuristicTest, RefusedMemoryIsReportedAndEverythingIsFreed) {
     ASSERT_EQ(zt::BuildKNbhList(p), 0u);
     uint64_t held0 = 0, held = 0, unused = 0;
     env.pool->GetStats(env.pool, &held0, &unused);
-    for (int64_t k = 1; k < 400; ++k) {
-        int32_t stop = 0;
-        host.faults().failAllocationAt = k;
-        const uint32_t st = zt::HeurMinSpanT(p, &stop, 3);
-        host.faults().failAllocationAt = -1;
-        if (st == 0) break;
-        EXPECT_EQ(st, ZT_E_NOMEM) << k;
-        env.pool->GetStats(env.pool, &held, &unused);
-        EXPECT_EQ(held, held0) << k;
-    }
+    int32_t stop = 0;
+    faultsweep::failEachAllocation(
+        host, [&] { return zt::HeurMinSpanT(p, &stop, 3); },
+        [&](int64_t k, uint32_t st) {
+            EXPECT_EQ(st, ZT_E_NOMEM) << k;
+            env.pool->GetStats(env.pool, &held, &unused);
+            EXPECT_EQ(held, held0) << k;
+        },
+        [](uint32_t st) { EXPECT_EQ(st, 0u); });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // a missing solver module and refused allocations.
 #include <cstring>
 
+#include "tests/support/fault_sweep.h"
 #include "tests/tsp_core_fixture.h"
 
 namespace {
@@ -666,20 +667,14 @@ TEST_F(TspSolveTest, MissingSolverModule) {
 TEST_F(TspSolveTest, RefusedAllocationsNeverCrashAndAnswerOutOfMemory) {
     const auto arcs = randomArcs(91, 7, 1.0, false);
     for (int32_t useMilp : {0, 1}) {
-        bool succeeded = false;
-        for (int64_t k = 1; k < 20000 && !succeeded; k += (k < 100 ? 1 : 1 + k / 25)) {
-            Instance *i = tsp();
-            setInt(i, 220, useMilp);
-            setInt(i, 100, 0);
-            Graph *g = make({}, 7, arcs);
-            host.faults().failAllocationAt = k;
-            const uint32_t st = solve(i, g);
-            host.faults().failAllocationAt = -1;
-            const auto finished = [&] {
-                const int32_t word = intResult(i, 700);
-                return word == 3 || (useMilp == 0 && word == 20);
-            };
-            if (st == 0 && finished()) succeeded = true;
+        SCOPED_TRACE(useMilp);
+        Instance *i = nullptr;
+        Graph *g = nullptr;
+        const auto finished = [&] {
+            const int32_t word = intResult(i, 700);
+            return word == 3 || (useMilp == 0 && word == 20);
+        };
+        const auto check = [&](int64_t k, uint32_t st) {
             if (st != 0) {
                 EXPECT_TRUE(st == ZT_E_NOMEM || st == ZT_E_INVALID) << k << " " << st;
             }
@@ -687,8 +682,23 @@ TEST_F(TspSolveTest, RefusedAllocationsNeverCrashAndAnswerOutOfMemory) {
             // A second solve on the same instance runs cleanly.
             ASSERT_EQ(solve(i, g), 0u) << k;
             EXPECT_TRUE(finished()) << k;
-        }
-        EXPECT_TRUE(succeeded) << useMilp;
+        };
+        faultsweep::failEachAllocation(
+            host,
+            {.setup =
+                 [&] {
+                     i = tsp();
+                     setInt(i, 220, useMilp);
+                     setInt(i, 100, 0);
+                     g = make({}, 7, arcs);
+                 },
+             .next = [](int64_t k) { return k + (k < 100 ? 1 : 1 + k / 25); }},
+            [&] { return solve(i, g); }, check,
+            [&](uint32_t st) {
+                EXPECT_EQ(st, 0u);
+                EXPECT_TRUE(finished());
+                check(-1, st);
+            });
     }
 }
 
@@ -700,18 +710,10 @@ TEST_F(TspSolveTest, ARefusedResolveLeavesTheInstanceWhole) {
     const auto a = randomArcs(94, 6, 1.0, false), b = randomArcs(95, 10, 0.8, false),
                c = randomArcs(96, 8, 0.9, false);
     const double bestB = *heldKarp(10, b, false), bestC = *heldKarp(8, c, false);
-    for (int64_t k = 1;; k += k < 200 ? 1 : 7) {
+    Instance *i = nullptr;
+    Graph *gb = nullptr;
+    const auto check = [&](int64_t k, uint32_t st) {
         SCOPED_TRACE(k);
-        Instance *i = tsp();
-        setInt(i, 100, 0);
-        exactSolver(i);
-        Graph *gb = make({}, 10, b);
-        ASSERT_EQ(solve(i, make({}, 6, a)), 0u);
-        const int64_t before = host.allocationCount();
-        host.faults().failAllocationAt = k;
-        const uint32_t st = solve(i, gb);
-        host.faults().failAllocationAt = -1;
-        const bool refused = host.allocationCount() - before >= k;
         EXPECT_TRUE(st == 0 || st == ZT_E_NOMEM || st == ZT_E_INVALID) << st;
         ASSERT_EQ(solve(i, make({}, 8, c)), 0u);
         EXPECT_EQ(intResult(i, 700), 3);
@@ -719,8 +721,20 @@ TEST_F(TspSolveTest, ARefusedResolveLeavesTheInstanceWhole) {
         ASSERT_EQ(solve(i, gb), 0u);
         EXPECT_EQ(intResult(i, 700), 3);
         EXPECT_NEAR(doubleResult(i, 902), bestB, 1e-9);
-        if (HasFailure() || !refused) break;
-    }
+    };
+    faultsweep::failEachAllocation(
+        host,
+        {.setup =
+             [&] {
+                 i = tsp();
+                 setInt(i, 100, 0);
+                 exactSolver(i);
+                 gb = make({}, 10, b);
+                 ASSERT_EQ(solve(i, make({}, 6, a)), 0u);
+             },
+         .next = [](int64_t k) { return k + (k < 200 ? 1 : 7); },
+         .stopAtFailure = true},
+        [&] { return solve(i, gb); }, check, [&](uint32_t st) { check(-1, st); });
 }
 
 TEST_F(TspSolveTest, EveryRefusedAllocationLeavesAWholeTourOrNone) {
@@ -733,40 +747,40 @@ TEST_F(TspSolveTest, EveryRefusedAllocationLeavesAWholeTourOrNone) {
             Shape shape;
             if (directed) shape.direction = ZT_DIRECTED_AT_TAIL;
             const auto arcs = randomArcs(93, 9, 0.8, directed);
-            auto run = [&](int64_t failAt, uint32_t *status) {
-                Instance *i = tsp();
-                setInt(i, 220, useMilp);
-                setInt(i, 100, 0);
-                Graph *g = make(shape, 9, arcs);
-                host.faults().failAllocationAt = failAt;
-                *status = solve(i, g);
-                host.faults().failAllocationAt = -1;
-                expectWholeTourOrNone(i, g);
-                return i;
-            };
-            uint32_t st = 0;
-            const int64_t before = host.allocationCount();
-            run(-1, &st);
-            ASSERT_EQ(st, 0u);
-            const int64_t count = host.allocationCount() - before;
+            Instance *i = nullptr;
+            Graph *g = nullptr;
             int32_t failed = 0;
-            for (int64_t k = 1; k <= count; ++k) {
-                Instance *i = run(k, &st);
-                failed += st != 0 ? 1 : 0;
-                // Refused memory answers "stopped for lack of memory" (18
-                // with the tour kept, 19 without) as the status word; a
-                // directed solve refused before its symmetric problem has
-                // answered keeps the word of a result just made (62).
-                int32_t tours = 0;
-                if (st == ZT_E_NOMEM && slots().getIntResult(i, 704, &tours) == 0) {
-                    const int32_t word = intResult(i, 700);
-                    EXPECT_TRUE(word == (tours > 0 ? 18 : 19) ||
-                                (directed && tours == 0 && word == 62))
-                        << "word " << word << " tours " << tours;
-                }
-                if (HasFailure())
-                    FAIL() << "allocation " << k << " of " << count << " status " << st;
-            }
+            faultsweep::failEachAllocation(
+                host,
+                {.setup =
+                     [&] {
+                         i = tsp();
+                         setInt(i, 220, useMilp);
+                         setInt(i, 100, 0);
+                         g = make(shape, 9, arcs);
+                     },
+                 .stopAtFailure = true},
+                [&] { return solve(i, g); },
+                [&](int64_t k, uint32_t st) {
+                    expectWholeTourOrNone(i, g);
+                    failed += st != 0 ? 1 : 0;
+                    // Refused memory answers "stopped for lack of memory" (18
+                    // with the tour kept, 19 without) as the status word; a
+                    // directed solve refused before its symmetric problem has
+                    // answered keeps the word of a result just made (62).
+                    int32_t tours = 0;
+                    if (st == ZT_E_NOMEM && slots().getIntResult(i, 704, &tours) == 0) {
+                        const int32_t word = intResult(i, 700);
+                        EXPECT_TRUE(word == (tours > 0 ? 18 : 19) ||
+                                    (directed && tours == 0 && word == 62))
+                            << "word " << word << " tours " << tours;
+                    }
+                    if (HasFailure()) ADD_FAILURE() << "allocation " << k << " status " << st;
+                },
+                [&](uint32_t st) {
+                    EXPECT_EQ(st, 0u);
+                    expectWholeTourOrNone(i, g);
+                });
             EXPECT_GT(failed, 0);
         }
 }
