@@ -105,6 +105,28 @@ struct PivotCore {
         tree._pi[tree._root] = 0.0;
     }
 
+    // The potentials computed again from the tree alone: the root's is 0 and
+    // every other node's is its parent's less the cost of its tree arc taken
+    // in the arc's direction, along the thread's preorder (a parent comes
+    // before its children).  The pivots' updates add shifts that, while an
+    // artificial arc of large cost is in the tree, lie far above what a
+    // double carries to the unit, and their rounding stays in the
+    // potentials after that arc has left; this sheds it.  Answers the
+    // largest magnitude of a potential.
+    double refreshPotentials() {
+        double *const p = tree._pi;
+        const int32_t root = tree._root;
+        const int32_t *const thr = tree._thread;
+        p[root] = 0.0;
+        tree.piOffset = 0.0;
+        double largest = 0.0;
+        for (int32_t u = thr[root]; u != root; u = thr[u]) {
+            p[u] = p[tree._parent[u]] - tree._pred_sign[u] * arcs._cost[tree._pred_arc[u]];
+            largest = std::fmax(largest, std::fabs(p[u]));
+        }
+        return largest;
+    }
+
     void store(MCF &r) const {
         r.pivot = pivot;
         r.tree.piOffset = tree.piOffset;

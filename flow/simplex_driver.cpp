@@ -75,6 +75,55 @@ SimplexRunner::Outcome SimplexRunner::pivot(bool mainLoop, uint32_t *status) {
     return Outcome::Pivoted;
 }
 
+// ---- the end of the pricing ---------------------------------------------------
+
+namespace {
+
+// Whole numbers up to this magnitude, and their sums and differences
+// within it, are exact in a double.
+constexpr double kMcfExactWhole = 9007199254740992.0;  // 2^53
+// Refreshed potentials that priced an arc out although their reduced costs
+// are not exact: after this many the run stops rather than pivot on
+// rounding for ever.
+constexpr int32_t kMcfRefreshLimit = 64;
+
+}  // namespace
+
+bool SimplexRunner::carriedExactly(double largest, bool *exact) {
+    const MCF *r = record;
+    if (integral < 0) {
+        integral = 1;
+        costLargest = 0.0;
+        for (uint64_t e = 0; e < r->arcNum; ++e) {
+            const double c = r->arcs._cost[e];
+            if (c != std::trunc(c)) integral = 0;
+            costLargest = std::fmax(costLargest, std::fabs(c));
+        }
+    }
+    // A reduced cost is a cost plus one potential less another.
+    const double reach = largest + costLargest;
+    *exact = integral != 0 && reach < kMcfExactWhole;
+    return reach < kMcfExactWhole;
+}
+
+bool SimplexRunner::entering() {
+    if (core.findEnteringArc()) return true;
+    const double largest = core.refreshPotentials();
+    bool exact = false;
+    const bool carried = carriedExactly(largest, &exact);
+    if (core.findEnteringArc() && (exact || ++refreshes < kMcfRefreshLimit)) return true;
+    if (carried) {
+        record->solverStatus = ZT_MCF_STATUS_OPTIMAL;
+        return false;
+    }
+    record->solverStatus = ZT_MCF_STATUS_VERIFY_FAILED;
+    Mcf_Trace(options, kTraceSummary,
+              u"Optimality not proved: potentials and costs reach %g, beyond the whole "
+              u"numbers a double carries",
+              largest + costLargest);
+    return false;
+}
+
 // ---- basis construction ----------------------------------------------------
 
 uint32_t Mcf_ConstructBasisStep(MCF *r, McfOptions *o) noexcept {
@@ -136,9 +185,7 @@ uint32_t Mcf_SimplexRun(MCF *r, MCF *parent, McfOptions *o) noexcept {
 
     // Initial pivots, then the main loop
     if (Mcf_InitialPivotsOn(run, &local) != 0) {
-        if (!run.core.findEnteringArc()) {
-            r->solverStatus = ZT_MCF_STATUS_OPTIMAL;
-        } else {
+        if (run.entering()) {
             for (;;) {
                 const SimplexRunner::Outcome out = run.pivot(true, &local);
                 if (out == SimplexRunner::Outcome::Unbounded) {
@@ -159,10 +206,7 @@ uint32_t Mcf_SimplexRun(MCF *r, MCF *parent, McfOptions *o) noexcept {
                         break;
                     }
                 }
-                if (!run.core.findEnteringArc()) {
-                    r->solverStatus = ZT_MCF_STATUS_OPTIMAL;
-                    break;
-                }
+                if (!run.entering()) break;
             }
         }
     }

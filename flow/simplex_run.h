@@ -42,6 +42,14 @@ struct SimplexRunner {
 
     enum class Outcome { Pivoted, Unbounded, Failed };
 
+    // Whether an arc enters (core.inArc): the block search, and when it
+    // finds none, the search again on potentials computed afresh from the
+    // tree.  When that finds none either, the run ends: optimal where the
+    // potentials and costs lie within the whole numbers a double carries
+    // (below 2^53), so that whole-number data price exactly; else not
+    // proved (status 17).
+    bool entering();
+
     // Pivots on core.inArc; the iteration count is raised first and taken
     // back for an unbounded step.  mainLoop selects the main loop's trace
     // lines.
@@ -49,6 +57,14 @@ struct SimplexRunner {
 
 private:
     struct RatioTrace;
+    // Block searches that found an arc only on refreshed potentials.
+    int32_t refreshes = 0;
+    // Whether every cost is a whole number (-1 until asked).
+    int8_t integral = -1;
+    double costLargest = 0.0;  // the largest cost magnitude, with integral
+    // Whether potentials of that largest magnitude and the costs stay below
+    // 2^53; *exact when the costs are whole numbers too.
+    bool carriedExactly(double largest, bool *exact);
 };
 
 // The initial pivots on a runner whose core the caller keeps.

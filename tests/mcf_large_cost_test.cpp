@@ -1,0 +1,224 @@
+// Flows whose costs come close to the largest magnitude the build accepts
+// (about 2^49, so that the artificial start basis costs far above 2^53):
+// an answer of optimal is the optimum of the data as given, checked
+// against LEMON's network simplex on 64-bit integers and by complementary
+// slackness on the module's own duals; for a transportation program,
+// against GLPK's exact simplex and the basis GLPK warm-starts from.  Where
+// the potentials themselves lie beyond what a double carries, the solve
+// says it could not prove optimality.
+#include <glpk.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/support/mcf_fixture.h"
+#include "tests/support/mcf_lp_fixture.h"
+#include "tests/support/mcf_oracles.h"
+
+namespace mcftest {
+namespace {
+
+std::string dataPath(const char *name) { return std::string(ZTARBO_TEST_DATA) + "/" + name; }
+
+// A network in the text form "n N m M", "link TAIL HEAD COST LOWER UPPER",
+// "node I LOW HIGH" (1e20 for no bound); other lines are comments.
+Net readNet(const char *name) {
+    std::ifstream in(dataPath(name));
+    EXPECT_TRUE(in.good()) << dataPath(name);
+    Net net;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream s(line);
+        std::string word;
+        s >> word;
+        if (word == "n") {
+            s >> net.n;
+        } else if (word == "link") {
+            int32_t t = 0, h = 0;
+            double c = 0, lo = 0, up = 0;
+            s >> t >> h >> c >> lo >> up;
+            net.add(t, h, c, lo, up);
+        } else if (word == "node") {
+            int32_t i = 0;
+            double lo = 0, hi = 0;
+            s >> i >> lo >> hi;
+            net.supply(i, lo, hi);
+        }
+    }
+    return net;
+}
+
+// A program in free MPS, read by GLPK, as the entries take it (the
+// objective row left out).
+Lp readMps(const char *name) {
+    glp_term_out(GLP_OFF);
+    glp_prob *P = glp_create_prob();
+    const int read = glp_read_mps(P, GLP_MPS_FILE, nullptr, dataPath(name).c_str());
+    glp_term_out(GLP_ON);
+    EXPECT_EQ(read, 0) << dataPath(name);
+    Lp lp;
+    std::vector<int32_t> rowOf(static_cast<size_t>(glp_get_num_rows(P)) + 1, -1);
+    for (int i = 1; i <= glp_get_num_rows(P); ++i) {
+        const double lo = glp_get_row_lb(P, i), up = glp_get_row_ub(P, i);
+        switch (glp_get_row_type(P, i)) {
+        case GLP_FX: rowOf[static_cast<size_t>(i)] = lp.addRow('E', up); break;
+        case GLP_UP: rowOf[static_cast<size_t>(i)] = lp.addRow('L', up); break;
+        case GLP_LO: rowOf[static_cast<size_t>(i)] = lp.addRow('G', lo); break;
+        case GLP_DB: rowOf[static_cast<size_t>(i)] = lp.addRow('R', up, up - lo); break;
+        default: break;
+        }
+    }
+    const int rows = glp_get_num_rows(P);
+    std::vector<int> ind(static_cast<size_t>(rows) + 1);
+    std::vector<double> val(static_cast<size_t>(rows) + 1);
+    for (int j = 1; j <= glp_get_num_cols(P); ++j) {
+        const int type = glp_get_col_type(P, j);
+        const double lo = type == GLP_FR || type == GLP_UP ? -kLpInfinity : glp_get_col_lb(P, j);
+        const double up = type == GLP_FR || type == GLP_LO ? kLpInfinity : glp_get_col_ub(P, j);
+        std::vector<std::pair<int32_t, double>> entries;
+        const int len = glp_get_mat_col(P, j, ind.data(), val.data());
+        for (int k = 1; k <= len; ++k) {
+            const int32_t row = rowOf[static_cast<size_t>(ind[static_cast<size_t>(k)])];
+            if (row >= 0) entries.emplace_back(row, val[static_cast<size_t>(k)]);
+        }
+        lp.addCol(glp_get_obj_coef(P, j), lo, up, entries);
+    }
+    glp_delete_prob(P);
+    return lp;
+}
+
+class McfLargeCostTest : public McfLpFixture {
+protected:
+    void SetUp() override {
+        McfLpFixture::SetUp();
+        setInt(ZT_OPT_LOG_LEVEL, 0);
+    }
+
+    // Complementary slackness on the module's duals, in long double so that
+    // the reduced costs of these whole-number data come out exact: a link
+    // above its lower bound prices at or below zero, one below its upper
+    // bound at or above; the flow meets the bounds and the supply ranges.
+    static void expectExactCertificate(const Net &net, const Outcome &o) {
+        ASSERT_EQ(o.flow.size(), static_cast<size_t>(net.links()));
+        ASSERT_EQ(o.dual.size(), static_cast<size_t>(net.n));
+        std::vector<long double> outflow(static_cast<size_t>(net.n), 0.0L);
+        for (size_t k = 0; k < o.flow.size(); ++k) {
+            const double x = o.flow[k];
+            EXPECT_GE(x, net.lower[k]) << "link " << k;
+            EXPECT_LE(x, net.upper[k]) << "link " << k;
+            outflow[static_cast<size_t>(net.tail[k])] += x;
+            outflow[static_cast<size_t>(net.head[k])] -= x;
+            const long double d = static_cast<long double>(net.cost[k]) -
+                                  o.dual[static_cast<size_t>(net.tail[k])] +
+                                  o.dual[static_cast<size_t>(net.head[k])];
+            if (x > net.lower[k]) {
+                EXPECT_LE(d, 0.0L) << "link " << k << " above its lower bound";
+            }
+            if (x < net.upper[k]) {
+                EXPECT_GE(d, 0.0L) << "link " << k << " below its upper bound";
+            }
+        }
+        for (size_t i = 0; i < outflow.size(); ++i) {
+            EXPECT_GE(outflow[i], net.supLo[i]) << "node " << i;
+            EXPECT_LE(outflow[i], net.supHi[i]) << "node " << i;
+        }
+    }
+};
+
+// Two networks whose optimum uses no link near 2^49 while many links cost
+// that much; through the network arrays and through a graph.
+TEST_F(McfLargeCostTest, NetworksNear2To49AreSolvedToTheirOptimum) {
+    const struct {
+        const char *file;
+        double optimum;
+    } cases[] = {{"mcf-costs-2p49-a.txt", 7564.0}, {"mcf-costs-2p49-b.txt", 12755.0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const Net net = readNet(c.file);
+        ASSERT_GT(net.links(), 0);
+        const PeerAnswer lemon = lemonSolve(net, SupplyRule::LEQ);
+        ASSERT_EQ(lemon.status, PeerStatus::Optimal);
+        EXPECT_EQ(lemon.objective, c.optimum);
+        for (const bool graph : {false, true}) {
+            SCOPED_TRACE(graph ? "graph" : "arrays");
+            const Outcome o = graph ? solveGraphWithin(net) : solveWithin(net);
+            ASSERT_EQ(o.call, 0u);
+            ASSERT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL);
+            EXPECT_EQ(o.objective, c.optimum);
+            expectExactCertificate(net, o);
+        }
+    }
+}
+
+// A transportation program with costs near 2^49 through slot 35: the
+// objective is GLPK's exact one, the duals price every basic column at
+// zero and every other column that is not fixed with the sign of its
+// bound, and GLPK
+// warm-started from the exported basis has nothing left to do.
+TEST_F(McfLargeCostTest, TransportationProgramNear2To49ExportsAnOptimalBasis) {
+    const Lp lp = readMps("lp-transport-2p49.mps");
+    ASSERT_EQ(lp.rows(), 106);
+    ASSERT_EQ(lp.cols(), 189);
+    const GlpkAnswer exact = glpkSolve(lp, true);
+    ASSERT_EQ(exact.status, GLP_OPT);
+    const LpOutcome o = solveLp(lp);
+    ASSERT_EQ(o.call, 0u);
+    // A fixed column may price either way; its state reads "lower" whatever
+    // the sign, which the flow's own check relaxes to 9.
+    ASSERT_TRUE(zt::Mcf_HasSolution(o.status)) << o.status;
+    ASSERT_EQ(o.netRows, lp.rows());
+    EXPECT_EQ(o.objective, exact.objective);
+    ASSERT_EQ(o.basisCall, 0u);
+    EXPECT_EQ(basicCount(o), lp.rows());
+    const std::vector<double> d = reducedCostsOf(lp, o.y);
+    for (int32_t j = 0; j < lp.cols(); ++j) {
+        const auto k = static_cast<size_t>(j);
+        if (o.colStat[k] != 2 && lp.lb[k] == lp.ub[k]) continue;
+        switch (o.colStat[k]) {
+        case 2: EXPECT_EQ(d[k], 0.0) << "basic column " << j; break;
+        case 8: EXPECT_GE(d[k], 0.0) << "column " << j << " at its lower bound"; break;
+        case 4: EXPECT_LE(d[k], 0.0) << "column " << j << " at its upper bound"; break;
+        default: ADD_FAILURE() << "column " << j << " status " << int{o.colStat[k]};
+        }
+    }
+    const WarmStart w = glpkFromBasis(lp, o.colStat, o.rowStat);
+    ASSERT_EQ(w.warmUp, 0);
+    EXPECT_EQ(w.status, GLP_OPT);
+    EXPECT_EQ(w.iterations, 0);
+}
+
+// A chain of links costing 1e15 - 1 each, and the same links back: the
+// potentials differ by that cost from node to node.  On
+// six links they stay below 2^53 and the flow is proved optimal; on forty
+// they span far more than a double carries to the unit, and the solve
+// answers that it could not prove the flow (status 17 and its note)
+// instead of claiming it.
+TEST_F(McfLargeCostTest, PotentialsBeyond2To53AreNotClaimedOptimal) {
+    const double c = 1e15 - 1.0;
+    for (const int32_t links : {6, 40}) {
+        SCOPED_TRACE(links);
+        Net net;
+        net.n = links + 1;
+        for (int32_t k = 0; k < links; ++k) net.add(k, k + 1, c, 0.0, 3.0);
+        for (int32_t k = 0; k < links; ++k) net.add(k + 1, k, c, 0.0, 3.0);
+        net.supply(0, 1.0);
+        net.supply(links, -1.0);
+        journal->clear();
+        setInt(ZT_OPT_LOG_LEVEL, 1);
+        const Outcome o = solveWithin(net);
+        ASSERT_EQ(o.call, 0u);
+        if (links == 6) {
+            EXPECT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL);
+            EXPECT_EQ(o.objective, links * c);
+            EXPECT_TRUE(messages(0x82fff268u).empty());
+        } else {
+            EXPECT_EQ(o.status, ZT_MCF_STATUS_VERIFY_FAILED);
+            EXPECT_EQ(messages(0x82fff268u).size(), 1u);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace mcftest
