@@ -6,7 +6,7 @@
 // a missing solver module and refused allocations.
 #include <cstring>
 
-#include "tests/tsp_core_fixture.h"
+#include "tests/support/tsp_core_fixture.h"
 
 namespace {
 
