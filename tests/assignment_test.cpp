@@ -25,6 +25,7 @@
 #include "graph/graph.h"
 #include "host/zt_standin.h"
 #include "tests/support/fault_sweep.h"
+#include "tests/support/kind_fixture.h"
 #include "zt_graph.h"
 #include "ztarbo.h"
 
@@ -304,32 +305,13 @@ int32_t alwaysStop(void *) {
     return 1;
 }
 
-class AssignTest : public ::testing::Test {
+class AssignTest : public kindtest::KindFixture {
 protected:
+    AssignTest() : KindFixture(ZT_KIND_ASSIGNMENT) {}
+
     void SetUp() override {
         interruptCalls = 0;
-        ztextent(host.toolkit());
-        ext = ztarbo(host.toolkit(), host.session());
-        ASSERT_NE(ext, nullptr);
-        uint32_t st = 1;
-        inst = slots().instanceCreate(ext, ZT_KIND_ASSIGNMENT, &st);
-        ASSERT_EQ(st, 0u);
-        slots().setJournal(inst, journal->journal());
-        std::memset(&graphEnv, 0, sizeof graphEnv);
-        graphEnv.pool = host.createPool("assignment_graphs");
-    }
-    void TearDown() override {
-        for (Graph *g : graphs) Graph_Destroy(g);
-        for (GraphSpec *s : specs) GraphSpec_Free(s);
-        EXPECT_EQ(slots().instanceDestroy(inst), 0u);
-        EXPECT_EQ(ext->destroy(ext), 0u);
-        graphEnv.pool->Destroy(graphEnv.pool);
-        ztextent(nullptr);
-    }
-    const ExtensionSlots &slots() const { return ext->slots; }
-
-    void setInt(uint32_t id, int32_t v) {
-        ASSERT_EQ(slots().setIntOption(inst, id, static_cast<uint32_t>(v)), 0u);
+        KindFixture::SetUp();
     }
 
     Outcome read(uint32_t call) {
@@ -360,22 +342,15 @@ protected:
     // links, columns follow (node rows + j), isolated nodes after them.
     Graph *bipartite(int32_t rows, int32_t columns, const std::vector<Pair> &pairs,
                      bool bounds = false, bool parallel = false, int32_t isolated = 0) {
-        uint32_t st = 1;
-        GraphSpec *spec = GraphSpec_Create(&graphEnv, &st);
-        specs.push_back(spec);
-        spec->direction = ZT_DIRECTED_AT_TAIL;
-        spec->linkWeight = 1;
-        spec->linkLower = bounds ? 1 : 0;
-        spec->linkUpper = bounds ? 1 : 0;
-        spec->allowParallel = parallel ? 1 : 0;
-        Graph *g = Graph_Create(spec, rows + columns + isolated, &st);
-        EXPECT_EQ(st, 0u);
-        graphs.push_back(g);
-        for (const Pair &p : pairs) {
-            Graph_AddWeightedLink(g, p.row, rows + p.column, p.cost, 0.0, &st);
-            EXPECT_EQ(st, 0u);
-        }
-        return g;
+        graphbuild::Shape shape;
+        shape.direction = ZT_DIRECTED_AT_TAIL;
+        shape.linkWeight = true;
+        shape.linkBounds = bounds;
+        shape.parallel = parallel;
+        shape.weighted = true;
+        std::vector<graphbuild::Link> links;
+        for (const Pair &p : pairs) links.push_back({p.row, rows + p.column, p.cost, 0.0});
+        return buildGraph(shape, rows + columns + isolated, links);
     }
     void setBounds(Graph *g, GraphLink *link, double lower, double upper) {
         *static_cast<double *>(AttrLayout_Value(g->linkLayout, link->record, ZT_LATTR_LOWER)) =
@@ -388,25 +363,13 @@ protected:
         EXPECT_EQ(slots().getLinkHandles(inst, ZT_RES_LINKS, count, out.data()), 0u);
         return out;
     }
-    int countMessages(uint32_t id) const {
-        int n = 0;
-        for (const auto &e : journal->entries()) n += e.id == id ? 1 : 0;
-        return n;
-    }
+    // The trace lines written at severity 0.
     std::vector<std::u16string> traceLines() const {
         std::vector<std::u16string> out;
         for (const auto &e : journal->entries())
             if (e.id == 0 && e.severity == 0) out.push_back(e.text);
         return out;
     }
-
-    zthost::Host host;
-    std::unique_ptr<zthost::Journal> journal = host.createJournal();
-    Extension *ext = nullptr;
-    Instance *inst = nullptr;
-    Environment graphEnv;
-    std::vector<Graph *> graphs;
-    std::vector<GraphSpec *> specs;
 };
 
 // The module's answer in the oracle's terms.

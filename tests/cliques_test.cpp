@@ -19,6 +19,7 @@
 #include "graph/graph.h"
 #include "host/zt_standin.h"
 #include "tests/support/fault_sweep.h"
+#include "tests/support/kind_fixture.h"
 #include "zt_graph.h"
 #include "ztarbo.h"
 
@@ -107,45 +108,24 @@ int32_t alwaysStop(void *) {
 
 // ---- fixture ----------------------------------------------------------------------------
 
-class CliqueTest : public ::testing::Test {
+class CliqueTest : public kindtest::KindFixture {
 protected:
-    explicit CliqueTest(zthost::Config config = {}) : host(config) {}
+    explicit CliqueTest(zthost::Config config = {}) : KindFixture(ZT_KIND_CLIQUES, config) {}
 
     void SetUp() override {
         interruptCalls = 0;
-        ztextent(host.toolkit());
-        ext = ztarbo(host.toolkit(), host.session());
-        ASSERT_NE(ext, nullptr);
-        uint32_t st = 1;
-        inst = slots().instanceCreate(ext, ZT_KIND_CLIQUES, &st);
-        ASSERT_EQ(st, 0u);
-        slots().setJournal(inst, journal->journal());
-        std::memset(&graphEnv, 0, sizeof graphEnv);
-        graphEnv.pool = host.createPool("clique_graphs");
+        KindFixture::SetUp();
     }
-    void TearDown() override {
-        for (Graph *g : graphs) Graph_Destroy(g);
-        for (GraphSpec *s : specs) GraphSpec_Free(s);
-        EXPECT_EQ(slots().instanceDestroy(inst), 0u);
-        EXPECT_EQ(ext->destroy(ext), 0u);
-        graphEnv.pool->Destroy(graphEnv.pool);
-        ztextent(nullptr);
-    }
-    const ExtensionSlots &slots() const { return ext->slots; }
 
     Graph *graph(int32_t n, const Edges &edges, int32_t direction = ZT_UNDIRECTED,
                  bool loopsAndParallels = false) {
-        uint32_t st = 1;
-        GraphSpec *spec = GraphSpec_Create(&graphEnv, &st);
-        specs.push_back(spec);
-        spec->direction = direction;
-        spec->rejectSelfLoops = loopsAndParallels ? 0 : 1;
-        spec->allowParallel = loopsAndParallels ? 1 : 0;
-        Graph *g = Graph_Create(spec, n, &st);
-        EXPECT_EQ(st, 0u);
-        graphs.push_back(g);
-        for (const auto &e : edges) Graph_AddLink(g, e.first, e.second, &st);
-        return g;
+        graphbuild::Shape shape;
+        shape.direction = direction;
+        shape.selfLoops = loopsAndParallels;
+        shape.parallel = loopsAndParallels;
+        std::vector<graphbuild::Link> links;
+        for (const auto &e : edges) links.push_back({e.first, e.second});
+        return buildGraph(shape, n, links);
     }
 
     // The cliques of the last solve in the order found, members as they
@@ -176,30 +156,12 @@ protected:
         }
         return out;
     }
-    int32_t intResult(uint32_t id) {
-        int32_t v = -99;
-        EXPECT_EQ(slots().getIntResult(inst, id, &v), 0u);
-        return v;
-    }
-    int countMessages(uint32_t id) const {
-        int n = 0;
-        for (const auto &e : journal->entries()) n += e.id == id ? 1 : 0;
-        return n;
-    }
     void setCallback(zt::CliqueCallback fn, void *argument) {
         ASSERT_EQ(slots().setCallbackData(inst, ZT_OPT_CALLBACK_ARG, argument), 0u);
         ASSERT_EQ(slots().setCallbackFunction(inst, ZT_OPT_CALLBACK_FN,
                                               reinterpret_cast<void (*)(void)>(fn)),
                   0u);
     }
-
-    zthost::Host host;
-    std::unique_ptr<zthost::Journal> journal = host.createJournal();
-    Extension *ext = nullptr;
-    Instance *inst = nullptr;
-    Environment graphEnv;
-    std::vector<Graph *> graphs;
-    std::vector<GraphSpec *> specs;
 };
 
 Edges randomGraph(int32_t n, double p, uint32_t seed) {

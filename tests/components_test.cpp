@@ -20,7 +20,7 @@
 
 #include "algorithms/components.h"
 #include "graph/net_arrays.h"
-#include "tests/algo_fixture.h"
+#include "tests/support/algo_fixture.h"
 #include "tests/support/fault_sweep.h"
 
 using algotest::AlgoTest;

@@ -4,7 +4,7 @@
 // not take.  And the shortest-path refusals that answer call 0 with status
 // word -2, and a buffer too small for a result array, also without one.
 #include "algorithms/shortest_paths.h"
-#include "tests/algo_fixture.h"
+#include "tests/support/algo_fixture.h"
 
 namespace {
 

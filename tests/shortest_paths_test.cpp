@@ -31,7 +31,7 @@
 
 #include "algorithms/shortest_paths.h"
 #include "frame/kind_table.h"
-#include "tests/algo_fixture.h"
+#include "tests/support/algo_fixture.h"
 #include "tests/support/fault_sweep.h"
 
 using algotest::AlgoTest;

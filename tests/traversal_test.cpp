@@ -10,7 +10,7 @@
 #include "algorithms/components.h"
 #include "algorithms/shortest_paths.h"
 #include "algorithms/traversal.h"
-#include "tests/algo_fixture.h"
+#include "tests/support/algo_fixture.h"
 
 using algotest::AlgoTest;
 using algotest::GraphOptions;

@@ -5,7 +5,7 @@
 // reduced graph, run on a real solve's problem.
 #include <cstring>
 
-#include "tests/tsp_core_fixture.h"
+#include "tests/support/tsp_core_fixture.h"
 #include "tsp/tsp_callbacks.h"
 #include "tsp/tsp_internal.h"
 #include "zt_milp.h"

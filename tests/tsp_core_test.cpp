@@ -5,7 +5,7 @@
 // solver switched off (option 220 = 0) unless a test says otherwise.
 #include <cstring>
 
-#include "tests/tsp_core_fixture.h"
+#include "tests/support/tsp_core_fixture.h"
 #include "tsp/tsp_internal.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "tests/support/fault_sweep.h"
-#include "tests/tsp_core_fixture.h"
+#include "tests/support/tsp_core_fixture.h"
 
 namespace {
 

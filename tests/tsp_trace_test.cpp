@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "tests/tsp_core_fixture.h"
+#include "tests/support/tsp_core_fixture.h"
 #include "tsp/tsp_internal.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/tsp_core_fixture.h"
+#include "tests/support/tsp_core_fixture.h"
 
 namespace {
 

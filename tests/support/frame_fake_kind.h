@@ -11,6 +11,7 @@
 
 #include "frame/kind_table.h"
 #include "host/zt_standin.h"
+#include "tests/support/kind_fixture.h"
 #include "ztarbo.h"
 
 namespace fake {
@@ -420,28 +421,17 @@ private:
     const zt::KindOps *previous_ = nullptr;
 };
 
-// A host, the toolkit stored as the module's, and an extension made by the
-// factory; torn down after each test.
-class FrameTest : public ::testing::Test {
+// The extension fixture, with the fake kinds' state cleared before each test.
+class FrameTest : public kindtest::ExtensionFixture {
 protected:
-    explicit FrameTest(zthost::Config config = {}) : host(config) {}
+    explicit FrameTest(zthost::Config config = {}) : ExtensionFixture(config) {}
 
     void SetUp() override {
         state = State{};
-        ztextent(host.toolkit());
-        ext = ztarbo(host.toolkit(), host.session());
-        ASSERT_NE(ext, nullptr);
-    }
-    void TearDown() override {
-        if (ext != nullptr) {
-            EXPECT_EQ(ext->destroy(ext), 0u);
-        }
-        ztextent(nullptr);
+        ExtensionFixture::SetUp();
     }
 
-    const ExtensionSlots &slots() const { return ext->slots; }
     Environment *extEnv() const { return ext->priv->env; }
-    static Environment *envOf(Instance *instance) { return instance->priv->env; }
 
     Instance *create(int32_t kind, uint32_t expectedStatus = 0) {
         uint32_t status = 0xDEADu;
@@ -449,9 +439,6 @@ protected:
         EXPECT_EQ(status, expectedStatus);
         return instance;
     }
-
-    zthost::Host host;
-    Extension *ext = nullptr;
 };
 
 }  // namespace fake

@@ -10,6 +10,8 @@
 #include "graph/graph.h"
 #include "graph/graph_mem.h"
 #include "host/zt_standin.h"
+#include "tests/support/graph_builder.h"
+#include "tests/support/journal_entries.h"
 #include "zt_graph.h"
 
 namespace graphtest {
@@ -39,19 +41,11 @@ struct TestEnv {
         env.pool->GetStats(env.pool, &held, &free);
         return held;
     }
-    // Catalogue messages of one id recorded so far.
+    // Catalogue messages of one id recorded so far, and the trace lines.
     std::vector<zthost::Entry> messages(uint32_t id) const {
-        std::vector<zthost::Entry> out;
-        for (const auto &e : journal->entries())
-            if (e.id == id) out.push_back(e);
-        return out;
+        return journaltest::messages(*journal, id);
     }
-    std::vector<std::u16string> traceLines() const {
-        std::vector<std::u16string> out;
-        for (const auto &e : journal->entries())
-            if (e.id == 0) out.push_back(e.text);
-        return out;
-    }
+    std::vector<std::u16string> traceLines() const { return journaltest::traceLines(*journal); }
     GraphSpec *spec(int32_t direction = 0) {
         uint32_t st = 1;
         GraphSpec *s = GraphSpec_Create(&env, &st);
@@ -61,19 +55,7 @@ struct TestEnv {
     }
 };
 
-// Moves a graph's links from its array into a List, the form a caller may
-// build in; later links are appended to the list.
-inline bool toListForm(Graph *g) {
-    uint32_t st = 1;
-    List *list = List_Create(g->env, &st);
-    if (st != 0) return false;
-    for (int64_t k = 0; k < g->linkCount; ++k)
-        if (List_PushBack(list, g->links[k]) == nullptr) return false;
-    ztg::poolFree(g->env, g->links);
-    g->links = nullptr;
-    g->linkList = list;
-    return true;
-}
+using graphbuild::toListForm;
 
 inline Graph *makeGraph(GraphSpec *spec, int32_t n, LinkForm form) {
     uint32_t st = 1;

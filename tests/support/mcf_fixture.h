@@ -1,6 +1,5 @@
-// The minimum-cost flow tests' fixture: a stand-in host with the stored
-// toolkit, an extension and one flow instance (kind 4) with a recording
-// journal, plus networks described as plain vectors and turned into the
+// The minimum-cost flow tests' fixture: the kind fixture with one flow
+// instance (kind 4), plus networks described as plain vectors and turned into the
 // module's NetArrays or graphs, and the result read back through the entry
 // slots.
 #pragma once
@@ -22,6 +21,7 @@
 #include "graph/graph.h"
 #include "graph/net_arrays.h"
 #include "host/zt_standin.h"
+#include "tests/support/kind_fixture.h"
 #include "zt_graph.h"
 #include "ztarbo.h"
 
@@ -70,54 +70,27 @@ struct Outcome {
     std::vector<double> flow, dual, reduced, activity;
 };
 
-class McfFixture : public ::testing::Test {
+class McfFixture : public kindtest::KindFixture {
 protected:
-    zthost::Host host;
-    std::unique_ptr<zthost::Journal> journal = host.createJournal();
-    Extension *ext = nullptr;
-    Instance *inst = nullptr;
-    Environment callerEnv{};  // the caller's arrays and graphs live here
+    McfFixture() : KindFixture(ZT_KIND_MCF) {}
+
+    // The caller's arrays and graphs live here; its journal is the instance's.
+    Environment &callerEnv = graphEnv;
     std::vector<NetArrays *> arrays;
-    std::vector<Graph *> graphs;
-    std::vector<GraphSpec *> specs;
 
     void SetUp() override {
-        ztextent(host.toolkit());
-        ext = ztarbo(host.toolkit(), host.session());
-        ASSERT_NE(ext, nullptr);
-        uint32_t st = 1;
-        inst = slots().instanceCreate(ext, ZT_KIND_MCF, &st);
-        ASSERT_EQ(st, 0u);
-        ASSERT_NE(inst, nullptr);
-        slots().setJournal(inst, journal->journal());
-        std::memset(&callerEnv, 0, sizeof callerEnv);
-        callerEnv.pool = host.createPool("mcf_caller");
+        KindFixture::SetUp();
         callerEnv.journal = journal->journal();
     }
     void TearDown() override {
         for (NetArrays *a : arrays) NetArrays_Destroy(a);
-        for (Graph *g : graphs) Graph_Destroy(g);
-        for (GraphSpec *s : specs) GraphSpec_Free(s);
-        if (inst != nullptr) {
-            EXPECT_EQ(slots().instanceDestroy(inst), 0u);
-        }
-        if (ext != nullptr) {
-            EXPECT_EQ(ext->destroy(ext), 0u);
-        }
-        callerEnv.pool->Destroy(callerEnv.pool);
+        KindFixture::TearDown();
         zt::Mcf_SetTreeCheck(false);
-        ztextent(nullptr);
     }
 
-    const ExtensionSlots &slots() const { return ext->slots; }
     zt::McfOptions *options() const { return static_cast<zt::McfOptions *>(inst->options); }
     zt::MCF *result() const { return static_cast<zt::MCF *>(inst->result); }
     Environment *env() const { return inst->priv->env; }
-
-    void setInt(uint32_t id, int32_t v) {
-        ASSERT_EQ(slots().setIntOption(inst, id, static_cast<uint32_t>(v)), 0u);
-    }
-    void setDouble(uint32_t id, double v) { ASSERT_EQ(slots().setDoubleOption(inst, id, v), 0u); }
 
     // The network as caller-built arrays (direction 1 unless asked).
     NetArrays *toArrays(const Net &net, int32_t direction = ZT_DIRECTED_AT_TAIL,
@@ -151,28 +124,23 @@ protected:
 
     // The network as a directed graph listing links at their tails.
     Graph *toGraph(const Net &net, int32_t direction = ZT_DIRECTED_AT_TAIL) {
-        uint32_t st = 1;
-        GraphSpec *spec = GraphSpec_Create(&callerEnv, &st);
-        EXPECT_EQ(st, 0u);
-        specs.push_back(spec);
-        spec->direction = direction;
-        spec->rejectSelfLoops = 0;
-        spec->allowParallel = 1;
-        spec->linkWeight = 1;
-        spec->linkLower = 1;
-        spec->linkUpper = 1;
-        spec->nodeWeight = 1;
-        spec->nodeWeight2 = 1;
-        spec->nodeHint = std::max(net.n, 1);
-        spec->linkHint = std::max(net.links(), 1);
-        Graph *g = Graph_Create(spec, net.n, &st);
-        EXPECT_EQ(st, 0u);
+        graphbuild::Shape shape;
+        shape.direction = direction;
+        shape.selfLoops = true;
+        shape.parallel = true;
+        shape.linkWeight = true;
+        shape.linkBounds = true;
+        shape.nodeWeight = true;
+        shape.nodeWeight2 = true;
+        shape.nodeHint = std::max(net.n, 1);
+        shape.linkHint = std::max(net.links(), 1);
+        std::vector<graphbuild::Link> links;
+        for (int32_t k = 0; k < net.links(); ++k)
+            links.push_back({net.tail[static_cast<size_t>(k)], net.head[static_cast<size_t>(k)]});
+        Graph *g = buildGraph(shape, net.n, links);
         if (g == nullptr) return nullptr;
-        graphs.push_back(g);
         for (int32_t k = 0; k < net.links(); ++k) {
-            GraphLink *link = Graph_AddLink(g, net.tail[static_cast<size_t>(k)],
-                                            net.head[static_cast<size_t>(k)], &st);
-            EXPECT_EQ(st, 0u);
+            GraphLink *link = g->links[k];
             *static_cast<double *>(AttrLayout_Value(g->linkLayout, link->record, ZT_LATTR_WEIGHT)) =
                 net.cost[static_cast<size_t>(k)];
             *static_cast<double *>(AttrLayout_Value(g->linkLayout, link->record, ZT_LATTR_LOWER)) =
@@ -245,18 +213,7 @@ protected:
         return read(withinTime([&] { return slots().solve(inst, g); }, seconds));
     }
 
-    std::vector<zthost::Entry> messages(uint32_t id) const {
-        std::vector<zthost::Entry> out;
-        for (const auto &e : journal->entries())
-            if (e.id == id) out.push_back(e);
-        return out;
-    }
-    std::vector<std::u16string> traceLines() const {
-        std::vector<std::u16string> out;
-        for (const auto &e : journal->entries())
-            if (e.id == 0) out.push_back(e.text);
-        return out;
-    }
+    std::vector<std::u16string> traceLines() const { return journaltest::traceLines(*journal); }
     bool traced(const std::u16string &prefix) const {
         for (const auto &e : journal->entries())
             if (e.id == 0 && e.text.rfind(prefix, 0) == 0) return true;

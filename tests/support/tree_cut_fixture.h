@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "graph/net_arrays.h"
-#include "tests/algo_fixture.h"
+#include "tests/support/algo_fixture.h"
 #include "tests/support/fault_sweep.h"
 
 namespace treecut {
@@ -21,20 +21,11 @@ protected:
     // A graph of n nodes with the links in order, its spec adjusted first.
     Graph *make(const GraphOptions &o, int32_t n, const std::vector<Link> &links,
                 const std::function<void(GraphSpec *)> &tweak = {}) {
-        GraphSpec *s = spec(o);
-        s->nodeHint = n;
-        s->linkHint = static_cast<int32_t>(links.size() + 1);
-        if (tweak) tweak(s);
-        uint32_t st = 1;
-        Graph *g = Graph_Create(s, n, &st);
-        EXPECT_EQ(st, 0u);
-        if (g == nullptr) return nullptr;
-        graphs.push_back(g);
-        for (const Link &l : links) {
-            Graph_AddWeightedLink(g, l.tail, l.head, l.weight, l.weight2, &st);
-            EXPECT_EQ(st, 0u) << l.tail << " - " << l.head;
-        }
-        return g;
+        graphbuild::Shape s = shapeOf(o);
+        s.nodeHint = n;
+        s.linkHint = static_cast<int32_t>(links.size() + 1);
+        s.linkList = false;
+        return buildGraph(s, n, links, tweak);
     }
 
     // Network arrays of the links, with costs when asked.

@@ -25,6 +25,7 @@
 #include "graph/graph.h"
 #include "graph/graph_mem.h"
 #include "host/zt_standin.h"
+#include "tests/support/graph_builder.h"
 #include "tsp/tsp_heuristics.h"
 #include "tsp/tsp_problem.h"
 #include "zt_graph.h"
@@ -122,8 +123,7 @@ protected:
     zthost::Host host;
     std::unique_ptr<zthost::Journal> journal = host.createJournal();
     Environment env{};
-    std::vector<GraphSpec *> specs;
-    std::vector<Graph *> graphs;
+    graphbuild::GraphBuilder builder{&env};
     std::vector<TspProblem *> problems;
     TspOptions *options = nullptr;
 
@@ -141,37 +141,23 @@ protected:
     void TearDown() override {
         for (TspProblem *p : problems) zt::TspResult_Destroy(p);
         if (options != nullptr) zt::Options_FreeChecked(options);
-        for (Graph *g : graphs) Graph_Destroy(g);
-        for (GraphSpec *s : specs) GraphSpec_Free(s);
+        builder.release();
         env.pool->Destroy(env.pool);
         ztextent(nullptr);
     }
 
     Graph *graph(const TourCase &in, bool linkList = false) {
-        uint32_t st = 1;
-        GraphSpec *s = GraphSpec_Create(&env, &st);
-        EXPECT_EQ(st, 0u);
-        specs.push_back(s);
-        s->linkWeight = 1;
-        s->linkValue = 1;
-        s->reqLinkIndex = 1;
-        s->nodeHint = in.n;
-        s->linkHint = static_cast<int32_t>(in.links.size() + 1);
-        Graph *g = Graph_Create(s, in.n, &st);
-        EXPECT_EQ(st, 0u);
-        graphs.push_back(g);
-        for (const Link &l : in.links) {
-            Graph_AddWeightedLink(g, l.u, l.v, l.w, 0.0, &st);
-            EXPECT_EQ(st, 0u) << l.u << "-" << l.v;
-        }
-        if (linkList) {
-            List *list = List_Create(g->env, &st);
-            for (int64_t k = 0; k < g->linkCount; ++k) List_PushBack(list, g->links[k]);
-            ztg::poolFree(g->env, g->links);
-            g->links = nullptr;
-            g->linkList = list;
-        }
-        return g;
+        graphbuild::Shape shape;
+        shape.linkWeight = true;
+        shape.linkValue = true;
+        shape.linkIndex = true;
+        shape.nodeHint = in.n;
+        shape.linkHint = static_cast<int32_t>(in.links.size() + 1);
+        shape.weighted = true;
+        shape.linkList = linkList;
+        std::vector<graphbuild::Link> links;
+        for (const Link &l : in.links) links.push_back({l.u, l.v, l.w, 0.0});
+        return builder.build(shape, in.n, links);
     }
 
     // The problem of a graph, as the solve makes it, with the run's start count.

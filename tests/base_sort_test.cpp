@@ -31,7 +31,7 @@ int64_t sortCounting(std::vector<int32_t> &v) {
     return g_calls;
 }
 
-TEST(FrameSort, ComparatorCounts) {
+TEST(BaseSort, ComparatorCounts) {
     std::vector<int32_t> none;
     EXPECT_EQ(sortCounting(none), 0);
     std::vector<int32_t> one = {5};
@@ -111,7 +111,7 @@ std::vector<int32_t> pattern(int kind, std::size_t n, std::mt19937 &rng) {
 
 // Against std::sort: the keys end ascending and the records are the same
 // multiset (each moved whole), for every exchange width.
-TEST(FrameSort, MatchesStdSortForAllItemSizes) {
+TEST(BaseSort, MatchesStdSortForAllItemSizes) {
     std::mt19937 rng(12345);
     const std::size_t sizes[] = {0, 1, 2, 3, 7, 8, 9, 40, 41, 42, 100, 1000, 5000};
     for (std::size_t itemSize : {4u, 12u, 6u}) {
@@ -140,7 +140,7 @@ TEST(FrameSort, MatchesStdSortForAllItemSizes) {
     }
 }
 
-TEST(FrameSort, ExchangeWidths) {
+TEST(BaseSort, ExchangeWidths) {
     alignas(8) unsigned char buffer[64] = {};
     EXPECT_EQ(zt::Sort_ExchangeFor(buffer, 4), zt::SortExchange::Word);
     EXPECT_EQ(zt::Sort_ExchangeFor(buffer, 12), zt::SortExchange::Words);
@@ -150,7 +150,7 @@ TEST(FrameSort, ExchangeWidths) {
     EXPECT_EQ(zt::Sort_ExchangeFor(buffer + 2, 12), zt::SortExchange::Bytes);
 }
 
-TEST(FrameSort, SortItemsIsTheSameSort) {
+TEST(BaseSort, SortItemsIsTheSameSort) {
     std::vector<int32_t> a = {5, 3, 9, 1, 1, 8, 2, 7, 6, 4, 0};
     std::vector<int32_t> b = a;
     zt::Sort_QuickSort(a.data(), a.size(), 4, compareInts);
@@ -159,7 +159,7 @@ TEST(FrameSort, SortItemsIsTheSameSort) {
     EXPECT_TRUE(std::is_sorted(a.begin(), a.end()));
 }
 
-TEST(FrameSort, KeysCarryTheirPayload) {
+TEST(BaseSort, KeysCarryTheirPayload) {
     std::mt19937 rng(777);
     for (int kind = 0; kind < 7; ++kind) {
         for (int32_t n : {0, 1, 5, 8, 41, 300, 4000}) {
@@ -292,7 +292,7 @@ int32_t compareItems(const void *x, const void *y) {
 
 // Seeded arrays with many ties: both sorts leave exactly the permutation of
 // the literal method (std::sort would pass a key-order check, not this).
-TEST(FrameSort, ExactPermutationTiesIncluded) {
+TEST(BaseSort, ExactPermutationTiesIncluded) {
     std::mt19937 rng(4242);
     for (int kind = 0; kind < 7; ++kind) {
         for (std::size_t n :
@@ -327,7 +327,7 @@ uint32_t nextOf(uint64_t x) {
     return static_cast<uint32_t>((x % 2147483647u) * 397204094u % 2147483647u);
 }
 
-TEST(FrameRandom, Sequence) {
+TEST(BaseRandom, Sequence) {
     uint64_t state = 1;
     EXPECT_EQ(zt::Rand_Next(&state), 397204094u);
     EXPECT_EQ(state, 397204094u);
@@ -349,7 +349,7 @@ TEST(FrameRandom, Sequence) {
     EXPECT_EQ(zt::Rand_Next(&state), nextOf(0xFFFFFFFFull));
 }
 
-TEST(FrameRandom, ZeroSeedsFromTheClock) {
+TEST(BaseRandom, ZeroSeedsFromTheClock) {
     zthost::Config config;
     config.deterministicClock = true;
     zthost::Host host(config);

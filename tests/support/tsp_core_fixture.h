@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/algo_fixture.h"
+#include "tests/support/algo_fixture.h"
 #include "tsp/tsp_problem.h"
 
 namespace tsptest {
@@ -141,37 +141,21 @@ protected:
     Instance *tsp() { return create(ZT_KIND_TSP); }
 
     Graph *make(const Shape &shape, int32_t n, const std::vector<Arc> &arcs) {
-        uint32_t st = 1;
-        GraphSpec *s = GraphSpec_Create(&graphEnv, &st);
-        EXPECT_EQ(st, 0u);
-        specs.push_back(s);
-        s->direction = shape.direction;
-        s->allowParallel = shape.parallel ? 1 : 0;
-        s->rejectSelfLoops = shape.selfLoops ? 0 : 1;
-        s->linkWeight = 1;
-        s->linkValue = shape.linkValue ? 1 : 0;
-        s->reqLinkIndex = shape.linkIndex ? 1 : 0;
-        s->reqComponents = 1;
-        s->nodeHint = n;
-        Graph *g = Graph_Create(s, n, &st);
-        EXPECT_EQ(st, 0u);
-        graphs.push_back(g);
-        for (const Arc &a : arcs) {
-            Graph_AddWeightedLink(g, a.u, a.v, a.w, 0.0, &st);
-            EXPECT_EQ(st, 0u) << a.u << " " << a.v;
-        }
-        if (shape.linkList) {
-            List *list = List_Create(g->env, &st);
-            EXPECT_EQ(st, 0u);
-            for (int64_t k = 0; k < g->linkCount; ++k) List_PushBack(list, g->links[k]);
-            ztg::poolFree(g->env, g->links);
-            g->links = nullptr;
-            g->linkList = list;
-        }
-        return g;
+        graphbuild::Shape s;
+        s.direction = shape.direction;
+        s.parallel = shape.parallel;
+        s.selfLoops = shape.selfLoops;
+        s.linkWeight = true;
+        s.linkValue = shape.linkValue;
+        s.linkIndex = shape.linkIndex;
+        s.components = true;
+        s.nodeHint = n;
+        s.weighted = true;
+        s.linkList = shape.linkList;
+        std::vector<graphbuild::Link> links;
+        for (const Arc &a : arcs) links.push_back({a.u, a.v, a.w, 0.0});
+        return buildGraph(s, n, links);
     }
-
-    uint32_t solve(Instance *i, Graph *g) { return slots().solve(i, g); }
 
     // A solve that could run long, under two limits: the kind's own time
     // limit (option 300, real seconds), which ends it with status 4 or 5 and

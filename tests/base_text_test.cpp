@@ -21,7 +21,7 @@ struct JoinCase {
     uint64_t written;
 };
 
-TEST(FrameText, JoinCases) {
+TEST(BaseText, JoinCases) {
     const char16_t none = zt::kNoSeparator;
     const JoinCase cases[] = {
         {"padded field", 10, u',', {u"ab", u"cd"}, u"ab,cd     ", 5},
@@ -68,7 +68,7 @@ TEST(FrameText, JoinCases) {
     }
 }
 
-TEST(FrameText, MissingValues) {
+TEST(BaseText, MissingValues) {
     EXPECT_EQ(bits(zt::Missing_ForLetter(u'.')), 0xFFFFD10000000000ull);
     EXPECT_EQ(bits(zt::Missing_ForLetter(u'_')), 0xFFFFD20000000000ull);
     EXPECT_EQ(bits(zt::Missing_ForLetter(u'-')), 0xFFFFD20000000000ull);
@@ -103,7 +103,7 @@ TEST(FrameText, MissingValues) {
     EXPECT_EQ(ZtMissing_Is(1.0), 0);
 }
 
-TEST(FrameText, LengthsAndFill) {
+TEST(BaseText, LengthsAndFill) {
     EXPECT_EQ(zt::Str_Length(nullptr), 0u);
     EXPECT_EQ(zt::Str_Length(""), 0u);
     EXPECT_EQ(zt::Str_Length("abc"), 3u);
@@ -117,7 +117,7 @@ TEST(FrameText, LengthsAndFill) {
     EXPECT_EQ(std::u16string(buffer, 4), u"xxxd");
 }
 
-TEST(FrameText, FormatGoesThroughTheHost) {
+TEST(BaseText, FormatGoesThroughTheHost) {
     zthost::Host host;
     ztextent(host.toolkit());
     char16_t out[32];
