@@ -14,6 +14,14 @@
 // cost; a row left on big-M marks status 1.
 //
 // The method allocates nothing: every array comes from the result.
+//
+// The step numbers in the comments below count the method's steps as this
+// file takes them: 1 to 5 read the input (the log lines, the check, big-M,
+// the fixing by link bounds, the real pairs), 6 sets every row free, 7 is
+// the two reduction passes, 8 the stop after an interrupt, 9 the
+// augmentation of each free row (whose own steps 2 and 3 gather the columns
+// of least distance and scan the row of one of them), 10 the objective and
+// status and 11 the outputs.
 #include <algorithm>
 #include <bit>
 #include <cfloat>
@@ -183,7 +191,114 @@ struct DenseRows {
         if constexpr (kCheckMissing) return IsMissing(c) ? bigM : c;
         return c;
     }
+    // The row's columns for a reduction pass, in column order.
+    template <typename Visit>
+    void reductionCandidates(int32_t i, Visit &visit) const {
+        const double *r = row(i);
+        visit.first(1, cost(r, 1));
+        for (int32_t j = 2; j <= columns; ++j) visit.next(j, cost(r, j));
+    }
+    // A dense solve reads a row's cost from the matrix again.
+    void keepRowCost(AssignResult *, int32_t, double) const {}
 };
+
+// ---- augmenting row reduction ----------------------------------------------------------
+
+// The two least reduced costs of a row: u1 at column j1 (cost c1), u2 at j2
+// (cost c2).  A value must be below u2 by more than the tolerance to enter.
+struct TwoLeast {
+    const double *prices;
+    double tolerance;
+    double u1 = 0.0, u2 = DBL_MAX, t = DBL_MAX, c1 = 0.0, c2 = 0.0;
+    int32_t j1 = 0, j2 = 0;
+
+    void first(int32_t j, double c) {
+        j1 = j2 = j;
+        c1 = c2 = c;
+        u1 = c - prices[j];
+        u2 = DBL_MAX;
+        t = u2 - tolerance;
+    }
+    void next(int32_t j, double c) {
+        const double h = c - prices[j];
+        if (h < t) {
+            if (h < u1) {
+                u2 = u1;
+                j2 = j1;
+                c2 = c1;
+                u1 = h;
+                j1 = j;
+                c1 = c;
+            } else {
+                u2 = h;
+                j2 = j;
+                c2 = c;
+            }
+            t = u2 - tolerance;
+        }
+    }
+};
+
+// Step 7: the two passes of augmenting row reduction over the free list, on
+// dense rows or on a graph's pairs.  Status 7 from the monitor ends a pass.
+template <typename Rows>
+void reduceRows(AssignResult *r, const Rows &rows, double tolerance, const Environment *env,
+                int32_t logLevel, PassMonitor &monitor) {
+    int32_t *rowAssign = r->rowAssign;
+    int32_t *colAssign = r->columnAssign;
+    int32_t *freeRows = r->freeRows;
+    double *v = r->prices;
+    for (int32_t pass = 1; pass <= 2 && r->status != ZT_ASSIGNMENT_STATUS_INTERRUPTED; ++pass) {
+        const int32_t length = r->freeCount;
+        r->freeCount = 0;
+        if (logWrites(logLevel, kLogDetail) && length > 0)
+            report<0x82fff2f0u>(env, ZT_SEV_NOTE, length, pass);
+        if (!monitor.begin(length)) break;
+        RewriteBudget budget(length, r->coreColumns);
+        int32_t k = 1;
+        while (k <= length) {
+            monitor.beforeRow();
+            const int32_t i = freeRows[k];
+            TwoLeast least{v, tolerance};
+            rows.reductionCandidates(i, least);
+            int32_t j1 = least.j1;
+            double c1 = least.c1;
+            int32_t i0 = colAssign[j1];
+            bool rewrite = false;
+            // With a single option (u2 still the largest double) there is no
+            // second best to tie with, and the price stays.
+            if (least.u1 < least.t && least.u2 < DBL_MAX) {
+                v[j1] -= least.u2 - least.u1;
+                if (i0 != 0) {
+                    rowAssign[i0] = 0;
+                    if (budget.take()) {
+                        freeRows[k] = i0;
+                        rewrite = true;
+                    } else {
+                        freeRows[++r->freeCount] = i0;
+                    }
+                }
+            } else if (i0 != 0) {
+                j1 = least.j2;
+                c1 = least.c2;
+                i0 = colAssign[j1];
+                if (i0 != 0) {
+                    rowAssign[i0] = 0;
+                    freeRows[++r->freeCount] = i0;
+                }
+            }
+            rowAssign[i] = j1;
+            rows.keepRowCost(r, i, c1);
+            colAssign[j1] = i;
+            if (rewrite) monitor.rewritten();
+            else
+                ++k;
+            if (k <= length && !monitor.afterRow(k)) break;
+        }
+        if (r->status == ZT_ASSIGNMENT_STATUS_INTERRUPTED) break;
+        monitor.end();
+    }
+}
 
 // ---- dense augmentation ---------------------------------------------------------------
 
@@ -356,71 +471,7 @@ void solveDense(AssignResult *r, const Rows &rows, double tolerance, const Envir
     r->freeCount = nr;
 
     PassMonitor monitor(r, env, logLevel);
-    for (int32_t pass = 1; pass <= 2 && r->status != ZT_ASSIGNMENT_STATUS_INTERRUPTED; ++pass) {
-        const int32_t length = r->freeCount;
-        r->freeCount = 0;
-        if (logWrites(logLevel, kLogDetail) && length > 0)
-            report<0x82fff2f0u>(env, ZT_SEV_NOTE, length, pass);
-        if (!monitor.begin(length)) break;
-        RewriteBudget budget(length, nc);
-        int32_t k = 1;
-        while (k <= length) {
-            monitor.beforeRow();
-            const int32_t i = freeRows[k];
-            const double *row = rows.row(i);
-            double u1 = rows.cost(row, 1) - v[1];
-            int32_t j1 = 1;
-            double u2 = DBL_MAX;
-            int32_t j2 = 1;
-            double t = u2 - tolerance;
-            for (int32_t j = 2; j <= nc; ++j) {
-                const double h = rows.cost(row, j) - v[j];
-                if (h < t) {
-                    if (h < u1) {
-                        u2 = u1;
-                        j2 = j1;
-                        u1 = h;
-                        j1 = j;
-                    } else {
-                        u2 = h;
-                        j2 = j;
-                    }
-                    t = u2 - tolerance;
-                }
-            }
-            int32_t i0 = colAssign[j1];
-            bool rewrite = false;
-            // With a single option (u2 still the largest double) there is no
-            // second best to tie with, and the price stays.
-            if (u1 < t && u2 < DBL_MAX) {
-                v[j1] -= u2 - u1;
-                if (i0 != 0) {
-                    rowAssign[i0] = 0;
-                    if (budget.take()) {
-                        freeRows[k] = i0;
-                        rewrite = true;
-                    } else {
-                        freeRows[++r->freeCount] = i0;
-                    }
-                }
-            } else if (i0 != 0) {
-                j1 = j2;
-                i0 = colAssign[j2];
-                if (i0 != 0) {
-                    rowAssign[i0] = 0;
-                    freeRows[++r->freeCount] = i0;
-                }
-            }
-            rowAssign[i] = j1;
-            colAssign[j1] = i;
-            if (rewrite) monitor.rewritten();
-            else
-                ++k;
-            if (k <= length && !monitor.afterRow(k)) break;
-        }
-        if (r->status == ZT_ASSIGNMENT_STATUS_INTERRUPTED) break;
-        monitor.end();
-    }
+    reduceRows(r, rows, tolerance, env, logLevel, monitor);
     if (r->status == ZT_ASSIGNMENT_STATUS_INTERRUPTED) return;
 
     const int32_t length = r->freeCount;
@@ -483,6 +534,14 @@ struct SparseRows {
     double bigM;
 
     int32_t ownColumn(int32_t i) const { return coreColumns + i; }
+    // The row's own big-M column first, then its pairs in column order.
+    template <typename Visit>
+    void reductionCandidates(int32_t i, Visit &visit) const {
+        visit.first(ownColumn(i), bigM);
+        for (int64_t e = start[i - 1], stop = start[i]; e < stop; ++e)
+            visit.next(column[e], cost[e]);
+    }
+    void keepRowCost(AssignResult *r, int32_t i, double c) const { r->rowCost[i] = c; }
 };
 
 // The shortest augmenting path method over the real pairs of each row and
@@ -515,80 +574,7 @@ void solveSparse(AssignResult *r, const SparseRows &rows, double tolerance, cons
     r->freeCount = nr;
 
     PassMonitor monitor(r, env, logLevel);
-    for (int32_t pass = 1; pass <= 2 && r->status != ZT_ASSIGNMENT_STATUS_INTERRUPTED; ++pass) {
-        const int32_t length = r->freeCount;
-        r->freeCount = 0;
-        if (logWrites(logLevel, kLogDetail) && length > 0)
-            report<0x82fff2f0u>(env, ZT_SEV_NOTE, length, pass);
-        if (!monitor.begin(length)) break;
-        RewriteBudget budget(length, r->coreColumns);
-        int32_t k = 1;
-        while (k <= length) {
-            monitor.beforeRow();
-            const int32_t i = freeRows[k];
-            // The row's own big-M column first, then its pairs in column order.
-            int32_t j1 = rows.ownColumn(i);
-            double c1 = rows.bigM;
-            double u1 = c1 - v[j1];
-            double u2 = DBL_MAX;
-            int32_t j2 = j1;
-            double c2 = c1;
-            double t = u2 - tolerance;
-            for (int64_t e = rows.start[i - 1], stop = rows.start[i]; e < stop; ++e) {
-                const int32_t j = rows.column[e];
-                const double c = rows.cost[e];
-                const double h = c - v[j];
-                if (h < t) {
-                    if (h < u1) {
-                        u2 = u1;
-                        j2 = j1;
-                        c2 = c1;
-                        u1 = h;
-                        j1 = j;
-                        c1 = c;
-                    } else {
-                        u2 = h;
-                        j2 = j;
-                        c2 = c;
-                    }
-                    t = u2 - tolerance;
-                }
-            }
-            int32_t i0 = colAssign[j1];
-            bool rewrite = false;
-            // With a single option (u2 still the largest double) there is no
-            // second best to tie with, and the price stays.
-            if (u1 < t && u2 < DBL_MAX) {
-                v[j1] -= u2 - u1;
-                if (i0 != 0) {
-                    rowAssign[i0] = 0;
-                    if (budget.take()) {
-                        freeRows[k] = i0;
-                        rewrite = true;
-                    } else {
-                        freeRows[++r->freeCount] = i0;
-                    }
-                }
-            } else if (i0 != 0) {
-                j1 = j2;
-                c1 = c2;
-                i0 = colAssign[j2];
-                if (i0 != 0) {
-                    rowAssign[i0] = 0;
-                    freeRows[++r->freeCount] = i0;
-                }
-            }
-            rowAssign[i] = j1;
-            rowCost[i] = c1;
-            colAssign[j1] = i;
-            if (rewrite) monitor.rewritten();
-            else
-                ++k;
-            if (k <= length && !monitor.afterRow(k)) break;
-        }
-        if (r->status == ZT_ASSIGNMENT_STATUS_INTERRUPTED) break;
-        monitor.end();
-    }
+    reduceRows(r, rows, tolerance, env, logLevel, monitor);
     if (r->status == ZT_ASSIGNMENT_STATUS_INTERRUPTED) return;
 
     const int32_t length = r->freeCount;

@@ -291,30 +291,31 @@ int32_t *intField(ConCompOptions *o, uint32_t id) {
 
 }  // namespace
 
-ConCompOptions *ConCompOptions_Create(Environment *env, uint32_t *status) {
+ConCompOptions *ConCompOptions_Create(Environment *env, uint32_t *status) noexcept {
     return zt::optionsCreate<ConCompOptions>(env, status, ConCompOptions_Reset,
                                              kConCompOptionsRules);
 }
 
-void ConCompOptions_Reset(ConCompOptions *options) {
+void ConCompOptions_Reset(ConCompOptions *options) noexcept {
     if (options == nullptr) return;
     options->logLevel = 1;
     options->quiet = 0;
     options->method = kConCompAutomatic;
 }
 
-uint32_t ConCompOptions_GetInt(const ConCompOptions *options, uint32_t id, int32_t *value) {
+uint32_t ConCompOptions_GetInt(const ConCompOptions *options, uint32_t id,
+                               int32_t *value) noexcept {
     return zt::optionsGet(options, id, value, intField);
 }
 
-uint32_t ConCompOptions_SetInt(ConCompOptions *options, uint32_t id, int32_t value) {
+uint32_t ConCompOptions_SetInt(ConCompOptions *options, uint32_t id, int32_t value) noexcept {
     return zt::optionsSet(options, id, value, intField);
 }
 
 // ---- result ----------------------------------------------------------------------
 
 ConCompResult *ConCompResult_Create(Graph *graph, const NetArrays *network,
-                                    const ConCompOptions *options, uint32_t *status) {
+                                    const ConCompOptions *options, uint32_t *status) noexcept {
     Environment *env = optionsEnv(options);
     if (options == nullptr || (graph == nullptr && network == nullptr)) {
         ztg::setStatus(status, ZT_E_INVALID);
@@ -342,14 +343,14 @@ ConCompResult *ConCompResult_Create(Graph *graph, const NetArrays *network,
     return result;
 }
 
-uint32_t ConCompResult_Destroy(ConCompResult *result) {
+uint32_t ConCompResult_Destroy(ConCompResult *result) noexcept {
     if (result == nullptr) return ZT_OK;
     poolFree(result->env, result->component);
     poolFree(result->env, result);
     return ZT_OK;
 }
 
-uint32_t ConCompResult_GetInt(const ConCompResult *result, uint32_t id, int32_t *value) {
+uint32_t ConCompResult_GetInt(const ConCompResult *result, uint32_t id, int32_t *value) noexcept {
     if (result == nullptr || value == nullptr) return ZT_E_INVALID;
     switch (id) {
     case ZT_RES_STATUS: *value = result->status; return ZT_OK;
@@ -358,11 +359,11 @@ uint32_t ConCompResult_GetInt(const ConCompResult *result, uint32_t id, int32_t 
     }
 }
 
-const int32_t *ConCompResult_Components(const ConCompResult *result) {
+const int32_t *ConCompResult_Components(const ConCompResult *result) noexcept {
     return result != nullptr ? result->component : nullptr;
 }
 
-uint32_t ConCompResult_GetDouble(const ConCompResult *result, uint32_t id, double *value) {
+uint32_t ConCompResult_GetDouble(const ConCompResult *result, uint32_t id, double *value) noexcept {
     if (result == nullptr || value == nullptr) return ZT_E_INVALID;
     switch (id) {
     case ZT_RES_CPU_SECONDS: *value = result->cpuSeconds; return ZT_OK;
@@ -371,7 +372,8 @@ uint32_t ConCompResult_GetDouble(const ConCompResult *result, uint32_t id, doubl
     }
 }
 
-uint64_t ConCompResult_GetCount(const ConCompResult *result, uint32_t id, uint32_t *status) {
+uint64_t ConCompResult_GetCount(const ConCompResult *result, uint32_t id,
+                                uint32_t *status) noexcept {
     if (result == nullptr || id != ZT_CONCOMP_RES_COMPONENTS) {
         ztg::setStatus(status, ZT_E_INVALID);
         return 0;
@@ -381,7 +383,7 @@ uint64_t ConCompResult_GetCount(const ConCompResult *result, uint32_t id, uint32
 }
 
 uint32_t ConCompResult_GetIntArray(const ConCompResult *result, uint32_t id, uint64_t capacity,
-                                   int32_t *buffer) {
+                                   int32_t *buffer) noexcept {
     if (result == nullptr || id != ZT_CONCOMP_RES_COMPONENTS) return ZT_E_INVALID;
     const uint64_t n = static_cast<uint64_t>(result->nodeCount);
     if (capacity < n || (n > 0 && buffer == nullptr)) return ZT_E_INVALID;
@@ -392,7 +394,7 @@ uint32_t ConCompResult_GetIntArray(const ConCompResult *result, uint32_t id, uin
 // ---- work ------------------------------------------------------------------------
 
 ConCompWork *ConCompWork_Create(Graph *graph, const NetArrays *network,
-                                const ConCompOptions *options, uint32_t *status) {
+                                const ConCompOptions *options, uint32_t *status) noexcept {
     if (options == nullptr || (graph == nullptr && network == nullptr)) {
         ztg::setStatus(status, ZT_E_INVALID);
         return nullptr;
@@ -429,7 +431,7 @@ ConCompWork *ConCompWork_Create(Graph *graph, const NetArrays *network,
     return work;
 }
 
-uint32_t ConCompWork_Destroy(ConCompWork *work) {
+uint32_t ConCompWork_Destroy(ConCompWork *work) noexcept {
     if (work == nullptr) return ZT_OK;
     Environment *env = work->env;
     poolFree(env, work->root);
@@ -442,7 +444,7 @@ uint32_t ConCompWork_Destroy(ConCompWork *work) {
 
 // ---- solves ----------------------------------------------------------------------
 
-bool NetArrays_Sound(const NetArrays *network) {
+bool NetArrays_Sound(const NetArrays *network) noexcept {
     if (network == nullptr) return false;
     const int32_t n = network->nodeCount;
     if (n < 0 || n > std::max(network->nodeCapacity, 0)) return false;
@@ -459,7 +461,7 @@ bool NetArrays_Sound(const NetArrays *network) {
 
 uint32_t ConComp_UnionFind(Environment *env, int32_t nodeCount, uint64_t linkCount,
                            const int32_t *tails, const int32_t *heads, int32_t *parents,
-                           int32_t *component, int32_t *componentCount) {
+                           int32_t *component, int32_t *componentCount) noexcept {
     std::memset(parents, 0, sizeof(int32_t) * (static_cast<size_t>(nodeCount) + 1));
     for (uint64_t k = 0; k < linkCount; ++k) ztg::ufUnite(parents, tails[k] + 1, heads[k] + 1);
     return labelSets(env, nodeCount, parents, component, componentCount);
@@ -467,7 +469,7 @@ uint32_t ConComp_UnionFind(Environment *env, int32_t nodeCount, uint64_t linkCou
 
 uint32_t GraphConComp_CalcComp(Graph *graph, const NetArrays *network,
                                const ConCompOptions *options, ConCompResult *result,
-                               ConCompWork *work) {
+                               ConCompWork *work) noexcept {
     if (result == nullptr || work == nullptr || options == nullptr) return ZT_E_INVALID;
     Environment *env = options->env;
     result->status = ZT_STATUS_NOT_SOLVED;
@@ -535,7 +537,7 @@ uint32_t GraphConComp_CalcComp(Graph *graph, const NetArrays *network,
 
 uint32_t GraphConComp_SolveInto(Graph *graph, const NetArrays *network,
                                 const ConCompOptions *options, ConCompResult *result,
-                                ConCompWork *work) {
+                                ConCompWork *work) noexcept {
     if (options == nullptr || result == nullptr) return ZT_E_INVALID;
     if (work != nullptr) return GraphConComp_CalcComp(graph, network, options, result, work);
     uint32_t status = ZT_OK;
@@ -554,7 +556,7 @@ uint32_t GraphConComp_SolveInto(Graph *graph, const NetArrays *network,
     return status;
 }
 
-uint32_t GraphConComp_Count(Graph *graph, Environment *env, int32_t *count) {
+uint32_t GraphConComp_Count(Graph *graph, Environment *env, int32_t *count) noexcept {
     if (graph == nullptr || env == nullptr || count == nullptr) return ZT_E_INVALID;
     const int32_t n = Graph_NodeCount(graph);
     int32_t *parent = ztg::allocArray<int32_t>(env, static_cast<uint64_t>(n) + 1, false);
@@ -570,7 +572,7 @@ uint32_t GraphConComp_Count(Graph *graph, Environment *env, int32_t *count) {
 }
 
 ConCompResult *GraphConComp_Solve(Graph *graph, const NetArrays *network,
-                                  const ConCompOptions *options, uint32_t *status) {
+                                  const ConCompOptions *options, uint32_t *status) noexcept {
     ConCompResult *result = ConCompResult_Create(graph, network, options, status);
     if (result == nullptr) return nullptr;
     ztg::setStatus(status, GraphConComp_SolveInto(graph, network, options, result, nullptr));

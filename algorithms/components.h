@@ -65,28 +65,29 @@ struct ConCompWork {
     ConCompMethod method;
 };
 
-ConCompOptions *ConCompOptions_Create(Environment *env, uint32_t *status);
-void ConCompOptions_Reset(ConCompOptions *options);
-uint32_t ConCompOptions_GetInt(const ConCompOptions *options, uint32_t id, int32_t *value);
-uint32_t ConCompOptions_SetInt(ConCompOptions *options, uint32_t id, int32_t value);
+ConCompOptions *ConCompOptions_Create(Environment *env, uint32_t *status) noexcept;
+void ConCompOptions_Reset(ConCompOptions *options) noexcept;
+uint32_t ConCompOptions_GetInt(const ConCompOptions *options, uint32_t id, int32_t *value) noexcept;
+uint32_t ConCompOptions_SetInt(ConCompOptions *options, uint32_t id, int32_t value) noexcept;
 
 // A result for the node count of the graph (or of the arrays), status -1.
 ConCompResult *ConCompResult_Create(Graph *graph, const NetArrays *network,
-                                    const ConCompOptions *options, uint32_t *status);
-uint32_t ConCompResult_Destroy(ConCompResult *result);
-uint32_t ConCompResult_GetInt(const ConCompResult *result, uint32_t id, int32_t *value);
-uint32_t ConCompResult_GetDouble(const ConCompResult *result, uint32_t id, double *value);
-uint64_t ConCompResult_GetCount(const ConCompResult *result, uint32_t id, uint32_t *status);
+                                    const ConCompOptions *options, uint32_t *status) noexcept;
+uint32_t ConCompResult_Destroy(ConCompResult *result) noexcept;
+uint32_t ConCompResult_GetInt(const ConCompResult *result, uint32_t id, int32_t *value) noexcept;
+uint32_t ConCompResult_GetDouble(const ConCompResult *result, uint32_t id, double *value) noexcept;
+uint64_t ConCompResult_GetCount(const ConCompResult *result, uint32_t id,
+                                uint32_t *status) noexcept;
 uint32_t ConCompResult_GetIntArray(const ConCompResult *result, uint32_t id, uint64_t capacity,
-                                   int32_t *buffer);
+                                   int32_t *buffer) noexcept;
 // The component number of every node, read in place by the library callers
 // (null for a null result).
-const int32_t *ConCompResult_Components(const ConCompResult *result);
+const int32_t *ConCompResult_Components(const ConCompResult *result) noexcept;
 
 // Working storage for the method the options choose for that input.
 ConCompWork *ConCompWork_Create(Graph *graph, const NetArrays *network,
-                                const ConCompOptions *options, uint32_t *status);
-uint32_t ConCompWork_Destroy(ConCompWork *work);
+                                const ConCompOptions *options, uint32_t *status) noexcept;
+uint32_t ConCompWork_Destroy(ConCompWork *work) noexcept;
 
 // The number of connected components of an undirected graph (links joining
 // their ends whatever the direction, self-loops changing nothing), by
@@ -94,20 +95,20 @@ uint32_t ConCompWork_Destroy(ConCompWork *work);
 // existence test.  Answers 0, 0x803fc002 (with the components' message of
 // refused memory in env's journal) or 0x803fc003 (a null argument, or a link
 // whose ends lie outside the graph).
-uint32_t GraphConComp_Count(Graph *graph, Environment *env, int32_t *count);
+uint32_t GraphConComp_Count(Graph *graph, Environment *env, int32_t *count) noexcept;
 
 // A new result filled by a run; answered also when the run failed (its
 // status word tells why), null only when the result itself could not be made.
 ConCompResult *GraphConComp_Solve(Graph *graph, const NetArrays *network,
-                                  const ConCompOptions *options, uint32_t *status);
+                                  const ConCompOptions *options, uint32_t *status) noexcept;
 // A run into the caller's result, with the caller's work when given.
 uint32_t GraphConComp_SolveInto(Graph *graph, const NetArrays *network,
                                 const ConCompOptions *options, ConCompResult *result,
-                                ConCompWork *work);
+                                ConCompWork *work) noexcept;
 // The run itself.
 uint32_t GraphConComp_CalcComp(Graph *graph, const NetArrays *network,
                                const ConCompOptions *options, ConCompResult *result,
-                               ConCompWork *work);
+                               ConCompWork *work) noexcept;
 
 // Weakly connected components by union-find with full path compression:
 // links count in both directions, self-loops change nothing, components are
@@ -116,8 +117,8 @@ uint32_t GraphConComp_CalcComp(Graph *graph, const NetArrays *network,
 // (the label array could not be made from env).
 uint32_t ConComp_UnionFind(Environment *env, int32_t nodeCount, uint64_t linkCount,
                            const int32_t *tails, const int32_t *heads, int32_t *parents,
-                           int32_t *component, int32_t *componentCount);
+                           int32_t *component, int32_t *componentCount) noexcept;
 
 // Whether caller-built network arrays can be read safely: ends present and
 // inside the node count, counts within the capacities.
-bool NetArrays_Sound(const NetArrays *network);
+bool NetArrays_Sound(const NetArrays *network) noexcept;

@@ -135,17 +135,17 @@ constexpr zt::OptionsRules kShortPathOptionsRules{zt::OptionsEnvCheck::None,
 
 }  // namespace
 
-ShortPathOptions *ShortPathOptions_Create(Environment *env, uint32_t *status) {
+ShortPathOptions *ShortPathOptions_Create(Environment *env, uint32_t *status) noexcept {
     return zt::optionsCreate<ShortPathOptions>(env, status, ShortPathOptions_Reset,
                                                kShortPathOptionsRules);
 }
 
 ShortPathOptions *ShortPathOptions_Copy(Environment *env, const ShortPathOptions *source,
-                                        uint32_t *status) {
+                                        uint32_t *status) noexcept {
     return zt::optionsCopy(env, source, status, kShortPathOptionsRules);
 }
 
-void ShortPathOptions_Reset(ShortPathOptions *o) {
+void ShortPathOptions_Reset(ShortPathOptions *o) noexcept {
     if (o == nullptr) return;
     o->useWeights = 1;
     o->useSecondWeight = 0;
@@ -173,15 +173,16 @@ int32_t *intOption(ShortPathOptions *o, uint32_t id) {
 
 }  // namespace
 
-uint32_t ShortPathOptions_GetInt(const ShortPathOptions *o, uint32_t id, int32_t *value) {
+uint32_t ShortPathOptions_GetInt(const ShortPathOptions *o, uint32_t id, int32_t *value) noexcept {
     return zt::optionsGet(o, id, value, intOption);
 }
 
-uint32_t ShortPathOptions_SetInt(ShortPathOptions *o, uint32_t id, int32_t value) {
+uint32_t ShortPathOptions_SetInt(ShortPathOptions *o, uint32_t id, int32_t value) noexcept {
     return zt::optionsSet(o, id, value, intOption);
 }
 
-uint32_t ShortPathOptions_GetDouble(const ShortPathOptions *o, uint32_t id, double *value) {
+uint32_t ShortPathOptions_GetDouble(const ShortPathOptions *o, uint32_t id,
+                                    double *value) noexcept {
     if (o == nullptr || value == nullptr) return ZT_E_INVALID;
     switch (id) {
     case ZT_OPT_OBJ_CONSTANT: *value = o->objConstant; return ZT_OK;
@@ -190,7 +191,7 @@ uint32_t ShortPathOptions_GetDouble(const ShortPathOptions *o, uint32_t id, doub
     }
 }
 
-uint32_t ShortPathOptions_SetDouble(ShortPathOptions *o, uint32_t id, double value) {
+uint32_t ShortPathOptions_SetDouble(ShortPathOptions *o, uint32_t id, double value) noexcept {
     if (o == nullptr || id != ZT_OPT_OBJ_CONSTANT) return ZT_E_INVALID;
     o->objConstant = value;
     return ZT_OK;
@@ -198,14 +199,14 @@ uint32_t ShortPathOptions_SetDouble(ShortPathOptions *o, uint32_t id, double val
 
 // ---- results ---------------------------------------------------------------------
 
-uint32_t ShortPathResult_Destroy(ShortPathResult *r) {
+uint32_t ShortPathResult_Destroy(ShortPathResult *r) noexcept {
     if (r == nullptr) return ZT_OK;
     freeArrays(r);
     poolFree(r->env, r);
     return ZT_OK;
 }
 
-uint32_t ShortPathResult_GetInt(const ShortPathResult *r, uint32_t id, int32_t *value) {
+uint32_t ShortPathResult_GetInt(const ShortPathResult *r, uint32_t id, int32_t *value) noexcept {
     if (r == nullptr || value == nullptr) return ZT_E_INVALID;
     switch (id) {
     case ZT_RES_STATUS: *value = r->status; return ZT_OK;
@@ -214,7 +215,7 @@ uint32_t ShortPathResult_GetInt(const ShortPathResult *r, uint32_t id, int32_t *
     }
 }
 
-uint32_t ShortPathResult_GetDouble(const ShortPathResult *r, uint32_t id, double *value) {
+uint32_t ShortPathResult_GetDouble(const ShortPathResult *r, uint32_t id, double *value) noexcept {
     if (r == nullptr || value == nullptr) return ZT_E_INVALID;
     switch (id) {
     case ZT_RES_CPU_SECONDS: *value = r->cpuSeconds; return ZT_OK;
@@ -240,7 +241,8 @@ uint32_t ShortPathResult_GetDouble(const ShortPathResult *r, uint32_t id, double
     }
 }
 
-uint64_t ShortPathResult_GetCount(const ShortPathResult *r, uint32_t id, uint32_t *status) {
+uint64_t ShortPathResult_GetCount(const ShortPathResult *r, uint32_t id,
+                                  uint32_t *status) noexcept {
     if (r == nullptr) {
         setStatus(status, ZT_E_INVALID);
         return 0;
@@ -256,7 +258,7 @@ uint64_t ShortPathResult_GetCount(const ShortPathResult *r, uint32_t id, uint32_
 }
 
 uint32_t ShortPathResult_GetIntArray(const ShortPathResult *r, uint32_t id, uint64_t capacity,
-                                     int32_t *buffer) {
+                                     int32_t *buffer) noexcept {
     if (r == nullptr || id != ZT_SP_RES_PREDECESSORS || r->predecessors == nullptr)
         return ZT_E_INVALID;
     const uint64_t n = static_cast<uint64_t>(r->nodeCount);
@@ -266,7 +268,7 @@ uint32_t ShortPathResult_GetIntArray(const ShortPathResult *r, uint32_t id, uint
 }
 
 uint32_t ShortPathResult_GetDoubleArray(const ShortPathResult *r, uint32_t id, uint64_t capacity,
-                                        double *buffer) {
+                                        double *buffer) noexcept {
     if (r == nullptr) return ZT_E_INVALID;
     const double *source = nullptr;
     switch (id) {
@@ -289,7 +291,8 @@ uint32_t ShortPathResult_GetDoubleArray(const ShortPathResult *r, uint32_t id, u
 // ---- path tracing and the stop-at-sink visitor ------------------------------------
 
 uint32_t GraphShortPath_PathFromPred(int32_t n, int32_t source, int32_t target,
-                                     const int32_t *predecessors, int32_t *path, uint32_t *count) {
+                                     const int32_t *predecessors, int32_t *path,
+                                     uint32_t *count) noexcept {
     if (count == nullptr) return ZT_E_INVALID;
     *count = 0;
     if (predecessors == nullptr || path == nullptr || !inRange(source, n) || !inRange(target, n))
@@ -313,14 +316,14 @@ uint32_t GraphShortPath_PathFromPred(int32_t n, int32_t source, int32_t target,
     return ZT_OK;
 }
 
-int32_t GraphShortPath_StopAtSink(Graph *, GraphNode *node, void *user) {
+int32_t GraphShortPath_StopAtSink(Graph *, GraphNode *node, void *user) noexcept {
     return user != nullptr && node->index == *static_cast<const int32_t *>(user) ? kVisitStop
                                                                                  : kVisitContinue;
 }
 
 // ---- solves ----------------------------------------------------------------------
 
-ShortPathResult *GraphShortPath_Solve(Graph *g, ShortPathOptions *o, uint32_t *status) {
+ShortPathResult *GraphShortPath_Solve(Graph *g, ShortPathOptions *o, uint32_t *status) noexcept {
     if (g == nullptr || o == nullptr) {
         setStatus(status, ZT_E_INVALID);
         return nullptr;
@@ -378,7 +381,7 @@ ShortPathResult *GraphShortPath_Solve(Graph *g, ShortPathOptions *o, uint32_t *s
     return r;
 }
 
-uint32_t ShortPathResult_Reset(Graph *g, ShortPathResult *r) {
+uint32_t ShortPathResult_Reset(Graph *g, ShortPathResult *r) noexcept {
     if (g == nullptr || r == nullptr) return ZT_E_INVALID;
     r->sourceUsed = r->sinkUsed = kShortPathUnset;
     r->status = ZT_STATUS_NOT_SOLVED;
@@ -421,7 +424,7 @@ uint32_t ShortPathResult_Reset(Graph *g, ShortPathResult *r) {
     return ZT_OK;
 }
 
-uint32_t GraphShortPath_SolveInto(Graph *g, ShortPathOptions *o, ShortPathResult *r) {
+uint32_t GraphShortPath_SolveInto(Graph *g, ShortPathOptions *o, ShortPathResult *r) noexcept {
     if (g == nullptr || o == nullptr || r == nullptr) return ZT_E_INVALID;
     if (r->timer != nullptr) zt::RunTimer_Start(r->timer);
     const uint32_t run = GraphShortPath_Run(g, o, r);

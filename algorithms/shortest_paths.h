@@ -61,7 +61,7 @@ struct ShortPathWorkArrays {
     Heap *heap;               // null until a search makes one
 };
 // Frees every array and clears the record.
-void ShortPathWorkArrays_Free(ShortPathWorkArrays *arrays);
+void ShortPathWorkArrays_Free(ShortPathWorkArrays *arrays) noexcept;
 
 // The most a result keeps of Dijkstra's working arrays between solves.  On
 // small graphs solved again and again, making and first touching the arrays
@@ -93,24 +93,29 @@ struct ShortPathResult {
 };
 
 // ---- options -----------------------------------------------------------------------
-ShortPathOptions *ShortPathOptions_Create(Environment *env, uint32_t *status);
+ShortPathOptions *ShortPathOptions_Create(Environment *env, uint32_t *status) noexcept;
 ShortPathOptions *ShortPathOptions_Copy(Environment *env, const ShortPathOptions *source,
-                                        uint32_t *status);
-void ShortPathOptions_Reset(ShortPathOptions *options);
-uint32_t ShortPathOptions_GetInt(const ShortPathOptions *options, uint32_t id, int32_t *value);
-uint32_t ShortPathOptions_SetInt(ShortPathOptions *options, uint32_t id, int32_t value);
-uint32_t ShortPathOptions_GetDouble(const ShortPathOptions *options, uint32_t id, double *value);
-uint32_t ShortPathOptions_SetDouble(ShortPathOptions *options, uint32_t id, double value);
+                                        uint32_t *status) noexcept;
+void ShortPathOptions_Reset(ShortPathOptions *options) noexcept;
+uint32_t ShortPathOptions_GetInt(const ShortPathOptions *options, uint32_t id,
+                                 int32_t *value) noexcept;
+uint32_t ShortPathOptions_SetInt(ShortPathOptions *options, uint32_t id, int32_t value) noexcept;
+uint32_t ShortPathOptions_GetDouble(const ShortPathOptions *options, uint32_t id,
+                                    double *value) noexcept;
+uint32_t ShortPathOptions_SetDouble(ShortPathOptions *options, uint32_t id, double value) noexcept;
 
 // ---- results -----------------------------------------------------------------------
-uint32_t ShortPathResult_Destroy(ShortPathResult *result);
-uint32_t ShortPathResult_GetInt(const ShortPathResult *result, uint32_t id, int32_t *value);
-uint32_t ShortPathResult_GetDouble(const ShortPathResult *result, uint32_t id, double *value);
-uint64_t ShortPathResult_GetCount(const ShortPathResult *result, uint32_t id, uint32_t *status);
+uint32_t ShortPathResult_Destroy(ShortPathResult *result) noexcept;
+uint32_t ShortPathResult_GetInt(const ShortPathResult *result, uint32_t id,
+                                int32_t *value) noexcept;
+uint32_t ShortPathResult_GetDouble(const ShortPathResult *result, uint32_t id,
+                                   double *value) noexcept;
+uint64_t ShortPathResult_GetCount(const ShortPathResult *result, uint32_t id,
+                                  uint32_t *status) noexcept;
 uint32_t ShortPathResult_GetIntArray(const ShortPathResult *result, uint32_t id, uint64_t capacity,
-                                     int32_t *buffer);
+                                     int32_t *buffer) noexcept;
 uint32_t ShortPathResult_GetDoubleArray(const ShortPathResult *result, uint32_t id,
-                                        uint64_t capacity, double *buffer);
+                                        uint64_t capacity, double *buffer) noexcept;
 
 // The path from source to target through a predecessor array of n entries,
 // source first, into a buffer of n entries; count 0 for an empty path (the
@@ -118,20 +123,23 @@ uint32_t ShortPathResult_GetDoubleArray(const ShortPathResult *result, uint32_t 
 // 0 to n - 1, a predecessor outside it, or a walk longer than n nodes (a
 // cyclic array) answers 0x803fc003 with count 0.
 uint32_t GraphShortPath_PathFromPred(int32_t n, int32_t source, int32_t target,
-                                     const int32_t *predecessors, int32_t *path, uint32_t *count);
+                                     const int32_t *predecessors, int32_t *path,
+                                     uint32_t *count) noexcept;
 
 // FinishVertex callback: 2 when the node is the sink (user data: the sink's
 // index), else 0.
-int32_t GraphShortPath_StopAtSink(Graph *graph, GraphNode *node, void *user);
+int32_t GraphShortPath_StopAtSink(Graph *graph, GraphNode *node, void *user) noexcept;
 
 // ---- solves ------------------------------------------------------------------------
 // The first solve of an instance: makes the result it then keeps.  Status 0,
 // 0x803fc002 or 0x803fc003; refused input is told by the result's status.
-ShortPathResult *GraphShortPath_Solve(Graph *graph, ShortPathOptions *options, uint32_t *status);
+ShortPathResult *GraphShortPath_Solve(Graph *graph, ShortPathOptions *options,
+                                      uint32_t *status) noexcept;
 // Prepares a kept result for a run on this graph (grows its arrays).
-uint32_t ShortPathResult_Reset(Graph *graph, ShortPathResult *result);
+uint32_t ShortPathResult_Reset(Graph *graph, ShortPathResult *result) noexcept;
 // A run into a kept result.
-uint32_t GraphShortPath_SolveInto(Graph *graph, ShortPathOptions *options, ShortPathResult *result);
+uint32_t GraphShortPath_SolveInto(Graph *graph, ShortPathOptions *options,
+                                  ShortPathResult *result) noexcept;
 
 // ---- searches (shortest_paths_search.cpp) ------------------------------------------
 // Every array has one entry per node; the source must be a node index.
@@ -141,14 +149,14 @@ uint32_t GraphShortPath_SolveInto(Graph *graph, ShortPathOptions *options, Short
 uint32_t GraphShortPath_DijkstraMem(Graph *graph, const BfsVisitor *visitor, Environment *env,
                                     int32_t useSecondWeight, int32_t checkSecondWeights,
                                     int32_t source, int32_t *colours, int32_t *predecessors,
-                                    double *distances, double *secondLengths, void *user);
+                                    double *distances, double *secondLengths, void *user) noexcept;
 
 // Hop counts by breadth-first search, with second-weight lengths along the
 // tree it finds when secondLengths is given.
 uint32_t GraphShortPath_DijkstraUnWeighted(Graph *graph, const BfsVisitor *visitor,
                                            Environment *env, int32_t source, int32_t *predecessors,
                                            double *distances, double *secondLengths,
-                                           int32_t *colours, Queue *queue, void *user);
+                                           int32_t *colours, Queue *queue, void *user) noexcept;
 
 // First-in first-out label-correcting search; negative lengths allowed, a
 // node taken from the queue more than n times proves a negative cycle
@@ -156,7 +164,8 @@ uint32_t GraphShortPath_DijkstraUnWeighted(Graph *graph, const BfsVisitor *visit
 uint32_t GraphShortPath_BellmanFord(Graph *graph, Environment *env, int32_t useSecondWeight,
                                     int32_t checkSecondWeights, int32_t source, int32_t *taken,
                                     int32_t *dequeueCounts, int32_t *predecessors,
-                                    double *distances, double *secondLengths, Queue *queue);
+                                    double *distances, double *secondLengths,
+                                    Queue *queue) noexcept;
 
 // What one pass over the links (in creation order) finds about the lengths
 // a search would use, with the verdicts of the graph's weight checks.
@@ -168,7 +177,7 @@ struct ShortPathLengthScan {
 // The length in use is the second weight (which falls back to the weight)
 // when useSecondWeight is set, else the weight.
 ShortPathLengthScan ShortPath_ScanLengths(const Graph *graph, int32_t useSecondWeight,
-                                          int32_t checkSecondWeights);
+                                          int32_t checkSecondWeights) noexcept;
 
 // The links Dijkstra's method follows, copied node by node in adjacency
 // order into the compact copy, so that a search reads each node's links
@@ -205,7 +214,8 @@ struct ShortPathLinks : ShortPathWorkArrays {
 // room) with the scan made all the same and links left empty.
 uint32_t ShortPath_PrepareLengths(const Graph *graph, Environment *env, int32_t useSecondWeight,
                                   int32_t checkSecondWeights, bool withSecondLengths,
-                                  bool withLinks, ShortPathLinks *links, ShortPathLengthScan *scan);
+                                  bool withLinks, ShortPathLinks *links,
+                                  ShortPathLengthScan *scan) noexcept;
 
 // The two weighted searches on a scan made beforehand: the solve scans once
 // and chooses the search by it.  The scan must have been made with the same
@@ -217,9 +227,10 @@ uint32_t ShortPath_PrepareLengths(const Graph *graph, Environment *env, int32_t 
 uint32_t GraphShortPath_DijkstraScanned(Graph *graph, const BfsVisitor *visitor, Environment *env,
                                         int32_t source, int32_t *colours, int32_t *predecessors,
                                         double *distances, double *secondLengths, void *user,
-                                        const ShortPathLengthScan &scan, ShortPathLinks &links);
+                                        const ShortPathLengthScan &scan,
+                                        ShortPathLinks &links) noexcept;
 uint32_t GraphShortPath_BellmanFordScanned(Graph *graph, Environment *env, int32_t useSecondWeight,
                                            int32_t source, int32_t *taken, int32_t *dequeueCounts,
                                            int32_t *predecessors, double *distances,
                                            double *secondLengths, Queue *queue,
-                                           const ShortPathLengthScan &scan);
+                                           const ShortPathLengthScan &scan) noexcept;

@@ -199,7 +199,7 @@ private:
 }  // namespace
 
 ShortPathLengthScan ShortPath_ScanLengths(const Graph *g, int32_t useSecondWeight,
-                                          int32_t checkSecondWeights) {
+                                          int32_t checkSecondWeights) noexcept {
     ShortPathLengthScan scan;
     if (g == nullptr) return scan;
     const LengthChecks checks(g, useSecondWeight, checkSecondWeights);
@@ -210,7 +210,7 @@ ShortPathLengthScan ShortPath_ScanLengths(const Graph *g, int32_t useSecondWeigh
     return scan;
 }
 
-void ShortPathWorkArrays_Free(ShortPathWorkArrays *arrays) {
+void ShortPathWorkArrays_Free(ShortPathWorkArrays *arrays) noexcept {
     if (arrays == nullptr) return;
     ztg::AdjacencyCopy_Free(&arrays->copy);
     Heap_Destroy(arrays->heap);
@@ -311,7 +311,7 @@ CopyOutcome copyFollowed(const Graph *g, const LengthChecks &checks, bool useSec
 uint32_t ShortPath_PrepareLengths(const Graph *g, Environment *env, int32_t useSecondWeight,
                                   int32_t checkSecondWeights, bool withSecondLengths,
                                   bool withLinks, ShortPathLinks *links,
-                                  ShortPathLengthScan *scan) {
+                                  ShortPathLengthScan *scan) noexcept {
     *scan = ShortPathLengthScan{};
     if (g == nullptr || links == nullptr) return ZT_E_INVALID;
     if (g->nodes == nullptr) {
@@ -437,7 +437,7 @@ bool hasEdgeCallback(const BfsVisitor *vis) {
 uint32_t GraphShortPath_DijkstraMem(Graph *g, const BfsVisitor *vis, Environment *env,
                                     int32_t useSecondWeight, int32_t checkSecondWeights,
                                     int32_t source, int32_t *colours, int32_t *predecessors,
-                                    double *distances, double *secondLengths, void *user) {
+                                    double *distances, double *secondLengths, void *user) noexcept {
     if (g == nullptr || colours == nullptr || predecessors == nullptr || distances == nullptr)
         return ZT_E_INVALID;
     if (Graph_HasMarker(g, ZT_GATTR_MARK_DIJKSTRA) == 0) {
@@ -457,7 +457,8 @@ uint32_t GraphShortPath_DijkstraMem(Graph *g, const BfsVisitor *vis, Environment
 uint32_t GraphShortPath_DijkstraScanned(Graph *g, const BfsVisitor *vis, Environment *env,
                                         int32_t source, int32_t *colours, int32_t *predecessors,
                                         double *distances, double *secondLengths, void *user,
-                                        const ShortPathLengthScan &scan, ShortPathLinks &links) {
+                                        const ShortPathLengthScan &scan,
+                                        ShortPathLinks &links) noexcept {
     if (g == nullptr || colours == nullptr || predecessors == nullptr || distances == nullptr)
         return ZT_E_INVALID;
     const int32_t n = g->nodeCount;
@@ -517,7 +518,7 @@ uint32_t GraphShortPath_DijkstraScanned(Graph *g, const BfsVisitor *vis, Environ
 uint32_t GraphShortPath_DijkstraUnWeighted(Graph *g, const BfsVisitor *vis, Environment *env,
                                            int32_t source, int32_t *predecessors, double *distances,
                                            double *secondLengths, int32_t *colours, Queue *queue,
-                                           void *user) {
+                                           void *user) noexcept {
     if (g == nullptr || predecessors == nullptr || distances == nullptr) return ZT_E_INVALID;
     if (Graph_HasMarker(g, ZT_GATTR_MARK_BFS_PATHS) == 0) {
         zt::report<ZT_E_NOTPREPARED>(env, ZT_SEV_ERROR, zt::text(u"GraphBFS_Init"),
@@ -545,7 +546,8 @@ uint32_t GraphShortPath_DijkstraUnWeighted(Graph *g, const BfsVisitor *vis, Envi
 uint32_t GraphShortPath_BellmanFord(Graph *g, Environment *env, int32_t useSecondWeight,
                                     int32_t checkSecondWeights, int32_t source, int32_t *taken,
                                     int32_t *dequeueCounts, int32_t *predecessors,
-                                    double *distances, double *secondLengths, Queue *queue) {
+                                    double *distances, double *secondLengths,
+                                    Queue *queue) noexcept {
     const ShortPathLengthScan scan = ShortPath_ScanLengths(
         g, useSecondWeight, useSecondWeight != 0 || checkSecondWeights != 0 ? 1 : 0);
     return GraphShortPath_BellmanFordScanned(g, env, useSecondWeight, source, taken, dequeueCounts,
@@ -556,7 +558,7 @@ uint32_t GraphShortPath_BellmanFordScanned(Graph *g, Environment *env, int32_t u
                                            int32_t source, int32_t *taken, int32_t *dequeueCounts,
                                            int32_t *predecessors, double *distances,
                                            double *secondLengths, Queue *queue,
-                                           const ShortPathLengthScan &scan) {
+                                           const ShortPathLengthScan &scan) noexcept {
     if (g == nullptr || taken == nullptr || dequeueCounts == nullptr || predecessors == nullptr ||
         distances == nullptr || queue == nullptr)
         return ZT_E_INVALID;

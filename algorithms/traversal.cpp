@@ -252,21 +252,22 @@ uint32_t depthFirst(Graph *g, const DfsVisitor *vis, int32_t start, void *user) 
 
 }  // namespace
 
-uint32_t GraphDFS_Traverse(Graph *graph, const DfsVisitor *visitor, void *user) {
+uint32_t GraphDFS_Traverse(Graph *graph, const DfsVisitor *visitor, void *user) noexcept {
     return depthFirst<false>(graph, visitor, 0, user);
 }
 
-uint32_t GraphUDFS_Traverse(Graph *graph, const DfsVisitor *visitor, void *user) {
+uint32_t GraphUDFS_Traverse(Graph *graph, const DfsVisitor *visitor, void *user) noexcept {
     return depthFirst<true>(graph, visitor, 0, user);
 }
 
 uint32_t GraphUDFS_TraverseFrom(Graph *graph, const DfsVisitor *visitor, int32_t start,
-                                void *user) {
+                                void *user) noexcept {
     return depthFirst<true>(graph, visitor, start, user);
 }
 
 uint32_t GraphBFS_Traverse(Graph *g, const BfsVisitor *vis, Environment *env, int32_t source,
-                           Queue *queue, int32_t *colours, int32_t *predecessors, void *user) {
+                           Queue *queue, int32_t *colours, int32_t *predecessors,
+                           void *user) noexcept {
     if (g == nullptr) return ZT_E_INVALID;
     if (Graph_HasMarker(g, ZT_GATTR_MARK_BFS_PATHS) == 0)
         return refuseUnprepared(env, u"GraphBFS_Init", u"GraphBFS_Traverse");
@@ -383,7 +384,7 @@ uint32_t GraphBFS_Traverse(Graph *g, const BfsVisitor *vis, Environment *env, in
 
 // ---- the compact copy ----------------------------------------------------------------
 
-uint32_t CompactAdjacency_Make(Graph *g, CompactRules rules, CompactAdjacency *a) {
+uint32_t CompactAdjacency_Make(Graph *g, CompactRules rules, CompactAdjacency *a) noexcept {
     if (g == nullptr || a == nullptr) return ZT_E_INVALID;
     const bool undirected = rules == CompactRules::Undirected;
     const bool linkIndices = rules == CompactRules::DirectedWithIndices;
@@ -451,7 +452,7 @@ uint32_t CompactAdjacency_Make(Graph *g, CompactRules rules, CompactAdjacency *a
         .status;
 }
 
-void CompactAdjacency_PublishColours(Graph *g, const CompactAdjacency &a) {
+void CompactAdjacency_PublishColours(Graph *g, const CompactAdjacency &a) noexcept {
     uint64_t nodeColour = 0, linkColour = 0;
     if (a.colour == nullptr || !int32Offset(g->nodeLayout, ZT_NATTR_COLOUR, &nodeColour)) return;
     bool complete = true;

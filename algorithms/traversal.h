@@ -64,15 +64,16 @@ static_assert(sizeof(BfsVisitor) == 6 * sizeof(void *), "six callback slots");
 // Depth-first traversal of every node (roots in index order), colours in
 // node attribute 101.  Needs marker 205 (else 0x82fff0cc, reported to the
 // graph's journal).  A null visitor or graph answers 0x803fc003.
-uint32_t GraphDFS_Traverse(Graph *graph, const DfsVisitor *visitor, void *user);
+uint32_t GraphDFS_Traverse(Graph *graph, const DfsVisitor *visitor, void *user) noexcept;
 
 // Undirected depth-first traversal that uses each link at most once (link
 // colours in link attribute 121): a link is reported as a back edge at most
 // once, and never back along the tree link just taken.  Needs marker 206.
-uint32_t GraphUDFS_Traverse(Graph *graph, const DfsVisitor *visitor, void *user);
+uint32_t GraphUDFS_Traverse(Graph *graph, const DfsVisitor *visitor, void *user) noexcept;
 // The same with the roots taken in the order start, start + 1, ..., n - 1,
 // 0, ..., start - 1 (a start outside 0 to n - 1 answers 0x803fc003).
-uint32_t GraphUDFS_TraverseFrom(Graph *graph, const DfsVisitor *visitor, int32_t start, void *user);
+uint32_t GraphUDFS_TraverseFrom(Graph *graph, const DfsVisitor *visitor, int32_t start,
+                                void *user) noexcept;
 
 // Breadth-first search from one source; only nodes reachable from it are
 // discovered.  The visitor may be null.  The queue (reset and used), the
@@ -85,7 +86,7 @@ uint32_t GraphUDFS_TraverseFrom(Graph *graph, const DfsVisitor *visitor, int32_t
 // 0x803fc003 and touches nothing.
 uint32_t GraphBFS_Traverse(Graph *graph, const BfsVisitor *visitor, Environment *env,
                            int32_t source, Queue *queue, int32_t *colours, int32_t *predecessors,
-                           void *user);
+                           void *user) noexcept;
 
 // Whether a traversal of this graph follows the adjacency entry link from
 // node u: every entry on an undirected graph, only links leaving u (u is
@@ -134,13 +135,14 @@ enum class CompactRules : int32_t {
 // end outside the graph 0x803fc003.  With creation indices, every link but
 // a self-loop must have one below the link count (else 0x803fc003).
 // Answers 0 or the status; a graph of no nodes makes an empty copy.
-uint32_t CompactAdjacency_Make(Graph *graph, CompactRules rules, CompactAdjacency *adjacency);
+uint32_t CompactAdjacency_Make(Graph *graph, CompactRules rules,
+                               CompactAdjacency *adjacency) noexcept;
 
 // Writes the walk's node colours into the graph's node attribute 101, as
 // the engines leave them, however the walk ended (for a copy that was made);
 // on an undirected copy every link's colour (attribute 121) too: 2 once
 // every node is finished, else 0.
-void CompactAdjacency_PublishColours(Graph *graph, const CompactAdjacency &adjacency);
+void CompactAdjacency_PublishColours(Graph *graph, const CompactAdjacency &adjacency) noexcept;
 
 // The depth-first walk of GraphDFS_Traverse on the copy: roots in index
 // order, the same events in the same order, by entry e of the copy instead

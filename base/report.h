@@ -90,7 +90,7 @@ uint32_t reportTo(ZtJournal *journal, int32_t severity, Args... args) {
     static_assert(catalogue::signatureOf(Id) != nullptr, "message id is not in the catalogue");
     static_assert(catalogue::matches<Args...>(catalogue::signatureOf(Id)),
                   "arguments do not match the catalogue signature of this message");
-    if (journal == nullptr) return 0;
+    if (journal == nullptr) return ZT_OK;
     return std::apply(
         [&](auto... flat) {
             return journal->Report(journal, severity, static_cast<int32_t>(Id), flat...);
@@ -108,7 +108,7 @@ uint32_t report(const Environment *env, int32_t severity, Args... args) {
 template <typename... Args>
 uint32_t reportText(const Environment *env, int32_t severity, std::u16string_view format,
                     Args... args) {
-    if (env == nullptr || env->journal == nullptr) return 0;
+    if (env == nullptr || env->journal == nullptr) return ZT_OK;
     return env->journal->ReportText(env->journal, severity, format.data(),
                                     static_cast<int64_t>(format.size()), args...);
 }

@@ -65,8 +65,9 @@ struct Module {
         slots.setIntOption(i, ZT_OPT_LOG_LEVEL, 0);
         slots.setIntOption(i, ZT_CONCOMP_OPT_METHOD, static_cast<uint32_t>(method));
         int32_t count = -1, status = -1;
-        if (slots.solve(i, graph) == 0 && slots.getIntResult(i, ZT_RES_STATUS, &status) == 0 &&
-            status == 0)
+        if (slots.solve(i, graph) == ZT_OK &&
+            slots.getIntResult(i, ZT_RES_STATUS, &status) == ZT_OK &&
+            status == ZT_CONCOMP_STATUS_SOLVED)
             slots.getIntResult(i, ZT_RES_COUNT1, &count);
         slots.instanceDestroy(i);
         return count;

@@ -114,8 +114,9 @@ struct Module {
             slots.setIntOption(i, ZT_SP_OPT_SOURCE, static_cast<uint32_t>(s));
             slots.solve(i, graph);
             const auto *r = static_cast<const ShortPathResult *>(i->result);
-            sums.push_back(r->status == 0 ? finiteSum(r->distances, r->nodeCount, kInfiniteDistance)
-                                          : -1.0);
+            sums.push_back(r->status == ZT_SP_STATUS_SOLVED
+                               ? finiteSum(r->distances, r->nodeCount, kInfiniteDistance)
+                               : -1.0);
         }
         slots.instanceDestroy(i);
         return sums;

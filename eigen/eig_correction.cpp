@@ -132,7 +132,7 @@ int32_t Eig_SolveCorrection(EigProblem *pb, const double *u, const double *r, do
         // projected image is never stored: its dot products follow from
         // those of the raw image, and q takes it up element by element.
         const int32_t st = Eig_Product(pb, g, w);
-        if (st != 0) return st;
+        if (st != kEigOk) return st;
         const Sums4 a = sums4(n, w, g, u);
         const double mu = a.uw - theta * a.ug;  // u'(A - theta I) g
         const double sigma = (a.gw - theta * a.gg) - mu * a.ug;
@@ -184,7 +184,7 @@ int32_t Eig_SolveCorrection(EigProblem *pb, const double *u, const double *r, do
         tauPrev = tau;
         ePrev = e;
     }
-    return 0;
+    return kEigOk;
 }
 
 }  // namespace zt

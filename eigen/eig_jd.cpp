@@ -289,14 +289,14 @@ int32_t JdSolve::initialBlock(int32_t size) {
     blas::scal(n, 1.0 / blas::nrm2(n, V), V);
     for (int32_t j = 1; j < k; ++j) {
         const int32_t st = Eig_Product(pb, col(V, j - 1), col(V, j));
-        if (st != 0) return st;
+        if (st != kEigOk) return st;
         blas::copy(n, col(V, j), col(W, j - 1));
         const int32_t ortho = Eig_OrthoGramSchmidt(j, j, V, seed, n, scratch);
-        if (ortho != 0) return ortho;
+        if (ortho != kEigOk) return ortho;
     }
     {
         const int32_t st = Eig_Product(pb, col(V, k - 1), col(W, k - 1));
-        if (st != 0) return st;
+        if (st != kEigOk) return st;
     }
     if (k == 1) {
         H[0] = blas::dot(n, V, W);
@@ -319,9 +319,9 @@ int32_t JdSolve::initialBlock(int32_t size) {
 int32_t JdSolve::grow() {
     double *u = col(V, k), *r = col(W, k);
     const int32_t ortho = Eig_OrthoGramSchmidt(k, k, V, seed, n, scratch);
-    if (ortho != 0) return ortho;
+    if (ortho != kEigOk) return ortho;
     const int32_t image = Eig_Product(pb, u, r);
-    if (image != 0) return image;
+    if (image != kEigOk) return image;
     if (k + 1 == mb) {
         // The direction being corrected when the basis filled up.
         std::memcpy(w.prevDir, Y + static_cast<int64_t>(c) * k,
@@ -423,7 +423,7 @@ Step JdSolve::expand() {
     const int32_t cap = left > 3000 ? left : 3000;
     int32_t steps = 0;
     const int32_t st = Eig_SolveCorrection(pb, u, r, theta[c], rn, cap, scratch, &steps);
-    if (st != 0) return done(st);
+    if (st != kEigOk) return done(st);
     if (steps > 0) blas::copy(n, scratch, u);
     else
         blas::uniformVector(seed, n, u);
@@ -501,10 +501,10 @@ Step JdSolve::finish() {
         if (lost) {
             c = 0;
             const int32_t ortho = Eig_OrthoGramSchmidt(0, k - 1, V, seed, n, scratch);
-            if (ortho != 0) return done(ortho);
+            if (ortho != kEigOk) return done(ortho);
             for (int32_t i = 0; i < k; ++i) {
                 const int32_t st = Eig_Product(pb, col(V, i), col(W, i));
-                if (st != 0) return done(st);
+                if (st != kEigOk) return done(st);
             }
             if (pb->products < pb->productLimit) {
                 skipProductTest = true;

@@ -155,7 +155,7 @@ int32_t Eig_MatvecSerial(void *context, const double *x, double *y) noexcept {
     const auto *csr = static_cast<const EigCsr *>(context);
     Csr_MatvecRows(csr->n, csr->rowStarts, csr->colIndices, csr->unitValues ? nullptr : csr->values,
                    x, y);
-    return 0;
+    return kEigOk;
 }
 
 }  // namespace zt

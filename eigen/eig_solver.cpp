@@ -48,7 +48,7 @@ int32_t hostCoreCap() {
     int64_t value = 1;
     uint64_t size = sizeof value;
     if (tk->GetOption(tk, kCoreCountKey, kCoreCountKeyLength, ZT_OPTION_TYPE_INTEGER, &value,
-                      &size) != 0 ||
+                      &size) != ZT_OK ||
         value <= 0)
         return 1;
     return value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
@@ -90,9 +90,9 @@ struct ScaledProduct {
 int32_t scaledMatvec(void *context, const double *x, double *y) noexcept {
     const auto *s = static_cast<const ScaledProduct *>(context);
     const int32_t st = s->matvec(s->context, x, y);
-    if (st != 0) return st;
+    if (st != kEigOk) return st;
     for (int32_t i = 0; i < s->n; ++i) y[i] *= s->scale;
-    return 0;
+    return kEigOk;
 }
 
 }  // namespace
@@ -216,7 +216,7 @@ int32_t Eig_Solve(int32_t n, const int32_t *rowStarts, const int32_t *colIndices
     if (handle->threads > 1) {
         const int32_t st =
             Eig_CreateTeam(n, rowStarts, colIndices, unit ? nullptr : values, handle, &team);
-        if (st != 0) return st;
+        if (st != kEigOk) return st;
         ctx.team = team;
         pb.matvec = Eig_MatvecTeam;
         pb.context = &ctx;

@@ -116,7 +116,7 @@ uint32_t Eig_TeamWorker(void *, void *argument) noexcept {
     const uint64_t index = Atomic_Add64(task->counter, 1) - 1;
     const CsrPart part = task->parts[index];
     Csr_MatvecRows(part.rows, part.rowStarts, part.colIndices, part.values, part.x, part.y);
-    return 0;
+    return ZT_OK;
 }
 
 int32_t Eig_TeamMatvec(const double *x, double *y, EigTeam *team) noexcept {
@@ -131,12 +131,12 @@ int32_t Eig_TeamMatvec(const double *x, double *y, EigTeam *team) noexcept {
         part.x = x;
         part.y = y + part.firstRow;
         if (p < T - 1) {
-            if (team->team->Start(team->team, task, 0, 0, 0) == 0) ++started;
+            if (team->team->Start(team->team, task, 0, 0, 0) == ZT_OK) ++started;
         } else {
             Csr_MatvecRows(part.rows, part.rowStarts, part.colIndices, part.values, x, part.y);
         }
     }
-    if (T == 1) return 0;
+    if (T == 1) return kEigOk;
     const uint32_t waited = team->team->Wait(team->team, 0);
     // Workers take the parts in counter order, so a start the team refused
     // leaves the last parts untaken: compute them here.
@@ -146,7 +146,7 @@ int32_t Eig_TeamMatvec(const double *x, double *y, EigTeam *team) noexcept {
     }
     const uint32_t status = team->team->GetStatus(team->team);
     // The first failure is the answer: two codes never add up to success.
-    return static_cast<int32_t>(waited != 0 ? waited : status);
+    return static_cast<int32_t>(waited != ZT_OK ? waited : status);
 }
 
 int32_t Eig_MatvecTeam(void *context, const double *x, double *y) noexcept {

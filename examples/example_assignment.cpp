@@ -32,9 +32,9 @@ void exampleAssignment(Context &ctx) {
     const double *matrix[] = {row0, row1, row2};
     double cost = 0.0;
     int32_t column[3] = {};
-    if (ctx.slots().solveAssignmentMatrix(inst, 3, 4, matrix) == 0 &&
+    if (ctx.slots().solveAssignmentMatrix(inst, 3, 4, matrix) == ZT_OK &&
         optimalCost(ctx, inst, &cost) &&
-        ctx.slots().getIntArray(inst, ZT_ASSIGNMENT_RES_COLUMN_PER_ROW, 3, column) == 0) {
+        ctx.slots().getIntArray(inst, ZT_ASSIGNMENT_RES_COLUMN_PER_ROW, 3, column) == ZT_OK) {
         std::printf("  3 workers (rows) on 4 jobs (columns):");
         for (int32_t r = 0; r < 3; ++r)
             std::printf(" worker %d job %d (%g)", r, column[r], matrix[r][column[r]]);
@@ -62,9 +62,9 @@ void exampleAssignment(Context &ctx) {
                 g.addWeightedLink(graph, l.worker, l.job, l.cost, 0.0, &status);
             GraphLink *handles[2] = {};
             uint64_t pairs = 0;
-            if (ctx.slots().solve(inst, graph) == 0 && optimalCost(ctx, inst, &cost) &&
-                ctx.slots().getResultCount(inst, ZT_RES_LINKS, &pairs) == 0 && pairs <= 2 &&
-                ctx.slots().getLinkHandles(inst, ZT_RES_LINKS, pairs, handles) == 0) {
+            if (ctx.slots().solve(inst, graph) == ZT_OK && optimalCost(ctx, inst, &cost) &&
+                ctx.slots().getResultCount(inst, ZT_RES_LINKS, &pairs) == ZT_OK && pairs <= 2 &&
+                ctx.slots().getLinkHandles(inst, ZT_RES_LINKS, pairs, handles) == ZT_OK) {
                 std::printf("  as a graph, workers 0-2 and jobs 3-4:");
                 for (uint64_t k = 0; k < pairs; ++k)
                     std::printf(" worker %d job %d", handles[k]->tail->index,

@@ -21,8 +21,8 @@ void exampleBiconnected(Context &ctx) {
         ctx.slots().getIntResult(inst, ZT_RES_COUNT1, &components);
         int32_t component[7] = {}, flags[6] = {};
         if (word == ZT_BICONCOMP_STATUS_SOLVED &&
-            ctx.slots().getIntArray(inst, ZT_BICONCOMP_RES_COMPONENTS, 7, component) == 0 &&
-            ctx.slots().getIntArray(inst, ZT_BICONCOMP_RES_FLAGS, 6, flags) == 0) {
+            ctx.slots().getIntArray(inst, ZT_BICONCOMP_RES_COMPONENTS, 7, component) == ZT_OK &&
+            ctx.slots().getIntArray(inst, ZT_BICONCOMP_RES_FLAGS, 6, flags) == ZT_OK) {
             std::printf("  %d biconnected components:", components);
             for (int32_t c = components - 1; c >= 0; --c) {
                 std::printf(" {");

@@ -17,10 +17,10 @@ void printPairs(Context &ctx, Instance *inst, int32_t n) {
     if (status != ZT_CENTRALITY_STATUS_DONE || k < 1 || k > 4 || n > 16) return;
     double values[4] = {}, vectors[64] = {};
     if (ctx.slots().getDoubleArray(inst, ZT_CENTRALITY_RES_EIGENVALUES, static_cast<uint64_t>(k),
-                                   values) != 0 ||
+                                   values) != ZT_OK ||
         ctx.slots().getDoubleArray(inst, ZT_CENTRALITY_RES_EIGENVECTORS,
                                    static_cast<uint64_t>(k) * static_cast<uint64_t>(n),
-                                   vectors) != 0)
+                                   vectors) != ZT_OK)
         return;
     for (int32_t j = 0; j < k; ++j) {
         // The solver leaves the sign free; print the vector with a positive sum.
@@ -50,7 +50,7 @@ void exampleCentrality(Context &ctx) {
         const double weights[] = {1.0, 1.0, 1.0, 2.0, 2.0, 2.0, 1.0};
         for (int k = 0; k < 7; ++k)
             g.addWeightedLink(graph, links[k][0], links[k][1], weights[k], 0.0, &status);
-        if (ctx.slots().solve(inst, graph) == 0) printPairs(ctx, inst, 7);
+        if (ctx.slots().solve(inst, graph) == ZT_OK) printPairs(ctx, inst, 7);
         explain(
             "The vector is each node's centrality: the hub 0 of the star scores low, for "
             "its neighbours are leaves; nodes 3, 4 and 5 of the heavy triangle score "
@@ -65,7 +65,7 @@ void exampleCentrality(Context &ctx) {
         ctx.slots().setIntOption(inst, ZT_OPT_COUNT_LIMIT, 2);     // two eigenpairs
         ctx.slots().setIntOption(inst, ZT_CENTRALITY_OPT_END, 1);  // the smallest ones
         std::printf("  the two smallest eigenpairs of a 4 x 4 matrix (slot solveEigenMatrix):\n");
-        if (ctx.slots().solveEigenMatrix(inst, 4, 4, 10, starts, lengths, columns, values) == 0)
+        if (ctx.slots().solveEigenMatrix(inst, 4, 4, 10, starts, lengths, columns, values) == ZT_OK)
             printPairs(ctx, inst, 4);
         std::printf("  > The exact eigenvalues are 2 - 2 cos(k pi / 5): %.6f and %.6f.\n",
                     2.0 - 2.0 * std::cos(M_PI / 5.0), 2.0 - 2.0 * std::cos(2.0 * M_PI / 5.0));

@@ -23,8 +23,8 @@ void exampleCliques(Context &ctx) {
         int32_t sizes[16] = {}, members[64] = {};
         if (word == ZT_CLIQUES_STATUS_DONE && count <= 16 && total <= 64 &&
             ctx.slots().getIntArray(inst, ZT_CLIQUES_RES_SIZES, static_cast<uint64_t>(count),
-                                    sizes) == 0 &&
-            ctx.slots().getIntArray(inst, ZT_CLIQUES_RES_MEMBERS, total, members) == 0) {
+                                    sizes) == ZT_OK &&
+            ctx.slots().getIntArray(inst, ZT_CLIQUES_RES_MEMBERS, total, members) == ZT_OK) {
             std::printf("  %d maximal cliques:", count);
             int32_t at = 0;
             for (int32_t k = 0; k < count; ++k) {

@@ -24,8 +24,8 @@ void exampleClosure(Context &ctx) {
         ctx.slots().getResultCount(inst, ZT_CLOSURE_RES_TAILS, &count);
         int32_t tails[32] = {}, heads[32] = {};
         if (word == ZT_CLOSURE_STATUS_DONE && closure != nullptr && count <= 32 &&
-            ctx.slots().getIntArray(inst, ZT_CLOSURE_RES_TAILS, count, tails) == 0 &&
-            ctx.slots().getIntArray(inst, ZT_CLOSURE_RES_HEADS, count, heads) == 0) {
+            ctx.slots().getIntArray(inst, ZT_CLOSURE_RES_TAILS, count, tails) == ZT_OK &&
+            ctx.slots().getIntArray(inst, ZT_CLOSURE_RES_HEADS, count, heads) == ZT_OK) {
             std::printf("  the closure graph (ZT_RES_CLOSURE_GRAPH) holds %lld links:",
                         static_cast<long long>(closure->linkCount));
             for (uint64_t k = 0; k < count; ++k) std::printf(" %d->%d", tails[k], heads[k]);

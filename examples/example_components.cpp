@@ -16,7 +16,7 @@ void printComponents(Context &ctx, Instance *inst, const char *what) {
     ctx.slots().getResultCount(inst, ZT_CONCOMP_RES_COMPONENTS, &nodes);
     int32_t component[16] = {};
     if (word != ZT_CONCOMP_STATUS_SOLVED || nodes > 16 ||
-        ctx.slots().getIntArray(inst, ZT_CONCOMP_RES_COMPONENTS, nodes, component) != 0)
+        ctx.slots().getIntArray(inst, ZT_CONCOMP_RES_COMPONENTS, nodes, component) != ZT_OK)
         return;
     std::printf("  %d %s:", count, what);
     for (int32_t c = 0; c < count; ++c) {
@@ -49,7 +49,7 @@ void exampleComponents(Context &ctx) {
         if (graph != nullptr) {
             const int32_t links[][2] = {{0, 1}, {1, 2}, {2, 0}, {2, 3}, {3, 4}, {4, 3}};
             for (const auto &l : links) g.addLink(graph, l[0], l[1], &status);
-            if (ctx.slots().solve(inst, graph) == 0)
+            if (ctx.slots().solve(inst, graph) == ZT_OK)
                 printComponents(ctx, inst, "strongly connected components");
             explain(
                 "0, 1 and 2 reach each other round their cycle, as 3 and 4 do; 2 -> 3 "
@@ -72,7 +72,7 @@ void exampleComponents(Context &ctx) {
         net->linkCount = 6;
         net->nodeCount = 6;
         ctx.slots().setIntOption(inst, ZT_CONCOMP_OPT_METHOD, 1);  // union-find
-        if (ctx.slots().solveNetwork(inst, net) == 0)
+        if (ctx.slots().solveNetwork(inst, net) == ZT_OK)
             printComponents(ctx, inst, "connected components of the same links, both ways");
         explain("Taken without their direction, the links join 0 to 4 into one part.");
         printJournal(ctx);

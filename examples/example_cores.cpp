@@ -13,7 +13,7 @@ void printCores(Context &ctx, Instance *inst, uint32_t id, const char *what) {
     int32_t word = 0;
     ctx.slots().getIntResult(inst, ZT_RES_STATUS, &word);
     if (word != ZT_CORES_STATUS_DONE || n == 0 || n > 16 ||
-        ctx.slots().getIntArray(inst, id, n, cores) != 0)
+        ctx.slots().getIntArray(inst, id, n, cores) != ZT_OK)
         return;
     std::printf("  %s:", what);
     for (uint64_t i = 0; i < n; ++i) std::printf(" %d", cores[i]);
@@ -43,13 +43,13 @@ void exampleCores(Context &ctx) {
     Graph *b = build(ctx, directed, 5, arrows, 5);
     Instance *inst = createInstance(ctx, ZT_KIND_CORES);
     if (a != nullptr && b != nullptr && inst != nullptr) {
-        if (ctx.slots().solve(inst, a) == 0)
+        if (ctx.slots().solve(inst, a) == ZT_OK)
             printCores(ctx, inst, ZT_CORES_RES_OUT, "core numbers of nodes 0-5");
         explain(
             "Nodes 0-3 form a clique, in which each has 3 neighbours: the 3-core; the "
             "path 3-4-5 hanging off it adds nodes of core 1.");
         ctx.slots().setIntOption(inst, ZT_CORES_OPT_MODE, 3);  // in-degree and out-degree
-        if (ctx.slots().solve(inst, b) == 0) {
+        if (ctx.slots().solve(inst, b) == ZT_OK) {
             printCores(ctx, inst, ZT_CORES_RES_IN, "a digraph's nodes 0-4 by in-degree");
             printCores(ctx, inst, ZT_CORES_RES_OUT, "and by out-degree");
         }

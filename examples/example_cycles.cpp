@@ -16,8 +16,8 @@ void printCycles(Context &ctx, Instance *inst, const char *what) {
     int32_t lengths[16] = {}, entries[128] = {};
     if (word != ZT_CYCLES_STATUS_DONE || count > 16 || total > 128 ||
         ctx.slots().getIntArray(inst, ZT_CYCLES_RES_LENGTHS, static_cast<uint64_t>(count),
-                                lengths) != 0 ||
-        ctx.slots().getIntArray(inst, ZT_CYCLES_RES_ENTRIES, total, entries) != 0)
+                                lengths) != ZT_OK ||
+        ctx.slots().getIntArray(inst, ZT_CYCLES_RES_ENTRIES, total, entries) != ZT_OK)
         return;
     std::printf("  %s:", what);
     int32_t at = 0;
@@ -44,9 +44,9 @@ void exampleCycles(Context &ctx) {
     if (graph != nullptr && inst != nullptr) {
         const int32_t links[][2] = {{0, 1}, {1, 2}, {2, 0}, {2, 3}, {3, 1}, {3, 4}};
         for (const auto &l : links) g.addLink(graph, l[0], l[1], &status);
-        if (ctx.slots().solve(inst, graph) == 0) printCycles(ctx, inst, "the first cycle met");
+        if (ctx.slots().solve(inst, graph) == ZT_OK) printCycles(ctx, inst, "the first cycle met");
         ctx.slots().setIntOption(inst, ZT_CYCLES_OPT_MODE, 0);  // every cycle
-        if (ctx.slots().solve(inst, graph) == 0) printCycles(ctx, inst, "every cycle");
+        if (ctx.slots().solve(inst, graph) == ZT_OK) printCycles(ctx, inst, "every cycle");
         explain(
             "Each cycle is listed from its smallest node and closes on it; node 4 is a "
             "dead end and lies on none. The search for every cycle runs on a worker "

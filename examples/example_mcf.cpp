@@ -27,8 +27,8 @@ bool optimalCost(Context &ctx, Instance *inst, double *cost) {
 void printFlow(Context &ctx, Instance *inst) {
     double cost = 0.0, flow[kRouteCount] = {}, reduced[kRouteCount] = {};
     if (!optimalCost(ctx, inst, &cost) ||
-        ctx.slots().getDoubleArray(inst, ZT_MCF_RES_FLOWS, kRouteCount, flow) != 0 ||
-        ctx.slots().getDoubleArray(inst, ZT_MCF_RES_REDUCED_COSTS, kRouteCount, reduced) != 0)
+        ctx.slots().getDoubleArray(inst, ZT_MCF_RES_FLOWS, kRouteCount, flow) != ZT_OK ||
+        ctx.slots().getDoubleArray(inst, ZT_MCF_RES_REDUCED_COSTS, kRouteCount, reduced) != ZT_OK)
         return;
     std::printf("  least shipping cost %g:\n", cost);
     for (int32_t k = 0; k < kRouteCount; ++k) {
@@ -75,14 +75,14 @@ void exampleMcf(Context &ctx) {
         }
         network->linkCount = kRouteCount;
         network->nodeCount = kNodes;
-        if (ctx.slots().solveNetwork(inst, network) == 0) printFlow(ctx, inst);
+        if (ctx.slots().solveNetwork(inst, network) == ZT_OK) printFlow(ctx, inst);
         explain(
             "Every store gets its demand and every plant ships its supply; a negative "
             "reduced cost (ZT_MCF_RES_REDUCED_COSTS) marks a route whose capacity holds the cost "
             "up.");
         printJournal(ctx);
         double cost = 0.0;
-        if (ctx.slots().solve(inst, graph) == 0 && optimalCost(ctx, inst, &cost))
+        if (ctx.slots().solve(inst, graph) == ZT_OK && optimalCost(ctx, inst, &cost))
             std::printf("  the same network as a graph: least cost %g\n", cost);
     }
     if (inst != nullptr) ctx.slots().instanceDestroy(inst);

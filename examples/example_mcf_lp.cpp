@@ -48,8 +48,8 @@ void printPlan(Context &ctx, Instance *inst) {
     double x[kCols] = {};
     uint8_t colStat[kCols] = {}, rowStat[kRows] = {};
     if (status != ZT_MCF_STATUS_OPTIMAL ||
-        ctx.slots().getDoubleArray(inst, ZT_MCF_RES_FLOWS, kCols, x) != 0 ||
-        ctx.slots().getMcfBasis(inst, colStat, rowStat) != 0)
+        ctx.slots().getDoubleArray(inst, ZT_MCF_RES_FLOWS, kCols, x) != ZT_OK ||
+        ctx.slots().getMcfBasis(inst, colStat, rowStat) != ZT_OK)
         return;
     std::printf("  least cost %g:", objective);
     for (int32_t j = 0; j < kCols; ++j)
@@ -63,7 +63,7 @@ void exampleMcfLp(Context &ctx) {
     Instance *inst = createInstance(ctx, ZT_KIND_MCF);
     if (inst == nullptr) return;
     if (ctx.slots().solveMcfFromLp(inst, kCols, kRows, 8, kCost, kLower, kUpper, kRhs, kRange,
-                                   kSense, kVal, kInd, kCnt, kBeg) == 0)
+                                   kSense, kVal, kInd, kCnt, kBeg) == ZT_OK)
         printPlan(ctx, inst);
     explain(
         "The store's 50 come through the depot as far as its road allows (45), the rest "
@@ -73,8 +73,8 @@ void exampleMcfLp(Context &ctx) {
     // The direct route becomes cheap: reload its cost and solve again.
     const double costs[kCols] = {2.0, 1.0, 1.0, 1.5};
     const int32_t which[1] = {3};
-    if (ctx.slots().loadMcfData(inst, 1, 1, which, costs) == 0 &&
-        ctx.slots().resolveMcf(inst) == 0) {
+    if (ctx.slots().loadMcfData(inst, 1, 1, which, costs) == ZT_OK &&
+        ctx.slots().resolveMcf(inst) == ZT_OK) {
         std::printf(
             "  the direct route at 1.5 a unit, loaded (slot loadMcfData) and solved again "
             "(slot resolveMcf):\n");

@@ -29,11 +29,11 @@ void exampleMinCut(Context &ctx) {
         double values[2] = {};
         int32_t counts[2] = {}, sides[12] = {}, tails[16] = {}, heads[16] = {};
         if (word == ZT_MINCUT_STATUS_SOLVED &&
-            ctx.slots().getDoubleArray(inst, ZT_MINCUT_RES_VALUES, 2, values) == 0 &&
-            ctx.slots().getIntArray(inst, ZT_MINCUT_RES_LINK_COUNTS, 2, counts) == 0 &&
-            ctx.slots().getIntArray(inst, ZT_MINCUT_RES_SIDES, 12, sides) == 0 &&
-            ctx.slots().getIntArray(inst, ZT_MINCUT_RES_TAILS, 16, tails) == 0 &&
-            ctx.slots().getIntArray(inst, ZT_MINCUT_RES_HEADS, 16, heads) == 0) {
+            ctx.slots().getDoubleArray(inst, ZT_MINCUT_RES_VALUES, 2, values) == ZT_OK &&
+            ctx.slots().getIntArray(inst, ZT_MINCUT_RES_LINK_COUNTS, 2, counts) == ZT_OK &&
+            ctx.slots().getIntArray(inst, ZT_MINCUT_RES_SIDES, 12, sides) == ZT_OK &&
+            ctx.slots().getIntArray(inst, ZT_MINCUT_RES_TAILS, 16, tails) == ZT_OK &&
+            ctx.slots().getIntArray(inst, ZT_MINCUT_RES_HEADS, 16, heads) == ZT_OK) {
             std::printf("  the lightest cut weighs %g\n", best);
             int32_t at = 0;
             for (int32_t c = 0; c < cuts && c < 2; ++c) {

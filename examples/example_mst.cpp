@@ -24,9 +24,9 @@ void printTree(Context &ctx, Instance *inst) {
     ctx.slots().getResultCount(inst, ZT_MST_RES_TAILS, &count);
     int32_t tails[8] = {}, heads[8] = {};
     double weights[8] = {};
-    if (count > 8 || ctx.slots().getIntArray(inst, ZT_MST_RES_TAILS, 8, tails) != 0 ||
-        ctx.slots().getIntArray(inst, ZT_MST_RES_HEADS, 8, heads) != 0 ||
-        ctx.slots().getDoubleArray(inst, ZT_MST_RES_WEIGHTS, 8, weights) != 0)
+    if (count > 8 || ctx.slots().getIntArray(inst, ZT_MST_RES_TAILS, 8, tails) != ZT_OK ||
+        ctx.slots().getIntArray(inst, ZT_MST_RES_HEADS, 8, heads) != ZT_OK ||
+        ctx.slots().getDoubleArray(inst, ZT_MST_RES_WEIGHTS, 8, weights) != ZT_OK)
         return;
     std::printf("  the tree's %llu roads, lightest first:", static_cast<unsigned long long>(count));
     for (uint64_t k = 0; k < count; ++k) std::printf(" %d-%d (%g)", tails[k], heads[k], weights[k]);
@@ -54,12 +54,12 @@ void exampleMst(Context &ctx) {
         }
         network->linkCount = kLinkCount;
         network->nodeCount = 5;
-        if (ctx.slots().solve(inst, graph) == 0) printTree(ctx, inst);
+        if (ctx.slots().solve(inst, graph) == ZT_OK) printTree(ctx, inst);
         explain(
             "4 roads join the 5 towns; each road left out (0-1, 2-3, 2-4) is longer "
             "than every road on the tree's path between its towns.");
         printJournal(ctx);
-        if (ctx.slots().solveNetwork(inst, network) == 0)
+        if (ctx.slots().solveNetwork(inst, network) == ZT_OK)
             std::printf("  the same roads held in network arrays: total length %g\n",
                         treeWeight(ctx, inst));
     }

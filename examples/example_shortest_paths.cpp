@@ -51,8 +51,8 @@ void exampleShortestPaths(Context &ctx) {
         int32_t pred[5] = {}, path[5] = {};
         uint32_t length = 0;
         if (statusWord(ctx, inst) == ZT_SP_STATUS_SOLVED &&
-            ctx.slots().getIntArray(inst, ZT_SP_RES_PREDECESSORS, 5, pred) == 0 &&
-            ctx.slots().tracePath(inst, 0, 4, pred, path, &length) == 0) {
+            ctx.slots().getIntArray(inst, ZT_SP_RES_PREDECESSORS, 5, pred) == ZT_OK &&
+            ctx.slots().tracePath(inst, 0, 4, pred, path, &length) == ZT_OK) {
             std::printf("  the shortest way to town 4:");
             for (uint32_t k = 0; k < length; ++k) std::printf(" %d", path[k]);
             std::printf("\n");

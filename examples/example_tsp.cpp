@@ -29,7 +29,7 @@ void printTour(Context &ctx, Instance *inst, const char *what) {
     ctx.slots().getDoubleResult(inst, ZT_RES_OBJECTIVE, &length);
     ctx.slots().getDoubleResult(inst, ZT_TSP_RES_LOWER_BOUND, &bound);
     int32_t from[kTowns] = {};
-    if (found < 1 || ctx.slots().getIntArray(inst, ZT_TSP_RES_STEP_FROM, kTowns, from) != 0) {
+    if (found < 1 || ctx.slots().getIntArray(inst, ZT_TSP_RES_STEP_FROM, kTowns, from) != ZT_OK) {
         std::printf("  %s: no tour (status %d)\n", what, status);
         return;
     }
@@ -78,14 +78,15 @@ void exampleTsp(Context &ctx) {
         streets = roadMap(ctx, directedSpec, true);
     }
     if (inst != nullptr && roads != nullptr) {
-        if (ctx.slots().solve(inst, roads) == 0) printTour(ctx, inst, "the shortest round trip");
+        if (ctx.slots().solve(inst, roads) == ZT_OK)
+            printTour(ctx, inst, "the shortest round trip");
         explain(
             "The heuristics found the tour and the mixed-integer solver's lower bound "
             "meets its length, which proves no round trip is shorter.");
         printJournal(ctx);
         // Close the first road of the tour (upper bound 0) and solve again.
         GraphLink *links[kTowns] = {};
-        if (ctx.slots().getLinkHandles(inst, ZT_RES_LINKS, kTowns, links) == 0 &&
+        if (ctx.slots().getLinkHandles(inst, ZT_RES_LINKS, kTowns, links) == ZT_OK &&
             links[0] != nullptr) {
             int32_t tail = links[0]->tail->index, head = links[0]->head->index;
             int32_t index = 0;
@@ -94,7 +95,7 @@ void exampleTsp(Context &ctx) {
                     if ((a == tail && b == head) || (a == head && b == tail)) {
                         const double closed = 0.0;
                         ctx.slots().setTspBounds(inst, ZT_TSP_BOUNDS_UPPER, 1, &index, &closed);
-                        if (ctx.slots().solve(inst, roads) == 0) {
+                        if (ctx.slots().solve(inst, roads) == ZT_OK) {
                             std::printf(
                                 "  road %d-%d closed (its upper bound 0, slot setTspBounds):\n", a,
                                 b);
@@ -103,14 +104,14 @@ void exampleTsp(Context &ctx) {
                     }
         }
         ctx.slots().setIntOption(inst, ZT_TSP_OPT_USE_MILP, 0);
-        if (ctx.slots().solve(inst, roads) == 0)
+        if (ctx.slots().solve(inst, roads) == ZT_OK)
             printTour(ctx, inst, "the heuristics alone, road still closed");
         explain(
             "Without the solver (ZT_TSP_OPT_USE_MILP = 0) the same tour comes back, but only a "
             "weaker bound: status 20 says the tour is a heuristic one.");
     }
     if (oneWay != nullptr && streets != nullptr) {
-        if (ctx.slots().solve(oneWay, streets) == 0)
+        if (ctx.slots().solve(oneWay, streets) == ZT_OK)
             printTour(ctx, oneWay, "one-way streets, the shortest round trip");
         explain(
             "A digraph is solved as a symmetric tour on twice the towns, each town "

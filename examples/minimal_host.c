@@ -232,10 +232,10 @@ int main(void) {
     double distance[5];
     int32_t predecessor[5], path[5];
     uint32_t length = 0;
-    if (call != 0 || word != ZT_SP_STATUS_SOLVED ||
-        slots->getDoubleArray(inst, ZT_SP_RES_DISTANCES, 5, distance) != 0 ||
-        slots->getIntArray(inst, ZT_SP_RES_PREDECESSORS, 5, predecessor) != 0 ||
-        slots->tracePath(inst, 0, 4, predecessor, path, &length) != 0)
+    if (call != ZT_OK || word != ZT_SP_STATUS_SOLVED ||
+        slots->getDoubleArray(inst, ZT_SP_RES_DISTANCES, 5, distance) != ZT_OK ||
+        slots->getIntArray(inst, ZT_SP_RES_PREDECESSORS, 5, predecessor) != ZT_OK ||
+        slots->tracePath(inst, 0, 4, predecessor, path, &length) != ZT_OK)
         return 1;
     printf("distances from 0:");
     for (int v = 0; v < 5; ++v) printf(" %g", distance[v]);

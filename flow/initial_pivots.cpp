@@ -68,8 +68,8 @@ struct Adjacency {
 
 }  // namespace
 
-int32_t Mcf_InitialPivotsOn(SimplexRunner &run, uint32_t *status) noexcept {
-    *status = ZT_OK;
+uint32_t Mcf_InitialPivotsOn(SimplexRunner &run, bool *goOn) noexcept {
+    *goOn = false;
     MCF *r = run.record;
     const McfOptions *o = run.options;
     Environment *env = o->env != nullptr ? o->env : r->env;
@@ -82,14 +82,14 @@ int32_t Mcf_InitialPivotsOn(SimplexRunner &run, uint32_t *status) noexcept {
     auto *candidates = allocArray<int32_t>(env, r->allArcNum, false);
     auto *bestArc = allocArray<int32_t>(env, static_cast<uint64_t>(n), false);
     int64_t count = 0;
-    auto finish = [&](int32_t answer) {
+    auto finish = [&](uint32_t status, bool more) {
         poolFree(env, candidates);
         poolFree(env, bestArc);
-        return answer;
+        *goOn = status == ZT_OK && more;
+        return status;
     };
     if (candidates == nullptr || bestArc == nullptr) {
-        *status = ZT_E_NOMEM;
-        return finish(0);
+        return finish(ZT_E_NOMEM, false);
     }
 
     // Supply and demand nodes
@@ -108,7 +108,7 @@ int32_t Mcf_InitialPivotsOn(SimplexRunner &run, uint32_t *status) noexcept {
     // Flow that the lower supply sum leaves to send; none to send ends here
     const double sumLower = r->sumSupply.lb;
     if (sumLower > 0) total -= sumLower;
-    if (total <= 0) return finish(1);
+    if (total <= 0) return finish(ZT_OK, true);
 
     // Candidates: with one supply and one demand node, the arcs of a search
     // from the supply that can carry all of the flow; else the cheapest arc
@@ -122,8 +122,7 @@ int32_t Mcf_InitialPivotsOn(SimplexRunner &run, uint32_t *status) noexcept {
             adj.free(env);
             poolFree(env, reached);
             poolFree(env, stack);
-            *status = ZT_E_NOMEM;
-            return finish(0);
+            return finish(ZT_E_NOMEM, false);
         }
         int32_t top = 0;
         reached[s] = 1;
@@ -179,26 +178,26 @@ int32_t Mcf_InitialPivotsOn(SimplexRunner &run, uint32_t *status) noexcept {
         const int32_t in = candidates[k];
         const int8_t state = r->arcs._state[in];
         if (state != kStateLower && state != kStateUpper && state != kStateTree) {
-            *status = ZT_E_INVALID;
-            return finish(0);
+            return finish(ZT_E_INVALID, false);
         }
         if (state * core.reducedCost(in) >= 0) continue;
         core.pivot.in_arc = in;
-        const SimplexRunner::Outcome out = run.pivot(false, status);
+        uint32_t status = ZT_OK;
+        const SimplexRunner::Outcome out = run.pivot(false, &status);
         if (out == SimplexRunner::Outcome::Unbounded) {
             r->solverStatus = ZT_MCF_STATUS_UNBOUNDED;
-            return finish(0);
+            return finish(ZT_OK, false);
         }
-        if (out == SimplexRunner::Outcome::Failed) return finish(0);
+        if (out == SimplexRunner::Outcome::Failed) return finish(status, false);
     }
-    return finish(1);
+    return finish(ZT_OK, true);
 }
 
-int32_t Mcf_InitialPivots(MCF *r, const McfOptions *o, uint32_t *status) noexcept {
+uint32_t Mcf_InitialPivots(MCF *r, const McfOptions *o, bool *goOn) noexcept {
     SimplexRunner run(r, o);
-    const int32_t answer = Mcf_InitialPivotsOn(run, status);
+    const uint32_t status = Mcf_InitialPivotsOn(run, goOn);
     run.finish();
-    return answer;
+    return status;
 }
 
 }  // namespace zt

@@ -533,7 +533,7 @@ uint32_t load(MCF *r, int32_t count, const int32_t *indices, const double *value
     uint32_t st = ZT_OK;
     forEachLoaded(r, count, indices, [&](MCF *m, uint64_t e, int32_t j) {
         const Target t = targetOf(r, m, e, j, values[j], what);
-        if (t.value.refusal.status != 0) {
+        if (t.value.refusal.status != kMcfNoRefusal) {
             refusal = t.value.refusal;
             return false;
         }
@@ -541,7 +541,7 @@ uint32_t load(MCF *r, int32_t count, const int32_t *indices, const double *value
         return st == ZT_OK;
     });
     if (st != ZT_OK) return st;
-    if (refusal.status != 0) {
+    if (refusal.status != kMcfNoRefusal) {
         Mcf_ReportRefusal(r->options, refusal.message);
         r->solverStatus = refusal.status;
         return ZT_OK;

@@ -45,8 +45,10 @@ uint32_t Mcf_BuildNetwork(const NetArrays *arrays, MCF *record, McfOptions *opti
 // values read as the build reads them: a missing lower bound counts 0 but M
 // and I are refused as infinite, a missing upper bound counts minus
 // infinity for M and plus infinity otherwise.
+// The status of a refusal that refuses nothing: the input was taken.
+inline constexpr int32_t kMcfNoRefusal = 0;
 struct McfRefusal {
-    int32_t status;  // 0: accepted
+    int32_t status;  // kMcfNoRefusal: accepted
     uint32_t message;
 };
 struct McfValue {
@@ -77,8 +79,9 @@ bool Mcf_NetArraysUsable(const NetArrays *arrays) noexcept;
 // ---- the debugging dump of the network as the simplex sees it
 void Mcf_WriteNetworkDump(const MCF *record) noexcept;
 
-// ---- simplex set-up: 1 ready, 0 empty or infeasible
-int32_t Mcf_Init(MCF *record, McfOptions *options) noexcept;
+// ---- simplex set-up: whether the record is ready (false when it is empty
+// or infeasible); it allocates nothing and cannot fail
+bool Mcf_Init(MCF *record, McfOptions *options) noexcept;
 
 // ---- pivot operations (the simplex run keeps its own core between pivots)
 int32_t Mcf_FindEnteringArc(MCF *record, const McfOptions *options) noexcept;
@@ -88,8 +91,9 @@ void Mcf_ChangeFlow(MCF *record, int32_t change) noexcept;
 uint32_t Mcf_UpdateTreeStructure(MCF *record, const McfOptions *options) noexcept;
 void Mcf_UpdatePotentials(MCF *record) noexcept;
 
-// ---- initial pivots: 1 to go on with the main loop, 0 to stop it
-int32_t Mcf_InitialPivots(MCF *record, const McfOptions *options, uint32_t *status) noexcept;
+// ---- initial pivots: the call status, and in *goOn whether the main loop
+// follows (false after a failure or once a pivot found the flow unbounded)
+uint32_t Mcf_InitialPivots(MCF *record, const McfOptions *options, bool *goOn) noexcept;
 // Orders {source, target, arc} records by source, then target, then input
 // position: a strict weak order.
 struct McfArcPair {

@@ -65,7 +65,7 @@ uint32_t solveBuilt(MCF *r, McfOptions *o) {
     if (r == nullptr) return ZT_OK;
     uint32_t status = ZT_OK;
     // A refused (or unfinished) build stays refused: nothing of it is solved.
-    if (r->buildStatus != 0) {
+    if (r->buildStatus != kMcfNoRefusal) {
         r->solverStatus = r->buildStatus;
         return ZT_OK;
     }

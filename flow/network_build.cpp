@@ -381,7 +381,7 @@ uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t N,
                 c[p] = cost != nullptr && i < costEnd ? cost[link] : 1.0;
             if constexpr (kCheck) {
                 const McfValue v = readCost(cost[link]);
-                refused |= v.refusal.status != 0;
+                refused |= v.refusal.status != kMcfNoRefusal;
                 const double a = std::fabs(v.value);
                 if (a > kMcfZero && a < costMin) costMin = a;
                 if (a > costMax) costMax = a;
@@ -390,7 +390,7 @@ uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t N,
                 double l = 0.0;
                 if constexpr (kCheck) {
                     const McfValue v = readLower(lower[link]);
-                    refused |= v.refusal.status != 0;
+                    refused |= v.refusal.status != kMcfNoRefusal;
                     l = v.value;
                 } else if (i < lowerEnd) {
                     l = readLower(lower[link]).value;
@@ -400,7 +400,7 @@ uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t N,
             }
             if constexpr (kPlain) {
                 const McfValue v = readUpper(upper[link]);
-                if constexpr (kCheck) refused |= v.refusal.status != 0;
+                if constexpr (kCheck) refused |= v.refusal.status != kMcfNoRefusal;
                 up[p] = v.value;
             } else {
                 up[p] = upper != nullptr && i < upperEnd ? readUpper(upper[link]).value : kMcfInf;
@@ -426,7 +426,7 @@ uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t N,
             costMax = -kMcfInf;
             for (uint64_t i = 0; i < A; ++i) {
                 const McfValue v = readCost(cost[linkOf(i)]);
-                if (v.refusal.status != 0) {
+                if (v.refusal.status != kMcfNoRefusal) {
                     refusal = v.refusal;
                     costEnd = i;
                     break;
@@ -438,11 +438,11 @@ uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t N,
             r->costMin = costMin;
             r->costMax = costMax;
         }
-        if (refusal.status != 0) lowerEnd = upperEnd = 0;
-        if (refusal.status == 0 && lower != nullptr) {
+        if (refusal.status != kMcfNoRefusal) lowerEnd = upperEnd = 0;
+        if (refusal.status == kMcfNoRefusal && lower != nullptr) {
             for (uint64_t i = 0; i < A; ++i) {
                 const McfValue v = readLower(lower[linkOf(i)]);
-                if (v.refusal.status != 0) {
+                if (v.refusal.status != kMcfNoRefusal) {
                     refusal = v.refusal;
                     lowerEnd = i;
                     upperEnd = 0;
@@ -450,10 +450,10 @@ uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t N,
                 }
             }
         }
-        if (refusal.status == 0 && upper != nullptr) {
+        if (refusal.status == kMcfNoRefusal && upper != nullptr) {
             for (uint64_t i = 0; i < A; ++i) {
                 const McfValue v = readUpper(upper[linkOf(i)]);
-                if (v.refusal.status != 0) {
+                if (v.refusal.status != kMcfNoRefusal) {
                     refusal = v.refusal;
                     upperEnd = i;
                     break;
@@ -461,7 +461,7 @@ uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t N,
                 if (t3) Mcf_Trace(o, kTraceSteps, u"a:%d linkUb:%g", Mcf_I32(i), v.value);
             }
         }
-        const bool plain = refusal.status == 0 && cost != nullptr && upper != nullptr;
+        const bool plain = refusal.status == kMcfNoRefusal && cost != nullptr && upper != nullptr;
         if (whole && plain) loadMixed(yes, yes, no);
         else if (whole)
             loadMixed(yes, no, no);
@@ -471,7 +471,7 @@ uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t N,
             loadMixed(no, no, no);
     }
     r->haveLower = haveLower;
-    if (refusal.status != 0) {
+    if (refusal.status != kMcfNoRefusal) {
         refuse(r, o, refusal);
         return ZT_OK;
     }

@@ -184,7 +184,9 @@ uint32_t Mcf_SimplexRun(MCF *r, MCF *parent, McfOptions *o) noexcept {
     Environment *env = o->env;
 
     // Initial pivots, then the main loop
-    if (Mcf_InitialPivotsOn(run, &local) != 0) {
+    bool goOn = false;
+    local = Mcf_InitialPivotsOn(run, &goOn);
+    if (goOn) {
         if (run.entering()) {
             for (;;) {
                 const SimplexRunner::Outcome out = run.pivot(true, &local);

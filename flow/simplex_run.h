@@ -68,6 +68,6 @@ private:
 };
 
 // The initial pivots on a runner whose core the caller keeps.
-int32_t Mcf_InitialPivotsOn(SimplexRunner &runner, uint32_t *status) noexcept;
+uint32_t Mcf_InitialPivotsOn(SimplexRunner &runner, bool *goOn) noexcept;
 
 }  // namespace zt

@@ -530,12 +530,12 @@ void startPricing(const SetUp &s) {
 
 }  // namespace
 
-int32_t Mcf_Init(MCF *r, McfOptions *o) noexcept {
+bool Mcf_Init(MCF *r, McfOptions *o) noexcept {
     // Until this set-up completes, the record holds no flows or potentials
     // to read (an infeasible set-up leaves none).
     r->setUp = 0;
     const int32_t n = r->nodeNum;
-    if (n <= 0) return 0;
+    if (n <= 0) return false;
     const SetUp s{r,
                   o,
                   n,
@@ -547,21 +547,21 @@ int32_t Mcf_Init(MCF *r, McfOptions *o) noexcept {
                   Mcf_Tracing(o, kTraceSummary),
                   Mcf_Tracing(o, kTraceSteps),
                   Mcf_Tracing(o, kTraceInner)};
-    if (!copySupplyRanges(s)) return 0;
+    if (!copySupplyRanges(s)) return false;
     double cmax = 0.0;
-    if (!shiftLowerBounds(s, &cmax)) return 0;
-    if (!checkShiftedRanges(s)) return 0;
+    if (!shiftLowerBounds(s, &cmax)) return false;
+    if (!checkShiftedRanges(s)) return false;
     const BalanceCounts counts = classifyBalances(s);
-    if (!tightenSupplies(s)) return 0;
+    if (!tightenSupplies(s)) return false;
     sumSupplies(s, counts);
     reportBalances(s, counts);
-    if (!sumsFeasible(s)) return 0;
+    if (!sumsFeasible(s)) return false;
     const double artCost = artificialCost(s, cmax);
     const int32_t root = hangRoot(s);
     addArtificialTree(s, root, artCost);
     r->setUp = 1;
     startPricing(s);
-    return 1;
+    return true;
 }
 
 }  // namespace zt

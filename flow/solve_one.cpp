@@ -11,7 +11,7 @@ uint32_t Mcf_SolveOne(MCF *r, MCF *parent, McfOptions *o) noexcept {
     if (r == nullptr || o == nullptr) return ZT_E_INVALID;
     if (r->timer != nullptr) RunTimer_Start(r->timer);
     // Set-up; an infeasible one ends the solve
-    if (Mcf_Init(r, o) == 0) {
+    if (!Mcf_Init(r, o)) {
         r->solverStatus = ZT_MCF_STATUS_INFEASIBLE;
         return ZT_OK;
     }

@@ -37,7 +37,7 @@ JnlLogHandler *JnlLogHandler_Create(ZtLog *log) noexcept {
     return handler;
 }
 
-uint32_t JnlLogHandler_Report(ZtJournal *journal, int32_t severity, int32_t id, ...) {
+uint32_t JnlLogHandler_Report(ZtJournal *journal, int32_t severity, int32_t id, ...) noexcept {
     ZtLog *log = asHandler(journal)->log;
     va_list args;
     va_start(args, id);
@@ -48,7 +48,7 @@ uint32_t JnlLogHandler_Report(ZtJournal *journal, int32_t severity, int32_t id, 
 }
 
 uint32_t JnlLogHandler_ReportText(ZtJournal *journal, int32_t severity, const char16_t *format,
-                                  int64_t length, ...) {
+                                  int64_t length, ...) noexcept {
     ZtLog *log = asHandler(journal)->log;
     va_list args;
     va_start(args, length);
@@ -57,15 +57,15 @@ uint32_t JnlLogHandler_ReportText(ZtJournal *journal, int32_t severity, const ch
     return status;
 }
 
-uint32_t JnlLogHandler_Merge(ZtJournal *journal, ZtLog *source) {
+uint32_t JnlLogHandler_Merge(ZtJournal *journal, ZtLog *source) noexcept {
     ZtLog *log = asHandler(journal)->log;
     return log->Merge(log, source, 1);
 }
 
-ZtLog *JnlLogHandler_HostLog(ZtJournal *journal) { return asHandler(journal)->log; }
+ZtLog *JnlLogHandler_HostLog(ZtJournal *journal) noexcept { return asHandler(journal)->log; }
 
-uint32_t JnlLogHandler_Destroy(ZtJournal *journal) {
-    if (journal == nullptr) return 0;
+uint32_t JnlLogHandler_Destroy(ZtJournal *journal) noexcept {
+    if (journal == nullptr) return ZT_OK;
     ZtPool *pool = asHandler(journal)->pool;
     return pool->Destroy(pool);
 }

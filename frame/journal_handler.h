@@ -32,13 +32,13 @@ JnlLogHandler *JnlLogHandler_Create(ZtLog *log) noexcept;
 
 // The journal operations (first argument: the handler, as its ZtJournal).
 // Severities 100 and 101 (iteration-log header and line) reach the log as 0.
-uint32_t JnlLogHandler_Report(ZtJournal *handler, int32_t severity, int32_t id, ...);
+uint32_t JnlLogHandler_Report(ZtJournal *handler, int32_t severity, int32_t id, ...) noexcept;
 uint32_t JnlLogHandler_ReportText(ZtJournal *handler, int32_t severity, const char16_t *format,
-                                  int64_t length, ...);
-uint32_t JnlLogHandler_Merge(ZtJournal *handler, ZtLog *source);
-ZtLog *JnlLogHandler_HostLog(ZtJournal *handler);
+                                  int64_t length, ...) noexcept;
+uint32_t JnlLogHandler_Merge(ZtJournal *handler, ZtLog *source) noexcept;
+ZtLog *JnlLogHandler_HostLog(ZtJournal *handler) noexcept;
 // Destroys the handler's pool and the handler with it; the log stays.
-uint32_t JnlLogHandler_Destroy(ZtJournal *handler);
+uint32_t JnlLogHandler_Destroy(ZtJournal *handler) noexcept;
 
 inline ZtJournal *asJournal(JnlLogHandler *handler) noexcept {
     return handler != nullptr ? &handler->journal : nullptr;

@@ -97,21 +97,17 @@ P rowArgument(Q q) noexcept {
     }
 }
 
+template <typename Fn>
+inline constexpr bool kNoThunk = false;
+
+// Only a noexcept operation fills a slot: any other meets this one.
 template <typename Fn, auto F, typename R, typename... Q>
-struct RowThunk;
+struct RowThunk {
+    static_assert(kNoThunk<Fn>, "a row slot takes only a noexcept operation");
+};
 
 template <typename FR, typename... P, FR (*F)(P...) noexcept, typename R, typename... Q>
 struct RowThunk<FR (*)(P...) noexcept, F, R, Q...> {
-    static_assert(sizeof...(P) == sizeof...(Q), "the operation takes the slot's arguments");
-    static R call(Q... q) noexcept {
-        if constexpr (std::is_void_v<R>) F(rowArgument<P>(q)...);
-        else
-            return static_cast<R>(F(rowArgument<P>(q)...));
-    }
-};
-
-template <typename FR, typename... P, FR (*F)(P...), typename R, typename... Q>
-struct RowThunk<FR (*)(P...), F, R, Q...> {
     static_assert(sizeof...(P) == sizeof...(Q), "the operation takes the slot's arguments");
     static R call(Q... q) noexcept {
         if constexpr (std::is_void_v<R>) F(rowArgument<P>(q)...);
@@ -136,7 +132,7 @@ struct RowOp {
 };
 
 // The row of a kind, or null when the kind is out of range or not built.
-const KindOps *kindOps(int32_t kind);
+const KindOps *kindOps(int32_t kind) noexcept;
 
 // The row of the instance's kind when the instance and its options are there.
 inline const KindOps *rowWithOptions(const Instance *instance) {
@@ -145,11 +141,11 @@ inline const KindOps *rowWithOptions(const Instance *instance) {
 }
 
 // Test seam: replaces the row of a kind and answers the previous one.
-const KindOps *replaceKindOpsForTesting(int32_t kind, const KindOps *row);
+const KindOps *replaceKindOpsForTesting(int32_t kind, const KindOps *row) noexcept;
 
 // The generic option frees: the object's first field is its Environment.
 // One operation under two fixed names, each in the rows of its kinds: neither goes.
-uint32_t Options_Free(void *options);
-uint32_t Options_FreeChecked(void *options);
+uint32_t Options_Free(void *options) noexcept;
+uint32_t Options_FreeChecked(void *options) noexcept;
 
 }  // namespace zt

@@ -52,13 +52,13 @@ bool inRange(int32_t kind) { return kind >= ZT_KIND_FIRST && kind <= ZT_KIND_LAS
 
 }  // namespace
 
-const KindOps *kindOps(int32_t kind) {
+const KindOps *kindOps(int32_t kind) noexcept {
     if (!inRange(kind)) return nullptr;
     if (testRowSet[kind].load(std::memory_order_acquire)) return testRows[kind].load();
     return registeredRow(kind);
 }
 
-const KindOps *replaceKindOpsForTesting(int32_t kind, const KindOps *row) {
+const KindOps *replaceKindOpsForTesting(int32_t kind, const KindOps *row) noexcept {
     if (!inRange(kind)) return nullptr;
     const KindOps *previous = kindOps(kind);
     testRows[kind].store(row);
@@ -86,8 +86,8 @@ uint32_t freeThroughEnvironment(void *object) {
 
 }  // namespace
 
-uint32_t Options_Free(void *options) { return freeThroughEnvironment(options); }
+uint32_t Options_Free(void *options) noexcept { return freeThroughEnvironment(options); }
 
-uint32_t Options_FreeChecked(void *options) { return freeThroughEnvironment(options); }
+uint32_t Options_FreeChecked(void *options) noexcept { return freeThroughEnvironment(options); }
 
 }  // namespace zt

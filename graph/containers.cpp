@@ -205,9 +205,6 @@ uint32_t IntArray_Append(IntArray *dst, const IntArray *src, Environment *env) {
 PtrArray *PtrArray_Create(Environment *env, uint64_t capacity, uint32_t *status) {
     return createArray<PtrArray>(env, capacity, status);
 }
-uint32_t PtrArray_Reserve(PtrArray *a, Environment *env, uint64_t capacity) {
-    return reserveArray(a, env, capacity);
-}
 uint32_t PtrArray_Push(PtrArray *a, Environment *env, void *value) {
     return pushArray(a, env, value);
 }

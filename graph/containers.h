@@ -82,7 +82,6 @@ uint32_t IntArray_Reserve(IntArray *array, Environment *env, uint64_t capacity);
 uint32_t IntArray_Push(IntArray *array, Environment *env, int32_t value);
 uint32_t IntArray_Append(IntArray *destination, const IntArray *source, Environment *env);
 PtrArray *PtrArray_Create(Environment *env, uint64_t capacity, uint32_t *status);
-uint32_t PtrArray_Reserve(PtrArray *array, Environment *env, uint64_t capacity);
 uint32_t PtrArray_Push(PtrArray *array, Environment *env, void *value);
 uint32_t PtrArray_Append(PtrArray *destination, const PtrArray *source, Environment *env);
 PtrVec *PtrVec_Create(Environment *env, int32_t capacity, uint32_t *status);

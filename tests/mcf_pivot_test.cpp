@@ -154,7 +154,7 @@ protected:
     // A set-up record of the network, built whole.
     zt::MCF *setUp(const Net &net) {
         zt::MCF *r = buildRecord(net);
-        EXPECT_EQ(zt::Mcf_Init(r, options()), 1);
+        EXPECT_TRUE(zt::Mcf_Init(r, options()));
         return r;
     }
 };
@@ -273,7 +273,7 @@ TEST_F(McfPivotTest, FusedWalkAnswersAsTheTwoWalks) {
             net = randomNet(rng, spec);
         }
         zt::MCF *r = buildRecord(net);
-        if (zt::Mcf_Init(r, options()) != 1) continue;  // supplies that cannot balance
+        if (!zt::Mcf_Init(r, options())) continue;  // supplies that cannot balance
         zt::PivotCore core;
         core.load(*r, options()->optTol);
         ASSERT_NE(core.pathSource, nullptr);

@@ -15,7 +15,7 @@ protected:
         EXPECT_EQ(r->solverStatus, -1);
         return r;
     }
-    int32_t init(zt::MCF *r) { return zt::Mcf_Init(r, options()); }
+    bool init(zt::MCF *r) { return zt::Mcf_Init(r, options()); }
 };
 
 Net twoNodes(double lo0, double hi0, double lo1, double hi1) {
@@ -28,18 +28,18 @@ Net twoNodes(double lo0, double hi0, double lo1, double hi1) {
 }
 
 TEST_F(McfSetupTest, RangesAndBoundsAreCheckedAgainstTheTolerance) {
-    EXPECT_EQ(init(build(twoNodes(5, 4.9999995, -5, -5))), 1);
+    EXPECT_TRUE(init(build(twoNodes(5, 4.9999995, -5, -5))));
     journal->clear();
     setInt(101, 1);
-    EXPECT_EQ(init(build(twoNodes(5, 4.99, -5, -5))), 0);
+    EXPECT_FALSE(init(build(twoNodes(5, 4.99, -5, -5))));
     EXPECT_TRUE(traced(u"1 Infeasible: supply for node 0 has lb=5 ub=4.99"));
     Net net = twoNodes(0, 0, 0, 0);
     net.lower[0] = 3;
     net.upper[0] = 2;
-    EXPECT_EQ(init(build(net)), 0);
+    EXPECT_FALSE(init(build(net)));
     EXPECT_TRUE(traced(u"Infeasible: arc 0 has lb=3 ub=2"));
     Net none;
-    EXPECT_EQ(init(build(none)), 0);
+    EXPECT_FALSE(init(build(none)));
 }
 
 TEST_F(McfSetupTest, LowerBoundsMoveIntoTheSupplies) {
@@ -55,7 +55,7 @@ TEST_F(McfSetupTest, LowerBoundsMoveIntoTheSupplies) {
         r->arcs._upper[0] = c.upper;
         r->supplyOrig.lb[0] = r->supplyOrig.ub[0] = c.lower;
         r->supplyOrig.lb[1] = r->supplyOrig.ub[1] = -c.lower;
-        ASSERT_EQ(init(r), 1) << c.lower;
+        ASSERT_TRUE(init(r)) << c.lower;
         EXPECT_EQ(r->arcs._cap[0], c.cap) << c.lower;
         EXPECT_EQ(r->supply.lb[0], 0.0);
         EXPECT_EQ(r->supply.lb[1], 0.0);
@@ -65,7 +65,7 @@ TEST_F(McfSetupTest, LowerBoundsMoveIntoTheSupplies) {
     net.lower[0] = 2;
     net.upper[0] = 5;
     zt::MCF *r = build(net);
-    ASSERT_EQ(init(r), 1);
+    ASSERT_TRUE(init(r));
     EXPECT_EQ(r->allEQ, 1);
     EXPECT_EQ(r->sumSupply.lb, 0.0);
     EXPECT_EQ(r->sumSupply.ub, 0.0);
@@ -83,7 +83,7 @@ TEST_F(McfSetupTest, TighteningByWhatTheArcsCarry) {
     net.supply(1, -1, -1);
     net.supply(2, 0, 0);
     zt::MCF *r = build(net);
-    ASSERT_EQ(init(r), 1);
+    ASSERT_TRUE(init(r));
     EXPECT_EQ(r->balanceType[0], 'G');
     EXPECT_DOUBLE_EQ(r->supply.ub[0], 7.001);
     EXPECT_EQ(r->sumSupply.lb, 0.0);
@@ -100,19 +100,19 @@ TEST_F(McfSetupTest, TighteningThatInvertsARangeIsInfeasible) {
     net.supply(1, -9, 0);
     net.supply(2, 0, 5);
     setInt(101, 1);
-    EXPECT_EQ(init(build(net)), 0);
+    EXPECT_FALSE(init(build(net)));
     EXPECT_TRUE(traced(u"2 Infeasible: supply for node 0"));
     EXPECT_EQ(solve(net).status, ZT_MCF_STATUS_INFEASIBLE);
 }
 
 TEST_F(McfSetupTest, SumsThatCannotBeMet) {
     setInt(101, 1);
-    EXPECT_EQ(init(build(twoNodes(1, 1, 0, 0))), 0);  // all E summing to 1
+    EXPECT_FALSE(init(build(twoNodes(1, 1, 0, 0))));  // all E summing to 1
     EXPECT_TRUE(traced(u"Infeasible: all equality constraints"));
-    EXPECT_EQ(init(build(twoNodes(0.25, 1e20, 0.25, 1e20))), 0);  // all G, 0.5
+    EXPECT_FALSE(init(build(twoNodes(0.25, 1e20, 0.25, 1e20))));  // all G, 0.5
     EXPECT_TRUE(traced(u"Infeasible: all GEQ constraints"));
     zt::MCF *r = build(twoNodes(-1, 1e20, -2, 1e20));  // all G, -3
-    ASSERT_EQ(init(r), 1);
+    ASSERT_TRUE(init(r));
     EXPECT_EQ(r->sumSupply.lb, -3.0);
     EXPECT_EQ(r->supply.lb[r->tree._root], 3.0);
     EXPECT_EQ(r->supply.ub[r->tree._root], 1e20);
@@ -126,7 +126,7 @@ TEST_F(McfSetupTest, ArtificialCostAndInitialTree) {
     net.supply(0, 2);
     net.supply(1, -2);
     zt::MCF *r = build(net);
-    ASSERT_EQ(init(r), 1);
+    ASSERT_TRUE(init(r));
     const double artCost = 8.0 * 5.0;
     EXPECT_EQ(r->allEQ, 1);
     EXPECT_EQ(r->searchArcNum, 2u);
@@ -143,7 +143,7 @@ TEST_F(McfSetupTest, ArtificialCostAndInitialTree) {
     Net zero = net;
     zero.cost = {0, 0};
     zt::MCF *z = build(zero);
-    ASSERT_EQ(init(z), 1);
+    ASSERT_TRUE(init(z));
     EXPECT_EQ(z->arcs._cost[2 + 1], 5.0);
 }
 
@@ -159,7 +159,7 @@ TEST_F(McfSetupTest, GeneralSchemeTreeIsDualAndSound) {
     net.supply(4, -3, -1);     // R, ub < 0
     net.supply(5, 0, 1e20);    // G
     zt::MCF *r = build(net);
-    ASSERT_EQ(init(r), 1);
+    ASSERT_TRUE(init(r));
     EXPECT_EQ(r->allEQ + r->allGEQ + r->allLEQ, 0);
     EXPECT_EQ(r->searchArcNum, 5u + 6u);
     EXPECT_EQ(r->allArcNum, 5u + 6u + 3u);  // three second arcs
@@ -172,7 +172,7 @@ TEST_F(McfSetupTest, PricingBlockSize) {
     all.n = 10;
     for (int32_t k = 0; k < 99; ++k) all.add(k % 10, (k + 3) % 10, 1);
     zt::MCF *r = build(all);
-    ASSERT_EQ(init(r), 1);
+    ASSERT_TRUE(init(r));
     EXPECT_EQ(r->searchArcNum, 99u);
     EXPECT_EQ(r->pivot._block_size, 10);
     Net mixed;
@@ -180,7 +180,7 @@ TEST_F(McfSetupTest, PricingBlockSize) {
     for (int32_t k = 0; k < 500; ++k) mixed.add(k % 30, (k + 7) % 30, 1);
     mixed.supply(0, 0, 5);
     zt::MCF *q = build(mixed);
-    ASSERT_EQ(init(q), 1);
+    ASSERT_TRUE(init(q));
     EXPECT_EQ(q->searchArcNum, 530u);
     EXPECT_EQ(q->pivot._block_size, 23);
     EXPECT_EQ(q->pivot._next_arc, 0u);

@@ -92,7 +92,7 @@ TEST_F(McfSolveTest, InitialPivotsTreatNearlyInfiniteStepsAsUnbounded) {
     NetArrays *na = toArrays(net);
     zt::MCF *r = zt::Mcf_NewRecord(options());
     ASSERT_EQ(zt::Mcf_BuildNetwork(na, r, options(), 2, 1, -1, nullptr, nullptr), 0u);
-    ASSERT_EQ(zt::Mcf_Init(r, options()), 1);
+    ASSERT_TRUE(zt::Mcf_Init(r, options()));
     // Turn both tree arcs so that the cycle of the link 0 -> 1 (which the
     // search from the supply node finds) runs forward through them.
     const int32_t root = r->tree._root;
@@ -103,9 +103,9 @@ TEST_F(McfSolveTest, InitialPivotsTreatNearlyInfiniteStepsAsUnbounded) {
     r->arcs._target[2] = root;
     r->tree._pred_sign[1] = 1;
     r->arcs._flow[1] = r->arcs._flow[2] = 20000;
-    uint32_t status = 1;
-    EXPECT_EQ(zt::Mcf_InitialPivots(r, options(), &status), 0);
-    EXPECT_EQ(status, 0u);
+    bool goOn = true;
+    EXPECT_EQ(zt::Mcf_InitialPivots(r, options(), &goOn), ZT_OK);
+    EXPECT_FALSE(goOn);
     EXPECT_EQ(r->solverStatus, ZT_MCF_STATUS_UNBOUNDED);
     EXPECT_EQ(r->iterations, 0);
     EXPECT_EQ(r->arcs._flow[0], 0.0);  // nothing was pushed
@@ -370,10 +370,10 @@ protected:
         EXPECT_EQ(zt::Mcf_BuildNetwork(na, record, options(), na->nodeCount, na->linkCount, -1,
                                        nullptr, nullptr),
                   0u);
-        EXPECT_EQ(zt::Mcf_Init(record, options()), 1);
-        uint32_t status = 1;
-        EXPECT_EQ(zt::Mcf_InitialPivots(record, options(), &status), 1);
-        EXPECT_EQ(status, 0u);
+        EXPECT_TRUE(zt::Mcf_Init(record, options()));
+        bool goOn = false;
+        EXPECT_EQ(zt::Mcf_InitialPivots(record, options(), &goOn), ZT_OK);
+        EXPECT_TRUE(goOn);
         return record->iterations;
     }
     void TearDown() override {
