@@ -409,12 +409,14 @@ TEST_F(EigSolverTest, DegenerateFamiliesKeepEveryCopy) {
 // answered ones while a copy in front of them is still unseen (C15 x C21,
 // k = 5 smallest: -3.93395685391786 four times; C24 x C45, k = 2
 // smallest: -3.99512810051965 twice; both seen missed with OpenBLAS's
-// SkylakeX kernels).  Both ends, under the entries' default work limit.
+// SkylakeX kernels; with its Haswell kernels C29 x C29, k = 5 largest, and
+// C40 x C40, k = 5 smallest).  Both ends, under the entries' default work
+// limit.
 TEST_F(EigSolverTest, ToriKeepEveryCopyOfARepeatedEigenvalue) {
     struct Torus {
         int32_t a, b, nev;
     };
-    for (const Torus t : {Torus{15, 21, 5}, Torus{24, 45, 2}}) {
+    for (const Torus t : {Torus{15, 21, 5}, Torus{24, 45, 2}, Torus{29, 29, 5}, Torus{40, 40, 5}}) {
         std::vector<std::pair<int32_t, int32_t>> links;
         for (int32_t i = 0; i < t.a; ++i)
             for (int32_t j = 0; j < t.b; ++j) {
