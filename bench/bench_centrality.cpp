@@ -7,8 +7,8 @@
 // rows (1e4 with --small), 8 entries a row, weighted or all 1.0, k = 1 and
 // 5, through the matrix entry (slot 23).  Every time is the best of three,
 // the module's and each peer's alike; counters give the peers' seconds,
-// the ratios module / peer, the largest eigenvalue and ARPACK's products;
-// eigenvalues are checked against ARPACK's.
+// the ratios module / peer, the largest eigenvalue, the module's and
+// ARPACK's products; eigenvalues are checked against ARPACK's.
 //
 // The graphs are unweighted, so every matrix entry is 1.0: the module sees
 // that and multiplies without reading the values, and ARPACK's product,
@@ -183,6 +183,12 @@ std::vector<double> values(kindbench::Session &s) {
     return out;
 }
 
+// The matrix-vector products of the session's last solve.
+int32_t moduleProducts(kindbench::Session &s) {
+    const auto *r = static_cast<const zt::CentralityResult *>(s.inst->result);
+    return r != nullptr ? r->products : 0;
+}
+
 bool close(const std::vector<double> &a, const std::vector<double> &b) {
     if (a.size() != b.size() || a.empty()) return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -203,6 +209,7 @@ void runGraph(benchmark::State &state, const std::string &graphName, int32_t n,
         state.SetIterationTime(t);
     }
     const std::vector<double> got = values(s);
+    state.counters["products"] = moduleProducts(s);
     std::vector<double> want;
     int products = 0;
     const double arpack = arpackLargest(csrOf(n, edges), k, want, &products);
@@ -245,7 +252,7 @@ void BM_TeamMatrix(benchmark::State &state) {
     kindbench::Session session(0, kindbench::kKindDefault, config);
     ZtPool *pool = session.graphEnv.pool;
     std::vector<double> got(k), vectors(static_cast<size_t>(n) * k), residuals(k);
-    int32_t code = -1;
+    int32_t code = -1, taken = 0;
     double mine = 1e300;
     for (auto _ : state) {
         int32_t c = 0;
@@ -257,6 +264,7 @@ void BM_TeamMatrix(benchmark::State &state) {
             code = zt::Eig_Solve(n, a.starts.data(), a.cols.data(), a.vals.data(), h, got.data(),
                                  vectors.data(), residuals.data());
         });
+        taken = h->products;
         zt::Eig_Destroy(&h);
         mine = std::min(mine, t);
         state.SetIterationTime(t);
@@ -266,6 +274,7 @@ void BM_TeamMatrix(benchmark::State &state) {
     state.counters["arpack_s"] = arpack;
     state.counters["ratio_arpack"] = mine / arpack;
     state.counters["lambda1"] = got[0];
+    state.counters["products"] = taken;
     kindbench::row("matrix solver, preferential " + kindbench::sized(n) + " unweighted, k = 5, " +
                        std::to_string(state.range(0)) + " thread(s)",
                    "ARPACK dsaupd", mine, arpack);
@@ -317,6 +326,7 @@ void BM_RandomMatrix(benchmark::State &state) {
         state.SetIterationTime(t);
     }
     const std::vector<double> got = values(s);
+    state.counters["products"] = moduleProducts(s);
     std::vector<double> want;
     int products = 0;
     const double arpack = arpackLargest(a, k, want, &products);

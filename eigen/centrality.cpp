@@ -223,6 +223,7 @@ uint32_t GraphEigen_Solve(int32_t rows, int32_t columns, int32_t, const int32_t 
     if (status == ZT_OK) {
         code = Eig_Solve(n, rowStarts, colIndices, values, handle, r->eigenvalues, r->eigenvectors,
                          r->residuals);
+        r->products = handle->products;
         if (code == kEigOk) {
             r->status = ZT_CENTRALITY_STATUS_DONE;
             if (handle->checkUnfinished && logWrites(o->logLevel, kLogSummary))

@@ -34,6 +34,7 @@ struct CentralityResult {
     double cpuSeconds;   // 900
     double realSeconds;  // 901
     CentralityOptions *options;
+    int32_t products;  // the eigen solve's matrix-vector products (no result id)
 };
 
 CentralityOptions *CentralityOptions_Create(Environment *env, uint32_t *status) noexcept;

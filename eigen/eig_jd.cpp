@@ -23,9 +23,11 @@
 // answered value i, a wanted eigenvalue was missed (by interlacing, the
 // matrix has i + 1 eigenvalues beyond it): it is taken in, every pair is
 // tested again, and a new check follows.  When the further pair converges
-// loosely, or its residual places it behind the last answered value, without
-// that, the pairs found stand, exactly as they were first answered; so they
-// do when the work limit ends the check first, which the handle notes.
+// loosely without that, the pairs found stand, exactly as they were first
+// answered; so they do when the work limit ends the check first, which the
+// handle notes.  A residual that merely places the further pair behind the
+// last answered value ends nothing: it shows that some eigenvalue lies near
+// the pair, not that no further copy lies in front of it.
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -395,13 +397,9 @@ Step JdSolve::expand() {
         }
         // Relative to the norm estimate (never below |theta|), so
         // that eigenvalues 0 and tiny ones converge too.  The check's
-        // further pair is done once it has converged loosely, or once
-        // its residual places it behind the last answered value.
-        const double last = eigenvalues[nev - 1] * pb->scale;
-        const bool converged = c < nev
-                                   ? rn <= pb->tolerance * pb->normEstimate
-                                   : rn <= kCheckTolerance * pb->normEstimate ||
-                                         (largest ? theta[c] + rn < last : theta[c] - rn > last);
+        // further pair is done once it has converged loosely.
+        const double tolerance = c < nev ? pb->tolerance : kCheckTolerance;
+        const bool converged = rn <= tolerance * pb->normEstimate;
         const int32_t allowed = 5 * c + 20;
         if (!converged && pb->stagnation < allowed) break;
         if (pb->stagnation >= allowed) {

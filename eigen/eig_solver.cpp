@@ -38,6 +38,7 @@ void setDefaults(EigHandle *h) {
     h->count = 1;
     h->team = nullptr;
     h->checkUnfinished = false;
+    h->products = 0;
 }
 
 // The host's core count, 1 when it has none or answers nonsense.
@@ -236,6 +237,7 @@ int32_t Eig_Solve(int32_t n, const int32_t *rowStarts, const int32_t *colIndices
     pb.bestResidual = norm * scaled.scale;
     pb.scale = scaled.scale;
     const int32_t answer = Eig_JdIterate(handle, &pb, &b, eigenvalues, eigenvectors, residuals);
+    handle->products = pb.products;
     if (team != nullptr) Eig_DestroyTeam(handle, &team);
     return answer;
 }

@@ -57,6 +57,8 @@ struct EigHandle {
     // Set by a solve that answers success with its check for missed copies
     // of repeated eigenvalues cut short by the work limit.
     bool checkUnfinished;
+    // Set by every solve: the matrix-vector products it took.
+    int32_t products;
 };
 
 // ---- matrix and products

@@ -404,6 +404,38 @@ TEST_F(EigSolverTest, DegenerateFamiliesKeepEveryCopy) {
     }
 }
 
+// Tori C_a x C_b (node (i, j) is b i + j): most eigenvalues
+// 2 cos(2 pi p / a) + 2 cos(2 pi q / b) occur four times, and the further
+// pair of the check for missed copies can settle on a value behind the
+// answered ones while a copy in front of them is still unseen (C15 x C21,
+// k = 5 smallest: -3.93395685391786 four times; C24 x C45, k = 2
+// smallest: -3.99512810051965 twice; both seen missed with OpenBLAS's
+// SkylakeX kernels; with its Haswell kernels C29 x C29, k = 5 largest, and
+// C40 x C40, k = 5 smallest).  Both ends, under the entries' default work
+// limit.
+TEST_F(EigSolverTest, ToriKeepEveryCopyOfARepeatedEigenvalue) {
+    struct Torus {
+        int32_t a, b, nev;
+    };
+    for (const Torus t : {Torus{15, 21, 5}, Torus{24, 45, 2}, Torus{29, 29, 5}, Torus{40, 40, 5}}) {
+        std::vector<std::pair<int32_t, int32_t>> links;
+        for (int32_t i = 0; i < t.a; ++i)
+            for (int32_t j = 0; j < t.b; ++j) {
+                links.emplace_back(t.b * i + j, t.b * ((i + 1) % t.a) + j);
+                links.emplace_back(t.b * i + j, t.b * i + (j + 1) % t.b);
+            }
+        const Csr m = eigtest::fromLinks(t.a * t.b, links);
+        const eigtest::DenseEigen d = eigtest::denseEigen(m);
+        for (char target : {'S', 'L'}) {
+            SCOPED_TRACE("C" + std::to_string(t.a) + " x C" + std::to_string(t.b) + " " + target);
+            const Output out =
+                eigtest::withinSeconds(60.0, [&] { return solve(m, t.nev, target, 10000); });
+            ASSERT_EQ(out.code, 0);
+            eigtest::expectPairs(m, d, target == 'L', t.nev, out.values.data(), out.vectors.data());
+        }
+    }
+}
+
 TEST_F(EigSolverTest, RefusedMemoryAnswersOne) {
     const Csr m = eigtest::randomSymmetric(4, 300, 6);
     zt::EigHandle *h = handle(2, 'L');
