@@ -80,13 +80,15 @@ void Mcf_WriteNetworkDump(const MCF *record) noexcept;
 // ---- simplex set-up: 1 ready, 0 empty or infeasible
 int32_t Mcf_Init(MCF *record, McfOptions *options) noexcept;
 
-// ---- pivot operations (the simplex run keeps its own core between pivots)
+// ---- pivot operations one at a time on a record; the simplex run and the
+//      initial pivots keep their own core between pivots and do not call these
+//      (the join node and the potential update are steps of that core only).
+//      Answers: 1 an entering arc was found; 1 the leaving arc is not the
+//      entering one (change); 0, or the status of a failed scratch append.
 int32_t Mcf_FindEnteringArc(MCF *record, const McfOptions *options) noexcept;
-void Mcf_FindJoinNode(MCF *record) noexcept;
 int32_t Mcf_FindLeavingArc(MCF *record) noexcept;
 void Mcf_ChangeFlow(MCF *record, int32_t change) noexcept;
 uint32_t Mcf_UpdateTreeStructure(MCF *record, const McfOptions *options) noexcept;
-void Mcf_UpdatePotentials(MCF *record) noexcept;
 
 // ---- initial pivots: 1 to go on with the main loop, 0 to stop it
 int32_t Mcf_InitialPivots(MCF *record, const McfOptions *options, uint32_t *status) noexcept;
