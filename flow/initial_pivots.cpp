@@ -66,6 +66,17 @@ struct Adjacency {
     }
 };
 
+// The candidate list and the cheapest arc per node, freed on every return.
+struct CandidateWork {
+    Environment *env;
+    int32_t *candidates = nullptr;
+    int32_t *bestArc = nullptr;
+    ~CandidateWork() {
+        poolFree(env, candidates);
+        poolFree(env, bestArc);
+    }
+};
+
 }  // namespace
 
 int32_t Mcf_InitialPivotsOn(SimplexRunner &run, uint32_t *status) noexcept {
@@ -79,17 +90,15 @@ int32_t Mcf_InitialPivotsOn(SimplexRunner &run, uint32_t *status) noexcept {
 
     // Candidate list and scratch (the cheapest arc per node; its cost is
     // read from the arc itself)
-    auto *candidates = allocArray<int32_t>(env, r->allArcNum, false);
-    auto *bestArc = allocArray<int32_t>(env, static_cast<uint64_t>(n), false);
+    CandidateWork work{env};
+    work.candidates = allocArray<int32_t>(env, r->allArcNum, false);
+    work.bestArc = allocArray<int32_t>(env, static_cast<uint64_t>(n), false);
+    int32_t *candidates = work.candidates;
+    int32_t *bestArc = work.bestArc;
     int64_t count = 0;
-    auto finish = [&](int32_t answer) {
-        poolFree(env, candidates);
-        poolFree(env, bestArc);
-        return answer;
-    };
     if (candidates == nullptr || bestArc == nullptr) {
         *status = ZT_E_NOMEM;
-        return finish(0);
+        return 0;
     }
 
     // Supply and demand nodes
@@ -108,7 +117,7 @@ int32_t Mcf_InitialPivotsOn(SimplexRunner &run, uint32_t *status) noexcept {
     // Flow that the lower supply sum leaves to send; none to send ends here
     const double sumLower = r->sumSupply.lb;
     if (sumLower > 0) total -= sumLower;
-    if (total <= 0) return finish(1);
+    if (total <= 0) return 1;
 
     // Candidates: with one supply and one demand node, the arcs of a search
     // from the supply that can carry all of the flow; else the cheapest arc
@@ -123,7 +132,7 @@ int32_t Mcf_InitialPivotsOn(SimplexRunner &run, uint32_t *status) noexcept {
             poolFree(env, reached);
             poolFree(env, stack);
             *status = ZT_E_NOMEM;
-            return finish(0);
+            return 0;
         }
         int32_t top = 0;
         reached[s] = 1;
@@ -180,18 +189,18 @@ int32_t Mcf_InitialPivotsOn(SimplexRunner &run, uint32_t *status) noexcept {
         const int8_t state = r->arcs._state[in];
         if (state != kStateLower && state != kStateUpper && state != kStateTree) {
             *status = ZT_E_INVALID;
-            return finish(0);
+            return 0;
         }
         if (state * core.reducedCost(in) >= 0) continue;
         core.pivot.in_arc = in;
         const SimplexRunner::Outcome out = run.pivot(false, status);
         if (out == SimplexRunner::Outcome::Unbounded) {
             r->solverStatus = ZT_MCF_STATUS_UNBOUNDED;
-            return finish(0);
+            return 0;
         }
-        if (out == SimplexRunner::Outcome::Failed) return finish(0);
+        if (out == SimplexRunner::Outcome::Failed) return 0;
     }
-    return finish(1);
+    return 1;
 }
 
 int32_t Mcf_InitialPivots(MCF *r, const McfOptions *o, uint32_t *status) noexcept {
