@@ -373,7 +373,7 @@ void Construction::joinArc(uint64_t arc, bool shifted, int32_t side) {
     const int32_t cs = find(src(arc)), ct = find(tgt(arc));
     if (shifted) shiftForArc(arc, side);
     trace(kTraceDetail,
-          u"Construct basis add arc i=%d s=%d t=%d compS=%d compT=%d by arc shift of potentials",
+          u"Construct basis add arc i=%d s=%d t=%d compS=%d compT=%d by a shift of potentials",
           Mcf_I32(arc), src(arc), tgt(arc), cs, ct);
     stateNew[arc] = kStateTree;
     join(src(arc), tgt(arc));
@@ -383,8 +383,8 @@ void Construction::joinArc(uint64_t arc, bool shifted, int32_t side) {
 void Construction::joinSlack(int32_t row) {
     const int32_t cs = find(row), ct = rootSet();
     trace(kTraceDetail,
-          u"Construct basis add slack arc row=%d compS=%d compT=%d by a shift of potentials", row,
-          cs, ct);
+          u"Construct basis add slack arc n=%d compS=%d compT=%d by a shift of potentials", row, cs,
+          ct);
     join(row, rows);
     stateNew[m + static_cast<uint64_t>(row)] = kStateTree;
 }
