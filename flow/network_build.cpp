@@ -354,52 +354,46 @@ struct ArcLoad {
             loadMixed<false, kPlain, kCheck>();
     }
 
+    // The first refused value of one input array in input order, with the
+    // arc it stands at in *end; accepted(i, value) sees every value before it.
+    template <typename Read, typename Accepted>
+    McfRefusal firstRefused(const double *values, Read read, uint64_t *end,
+                            Accepted &&accepted) const {
+        for (uint64_t i = 0; i < arcCount; ++i) {
+            const McfValue v = read(values[linkOf(i)]);
+            if (v.refusal.status != 0) {
+                *end = i;
+                return v.refusal;
+            }
+            accepted(i, v.value);
+        }
+        return McfRefusal{};
+    }
+
     // The values in input order up to the first refused one, which the
     // answer names; at trace level 3 the upper bounds are traced as read.
     McfRefusal checkInOrder(bool traceUpper) {
         McfRefusal refusal{};
-        const double *cost = na->cost;
-        const double *lower = na->lower;
-        const double *upper = na->upper;
-        if (cost != nullptr) {
+        if (na->cost != nullptr) {
             costMin = kMcfInf;
             costMax = -kMcfInf;
-            for (uint64_t i = 0; i < arcCount; ++i) {
-                const McfValue v = readCost(cost[linkOf(i)]);
-                if (v.refusal.status != 0) {
-                    refusal = v.refusal;
-                    costEnd = i;
-                    break;
-                }
-                const double a = std::fabs(v.value);
+            refusal = firstRefused(na->cost, readCost, &costEnd, [&](uint64_t, double value) {
+                const double a = std::fabs(value);
                 if (a > kMcfZero && a < costMin) costMin = a;
                 if (a > costMax) costMax = a;
-            }
+            });
             r->costMin = costMin;
             r->costMax = costMax;
         }
         if (refusal.status != 0) lowerEnd = upperEnd = 0;
-        if (refusal.status == 0 && lower != nullptr) {
-            for (uint64_t i = 0; i < arcCount; ++i) {
-                const McfValue v = readLower(lower[linkOf(i)]);
-                if (v.refusal.status != 0) {
-                    refusal = v.refusal;
-                    lowerEnd = i;
-                    upperEnd = 0;
-                    break;
-                }
-            }
+        if (refusal.status == 0 && na->lower != nullptr) {
+            refusal = firstRefused(na->lower, readLower, &lowerEnd, [](uint64_t, double) {});
+            if (refusal.status != 0) upperEnd = 0;
         }
-        if (refusal.status == 0 && upper != nullptr) {
-            for (uint64_t i = 0; i < arcCount; ++i) {
-                const McfValue v = readUpper(upper[linkOf(i)]);
-                if (v.refusal.status != 0) {
-                    refusal = v.refusal;
-                    upperEnd = i;
-                    break;
-                }
-                if (traceUpper) Mcf_Trace(o, kTraceSteps, u"a:%d linkUb:%g", Mcf_I32(i), v.value);
-            }
+        if (refusal.status == 0 && na->upper != nullptr) {
+            refusal = firstRefused(na->upper, readUpper, &upperEnd, [&](uint64_t i, double value) {
+                if (traceUpper) Mcf_Trace(o, kTraceSteps, u"a:%d linkUb:%g", Mcf_I32(i), value);
+            });
         }
         return refusal;
     }
