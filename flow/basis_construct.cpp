@@ -49,21 +49,21 @@ struct Construction {
     }
     bool tracing(int32_t level) const { return Mcf_Tracing(o, level); }
 
-    int32_t src(uint64_t a) const { return r->arcs._source[a]; }
-    int32_t tgt(uint64_t a) const { return r->arcs._target[a]; }
-    double rc(uint64_t a) const { return r->arcs._cost[a] + piNew[src(a)] - piNew[tgt(a)]; }
+    int32_t src(uint64_t arc) const { return r->arcs._source[arc]; }
+    int32_t tgt(uint64_t arc) const { return r->arcs._target[arc]; }
+    double rc(uint64_t arc) const { return r->arcs._cost[arc] + piNew[src(arc)] - piNew[tgt(arc)]; }
     int32_t find(int32_t node) { return Mcf_UfFind(node + 1, uf); }
     int32_t rootSet() { return Mcf_UfFind(rows + 1, uf); }
-    void join(int32_t a, int32_t b) {
-        Mcf_UfUnion(a + 1, b + 1, uf);
+    void join(int32_t from, int32_t to) {
+        Mcf_UfUnion(from + 1, to + 1, uf);
         ++joined;
     }
     bool complete() const { return joined >= rows; }
-    bool candidate(uint64_t a) const { return resGDir[a] == 1 || resGDir[a] == -1; }
+    bool candidate(uint64_t arc) const { return resGDir[arc] == 1 || resGDir[arc] == -1; }
     // The candidate's reduced cost in its free direction.
-    double current(uint64_t a) const {
-        const double v = rc(a);
-        return resGDir[a] == 1 ? v : -v;
+    double current(uint64_t arc) const {
+        const double v = rc(arc);
+        return resGDir[arc] == 1 ? v : -v;
     }
 
     // Over the nodes of the two sets, those whose supply constraints are all
@@ -96,9 +96,9 @@ struct Construction {
         return 0;
     }
 
-    void shiftComponent(int32_t n) {
-        const double d = piNew[n];
-        const int32_t comp = find(n);
+    void shiftComponent(int32_t node) {
+        const double d = piNew[node];
+        const int32_t comp = find(node);
         if (tracing(kTraceDetail))
             for (int32_t k = 0; k < r->nodeNum; ++k)
                 trace(kTraceDetail, u"C Construct basis pi[%d]=%g (before/node)", k, piNew[k]);
@@ -111,8 +111,8 @@ struct Construction {
 
     // side: 1 source, 2 target, 0 chosen here: never the root's set, else
     // the smaller one (the source side on a tie).
-    void shiftForArc(uint64_t a, int32_t side) {
-        const int32_t s = src(a), t = tgt(a);
+    void shiftForArc(uint64_t arc, int32_t side) {
+        const int32_t s = src(arc), t = tgt(arc);
         const int32_t compS = find(s), compT = find(t), fixedSet = rootSet();
         bool sourceSide;
         if (side == 1) sourceSide = true;
@@ -135,12 +135,12 @@ struct Construction {
             for (int32_t k = 0; k < rows; ++k)
                 trace(kTraceDetail, u"S Construct basis pi[%d]=%g (before)", k, piNew[k]);
         const int32_t comp = sourceSide ? compS : compT;
-        const double shift = sourceSide ? piNew[t] - r->arcs._cost[a] - piNew[s]
-                                        : r->arcs._cost[a] + piNew[s] - piNew[t];
+        const double shift = sourceSide ? piNew[t] - r->arcs._cost[arc] - piNew[s]
+                                        : r->arcs._cost[arc] + piNew[s] - piNew[t];
         trace(kTraceDetail,
               sourceSide ? u"S pShift=%g cost[%d]=%g pi[s=%d]=%g pi[t=%d]=%g"
                          : u"T pShift=%g cost[%d]=%g pi[s=%d]=%g pi[t=%d]=%g",
-              shift, Mcf_I32(a), r->arcs._cost[a], s, piNew[s], t, piNew[t]);
+              shift, Mcf_I32(arc), r->arcs._cost[arc], s, piNew[s], t, piNew[t]);
         for (int32_t k = 0; k < rows; ++k) {
             if (find(k) != comp) continue;
             piNew[k] += shift;
@@ -177,11 +177,51 @@ struct Construction {
         return ZT_E_NOBASIS;
     }
 
+    // The steps of run(), in the order it takes them.
+    void traceSizes() const;
+    uint32_t allocate();
+    void joinInBoundsArcs();
+    void joinInRangeSlacks();
+    void joinZeroReducedCostArcs();
+    uint32_t joinOneRound();
+    void joinArc(uint64_t arc, bool shifted, int32_t side);
+    void joinSlack(int32_t row);
+    void joinZeroAfterShift();
+    void traceBasis() const;
+    void setNonBasicStates();
+    void install();
+
     uint32_t run();
 };
 
+// The state every arc starts the construction in: neither basic nor at a
+// bound yet.  No arc keeps it: setNonBasicStates gives every arc that did
+// not become basic its bound.
+constexpr int8_t kStateUnset = 2;
+
 uint32_t Construction::run() {
-    // The sizes, at trace level 2
+    traceSizes();
+    if (allocate() != ZT_OK) return ZT_E_NOMEM;
+    joinInBoundsArcs();
+    trace(kTraceSummary, u"Init (in-bounds) numLinksInST=%d", joined);
+    joinInRangeSlacks();
+    trace(kTraceSummary, u"Init (slack in bounds) numLinksInST=%d", joined);
+    joinZeroReducedCostArcs();
+    trace(kTraceSummary, u"Init (redCost=0) numLinksInST=%d", joined);
+    zeroPotentialSlacks(u"basis add (init) slack arc n=%d compS=%d compT=%d");
+    trace(kTraceSummary, u"Init (pi=0) numLinksInST=%d", joined);
+    while (!complete()) {
+        const uint32_t st = joinOneRound();
+        if (st != ZT_OK) return st;
+    }
+    traceBasis();
+    setNonBasicStates();
+    install();
+    return ZT_OK;
+}
+
+// The sizes, at trace level 2
+void Construction::traceSizes() const {
     trace(kTraceDetail, u"Construct Basis compId = %d", r->compIndex);
     trace(kTraceDetail, u"numLinksB    = %d", Mcf_I32(m));
     trace(kTraceDetail, u"numNodesB    = %d", rows);
@@ -189,16 +229,23 @@ uint32_t Construction::run() {
     trace(kTraceDetail, u"numLinksI    = %d", Mcf_I32(M));
     trace(kTraceDetail, u"dummyNodeMine= %d", r->addedArt != 0 ? rows : -1);
     trace(kTraceDetail, u"_root        = %d", rows);
-    // Working copies of the potentials and states, the union-find
+}
+
+// Working copies of the potentials and states, the union-find
+uint32_t Construction::allocate() {
     piNew = allocArray<double>(env, static_cast<uint64_t>(rows) + 1, false);
     stateNew = allocArray<int8_t>(env, M, false);
     resGDir = allocArray<int8_t>(env, m, true);
     uf = allocArray<int32_t>(env, static_cast<uint64_t>(rows) + 2, true);
     if (!piNew || !stateNew || !resGDir || !uf) return ZT_E_NOMEM;
     for (int32_t k = 0; k <= rows; ++k) piNew[k] = r->tree._pi[k];
-    for (uint64_t a = 0; a < M; ++a) stateNew[a] = 2;
+    for (uint64_t a = 0; a < M; ++a) stateNew[a] = kStateUnset;
+    return ZT_OK;
+}
 
-    // Arcs strictly inside their bounds
+// Arcs strictly inside their bounds; each arc this pass reaches gets its
+// free directions in resGDir
+void Construction::joinInBoundsArcs() {
     for (uint64_t a = 0; a < m && !complete(); ++a) {
         candEnd = a + 1;
         const double flow = r->arcs._flow[a], up = r->arcs._upper[a], lo = Mcf_LowerOf(r, a);
@@ -218,8 +265,10 @@ uint32_t Construction::run() {
             }
         }
     }
-    trace(kTraceSummary, u"Init (in-bounds) numLinksInST=%d", joined);
-    // Slacks of rows strictly inside their ranges
+}
+
+// Slacks of rows strictly inside their ranges
+void Construction::joinInRangeSlacks() {
     for (int32_t n = 0; n < rows && !complete(); ++n) {
         const double act = r->rowAct[n];
         if (!(r->supply.lb[n] + tolB < act && act < r->supply.ub[n] - tolB)) continue;
@@ -229,9 +278,11 @@ uint32_t Construction::run() {
         join(n, rows);
         stateNew[m + static_cast<uint64_t>(n)] = kStateTree;
     }
-    trace(kTraceSummary, u"Init (slack in bounds) numLinksInST=%d", joined);
-    // Arcs at a bound with zero reduced cost; the potentials are still
-    // those of the first pass, so a reduced cost computed now is the one it saw
+}
+
+// Arcs at a bound with zero reduced cost; the potentials are still those
+// of the first pass, so a reduced cost computed now is the one it saw
+void Construction::joinZeroReducedCostArcs() {
     for (uint64_t a = 0; a < candEnd && !complete(); ++a) {
         if (!candidate(a)) continue;
         const double redCost = current(a);
@@ -245,126 +296,143 @@ uint32_t Construction::run() {
               src(a), tgt(a), cs, ct);
         join(src(a), tgt(a));
     }
-    trace(kTraceSummary, u"Init (redCost=0) numLinksInST=%d", joined);
-    // Slacks of rows at zero potential
-    zeroPotentialSlacks(u"basis add (init) slack arc n=%d compS=%d compT=%d");
-    trace(kTraceSummary, u"Init (pi=0) numLinksInST=%d", joined);
+}
 
-    // One join per round, shifting potentials where needed
-    while (!complete()) {
-        trace(kTraceSummary, u"numLinksInST=%d", joined);
-        int64_t minI = -1;
-        double minRedCost = 1e20;
-        for (uint64_t a = 0; a < candEnd; ++a) {
-            if (!candidate(a)) continue;
-            const int32_t cs = find(src(a)), ct = find(tgt(a));
-            if (cs != ct) {
-                const double v = current(a);
-                if (v < minRedCost) {
-                    minI = static_cast<int64_t>(a);
-                    minRedCost = v > 0.0 ? v : 0.0;
-                    trace(kTraceSteps, u"minI = %lld minRedCost = %g", minI, minRedCost);
-                }
-                trace(kTraceSteps,
-                      resGDir[a] == 1 ? u"arc i=%d (%d,%d) comp (%d,%d) FWD flow=%g redCost=%g"
-                                      : u"arc i=%d (%d,%d) comp (%d,%d) BACK flow=%g redCost=%g",
-                      Mcf_I32(a), src(a), tgt(a), cs, ct, r->arcs._flow[a], v);
+// One join: the candidate arc or slack of the smallest reduced cost joins,
+// shifting potentials where that cost is not zero
+uint32_t Construction::joinOneRound() {
+    trace(kTraceSummary, u"numLinksInST=%d", joined);
+    int64_t minI = -1;
+    double minRedCost = kMcfInf;
+    for (uint64_t a = 0; a < candEnd; ++a) {
+        if (!candidate(a)) continue;
+        const int32_t cs = find(src(a)), ct = find(tgt(a));
+        if (cs != ct) {
+            const double v = current(a);
+            if (v < minRedCost) {
+                minI = static_cast<int64_t>(a);
+                minRedCost = v > 0.0 ? v : 0.0;
+                trace(kTraceSteps, u"minI = %lld minRedCost = %g", minI, minRedCost);
             }
-            if (minRedCost <= tolB) break;
+            trace(kTraceSteps,
+                  resGDir[a] == 1 ? u"arc i=%d (%d,%d) comp (%d,%d) FWD flow=%g redCost=%g"
+                                  : u"arc i=%d (%d,%d) comp (%d,%d) BACK flow=%g redCost=%g",
+                  Mcf_I32(a), src(a), tgt(a), cs, ct, r->arcs._flow[a], v);
         }
-        if (minRedCost > tolB && rows > 0) {
-            const int32_t fixedSet = rootSet();
-            for (int32_t n = 0; n < rows; ++n) {
-                if (find(n) == fixedSet) continue;
-                if (std::fabs(piNew[n]) < minRedCost) {
-                    minI = static_cast<int64_t>(m) + n;
-                    minRedCost = std::fabs(piNew[n]);
-                    trace(kTraceSteps, u"minI = %lld minRedCost = %g", minI, minRedCost);
-                }
-                trace(kTraceSteps, u"slack arc n=%d pi=%g", n, piNew[n]);
-            }
-        }
-        if (minI < 0) return fail();
-        trace(kTraceSteps, u"Best minI = %lld minRedCost = %g", minI, minRedCost);
-        const bool shifted = minRedCost > tolB;
-        if (static_cast<uint64_t>(minI) < m) {
-            const auto a = static_cast<uint64_t>(minI);
-            const int32_t cs = find(src(a)), ct = find(tgt(a));
-            if (shifted) {
-                int32_t side = 0;
-                if (r->allowShift == 0) {
-                    traceComponents();
-                    side = canShift(cs, ct);
-                    trace(kTraceDetail, u"canShift=%d minI=%d compS=%d compT=%d", side,
-                          Mcf_I32(minI), cs, ct);
-                    if (side == 0) return fail();
-                }
-                shiftForArc(a, side);
-            }
-            trace(kTraceDetail,
-                  u"Construct basis add arc i=%d s=%d t=%d compS=%d compT=%d by a shift of "
-                  u"potentials",
-                  Mcf_I32(minI), src(a), tgt(a), cs, ct);
-            stateNew[a] = kStateTree;
-            join(src(a), tgt(a));
-        } else {
-            const auto n = static_cast<int32_t>(static_cast<uint64_t>(minI) - m);
-            const int32_t cs = find(n), ct = rootSet();
-            if (shifted) {
-                if (r->allowShift == 0) {
-                    traceComponents();
-                    const int32_t side = canShift(cs, ct);
-                    trace(kTraceDetail, u"canShift=%d n=%d compS=%d", side, n, cs);
-                    if (side != 1) return fail();
-                }
-                shiftComponent(n);
-            }
-            trace(kTraceDetail,
-                  u"Construct basis add slack arc n=%d compS=%d compT=%d by a shift of potentials",
-                  n, cs, ct);
-            join(n, rows);
-            stateNew[m + static_cast<uint64_t>(n)] = kStateTree;
-        }
-        if (shifted && r->allowShift != 0) {
-            for (uint64_t a = 0; a < candEnd && !complete(); ++a) {
-                if (!candidate(a)) continue;
-                const int32_t cs = find(src(a)), ct = find(tgt(a));
-                if (cs == ct || current(a) > tolB) continue;
-                trace(kTraceDetail, u"basis add (redcost0) arc i=%d s=%d t=%d compS=%d compT=%d",
-                      Mcf_I32(a), src(a), tgt(a), cs, ct);
-                stateNew[a] = kStateTree;
-                join(src(a), tgt(a));
-            }
-            trace(kTraceSummary, u"(redCost=0) numLinksInST=%d", joined);
-            zeroPotentialSlacks(u"basis add (pi=0) slack arc n=%d compS=%d compT=%d");
-            trace(kTraceSummary, u"Init (pi=0) numLinksInST=%d", joined);
-        }
+        if (minRedCost <= tolB) break;
     }
-
-    // The basis listing
-    if (tracing(kTraceSteps)) {
-        int32_t nBasics = 0;
-        for (uint64_t p = 0; p < m; ++p) {
-            const auto a = static_cast<uint64_t>(r->arcId[p]);
-            if (stateNew[a] != kStateTree) continue;
-            ++nBasics;
-            trace(kTraceSteps, u"nBasics=%d col a=%d i=%d basic src=%d tar=%d", nBasics, Mcf_I32(p),
-                  Mcf_I32(a), src(a), tgt(a));
-        }
+    if (minRedCost > tolB && rows > 0) {
+        const int32_t fixedSet = rootSet();
         for (int32_t n = 0; n < rows; ++n) {
-            const uint64_t e = m + static_cast<uint64_t>(n);
-            if (stateNew[e] != kStateTree) continue;
-            ++nBasics;
-            trace(kTraceSteps, u"nBasics=%d ART col i=%d n=%d basic src=%d tar=%d pi=%g", nBasics,
-                  Mcf_I32(e), n, src(e), tgt(e), piNew[n]);
+            if (find(n) == fixedSet) continue;
+            if (std::fabs(piNew[n]) < minRedCost) {
+                minI = static_cast<int64_t>(m) + n;
+                minRedCost = std::fabs(piNew[n]);
+                trace(kTraceSteps, u"minI = %lld minRedCost = %g", minI, minRedCost);
+            }
+            trace(kTraceSteps, u"slack arc n=%d pi=%g", n, piNew[n]);
         }
     }
-    // The states of the nonbasic arcs
-    const bool t2 = tracing(kTraceDetail);
+    if (minI < 0) return fail();
+    trace(kTraceSteps, u"Best minI = %lld minRedCost = %g", minI, minRedCost);
+    const bool shifted = minRedCost > tolB;
+    if (static_cast<uint64_t>(minI) < m) {
+        const auto a = static_cast<uint64_t>(minI);
+        int32_t side = 0;
+        if (shifted && r->allowShift == 0) {
+            const int32_t cs = find(src(a)), ct = find(tgt(a));
+            traceComponents();
+            side = canShift(cs, ct);
+            trace(kTraceDetail, u"canShift=%d minI=%d compS=%d compT=%d", side, Mcf_I32(minI), cs,
+                  ct);
+            if (side == 0) return fail();
+        }
+        joinArc(a, shifted, side);
+    } else {
+        const auto n = static_cast<int32_t>(static_cast<uint64_t>(minI) - m);
+        if (shifted) {
+            if (r->allowShift == 0) {
+                const int32_t cs = find(n), ct = rootSet();
+                traceComponents();
+                const int32_t side = canShift(cs, ct);
+                trace(kTraceDetail, u"canShift=%d n=%d compS=%d", side, n, cs);
+                if (side != 1) return fail();
+            }
+            shiftComponent(n);
+        }
+        joinSlack(n);
+    }
+    if (shifted && r->allowShift != 0) joinZeroAfterShift();
+    return ZT_OK;
+}
+
+// The chosen arc joins, its potentials shifted first when its reduced cost
+// is not zero (side as shiftForArc takes it); the components traced are
+// those before the shift.
+void Construction::joinArc(uint64_t arc, bool shifted, int32_t side) {
+    const int32_t cs = find(src(arc)), ct = find(tgt(arc));
+    if (shifted) shiftForArc(arc, side);
+    trace(kTraceDetail,
+          u"Construct basis add arc i=%d s=%d t=%d compS=%d compT=%d by a shift of potentials",
+          Mcf_I32(arc), src(arc), tgt(arc), cs, ct);
+    stateNew[arc] = kStateTree;
+    join(src(arc), tgt(arc));
+}
+
+// The chosen slack joins, its component already shifted.
+void Construction::joinSlack(int32_t row) {
+    const int32_t cs = find(row), ct = rootSet();
+    trace(kTraceDetail,
+          u"Construct basis add slack arc n=%d compS=%d compT=%d by a shift of potentials", row, cs,
+          ct);
+    join(row, rows);
+    stateNew[m + static_cast<uint64_t>(row)] = kStateTree;
+}
+
+// After a shift, the arcs and slacks it brought to zero reduced cost
+void Construction::joinZeroAfterShift() {
+    for (uint64_t a = 0; a < candEnd && !complete(); ++a) {
+        if (!candidate(a)) continue;
+        const int32_t cs = find(src(a)), ct = find(tgt(a));
+        if (cs == ct || current(a) > tolB) continue;
+        trace(kTraceDetail, u"basis add (redcost0) arc i=%d s=%d t=%d compS=%d compT=%d",
+              Mcf_I32(a), src(a), tgt(a), cs, ct);
+        stateNew[a] = kStateTree;
+        join(src(a), tgt(a));
+    }
+    trace(kTraceSummary, u"(redCost=0) numLinksInST=%d", joined);
+    zeroPotentialSlacks(u"basis add (pi=0) slack arc n=%d compS=%d compT=%d");
+    trace(kTraceSummary, u"Init (pi=0) numLinksInST=%d", joined);
+}
+
+// The basis listing, at trace level 3
+void Construction::traceBasis() const {
+    if (!tracing(kTraceSteps)) return;
+    int32_t nBasics = 0;
+    for (uint64_t p = 0; p < m; ++p) {
+        const auto a = static_cast<uint64_t>(r->arcId[p]);
+        if (stateNew[a] != kStateTree) continue;
+        ++nBasics;
+        trace(kTraceSteps, u"nBasics=%d col a=%d i=%d basic src=%d tar=%d", nBasics, Mcf_I32(p),
+              Mcf_I32(a), src(a), tgt(a));
+    }
+    for (int32_t n = 0; n < rows; ++n) {
+        const uint64_t e = m + static_cast<uint64_t>(n);
+        if (stateNew[e] != kStateTree) continue;
+        ++nBasics;
+        trace(kTraceSteps, u"nBasics=%d ART col i=%d n=%d basic src=%d tar=%d pi=%g", nBasics,
+              Mcf_I32(e), n, src(e), tgt(e), piNew[n]);
+    }
+}
+
+// The states of the nonbasic arcs, by their flows, or by their reduced
+// costs where the flow is strictly inside its bounds
+void Construction::setNonBasicStates() {
+    const bool detailLines = tracing(kTraceDetail);
     for (uint64_t a = 0; a < M; ++a) {
         const double flow = r->arcs._flow[a];
         if (stateNew[a] == kStateTree) {
-            if (t2)
+            if (detailLines)
                 trace(kTraceDetail, u"basic i:%d src:%d tgt:%d flow:%g", Mcf_I32(a), src(a), tgt(a),
                       flow);
             continue;
@@ -379,20 +447,24 @@ uint32_t Construction::run() {
         } else {
             const double v = rc(a);
             s = v > 0 ? kStateLower : kStateUpper;
-            if (t2)
+            if (detailLines)
                 trace(kTraceDetail,
                       u"fixed case i:%d src:%d tgt:%d _flow=%g lower=%g upper=%g piNew[src]=%g "
                       u"piNew[tgt]=%g redCost=%g",
                       Mcf_I32(a), src(a), tgt(a), flow, lo, up, piNew[src(a)], piNew[tgt(a)], v);
         }
         stateNew[a] = s;
-        if (t2)
+        if (detailLines)
             trace(kTraceDetail,
                   u"Non-Basic i:%d src:%d tgt:%d flow:%g lower:%g upper:%g stateNew:%d", Mcf_I32(a),
                   src(a), tgt(a), flow, lo, up, static_cast<int32_t>(s));
     }
-    // The reduced costs of the basic arcs and the new potentials
-    if (t2) {
+}
+
+// The reduced costs of the basic arcs and the new potentials (trace level
+// 2), and the new basis in force
+void Construction::install() {
+    if (tracing(kTraceDetail)) {
         for (uint64_t a = 0; a < m; ++a)
             if (stateNew[a] == kStateTree)
                 trace(kTraceDetail, u"Construct basis redCost(%d,%d)=%g redG=%d", src(a), tgt(a),
@@ -400,10 +472,8 @@ uint32_t Construction::run() {
         for (int32_t k = 0; k <= rows; ++k)
             trace(kTraceDetail, u"Construct basis new pi[%d]=%g", k, piNew[k]);
     }
-    // The new basis in force
     for (uint64_t a = 0; a < M; ++a) r->arcs._state[a] = stateNew[a];
     for (int32_t k = 0; k <= rows; ++k) r->tree._pi[k] = piNew[k];
-    return ZT_OK;
 }
 
 }  // namespace

@@ -66,8 +66,8 @@ int32_t rowOf(const MCF *r, int32_t node) {
 // The dual of LP row `row`, whose network row is node i of m: the node's
 // dual, its sign turned for an 'L' row (which entered the network as a 'G'
 // row) and for a reflected row, divided by the row's scale.
-double lpRowDual(const MCF *whole, const MCF *m, int32_t i, int32_t row) {
-    double d = Mcf_NodeDual(m, i);
+double lpRowDual(const MCF *whole, const MCF *network, int32_t node, int32_t row) {
+    double d = Mcf_NodeDual(network, node);
     if (whole->lp.rowSense != nullptr && whole->lp.rowSense[row] == 'L') d = 0.0 - d;
     if (whole->flip != nullptr && whole->flip[row] == 1) d = 0.0 - d;
     if (whole->rowScale != nullptr && d != 0.0) d /= whole->rowScale[row];
@@ -91,26 +91,26 @@ struct Rounding {
 // is at that bound: a nonbasic value sits at one, and its rounding must not
 // send it to the other side.  Only a value away from both takes the side of
 // betweenLower.
-uint8_t classify(double lb, double ub, double x, double tol, double slack, bool betweenLower) {
+uint8_t classify(double lb, double ub, double value, double tol, double slack, bool betweenLower) {
     const bool finLo = lb > -kLpInf, finUp = ub < kLpInf;
     if (finLo && finUp) {
-        if (x <= lb + slack) return kBasisLower;
-        if (x >= ub - slack) return kBasisUpper;
+        if (value <= lb + slack) return kBasisLower;
+        if (value >= ub - slack) return kBasisUpper;
         return betweenLower ? kBasisLower : kBasisUpper;
     }
-    if (finLo) return x <= lb + tol ? kBasisLower : kBasisOther;
-    if (finUp) return x >= ub - tol ? kBasisUpper : kBasisOther;
-    return std::fabs(x) <= kMcfZero ? kBasisFree : kBasisOther;
+    if (finLo) return value <= lb + tol ? kBasisLower : kBasisOther;
+    if (finUp) return value >= ub - tol ? kBasisUpper : kBasisOther;
+    return std::fabs(value) <= kMcfZero ? kBasisFree : kBasisOther;
 }
 
-// The row activities of the column values x; with rounding, also the terms
+// The row activities of the column values; with rounding, also the terms
 // each activity sums.
-void activities(const MCF *r, const double *x, double *out, Rounding *rounding = nullptr) {
+void activities(const MCF *r, const double *colValues, double *out, Rounding *rounding = nullptr) {
     for (int32_t i = 0; i < r->lp.nOrigRows; ++i) out[i] = 0.0;
     if (r->lp.matBeg == nullptr || r->lp.matCnt == nullptr) return;
     for (int32_t j = 0; j < r->lp.nOrigCols; ++j)
         for (int32_t e = r->lp.matBeg[j]; e < r->lp.matBeg[j] + r->lp.matCnt[j]; ++e) {
-            const double term = x[j] * r->lp.matVal[e];
+            const double term = colValues[j] * r->lp.matVal[e];
             out[r->lp.matInd[e]] += term;
             if (rounding != nullptr) rounding[r->lp.matInd[e]].add(term);
         }
@@ -223,8 +223,8 @@ void basisStatusOf(const MCF *whole, const MCF *m, const McfOptions *o, const do
                    const double *dual, const double *activity, const Rounding *rounding,
                    uint8_t *colStat, uint8_t *rowStat) {
     const double tol = o != nullptr ? o->feasTol : 1e-6;
-    const bool t2 = Mcf_Tracing(o, kTraceDetail);
-    if (t2)
+    const bool detailLines = Mcf_Tracing(o, kTraceDetail);
+    if (detailLines)
         Mcf_Trace(o, kTraceDetail, u"Get Basis sd= (%g,%g) addedArt=%d nodeNum=%d arcNum=%d",
                   m->sumSupply.lb, m->sumSupply.ub, m->addedArt, m->nodeNum, Mcf_I32(m->arcNum));
     int32_t nBasics = 0;
@@ -237,7 +237,7 @@ void basisStatusOf(const MCF *whole, const MCF *m, const McfOptions *o, const do
         if (m->arcs._state[e] == kStateTree) {
             colStat[c] = kBasisBasic;
             ++nBasics;
-            if (t2)
+            if (detailLines)
                 Mcf_Trace(o, kTraceDetail, u"nBasics=%d col a=%d i=%d o=%d basic src=%d tar=%d",
                           nBasics, Mcf_I32(k), e, c, s, t);
             continue;
@@ -257,7 +257,7 @@ void basisStatusOf(const MCF *whole, const MCF *m, const McfOptions *o, const do
         sum.add(x);
         sum.add(std::fabs(lb) + std::fabs(ub));
         colStat[c] = classify(lb, ub, x, tol, sum.allowance(), rc > 0);
-        if (t2)
+        if (detailLines)
             Mcf_Trace(o, kTraceDetail,
                       u"col a=%d i=%d o=%d nonbasic src=%d tar=%d lb=%g ub=%g sol=%g status=%d",
                       Mcf_I32(k), e, c, s, t, lb, ub, x, static_cast<int32_t>(colStat[c]));
@@ -269,7 +269,7 @@ void basisStatusOf(const MCF *whole, const MCF *m, const McfOptions *o, const do
         if (m->arcs._state[e] == kStateTree) {
             rowStat[row] = kBasisBasic;
             ++nBasics;
-            if (t2)
+            if (detailLines)
                 Mcf_Trace(o, kTraceDetail,
                           u"nBasics=%d ART col i=%d n=%d basic src=%d tar=%d pi=%g", nBasics,
                           Mcf_I32(e), i, m->arcs._source[e], m->arcs._target[e], m->tree._pi[i]);
@@ -304,17 +304,35 @@ void basisStatusOf(const MCF *whole, const MCF *m, const McfOptions *o, const do
             st = kBasisUpper;
         if (sense == 'E') st = dual[row] >= 0 ? kBasisUpper : kBasisLower;
         rowStat[row] = st;
-        if (t2)
+        if (detailLines)
             Mcf_Trace(o, kTraceDetail,
                       u"row: n%d o:%d sense:%c act=%g rowRhs=%g rowRange=%g dual=%g status=%d", i,
                       row, static_cast<int32_t>(sense), activity[row], rhs,
                       whole->lp.range != nullptr ? whole->lp.range[row] : 0.0, dual[row],
                       static_cast<int32_t>(st));
     }
-    if (t2)
+    if (detailLines)
         Mcf_Trace(o, kTraceDetail, u"nBasics = %d nodeNumNoDum = %d addedArt = %d", nBasics,
                   m->nodeNumNoDum, m->addedArt);
 }
+
+// The values per column and row that the statuses are read from, freed on
+// every return.
+struct BasisWork {
+    Environment *env;
+    double *primal = nullptr;
+    double *dual = nullptr;
+    double *activity = nullptr;
+    Rounding *rounding = nullptr;
+    int32_t *netRow = nullptr;  // the summary's flag of the network rows
+    ~BasisWork() {
+        poolFree(env, primal);
+        poolFree(env, dual);
+        poolFree(env, activity);
+        poolFree(env, rounding);
+        poolFree(env, netRow);
+    }
+};
 
 }  // namespace
 
@@ -338,19 +356,15 @@ uint32_t Mcf_GetBasis(MCF *r, uint8_t *colStat, uint8_t *rowStat) noexcept {
     if (!Mcf_HasSolution(r->solverStatus)) return ZT_OK;
     // The values per column and row, zero until written
     Environment *env = r->env;
-    double *primal = allocArray<double>(env, static_cast<uint64_t>(r->lp.nOrigCols), true);
-    double *dual = allocArray<double>(env, static_cast<uint64_t>(r->lp.nOrigRows), true);
-    double *activity = allocArray<double>(env, static_cast<uint64_t>(r->lp.nOrigRows), true);
-    Rounding *rounding = allocArray<Rounding>(env, static_cast<uint64_t>(r->lp.nOrigRows), true);
-    auto done = [&](uint32_t st) {
-        poolFree(env, primal);
-        poolFree(env, dual);
-        poolFree(env, activity);
-        poolFree(env, rounding);
-        return st;
-    };
+    BasisWork work{env};
+    const auto colCount = static_cast<uint64_t>(r->lp.nOrigCols);
+    const auto rowCount = static_cast<uint64_t>(r->lp.nOrigRows);
+    double *primal = work.primal = allocArray<double>(env, colCount, true);
+    double *dual = work.dual = allocArray<double>(env, rowCount, true);
+    double *activity = work.activity = allocArray<double>(env, rowCount, true);
+    Rounding *rounding = work.rounding = allocArray<Rounding>(env, rowCount, true);
     if (primal == nullptr || dual == nullptr || activity == nullptr || rounding == nullptr)
-        return done(ZT_E_NOMEM);
+        return ZT_E_NOMEM;
     Mcf_GetPrimal(r, primal);
     Mcf_GetDual(r, dual);
     activities(r, primal, activity, rounding);
@@ -370,8 +384,8 @@ uint32_t Mcf_GetBasis(MCF *r, uint8_t *colStat, uint8_t *rowStat) noexcept {
     }
     // The summary
     if (Mcf_Tracing(o, kTraceDetail)) {
-        int32_t *netRow = allocArray<int32_t>(env, static_cast<uint64_t>(r->lp.nOrigRows), true);
-        if (netRow == nullptr) return done(ZT_E_NOMEM);
+        int32_t *netRow = work.netRow = allocArray<int32_t>(env, rowCount, true);
+        if (netRow == nullptr) return ZT_E_NOMEM;
         for (int32_t i = 0; i < r->nodeNumNoDum; ++i) netRow[rowOf(r, i)] = 1;
         Mcf_Trace(o, kTraceDetail, u"Orig nCols=%d nRows=%d", r->lp.nOrigCols, r->lp.nOrigRows);
         int32_t cols = 0, rows = 0, netRows = 0, nonNetRows = 0;
@@ -398,9 +412,8 @@ uint32_t Mcf_GetBasis(MCF *r, uint8_t *colStat, uint8_t *rowStat) noexcept {
         Mcf_Trace(o, kTraceDetail, u"nBasicsFromNetRows    = %d", netRows);
         Mcf_Trace(o, kTraceDetail, u"nBasicsFromCols       = %d", cols);
         Mcf_Trace(o, kTraceDetail, u"nBasicsFromRows       = %d", rows);
-        poolFree(env, netRow);
     }
-    return done(ZT_OK);
+    return ZT_OK;
 }
 
 }  // namespace zt

@@ -66,6 +66,17 @@ struct Adjacency {
     }
 };
 
+// The candidate list and the cheapest arc per node, freed on every return.
+struct CandidateWork {
+    Environment *env;
+    int32_t *candidates = nullptr;
+    int32_t *bestArc = nullptr;
+    ~CandidateWork() {
+        poolFree(env, candidates);
+        poolFree(env, bestArc);
+    }
+};
+
 }  // namespace
 
 uint32_t Mcf_InitialPivotsOn(SimplexRunner &run, bool *goOn) noexcept {
@@ -79,18 +90,13 @@ uint32_t Mcf_InitialPivotsOn(SimplexRunner &run, bool *goOn) noexcept {
 
     // Candidate list and scratch (the cheapest arc per node; its cost is
     // read from the arc itself)
-    auto *candidates = allocArray<int32_t>(env, r->allArcNum, false);
-    auto *bestArc = allocArray<int32_t>(env, static_cast<uint64_t>(n), false);
+    CandidateWork work{env};
+    work.candidates = allocArray<int32_t>(env, r->allArcNum, false);
+    work.bestArc = allocArray<int32_t>(env, static_cast<uint64_t>(n), false);
+    int32_t *candidates = work.candidates;
+    int32_t *bestArc = work.bestArc;
     int64_t count = 0;
-    auto finish = [&](uint32_t status, bool more) {
-        poolFree(env, candidates);
-        poolFree(env, bestArc);
-        *goOn = status == ZT_OK && more;
-        return status;
-    };
-    if (candidates == nullptr || bestArc == nullptr) {
-        return finish(ZT_E_NOMEM, false);
-    }
+    if (candidates == nullptr || bestArc == nullptr) return ZT_E_NOMEM;
 
     // Supply and demand nodes
     int32_t supplies = 0, demands = 0, s = -1, t = -1;
@@ -108,7 +114,10 @@ uint32_t Mcf_InitialPivotsOn(SimplexRunner &run, bool *goOn) noexcept {
     // Flow that the lower supply sum leaves to send; none to send ends here
     const double sumLower = r->sumSupply.lb;
     if (sumLower > 0) total -= sumLower;
-    if (total <= 0) return finish(ZT_OK, true);
+    if (total <= 0) {
+        *goOn = true;
+        return ZT_OK;
+    }
 
     // Candidates: with one supply and one demand node, the arcs of a search
     // from the supply that can carry all of the flow; else the cheapest arc
@@ -122,7 +131,7 @@ uint32_t Mcf_InitialPivotsOn(SimplexRunner &run, bool *goOn) noexcept {
             adj.free(env);
             poolFree(env, reached);
             poolFree(env, stack);
-            return finish(ZT_E_NOMEM, false);
+            return ZT_E_NOMEM;
         }
         int32_t top = 0;
         reached[s] = 1;
@@ -178,7 +187,7 @@ uint32_t Mcf_InitialPivotsOn(SimplexRunner &run, bool *goOn) noexcept {
         const int32_t in = candidates[k];
         const int8_t state = r->arcs._state[in];
         if (state != kStateLower && state != kStateUpper && state != kStateTree) {
-            return finish(ZT_E_INVALID, false);
+            return ZT_E_INVALID;
         }
         if (state * core.reducedCost(in) >= 0) continue;
         core.pivot.in_arc = in;
@@ -186,11 +195,12 @@ uint32_t Mcf_InitialPivotsOn(SimplexRunner &run, bool *goOn) noexcept {
         const SimplexRunner::Outcome out = run.pivot(false, &status);
         if (out == SimplexRunner::Outcome::Unbounded) {
             r->solverStatus = ZT_MCF_STATUS_UNBOUNDED;
-            return finish(ZT_OK, false);
+            return ZT_OK;
         }
-        if (out == SimplexRunner::Outcome::Failed) return finish(status, false);
+        if (out == SimplexRunner::Outcome::Failed) return status;
     }
-    return finish(ZT_OK, true);
+    *goOn = true;
+    return ZT_OK;
 }
 
 uint32_t Mcf_InitialPivots(MCF *r, const McfOptions *o, bool *goOn) noexcept {

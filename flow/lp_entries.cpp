@@ -432,19 +432,19 @@ enum class Load { Cost, Lower, Upper };
 // (minus the upper bounds of the arcs into it, plus the lower bounds of the
 // arcs out of it), so bounds loaded into one-ended columns keep the dummy
 // node's range true.
-void refreshDummy(MCF *m) {
-    if (m->addedArt == 0 || m->built == 0) return;
-    const int32_t d = m->nodeNumNoDum;
+void refreshDummy(MCF *network) {
+    if (network->addedArt == 0 || network->built == 0) return;
+    const int32_t d = network->nodeNumNoDum;
     double lb = 0.0;
-    for (uint64_t e = 0; e < m->arcNum && lb > -kMcfInf; ++e) {
-        if (m->arcs._target[e] == d) {
-            lb = m->arcs._upper[e] >= kMcfInf ? -kMcfInf : lb - m->arcs._upper[e];
+    for (uint64_t e = 0; e < network->arcNum && lb > -kMcfInf; ++e) {
+        if (network->arcs._target[e] == d) {
+            lb = network->arcs._upper[e] >= kMcfInf ? -kMcfInf : lb - network->arcs._upper[e];
         }
-        if (m->arcs._source[e] == d && lb > -kMcfInf) lb += Mcf_LowerOf(m, e);
+        if (network->arcs._source[e] == d && lb > -kMcfInf) lb += Mcf_LowerOf(network, e);
     }
     if (lb < -kMcfInf) lb = -kMcfInf;
-    m->supplyOrig.lb[d] = lb;
-    m->supply.lb[d] = lb;
+    network->supplyOrig.lb[d] = lb;
+    network->supply.lb[d] = lb;
 }
 
 // Where a loaded value goes in arc e of network m, and the value as the
@@ -467,10 +467,11 @@ struct Target {
     Field field;
     McfValue value;  // of Turn: the arc's new lower bound
 };
-Target targetOf(const MCF *whole, const MCF *m, uint64_t e, int32_t j, double v, Load what) {
+Target targetOf(const MCF *whole, const MCF *network, uint64_t arc, int32_t column, double value,
+                Load what) {
     const bool lp = whole->lpColToLink != nullptr;
-    const bool negated = lp && Mcf_ColumnNegated(whole, j);
-    const double w = negated ? 0.0 - v : v;
+    const bool negated = lp && Mcf_ColumnNegated(whole, column);
+    const double w = negated ? 0.0 - value : value;
     Field field = Field::Cost;
     if (what == Load::Lower) field = negated ? Field::Upper : Field::Lower;
     if (what == Load::Upper) field = negated ? Field::Lower : Field::Upper;
@@ -480,8 +481,9 @@ Target targetOf(const MCF *whole, const MCF *m, uint64_t e, int32_t j, double v,
     case Field::Lower:
     case Field::Turn: break;
     }
-    if (lp && whole->lpColNegated != nullptr && w <= -DBL_MAX && m->arcs._upper[e] < kMcfInf)
-        return Target{Field::Turn, McfValue{0.0 - m->arcs._upper[e], {}}};
+    if (lp && whole->lpColNegated != nullptr && w <= -DBL_MAX &&
+        network->arcs._upper[arc] < kMcfInf)
+        return Target{Field::Turn, McfValue{0.0 - network->arcs._upper[arc], {}}};
     return Target{Field::Lower, Mcf_ReadLower(lp ? Lp_NetworkLower(w) : w)};
 }
 

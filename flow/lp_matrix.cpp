@@ -174,16 +174,16 @@ NetExMatrix *makeHeader(Environment *env, MatrixWork &w, int32_t nRows, int32_t 
     return m;
 }
 
-void countChains(NetExMatrix *m) {
-    for (int32_t i = 0; i < m->candCols; ++i) {
+void countChains(NetExMatrix *matrix) {
+    for (int32_t i = 0; i < matrix->candCols; ++i) {
         int32_t k = 0;
-        for (NetExElement *e = m->cols[i].first; e != nullptr; e = e->nextInCol) ++k;
-        m->cols[i].count = k;
+        for (NetExElement *e = matrix->cols[i].first; e != nullptr; e = e->nextInCol) ++k;
+        matrix->cols[i].count = k;
     }
-    for (int32_t i = 0; i < m->candRows; ++i) {
+    for (int32_t i = 0; i < matrix->candRows; ++i) {
         int32_t k = 0;
-        for (NetExElement *e = m->rows[i].first; e != nullptr; e = e->nextInRow) ++k;
-        m->rows[i].count = k;
+        for (NetExElement *e = matrix->rows[i].first; e != nullptr; e = e->nextInRow) ++k;
+        matrix->rows[i].count = k;
     }
 }
 
@@ -284,13 +284,13 @@ NetExMatrix *NetEx_BuildMatrixByRows(Environment *env, int32_t, int32_t nCols, i
     return m;
 }
 
-void NetEx_DestroyMatrix(NetExMatrix *m) noexcept {
-    if (m == nullptr) return;
-    Environment *env = m->env;
-    poolFree(env, m->elements);
-    poolFree(env, m->rows);
-    poolFree(env, m->cols);
-    poolFree(env, m);
+void NetEx_DestroyMatrix(NetExMatrix *matrix) noexcept {
+    if (matrix == nullptr) return;
+    Environment *env = matrix->env;
+    poolFree(env, matrix->elements);
+    poolFree(env, matrix->rows);
+    poolFree(env, matrix->cols);
+    poolFree(env, matrix);
 }
 
 }  // namespace zt

@@ -22,6 +22,41 @@ using ztg::poolFree;
 
 bool knownSense(uint8_t s) { return s == 'E' || s == 'L' || s == 'G' || s == 'R'; }
 
+// The bounds of a network row's net outflow from its sense, right-hand side
+// and range, the row divided by its effective scale: a negative scale
+// turns a one-sided row the other way.  Unbounded ends are the missing
+// values M and I; an unknown sense leaves both ends the plain missing value.
+struct OutflowBounds {
+    double lo = kMissing, hi = kMissing;
+};
+OutflowBounds rowOutflowBounds(uint8_t sense, double rhs, double range, double scale) {
+    const double missM = Missing_ForLetter(u'M'), missI = Missing_ForLetter(u'I');
+    const double v = rhs / scale;
+    switch (sense) {
+    case 'E': return {v, v};
+    case 'L': return scale > 0 ? OutflowBounds{missM, v} : OutflowBounds{v, missI};
+    case 'G': return scale < 0 ? OutflowBounds{missM, v} : OutflowBounds{v, missI};
+    case 'R': {
+        const double w = (rhs - range) / scale;
+        return scale > 0 ? OutflowBounds{w, v} : OutflowBounds{v, w};
+    }
+    default: return {};
+    }
+}
+
+// The build's working arrays, one entry per row of the program: the row's
+// node (-1 outside the network part, so it also marks the network rows)
+// and its effective scale.
+struct RowWork {
+    Environment *env;
+    int32_t *nodeOf = nullptr;
+    double *effScale = nullptr;
+    ~RowWork() {
+        poolFree(env, nodeOf);
+        poolFree(env, effScale);
+    }
+};
+
 }  // namespace
 
 double Lp_NetworkLower(double lb) noexcept { return lb <= -DBL_MAX ? Missing_ForLetter(u'M') : lb; }
@@ -92,24 +127,27 @@ NetArrays *LpNet_Build(Environment *env, int32_t traceLevel, const LpInput &lp,
     // bound is not zero: without it every link reads lower bound 0, and a
     // program whose columns all start at 0 (the common case) neither fills
     // nor loads an array of zeros.
-    NetArrays *na = NetArrays_Create(env, net.nNetRows + 1, static_cast<uint64_t>(net.nNetCols), 1,
-                                     0, 0, 1, 0, 0, 0, bounds, bounds, 0, ZT_DIRECTED_AT_TAIL, &st);
+    NetArrays *na = NetArrays_Create(env, /*nodeCapacity=*/net.nNetRows + 1,
+                                     /*linkCapacity=*/static_cast<uint64_t>(net.nNetCols),
+                                     /*wantCost=*/1, /*wantWeight2=*/0, /*wantLower=*/0,
+                                     /*wantUpper=*/1, /*wantValue=*/0, /*unused1=*/0,
+                                     /*unused2=*/0, /*wantNodeWeight=*/bounds,
+                                     /*wantNodeWeight2=*/bounds, /*unused3=*/0,
+                                     /*direction=*/ZT_DIRECTED_AT_TAIL, &st);
     if (na == nullptr) {
         ztg::setStatus(status, st != ZT_OK ? st : ZT_E_NOMEM);
         return nullptr;
     }
-    // The node of each network row
-    // A row's node is -1 outside the network part, so it also marks the
-    // network rows.
-    int32_t *nodeOf = allocArray<int32_t>(env, static_cast<uint64_t>(nRows), false);
-    double *effScale = allocArray<double>(env, static_cast<uint64_t>(nRows), false);
-    auto finish = [&](uint32_t s) {
-        poolFree(env, nodeOf);
-        poolFree(env, effScale);
-        ztg::setStatus(status, s);
+    // The node and effective scale of each network row
+    RowWork work{env};
+    work.nodeOf = allocArray<int32_t>(env, static_cast<uint64_t>(nRows), false);
+    work.effScale = allocArray<double>(env, static_cast<uint64_t>(nRows), false);
+    int32_t *nodeOf = work.nodeOf;
+    double *effScale = work.effScale;
+    if (nodeOf == nullptr || effScale == nullptr) {
+        ztg::setStatus(status, ZT_E_NOMEM);
         return na;
-    };
-    if (nodeOf == nullptr || effScale == nullptr) return finish(ZT_E_NOMEM);
+    }
     for (int32_t r = 0; r < nRows; ++r) {
         nodeOf[r] = -1;
         effScale[r] = 1.0;
@@ -150,29 +188,29 @@ NetArrays *LpNet_Build(Environment *env, int32_t traceLevel, const LpInput &lp,
         const int32_t c = net.netCols[j];
         trace(kTraceSteps, u"j(netcol):%d c(lpcol):%d cost:%g", j, c, lp.cost[c]);
         trace(kTraceInner, u"Column c=%d lb=%g ub=%g", c, lp.colLB[c], lp.colUB[c]);
-        int32_t P = 0, N = 0, tail = -1, head = -1;
+        int32_t plus = 0, minus = 0, tail = -1, head = -1;
         for (int32_t e = lp.matBeg[c]; e < lp.matBeg[c] + lp.matCnt[c]; ++e) {
             const int32_t r = lp.matInd[e];
             if (nodeOf[r] < 0) continue;
             const double ratio = lp.matVal[e] / effScale[r];
             if (std::fabs(ratio - 1.0) <= kLpUnitTol) {
-                ++P;
+                ++plus;
                 tail = nodeOf[r];
             } else if (std::fabs(ratio + 1.0) <= kLpUnitTol) {
-                ++N;
+                ++minus;
                 head = nodeOf[r];
             }
             trace(kTraceInner,
                   u"Row r=%d, Coeff=%12.10f Scale=%12.10f Coeff=%12.10f orig=%d dest=%d "
                   u"nOnePos=%d nOneNeg=%d",
-                  r, lp.matVal[e], effScale[r], ratio, tail, head, P, N);
+                  r, lp.matVal[e], effScale[r], ratio, tail, head, plus, minus);
         }
         const double lower = Lp_NetworkLower(lp.colLB[c]);
         const double upper = Lp_NetworkUpper(lp.colUB[c]);
-        if (P == 1 && N == 1) {
+        if (plus == 1 && minus == 1) {
             st = addLink(tail, head, c, lower, upper);
             trace(kTraceSteps, u"Add real link c:%d orig:%d -> dest:%d", c, tail, head);
-        } else if (P == 1 && N == 0) {
+        } else if (plus == 1 && minus == 0) {
             trace(kTraceSteps, u"Column %d -> one +1", c);
             ++num01;
             st = addLink(tail, dummy, c, lower, upper);
@@ -182,7 +220,7 @@ NetArrays *LpNet_Build(Environment *env, int32_t traceLevel, const LpInput &lp,
                 dummySD -= lp.colUB[c];
             trace(kTraceSteps, u"Add art link orig:%d -> dummy:%d colUB=%g dummySD=%g", tail, dummy,
                   lp.colUB[c], dummySD);
-        } else if (P == 0 && N == 1) {
+        } else if (plus == 0 && minus == 1) {
             trace(kTraceSteps, u"Column %d -> one -1", c);
             ++num10;
             st = addLink(dummy, head, c, lower, upper);
@@ -192,14 +230,20 @@ NetArrays *LpNet_Build(Environment *env, int32_t traceLevel, const LpInput &lp,
                 dummySD += lp.colLB[c];
             trace(kTraceSteps, u"Add art link dummy:%d -> dest:%d colLB=%g dummySD=%g", dummy, head,
                   lp.colLB[c], dummySD);
-        } else if (P == 0 && N == 0) {
+        } else if (plus == 0 && minus == 0) {
             trace(kTraceSteps, u"Column %d -> 00", c);
             ++num00;
         } else {
+            // Two or more ends of one sign: no link.  Such a column is
+            // counted with the one-ended +1 columns (num01) and traced with
+            // their line; the count and the line are meant to be so.
             trace(kTraceSteps, u"Column %d -> one +1", c);
             ++num01;
         }
-        if (st != ZT_OK) return finish(st);
+        if (st != ZT_OK) {
+            ztg::setStatus(status, st);
+            return na;
+        }
     }
     // Columns that do not fit a network
     if (num00 != 0) trace(kTraceSteps, u"Not a pure network. Num 00: %d", num00);
@@ -209,44 +253,10 @@ NetArrays *LpNet_Build(Environment *env, int32_t traceLevel, const LpInput &lp,
     if (bounds) {
         for (int32_t i = 0; i < net.nNetRows; ++i) {
             const int32_t r = net.netRows[i];
-            const double s = effScale[r];
-            const double v = lp.rhs[r] / s;
-            double lo = kMissing, hi = kMissing;
-            switch (lp.rowSense[r]) {
-            case 'E': lo = hi = v; break;
-            case 'L':
-                if (s > 0) {
-                    lo = missM;
-                    hi = v;
-                } else {
-                    lo = v;
-                    hi = missI;
-                }
-                break;
-            case 'G':
-                if (s < 0) {
-                    lo = missM;
-                    hi = v;
-                } else {
-                    lo = v;
-                    hi = missI;
-                }
-                break;
-            case 'R': {
-                const double w = (lp.rhs[r] - lp.range[r]) / s;
-                if (s > 0) {
-                    lo = w;
-                    hi = v;
-                } else {
-                    lo = v;
-                    hi = w;
-                }
-                break;
-            }
-            default: break;
-            }
-            na->nodeWeight[i] = lo;
-            na->nodeWeight2[i] = hi;
+            const OutflowBounds ends = rowOutflowBounds(
+                lp.rowSense[r], lp.rhs[r], lp.rowSense[r] == 'R' ? lp.range[r] : 0.0, effScale[r]);
+            na->nodeWeight[i] = ends.lo;
+            na->nodeWeight2[i] = ends.hi;
         }
     }
     // The dummy node's supply, missing where it is unbounded below
@@ -263,7 +273,8 @@ NetArrays *LpNet_Build(Environment *env, int32_t traceLevel, const LpInput &lp,
         na->nodeWeight2[dummy] = missI;
     }
     if (linkCount != nullptr) *linkCount = links;
-    return finish(ZT_OK);
+    ztg::setStatus(status, ZT_OK);
+    return na;
 }
 
 }  // namespace zt

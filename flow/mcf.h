@@ -83,13 +83,15 @@ void Mcf_WriteNetworkDump(const MCF *record) noexcept;
 // or infeasible); it allocates nothing and cannot fail
 bool Mcf_Init(MCF *record, McfOptions *options) noexcept;
 
-// ---- pivot operations (the simplex run keeps its own core between pivots)
+// ---- pivot operations one at a time on a record; the simplex run and the
+//      initial pivots keep their own core between pivots and do not call these
+//      (the join node and the potential update are steps of that core only).
+//      Answers: 1 an entering arc was found; 1 the leaving arc is not the
+//      entering one (change); 0, or the status of a failed scratch append.
 int32_t Mcf_FindEnteringArc(MCF *record, const McfOptions *options) noexcept;
-void Mcf_FindJoinNode(MCF *record) noexcept;
 int32_t Mcf_FindLeavingArc(MCF *record) noexcept;
 void Mcf_ChangeFlow(MCF *record, int32_t change) noexcept;
 uint32_t Mcf_UpdateTreeStructure(MCF *record, const McfOptions *options) noexcept;
-void Mcf_UpdatePotentials(MCF *record) noexcept;
 
 // ---- initial pivots: the call status, and in *goOn whether the main loop
 // follows (false after a failure or once a pivot found the flow unbounded)

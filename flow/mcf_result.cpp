@@ -76,16 +76,16 @@ void fill(const MCF *r, int32_t id, double *out, bool unsplit) {
 
 }  // namespace
 
-double Mcf_LinkReducedCost(const MCF *m, uint64_t k, int32_t shown, bool checks) noexcept {
-    const int64_t a = m->arcId[k];
-    const int32_t s = m->arcs._source[a], t = m->arcs._target[a];
-    const double ds = Mcf_NodeDual(m, s), dt = Mcf_NodeDual(m, t);
-    const double rc = m->arcs._cost[a] - ds + dt;
+double Mcf_LinkReducedCost(const MCF *network, uint64_t link, int32_t shown, bool checks) noexcept {
+    const int64_t a = network->arcId[link];
+    const int32_t s = network->arcs._source[a], t = network->arcs._target[a];
+    const double ds = Mcf_NodeDual(network, s), dt = Mcf_NodeDual(network, t);
+    const double rc = network->arcs._cost[a] - ds + dt;
     if (!checks) return rc;
-    const McfOptions *o = m->options;
+    const McfOptions *o = network->options;
     const double tol = o != nullptr ? o->optTol : 1e-6;
-    const int32_t state = Mcf_HasValues(m) ? m->arcs._state[a] : 0;
-    Mcf_Trace(o, kTraceSteps, u"Get RC a:%d i:%d u:%d v:%d", Mcf_I32(k), Mcf_I32(a), s, t);
+    const int32_t state = Mcf_HasValues(network) ? network->arcs._state[a] : 0;
+    Mcf_Trace(o, kTraceSteps, u"Get RC a:%d i:%d u:%d v:%d", Mcf_I32(link), Mcf_I32(a), s, t);
     if (state == kStateLower && rc < -tol)
         Mcf_Trace(o, kTraceDetail, u"Possible issue in RedCost state=LOWER, dj<0");
     else if (state == kStateUpper && rc > tol)
@@ -93,7 +93,7 @@ double Mcf_LinkReducedCost(const MCF *m, uint64_t k, int32_t shown, bool checks)
     else if (state == kStateTree && std::fabs(rc) > tol)
         Mcf_Trace(o, kTraceDetail, u"Possible issue in RedCost state=TREE, dj!=0");
     Mcf_Trace(o, kTraceDetail, u"Get RC o:%5d (u,v)=(%d,%d) -> %10g ci:%10g s:%d pu:%10g pv:%10g",
-              shown, s, t, rc, m->arcs._cost[a], state, ds, dt);
+              shown, s, t, rc, network->arcs._cost[a], state, ds, dt);
     return rc;
 }
 

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 
 #include "algorithms/components.h"
 #include "base/text.h"
@@ -80,17 +79,17 @@ void refuse(MCF *r, const McfOptions *o, McfRefusal refusal) {
 // balance types start zero-filled: every other array is written in full by
 // the build or the set-up before it is read (the result getters read
 // flows, potentials and activities as zeros until a set-up ran, see setUp).
-bool allocateArrays(MCF *r, Environment *env, int32_t n, uint64_t m, bool lower) {
-    const uint64_t a = Mcf_ArcCapacity(m, n);
-    const uint64_t nodes = static_cast<uint64_t>(n) + 1;
-    r->arcId = allocArray<int32_t>(env, m, false);
-    r->arcs._source = allocArray<int32_t>(env, a, false);
-    r->arcs._target = allocArray<int32_t>(env, a, false);
-    r->arcs._lower = lower ? allocArray<double>(env, m, false) : nullptr;
-    r->arcs._upper = allocArray<double>(env, m, false);
-    r->arcs._cap = allocArray<double>(env, a, false);
-    r->arcs._cost = allocArray<double>(env, a, false);
-    r->arcs._flow = allocArray<double>(env, a, false);
+bool allocateArrays(MCF *r, Environment *env, int32_t nodeCount, uint64_t arcCount, bool lower) {
+    const uint64_t arcCapacity = Mcf_ArcCapacity(arcCount, nodeCount);
+    const uint64_t nodes = static_cast<uint64_t>(nodeCount) + 1;
+    r->arcId = allocArray<int32_t>(env, arcCount, false);
+    r->arcs._source = allocArray<int32_t>(env, arcCapacity, false);
+    r->arcs._target = allocArray<int32_t>(env, arcCapacity, false);
+    r->arcs._lower = lower ? allocArray<double>(env, arcCount, false) : nullptr;
+    r->arcs._upper = allocArray<double>(env, arcCount, false);
+    r->arcs._cap = allocArray<double>(env, arcCapacity, false);
+    r->arcs._cost = allocArray<double>(env, arcCapacity, false);
+    r->arcs._flow = allocArray<double>(env, arcCapacity, false);
     r->tree._pi = allocArray<double>(env, nodes, false);
     r->rowAct = allocArray<double>(env, nodes, false);
     r->supplyOrig.lb = allocArray<double>(env, nodes, true);
@@ -105,8 +104,8 @@ bool allocateArrays(MCF *r, Environment *env, int32_t n, uint64_t m, bool lower)
     r->tree._subtree_last = allocArray<int32_t>(env, nodes, false);
     r->tree._pred_arc = allocArray<int32_t>(env, nodes, false);
     r->tree._pred_sign = allocArray<int8_t>(env, nodes, false);
-    r->balanceType = allocArray<uint8_t>(env, static_cast<uint64_t>(n), true);
-    r->arcs._state = allocArray<int8_t>(env, a, false);
+    r->balanceType = allocArray<uint8_t>(env, static_cast<uint64_t>(nodeCount), true);
+    r->arcs._state = allocArray<int8_t>(env, arcCapacity, false);
     r->tree.path = allocArray<int32_t>(env, 2 * nodes, false);
     uint32_t st = ZT_OK;
     r->tree.changedThreads = IntArray_Create(env, nodes, &st);
@@ -119,7 +118,7 @@ bool allocateArrays(MCF *r, Environment *env, int32_t n, uint64_t m, bool lower)
            r->tree.changedThreads;
 }
 
-// The mixing step: max(3, trunc(sqrt(A * A / N))), in double precision.
+// The mixing step: max(3, trunc(sqrt(arcs * arcs / nodes))), in double precision.
 uint64_t mixingStep(uint64_t arcs, int32_t nodes) {
     if (nodes <= 0) return 3;
     const double a = static_cast<double>(arcs);
@@ -135,18 +134,20 @@ uint64_t mixingStep(uint64_t arcs, int32_t nodes) {
 // and plus infinity for any other kind.
 struct SupplyRead {
     double s, t;
-    int32_t refusal;  // 0, or the message that refuses it: 1 lower, 2 upper
+    McfRefusal refusal;  // status 0, or the refusal of a too large lower or upper end
 };
+constexpr McfRefusal kLowerSupplyTooLarge{ZT_MCF_STATUS_TOO_LARGE, 0x82fff0fcu};
+constexpr McfRefusal kUpperSupplyTooLarge{ZT_MCF_STATUS_TOO_LARGE, 0x82fff0feu};
 SupplyRead readSupply(const NetArrays *na, int32_t node) {
-    SupplyRead out{0.0, 0.0, 0};
+    SupplyRead out{0.0, 0.0, {}};
     const double rawS = na->nodeWeight != nullptr ? na->nodeWeight[node] : kMissing;
     double s;
     if (IsMissing(rawS)) {
-        const uint8_t k = missingKind(rawS);
-        s = k == kKindM ? -kMcfInf : (k == kKindI ? kMcfInf : 0.0);
+        const uint8_t kind = missingKind(rawS);
+        s = kind == kKindM ? -kMcfInf : (kind == kKindI ? kMcfInf : 0.0);
     } else {
         if (tooLarge(rawS)) {
-            out.refusal = 1;
+            out.refusal = kLowerSupplyTooLarge;
             return out;
         }
         s = rawS;
@@ -157,13 +158,13 @@ SupplyRead readSupply(const NetArrays *na, int32_t node) {
     } else {
         const double rawT = na->nodeWeight2[node];
         if (IsMissing(rawT)) {
-            const uint8_t kt = missingKind(rawT);
+            const uint8_t kindT = missingKind(rawT);
             const bool bothPlain =
-                IsMissing(rawS) && missingKind(rawS) == kKindPlain && kt == kKindPlain;
-            t = bothPlain ? 0.0 : (kt == kKindM ? -kMcfInf : kMcfInf);
+                IsMissing(rawS) && missingKind(rawS) == kKindPlain && kindT == kKindPlain;
+            t = bothPlain ? 0.0 : (kindT == kKindM ? -kMcfInf : kMcfInf);
         } else {
             if (tooLarge(rawT)) {
-                out.refusal = 2;
+                out.refusal = kUpperSupplyTooLarge;
                 return out;
             }
             t = rawT;
@@ -179,10 +180,10 @@ SupplyRead readSupply(const NetArrays *na, int32_t node) {
 // runStart(j) on.  Sixteen neighbouring runs are walked side by side, so
 // that consecutive calls write neighbouring positions.
 template <typename F>
-void forEachMixed(uint64_t A, const McfMixing &mix, F &&f) {
-    if (A == 0) return;
+void forEachMixed(uint64_t arcs, const McfMixing &mix, F &&f) {
+    if (arcs == 0) return;
     const uint64_t step = mix.step;
-    const uint64_t runs = std::min(step, A);
+    const uint64_t runs = std::min(step, arcs);
     const uint64_t q = mix.q, rem = mix.rem;
     constexpr uint64_t kBlock = 16;
     for (uint64_t jb = 0; jb < runs; jb += kBlock) {
@@ -236,8 +237,207 @@ struct Split {
         report<ZT_E_NOMEM>(env, ZT_SEV_ERROR);
         return ZT_E_NOMEM;
     }
-    void free(Environment *env) { poolFree(env, component); }
 };
+
+// The working arrays of the split into components, freed on every return.
+struct SplitWork {
+    Environment *env;
+    Split split{};
+    int32_t *nodesOf = nullptr;     // per component
+    uint64_t *arcsOf = nullptr;     // per component
+    int32_t *localIndex = nullptr;  // per node
+    ~SplitWork() {
+        poolFree(env, split.component);
+        poolFree(env, nodesOf);
+        poolFree(env, arcsOf);
+        poolFree(env, localIndex);
+    }
+};
+
+// The arcs of one build: their ends, costs and bounds read from the input
+// into a built record.  Arc mixing places input arc i at position arcId[i];
+// costs and bounds are then read in input order, the first refused value
+// stopping the loading (the arcs from it on keep cost 1.0 and bounds 0 and
+// 1e20).  Everything is written in one pass in the mixed order, blocked so
+// that the scattered writes fill whole cache lines.  With costs and upper
+// bounds given (and no lines of the upper bounds to write) that pass also
+// checks the values and takes the cost range, which does not depend on the
+// order; only a network with a refused value is checked in input order
+// first and written again.
+struct ArcLoad {
+    const NetArrays *na;
+    MCF *r;
+    const McfOptions *o;
+    bool whole;                 // the whole network, else one component
+    const int32_t *localIndex;  // of a component: local index of each node
+    uint64_t arcCount;
+    McfMixing mix;
+    // The first arc of each kind of value that the loading leaves unread
+    uint64_t costEnd = arcCount, lowerEnd = arcCount, upperEnd = arcCount;
+    int32_t haveLower = 0;
+    bool refused = false;  // a checking pass saw a refused value
+    double costMin = kMcfInf, costMax = -kMcfInf;
+
+    uint64_t linkOf(uint64_t i) const { return whole ? i : static_cast<uint64_t>(r->origArc[i]); }
+
+    // One loop per case, so that the per-arc work holds no test that the
+    // case decides (a component maps its arcs and nodes through origArc and
+    // localIndex): a whole network reads its links and nodes as they are,
+    // with no refusal every cost and upper bound present is read, and a
+    // checking pass looks at every value for a refusal and the cost range.
+    template <bool kWhole, bool kPlain, bool kCheck>
+    void loadMixed() {
+        const int32_t *tails = na->tails;
+        const int32_t *heads = na->heads;
+        const double *cost = na->cost;
+        const double *lower = na->lower;
+        const double *upper = na->upper;
+        int32_t *arcId = r->arcId;
+        int32_t *src = r->arcs._source;
+        int32_t *tgt = r->arcs._target;
+        double *c = r->arcs._cost;
+        double *lo = r->arcs._lower;
+        double *up = r->arcs._upper;
+        const int64_t *origArc = r->origArc;
+        const int32_t *local = localIndex;
+        // The loop's own copies of what it updates or reads at every arc
+        const uint64_t costStop = costEnd, lowerStop = lowerEnd, upperStop = upperEnd;
+        int32_t lowerSeen = 0;
+        bool refusedSeen = false;
+        double least = costMin, most = costMax;
+        forEachMixed(arcCount, mix, [&](uint64_t i, uint64_t p) {
+            arcId[i] = static_cast<int32_t>(p);
+            const uint64_t link = kWhole ? i : static_cast<uint64_t>(origArc[i]);
+            src[p] = kWhole ? tails[link] : local[tails[link]];
+            tgt[p] = kWhole ? heads[link] : local[heads[link]];
+            if constexpr (kPlain) c[p] = cost[link];
+            else
+                c[p] = cost != nullptr && i < costStop ? cost[link] : 1.0;
+            if constexpr (kCheck) {
+                const McfValue v = readCost(cost[link]);
+                refusedSeen |= v.refusal.status != kMcfNoRefusal;
+                const double a = std::fabs(v.value);
+                if (a > kMcfZero && a < least) least = a;
+                if (a > most) most = a;
+            }
+            if (lo != nullptr) {
+                double l = 0.0;
+                if constexpr (kCheck) {
+                    const McfValue v = readLower(lower[link]);
+                    refusedSeen |= v.refusal.status != kMcfNoRefusal;
+                    l = v.value;
+                } else if (i < lowerStop) {
+                    l = readLower(lower[link]).value;
+                }
+                lo[p] = l;
+                if (std::fabs(l) > kMcfZero) lowerSeen = 1;
+            }
+            if constexpr (kPlain) {
+                const McfValue v = readUpper(upper[link]);
+                if constexpr (kCheck) refusedSeen |= v.refusal.status != kMcfNoRefusal;
+                up[p] = v.value;
+            } else {
+                up[p] = upper != nullptr && i < upperStop ? readUpper(upper[link]).value : kMcfInf;
+            }
+        });
+        haveLower = lowerSeen;
+        if constexpr (kCheck) {
+            refused = refusedSeen;
+            costMin = least;
+            costMax = most;
+        }
+    }
+    template <bool kPlain, bool kCheck>
+    void loadMixed() {
+        if (whole) loadMixed<true, kPlain, kCheck>();
+        else
+            loadMixed<false, kPlain, kCheck>();
+    }
+
+    // The first refused value of one input array in input order, with the
+    // arc it stands at in *end; accepted(i, value) sees every value before it.
+    template <typename Read, typename Accepted>
+    McfRefusal firstRefused(const double *values, Read read, uint64_t *end,
+                            Accepted &&accepted) const {
+        for (uint64_t i = 0; i < arcCount; ++i) {
+            const McfValue v = read(values[linkOf(i)]);
+            if (v.refusal.status != kMcfNoRefusal) {
+                *end = i;
+                return v.refusal;
+            }
+            accepted(i, v.value);
+        }
+        return McfRefusal{};
+    }
+
+    // The values in input order up to the first refused one, which the
+    // answer names; at trace level 3 the upper bounds are traced as read.
+    McfRefusal checkInOrder(bool traceUpper) {
+        McfRefusal refusal{};
+        if (na->cost != nullptr) {
+            costMin = kMcfInf;
+            costMax = -kMcfInf;
+            refusal = firstRefused(na->cost, readCost, &costEnd, [&](uint64_t, double value) {
+                const double a = std::fabs(value);
+                if (a > kMcfZero && a < costMin) costMin = a;
+                if (a > costMax) costMax = a;
+            });
+            r->costMin = costMin;
+            r->costMax = costMax;
+        }
+        if (refusal.status != kMcfNoRefusal) lowerEnd = upperEnd = 0;
+        if (refusal.status == kMcfNoRefusal && na->lower != nullptr) {
+            refusal = firstRefused(na->lower, readLower, &lowerEnd, [](uint64_t, double) {});
+            if (refusal.status != kMcfNoRefusal) upperEnd = 0;
+        }
+        if (refusal.status == kMcfNoRefusal && na->upper != nullptr) {
+            refusal = firstRefused(na->upper, readUpper, &upperEnd, [&](uint64_t i, double value) {
+                if (traceUpper) Mcf_Trace(o, kTraceSteps, u"a:%d linkUb:%g", Mcf_I32(i), value);
+            });
+        }
+        return refusal;
+    }
+
+    // Loads the arcs; answers the first refused value, if any.
+    McfRefusal run() {
+        r->haveLower = 0;
+        const bool traceUpper = whole && Mcf_Tracing(o, kTraceSteps);
+        const bool checkAlong = na->cost != nullptr && na->upper != nullptr && !traceUpper;
+        if (checkAlong) {
+            loadMixed<true, true>();
+            if (!refused) {
+                r->costMin = costMin;
+                r->costMax = costMax;
+            }
+        }
+        McfRefusal refusal{};
+        if (!checkAlong || refused) {
+            refusal = checkInOrder(traceUpper);
+            const bool plain = refusal.status == kMcfNoRefusal && na->cost != nullptr && na->upper != nullptr;
+            if (plain) loadMixed<true, false>();
+            else
+                loadMixed<false, false>();
+        }
+        r->haveLower = haveLower;
+        return refusal;
+    }
+};
+
+// The supply range of every node, then the check that no node but the
+// dummy is free (unbounded both ways); answers the first refusal, if any.
+McfRefusal readSupplies(const NetArrays *na, MCF *r, int32_t nodeCount, bool whole) {
+    const int32_t *origNode = whole ? nullptr : r->origNode;
+    for (int32_t j = 0; j < nodeCount; ++j) {
+        const SupplyRead s = readSupply(na, whole ? j : origNode[j]);
+        if (s.refusal.status != kMcfNoRefusal) return s.refusal;
+        r->supply.lb[j] = r->supplyOrig.lb[j] = s.s;
+        r->supply.ub[j] = r->supplyOrig.ub[j] = s.t;
+    }
+    for (int32_t j = 0; j < r->nodeNumNoDum; ++j)
+        if (r->supplyOrig.lb[j] <= -kMcfInf && r->supplyOrig.ub[j] >= kMcfInf)
+            return McfRefusal{ZT_MCF_STATUS_INFINITE_BOUND, 0x82fff266u};
+    return McfRefusal{};
+}
 
 }  // namespace
 
@@ -292,14 +492,13 @@ MCF *Mcf_NewRecord(McfOptions *options) noexcept {
 
 bool Mcf_NetArraysUsable(const NetArrays *arrays) noexcept { return NetArrays_Sound(arrays); }
 
-uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t N, uint64_t A,
-                          int32_t k, const int32_t *componentOf,
+uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t nodeCount,
+                          uint64_t arcCount, int32_t component, const int32_t *componentOf,
                           const int32_t *localIndex) noexcept {
-    if (na == nullptr || r == nullptr || o == nullptr || o->env == nullptr || N < 0)
+    if (na == nullptr || r == nullptr || o == nullptr || o->env == nullptr || nodeCount < 0)
         return ZT_E_INVALID;
     Environment *env = o->env;
     const bool whole = componentOf == nullptr;
-    const MCF *component = whole ? nullptr : r;
 
     // Context, timer and counts
     uint32_t st = ZT_OK;
@@ -314,196 +513,42 @@ uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t N,
     r->buildStatus = 0;
     r->primalObj = r->dualObj = r->boundInf = r->primalInf = r->dualInf = 0.0;
     r->iterations = 0;
-    r->nodeNum = N;
+    r->nodeNum = nodeCount;
     Mcf_Trace(o, kTraceSteps,
               r->addedArt == 0 ? u"did not add artificial node/link (comp=%d)"
                                : u"added artificial node/link (comp=%d)",
-              k);
-    r->nodeNumNoDum = r->addedArt != 0 ? N - 1 : N;
+              component);
+    r->nodeNumNoDum = r->addedArt != 0 ? nodeCount - 1 : nodeCount;
     Mcf_Trace(o, kTraceSteps, u"node_numNoDum=%d", r->nodeNumNoDum);
-    r->arcNum = A;
+    r->arcNum = arcCount;
 
     // Arrays; the 32-bit core addresses at most kMcfMaxArcCapacity arcs
-    if (A > kMcfMaxArcCapacity || Mcf_ArcCapacity(A, N) > kMcfMaxArcCapacity ||
-        static_cast<uint64_t>(N) + 2 > kMcfMaxArcCapacity)
+    if (arcCount > kMcfMaxArcCapacity ||
+        Mcf_ArcCapacity(arcCount, nodeCount) > kMcfMaxArcCapacity ||
+        static_cast<uint64_t>(nodeCount) + 2 > kMcfMaxArcCapacity)
         return ZT_E_NOMEM;
-    if (!allocateArrays(r, env, N, A, na->lower != nullptr)) return ZT_E_NOMEM;
+    if (!allocateArrays(r, env, nodeCount, arcCount, na->lower != nullptr)) return ZT_E_NOMEM;
     r->built = 1;
 
-    auto linkOf = [&](uint64_t i) -> uint64_t {
-        return whole ? i : static_cast<uint64_t>(component->origArc[i]);
-    };
-    auto nodeOf = [&](int32_t node) -> int32_t { return whole ? node : localIndex[node]; };
-
-    // Arc mixing places input arc i at position arcId[i]; costs and
-    // bounds are then read in input order, the first refused value stopping
-    // the loading (the arcs from it on keep cost 1.0 and bounds 0 and 1e20).
-    // Everything is written in one pass in the mixed order, blocked so that
-    // the scattered writes fill whole cache lines.  With costs and upper
-    // bounds given (and no lines of the upper bounds to write) that pass
-    // also checks the values and takes the cost range, which does not
-    // depend on the order; only a network with a refused value is checked
-    // in input order first and written again.
-    const McfMixing mix = Mcf_Mixing(A, N);
-    r->haveLower = 0;
-    uint64_t costEnd = A, lowerEnd = A, upperEnd = A;
-    McfRefusal refusal{};
-    const int32_t *tails = na->tails;
-    const int32_t *heads = na->heads;
-    const double *cost = na->cost;
-    const double *lower = na->lower;
-    const double *upper = na->upper;
-    int32_t *arcId = r->arcId;
-    int32_t *src = r->arcs._source;
-    int32_t *tgt = r->arcs._target;
-    double *c = r->arcs._cost;
-    double *lo = r->arcs._lower;
-    double *up = r->arcs._upper;
-    int32_t haveLower = 0;
-    bool refused = false;
-    double costMin = kMcfInf, costMax = -kMcfInf;
-    // One loop per case, so that the per-arc work holds no test that the
-    // case decides: a whole network reads its links and nodes as they are,
-    // with no refusal every cost and upper bound present is read, and a
-    // checking pass looks at every value for a refusal and the cost range.
-    auto loadMixed = [&](auto wholeCase, auto plainCase, auto checkCase) {
-        constexpr bool kWhole = decltype(wholeCase)::value;
-        constexpr bool kPlain = decltype(plainCase)::value;
-        constexpr bool kCheck = decltype(checkCase)::value;
-        haveLower = 0;
-        forEachMixed(A, mix, [&](uint64_t i, uint64_t p) {
-            arcId[i] = static_cast<int32_t>(p);
-            const uint64_t link = kWhole ? i : linkOf(i);
-            src[p] = kWhole ? tails[link] : nodeOf(tails[link]);
-            tgt[p] = kWhole ? heads[link] : nodeOf(heads[link]);
-            if constexpr (kPlain) c[p] = cost[link];
-            else
-                c[p] = cost != nullptr && i < costEnd ? cost[link] : 1.0;
-            if constexpr (kCheck) {
-                const McfValue v = readCost(cost[link]);
-                refused |= v.refusal.status != kMcfNoRefusal;
-                const double a = std::fabs(v.value);
-                if (a > kMcfZero && a < costMin) costMin = a;
-                if (a > costMax) costMax = a;
-            }
-            if (lo != nullptr) {
-                double l = 0.0;
-                if constexpr (kCheck) {
-                    const McfValue v = readLower(lower[link]);
-                    refused |= v.refusal.status != kMcfNoRefusal;
-                    l = v.value;
-                } else if (i < lowerEnd) {
-                    l = readLower(lower[link]).value;
-                }
-                lo[p] = l;
-                if (std::fabs(l) > kMcfZero) haveLower = 1;
-            }
-            if constexpr (kPlain) {
-                const McfValue v = readUpper(upper[link]);
-                if constexpr (kCheck) refused |= v.refusal.status != kMcfNoRefusal;
-                up[p] = v.value;
-            } else {
-                up[p] = upper != nullptr && i < upperEnd ? readUpper(upper[link]).value : kMcfInf;
-            }
-        });
-    };
-    const std::true_type yes;
-    const std::false_type no;
-    const bool t3 = whole && Mcf_Tracing(o, kTraceSteps);
-    const bool checkAlong = cost != nullptr && upper != nullptr && !t3;
-    if (checkAlong) {
-        if (whole) loadMixed(yes, yes, yes);
-        else
-            loadMixed(no, yes, yes);
-        if (!refused) {
-            r->costMin = costMin;
-            r->costMax = costMax;
-        }
-    }
-    if (!checkAlong || refused) {
-        if (cost != nullptr) {
-            costMin = kMcfInf;
-            costMax = -kMcfInf;
-            for (uint64_t i = 0; i < A; ++i) {
-                const McfValue v = readCost(cost[linkOf(i)]);
-                if (v.refusal.status != kMcfNoRefusal) {
-                    refusal = v.refusal;
-                    costEnd = i;
-                    break;
-                }
-                const double a = std::fabs(v.value);
-                if (a > kMcfZero && a < costMin) costMin = a;
-                if (a > costMax) costMax = a;
-            }
-            r->costMin = costMin;
-            r->costMax = costMax;
-        }
-        if (refusal.status != kMcfNoRefusal) lowerEnd = upperEnd = 0;
-        if (refusal.status == kMcfNoRefusal && lower != nullptr) {
-            for (uint64_t i = 0; i < A; ++i) {
-                const McfValue v = readLower(lower[linkOf(i)]);
-                if (v.refusal.status != kMcfNoRefusal) {
-                    refusal = v.refusal;
-                    lowerEnd = i;
-                    upperEnd = 0;
-                    break;
-                }
-            }
-        }
-        if (refusal.status == kMcfNoRefusal && upper != nullptr) {
-            for (uint64_t i = 0; i < A; ++i) {
-                const McfValue v = readUpper(upper[linkOf(i)]);
-                if (v.refusal.status != kMcfNoRefusal) {
-                    refusal = v.refusal;
-                    upperEnd = i;
-                    break;
-                }
-                if (t3) Mcf_Trace(o, kTraceSteps, u"a:%d linkUb:%g", Mcf_I32(i), v.value);
-            }
-        }
-        const bool plain = refusal.status == kMcfNoRefusal && cost != nullptr && upper != nullptr;
-        if (whole && plain) loadMixed(yes, yes, no);
-        else if (whole)
-            loadMixed(yes, no, no);
-        else if (plain)
-            loadMixed(no, yes, no);
-        else
-            loadMixed(no, no, no);
-    }
-    r->haveLower = haveLower;
-    if (refusal.status != kMcfNoRefusal) {
-        refuse(r, o, refusal);
+    ArcLoad arcs{na, r, o, whole, localIndex, arcCount, Mcf_Mixing(arcCount, nodeCount)};
+    const McfRefusal arcRefusal = arcs.run();
+    if (arcRefusal.status != kMcfNoRefusal) {
+        refuse(r, o, arcRefusal);
         return ZT_OK;
     }
 
     // The values as stored, position by position
     if (Mcf_Tracing(o, kTraceSteps)) {
-        for (uint64_t i = 0; i < A; ++i)
+        for (uint64_t i = 0; i < arcCount; ++i)
             Mcf_Trace(o, kTraceSteps, u"a:%d arc_id:%lld cost:%g lb:%g ub:%g", Mcf_I32(i),
                       static_cast<int64_t>(r->arcId[i]), r->arcs._cost[i], Mcf_LowerOf(r, i),
                       r->arcs._upper[i]);
     }
 
-    // Supplies, and free nodes checked once every node is loaded
-    const int32_t *origNode = whole ? nullptr : r->origNode;
-    for (int32_t j = 0; j < N; ++j) {
-        const SupplyRead s = readSupply(na, whole ? j : origNode[j]);
-        if (s.refusal == 1) {
-            refuse(r, o, McfRefusal{ZT_MCF_STATUS_TOO_LARGE, 0x82fff0fcu});
-            return ZT_OK;
-        }
-        if (s.refusal == 2) {
-            refuse(r, o, McfRefusal{ZT_MCF_STATUS_TOO_LARGE, 0x82fff0feu});
-            return ZT_OK;
-        }
-        r->supply.lb[j] = r->supplyOrig.lb[j] = s.s;
-        r->supply.ub[j] = r->supplyOrig.ub[j] = s.t;
-    }
-    for (int32_t j = 0; j < r->nodeNumNoDum; ++j) {
-        if (r->supplyOrig.lb[j] <= -kMcfInf && r->supplyOrig.ub[j] >= kMcfInf) {
-            refuse(r, o, McfRefusal{ZT_MCF_STATUS_INFINITE_BOUND, 0x82fff266u});
-            return ZT_OK;
-        }
+    const McfRefusal supplyRefusal = readSupplies(na, r, nodeCount, whole);
+    if (supplyRefusal.status != kMcfNoRefusal) {
+        refuse(r, o, supplyRefusal);
+        return ZT_OK;
     }
 
     // The record's flags and cost range, at trace level 2
@@ -520,22 +565,11 @@ uint32_t Mcf_BuildByComponents(NetArrays *na, MCF *r, McfOptions *o) noexcept {
     const uint64_t m = na->linkCount;
 
     // Weakly connected components, the links undirected
-    uint32_t st = ZT_OK;
-    int32_t *nodesOf = nullptr;     // per component
-    uint64_t *arcsOf = nullptr;     // per component
-    int32_t *localIndex = nullptr;  // per node
-    Split split;
-    auto finish = [&](uint32_t status) {
-        split.free(env);
-        poolFree(env, nodesOf);
-        poolFree(env, arcsOf);
-        poolFree(env, localIndex);
-        return status;
-    };
-    st = split.run(env, na);
-    if (st != ZT_OK) return finish(st);
-    const int32_t c = split.count;
-    const int32_t *componentOf = split.component;
+    SplitWork work{env};
+    uint32_t st = work.split.run(env, na);
+    if (st != ZT_OK) return st;
+    const int32_t c = work.split.count;
+    const int32_t *componentOf = work.split.component;
 
     // The component count and its message
     Mcf_Trace(o, kTraceSummary, u"addedArt = %d", r->addedArt);
@@ -559,26 +593,29 @@ uint32_t Mcf_BuildByComponents(NetArrays *na, MCF *r, McfOptions *o) noexcept {
     // One component (or none): the whole network, unsplit
     if (c <= 1) {
         r->numSubMcf = 1;
-        return finish(Mcf_BuildNetwork(na, r, o, n, m, -1, nullptr, nullptr));
+        return Mcf_BuildNetwork(na, r, o, n, m, -1, nullptr, nullptr);
     }
 
     // The parent of several components
     r->timer = RunTimer_Create(env, &st);
-    if (r->timer == nullptr) return finish(st != ZT_OK ? st : ZT_E_NOMEM);
+    if (r->timer == nullptr) return st != ZT_OK ? st : ZT_E_NOMEM;
     r->nodeNum = n;
     r->arcNum = m;
     r->nodeNumNoDum = r->addedArt != 0 ? n - 1 : n;
 
     // The options the components are solved with
     r->subOptions = McfOptions_Copy(env, o, &st);
-    if (r->subOptions == nullptr) return finish(st != ZT_OK ? st : ZT_E_NOMEM);
+    if (r->subOptions == nullptr) return st != ZT_OK ? st : ZT_E_NOMEM;
     r->subOptions->noSplit = 1;
 
     // Sizes and local indices
-    nodesOf = allocArray<int32_t>(env, static_cast<uint64_t>(c), true);
-    arcsOf = allocArray<uint64_t>(env, static_cast<uint64_t>(c), true);
-    localIndex = allocArray<int32_t>(env, static_cast<uint64_t>(n), false);
-    if (nodesOf == nullptr || arcsOf == nullptr || localIndex == nullptr) return finish(ZT_E_NOMEM);
+    work.nodesOf = allocArray<int32_t>(env, static_cast<uint64_t>(c), true);
+    work.arcsOf = allocArray<uint64_t>(env, static_cast<uint64_t>(c), true);
+    work.localIndex = allocArray<int32_t>(env, static_cast<uint64_t>(n), false);
+    int32_t *nodesOf = work.nodesOf;
+    uint64_t *arcsOf = work.arcsOf;
+    int32_t *localIndex = work.localIndex;
+    if (nodesOf == nullptr || arcsOf == nullptr || localIndex == nullptr) return ZT_E_NOMEM;
     for (int32_t v = 0; v < n; ++v) {
         localIndex[v] = nodesOf[componentOf[v]]++;
         Mcf_Trace(o, kTraceSteps, u"node:%d in comp:%d", v, componentOf[v]);
@@ -587,15 +624,15 @@ uint32_t Mcf_BuildByComponents(NetArrays *na, MCF *r, McfOptions *o) noexcept {
 
     // The component records with their maps to the whole network
     r->subMcf = allocArray<MCF *>(env, static_cast<uint64_t>(c), true);
-    if (r->subMcf == nullptr) return finish(ZT_E_NOMEM);
+    if (r->subMcf == nullptr) return ZT_E_NOMEM;
     for (int32_t q = 0; q < c; ++q) {
         MCF *sub = Mcf_NewRecord(r->subOptions);
-        if (sub == nullptr) return finish(ZT_E_NOMEM);
+        if (sub == nullptr) return ZT_E_NOMEM;
         r->subMcf[q] = sub;
         sub->compIndex = q;
         sub->origNode = allocArray<int32_t>(env, static_cast<uint64_t>(nodesOf[q]), true);
         sub->origArc = allocArray<int64_t>(env, arcsOf[q], true);
-        if (sub->origNode == nullptr || sub->origArc == nullptr) return finish(ZT_E_NOMEM);
+        if (sub->origNode == nullptr || sub->origArc == nullptr) return ZT_E_NOMEM;
     }
     // Fill both maps in ascending order, counting each component from 0 again.
     std::memset(nodesOf, 0, sizeof(int32_t) * static_cast<size_t>(c));
@@ -623,7 +660,7 @@ uint32_t Mcf_BuildByComponents(NetArrays *na, MCF *r, McfOptions *o) noexcept {
             break;
         }
     }
-    return finish(st);
+    return st;
 }
 
 }  // namespace zt

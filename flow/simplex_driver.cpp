@@ -266,11 +266,11 @@ uint32_t Mcf_SimplexRun(MCF *r, MCF *parent, McfOptions *o) noexcept {
     // Potentials of an all-equality network, their largest at zero
     if (r->allEQ) {
         double maxPot = -DBL_MAX;
-        const bool t2 = Mcf_Tracing(o, kTraceDetail);
+        const bool detailLines = Mcf_Tracing(o, kTraceDetail);
         for (int32_t i = 0; i < n; ++i) {
             const double p = r->tree._pi[i];
             if (p > maxPot) maxPot = p;
-            if (t2)
+            if (detailLines)
                 Mcf_Trace(o, kTraceDetail, std::fabs(p) < 0.001 ? u"**pi[i=%d]=%g" : u"pi[i=%d]=%g",
                           i, p);
         }

@@ -1,6 +1,9 @@
-// The pivot operations one by one on a record.  The simplex run keeps one
-// PivotCore for the whole loop; these wrappers serve the callers and tests
-// that take a single step at a time.
+// The pivot operations one at a time on a record: pricing, the ratio test,
+// the flow change and the tree update, each loading a PivotCore from the
+// record, taking its one step and storing the core back.  The module's own
+// pivots do not come through here: the simplex run and the initial pivots
+// keep one PivotCore for the whole loop (SimplexRunner) and take its steps,
+// the join node and the potential update among them, directly.
 #include "flow/mcf.h"
 #include "flow/simplex_core.h"
 
@@ -8,53 +11,40 @@ namespace zt {
 
 namespace {
 
-PivotCore coreOf(const MCF *r, const McfOptions *o) {
+PivotCore coreOf(const MCF *record, const McfOptions *options) {
     PivotCore core;
-    core.load(*r, o != nullptr ? o->optTol : r->options->optTol);
+    core.load(*record, options != nullptr ? options->optTol : record->options->optTol);
     return core;
 }
 
 }  // namespace
 
-int32_t Mcf_FindEnteringArc(MCF *r, const McfOptions *o) noexcept {
-    PivotCore core = coreOf(r, o);
+int32_t Mcf_FindEnteringArc(MCF *record, const McfOptions *options) noexcept {
+    PivotCore core = coreOf(record, options);
     const bool found = core.findEnteringArc();
-    core.store(*r);
+    core.store(*record);
     return found ? 1 : 0;
 }
 
-void Mcf_FindJoinNode(MCF *r) noexcept {
-    PivotCore core = coreOf(r, nullptr);
-    core.findJoinNode();
-    core.store(*r);
-}
-
-int32_t Mcf_FindLeavingArc(MCF *r) noexcept {
-    PivotCore core = coreOf(r, nullptr);
+int32_t Mcf_FindLeavingArc(MCF *record) noexcept {
+    PivotCore core = coreOf(record, nullptr);
     const bool change = core.findLeavingArc();
-    core.store(*r);
+    core.store(*record);
     return change ? 1 : 0;
 }
 
-void Mcf_ChangeFlow(MCF *r, int32_t change) noexcept {
-    PivotCore core = coreOf(r, nullptr);
+void Mcf_ChangeFlow(MCF *record, int32_t change) noexcept {
+    PivotCore core = coreOf(record, nullptr);
     core.changeFlow(change != 0);
-    core.store(*r);
+    core.store(*record);
 }
 
-uint32_t Mcf_UpdateTreeStructure(MCF *r, const McfOptions *o) noexcept {
-    PivotCore core = coreOf(r, o);
-    if (o != nullptr && o->env != nullptr) core.env = o->env;
+uint32_t Mcf_UpdateTreeStructure(MCF *record, const McfOptions *options) noexcept {
+    PivotCore core = coreOf(record, options);
+    if (options != nullptr && options->env != nullptr) core.env = options->env;
     const uint32_t status = core.updateTreeStructure();
-    core.store(*r);
+    core.store(*record);
     return status;
-}
-
-void Mcf_UpdatePotentials(MCF *r) noexcept {
-    PivotCore core = coreOf(r, nullptr);
-    core.updatePotentials();
-    core.settle();
-    core.store(*r);
 }
 
 }  // namespace zt

@@ -25,7 +25,7 @@ struct SetUp {
     double tol;
     double *lb;
     double *ub;
-    bool t1, t3, t4;
+    bool summaryLines, stepLines, innerLines;  // trace levels 1, 3 and 4 write
 };
 
 // The counts of the balance types.
@@ -54,7 +54,7 @@ bool copySupplyRanges(const SetUp &s) {
     for (int32_t i = 0; i < s.n; ++i) {
         lb[i] = r->supplyOrig.lb[i];
         ub[i] = r->supplyOrig.ub[i];
-        if (s.t3)
+        if (s.stepLines)
             Mcf_Trace(s.o, kTraceSteps, u"1 supply for node %d has lb=%12.10f ub=%12.10f", i, lb[i],
                       ub[i]);
         if (lb[i] > ub[i] + s.tol) {
@@ -68,9 +68,9 @@ bool copySupplyRanges(const SetUp &s) {
 
 // The capacity an arc adds to what its two ends can carry, saturating at
 // infinity (tightenSupplies reads the sums).
-inline void carry(double *maxFlow, int32_t i, int32_t j, double c) {
-    maxFlow[i] = maxFlow[i] >= INF ? INF : maxFlow[i] + c;
-    maxFlow[j] = maxFlow[j] >= INF ? INF : maxFlow[j] + c;
+inline void carry(double *maxFlow, int32_t tail, int32_t head, double capacity) {
+    maxFlow[tail] = maxFlow[tail] >= INF ? INF : maxFlow[tail] + capacity;
+    maxFlow[head] = maxFlow[head] >= INF ? INF : maxFlow[head] + capacity;
 }
 
 // Checks the arc bounds and shifts the lower bounds into the supplies, in one
@@ -92,8 +92,8 @@ bool shiftLowerBounds(const SetUp &s, double *cmax) {
     auto refused = [lower, upper, tol](int32_t a) {
         return (lower != nullptr ? lower[a] : 0.0) > upper[a] + tol;
     };
-    bool shiftLines = s.t4;
-    if (s.t3) {
+    bool shiftLines = s.innerLines;
+    if (s.stepLines) {
         for (int32_t a = 0; a < s.m; ++a) {
             Mcf_Trace(o, kTraceSteps, u"arc %d has lb=%12.10f ub=%12.10f", a,
                       Mcf_LowerOf(r, static_cast<uint64_t>(a)), upper[a]);
@@ -104,7 +104,7 @@ bool shiftLowerBounds(const SetUp &s, double *cmax) {
         }
     }
     const bool shift = r->haveLower != 0 && lower != nullptr;
-    const bool sums = !s.t3;
+    const bool sums = !s.stepLines;
     // Every array and count in a local: the states' byte stores could
     // otherwise change them for the compiler, which would read them again
     // at every arc.
@@ -153,7 +153,7 @@ bool shiftLowerBounds(const SetUp &s, double *cmax) {
 // False for a supply range that the shift inverted.
 bool checkShiftedRanges(const SetUp &s) {
     for (int32_t i = 0; i < s.n; ++i) {
-        if (s.t3)
+        if (s.stepLines)
             Mcf_Trace(s.o, kTraceSteps, u"2 supply for node %d has lb=%g ub=%g", i, s.lb[i],
                       s.ub[i]);
         if (s.lb[i] > s.ub[i] + s.tol) {
@@ -209,7 +209,7 @@ bool tightenSupplies(const SetUp &s) {
     const McfOptions *o = s.o;
     double *lb = s.lb, *ub = s.ub;
     double *maxFlow = r->maxFlow;
-    if (s.t3) {
+    if (s.stepLines) {
         // the sums arc by arc with their lines (shiftLowerBounds made them otherwise)
         for (int32_t i = 0; i < s.n; ++i) maxFlow[i] = 0.0;
         for (int32_t a = 0; a < s.m; ++a) {
@@ -226,11 +226,11 @@ bool tightenSupplies(const SetUp &s) {
     for (int32_t i = 0; i < s.n; ++i) {
         const double b = maxFlow[i] + extraBound;
         if (lb[i] < -b) {
-            if (s.t3) Mcf_Trace(o, kTraceSteps, u"i:%d oldLB:%g newLB:%g", i, lb[i], -b);
+            if (s.stepLines) Mcf_Trace(o, kTraceSteps, u"i:%d oldLB:%g newLB:%g", i, lb[i], -b);
             lb[i] = -b;
         }
         if (ub[i] > b) {
-            if (s.t3) Mcf_Trace(o, kTraceSteps, u"i:%d oldUB:%g newUB:%g", i, ub[i], b);
+            if (s.stepLines) Mcf_Trace(o, kTraceSteps, u"i:%d oldUB:%g newUB:%g", i, ub[i], b);
             ub[i] = b;
         }
         if (lb[i] > ub[i] + s.tol) {
@@ -280,12 +280,12 @@ void reportBalances(const SetUp &s, const BalanceCounts &k) {
     const MCF *r = s.r;
     const McfOptions *o = s.o;
     const double lowSum = r->sumSupply.lb, upSum = r->sumSupply.ub;
-    if (s.t3) {
+    if (s.stepLines) {
         for (int32_t i = 0; i < s.rows; ++i)
             Mcf_Trace(o, kTraceSteps, u"i:%d _supply lb:%g ub:%g", i, s.lb[i], s.ub[i]);
         Mcf_Trace(o, kTraceSteps, u"_sum_supply lb:%g ub:%g", lowSum, upSum);
     }
-    if (s.t1) {
+    if (s.summaryLines) {
         const Environment *env = o->env;
         reportText(env, ZT_SEV_NOTE, u"Flow Balance Types");
         if (k.eq > 0) reportText(env, ZT_SEV_NOTE, u"  Number 'E' = %d", k.eq);
@@ -330,7 +330,7 @@ double artificialCost(const SetUp &s, double cmax) {
     MCF *r = s.r;
     const McfOptions *o = s.o;
     const double artCost = (cmax + 1.0) * (static_cast<double>(s.n) + 1.0);
-    if (s.t3) {
+    if (s.stepLines) {
         for (int32_t a = 0; a < s.m; ++a)
             Mcf_Trace(o, kTraceSteps,
                       u"_cost[arc=%d -> (%d,%d)] = %g lower=%12.10f upper=%12.10f cap=%12.10f", a,
@@ -372,7 +372,7 @@ void addArtificialTree(const SetUp &s, int32_t root, double artCost) {
     const McfOptions *o = s.o;
     const double *lb = s.lb, *ub = s.ub;
     const int32_t m = s.m, rows = s.rows;
-    const bool t3 = s.t3;
+    const bool stepLines = s.stepLines;
     const ArtArcWriter w{r, root};
     int32_t f = m + rows;
     enum class Scheme { EQ, LEQ, GEQ, General };
@@ -392,12 +392,12 @@ void addArtificialTree(const SetUp &s, int32_t root, double artCost) {
         r->tree._pi[u] = pi;
     };
     auto traceArc = [&](const auto &format, int32_t u, int32_t arc) {
-        if (t3)
+        if (stepLines)
             Mcf_Trace(o, kTraceSteps, format, u, arc, r->arcs._source[arc], r->arcs._target[arc],
                       r->arcs._cost[arc], r->arcs._cap[arc]);
     };
     auto traceArcRange = [&](const auto &format, int32_t u, int32_t arc) {
-        if (t3)
+        if (stepLines)
             Mcf_Trace(o, kTraceSteps, format, u, arc, r->arcs._source[arc], r->arcs._target[arc],
                       r->arcs._cost[arc], r->arcs._cap[arc], lb[u], ub[u]);
     };
@@ -412,7 +412,7 @@ void addArtificialTree(const SetUp &s, int32_t root, double artCost) {
                 w.write(e, root, u, INF, -lb[u], artCost, kStateTree);
                 hang(u, e, -1, artCost);
             }
-            if (t3)
+            if (stepLines)
                 Mcf_Trace(
                     o, kTraceSteps,
                     u"EQ Internal Add Art Link u=%d e=%d src=%d tar=%d cost=%g cap=%g supply=%g", u,
@@ -518,7 +518,7 @@ void addArtificialTree(const SetUp &s, int32_t root, double artCost) {
 // Starts the block search of the pricing at the first arc.
 void startPricing(const SetUp &s) {
     MCF *r = s.r;
-    if (s.t3) {
+    if (s.stepLines) {
         Mcf_Trace(s.o, kTraceSteps, u"mcf->_arc_num        = %d", Mcf_I32(r->arcNum));
         Mcf_Trace(s.o, kTraceSteps, u"mcf->_search_arc_num = %d", Mcf_I32(r->searchArcNum));
         Mcf_Trace(s.o, kTraceSteps, u"mcf->_all_arc_num    = %d", Mcf_I32(r->allArcNum));

@@ -22,7 +22,7 @@ double rc(const MCF *r, int64_t e) {
 double nodePart(const MCF *r) {
     const McfOptions *o = optionsOf(r);
     const double optTol = o->optTol;
-    const bool t2 = Mcf_Tracing(o, kTraceDetail);
+    const bool detailLines = Mcf_Tracing(o, kTraceDetail);
     if (r->addedArt != 0 && Mcf_Tracing(o, kTraceSummary)) {
         const int32_t d = r->nodeNumNoDum;
         Mcf_Trace(o, kTraceSummary, u"dummy=%d pi=%g supply_lb:%g supply_ub:%g", d, r->tree._pi[d],
@@ -40,7 +40,7 @@ double nodePart(const MCF *r) {
         } else if (d < -1e-10) {
             D += sub * d;
         }
-        if (t2)
+        if (detailLines)
             Mcf_Trace(o, kTraceDetail, u"n:%d dualObj:%g dual:%g slb:%g sub:%g", i, D, d, slb, sub);
     }
     return D;
@@ -48,25 +48,25 @@ double nodePart(const MCF *r) {
 
 // The arc part: the flow form F is the answer; the bound form B (with the
 // caller's bounds, or with the shifted capacities) only enters the trace.
-double arcPart(const MCF *r, double D, bool capacityForm) {
+double arcPart(const MCF *r, double nodeSum, bool capacityForm) {
     const McfOptions *o = optionsOf(r);
     const double optTol = o->optTol;
-    const bool t2 = Mcf_Tracing(o, kTraceDetail);
-    if (!t2) {
+    const bool detailLines = Mcf_Tracing(o, kTraceDetail);
+    if (!detailLines) {
         // Without the trace only the flow form is wanted: the same sum, on
         // the arrays held in locals.
         const double *cost = r->arcs._cost, *pi = r->tree._pi, *flow = r->arcs._flow;
         const int32_t *src = r->arcs._source, *tgt = r->arcs._target;
         const uint64_t m = r->arcNum;
-        double F = D;
+        double F = nodeSum;
         for (uint64_t e = 0; e < m; ++e) F += flow[e] * (cost[e] + pi[src[e]] - pi[tgt[e]]);
         return F;
     }
-    double B = D, F = D;
+    double B = nodeSum, F = nodeSum;
     for (uint64_t e = 0; e < r->arcNum; ++e) {
         const double c = rc(r, static_cast<int64_t>(e));
         const int32_t s = r->arcs._source[e], t = r->arcs._target[e];
-        if (t2)
+        if (detailLines)
             Mcf_Trace(o, kTraceDetail,
                       u"i:%d src:%d tgt:%d dualObj:%g dualObj2:%g cost:%g redCost:%g lower:%g "
                       u"upper:%g pi[s]:%g pi[t]:%g flow:%g",

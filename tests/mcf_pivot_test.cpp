@@ -157,6 +157,12 @@ protected:
         EXPECT_TRUE(zt::Mcf_Init(r, options()));
         return r;
     }
+    // The pivot core on the record, as the simplex run loads it.
+    zt::PivotCore coreOf(const zt::MCF *r) {
+        zt::PivotCore core;
+        core.load(*r, options()->optTol);
+        return core;
+    }
 };
 
 // Node 0 sends 1 to node 1 over a cheap link of capacity 0.5 or a dear
@@ -171,12 +177,14 @@ TEST_F(McfPivotTest, EnteringArcWithTheSmallestResidualOnlyChangesBound) {
     zt::MCF *r = setUp(net);
     const std::vector<int32_t> parents(r->tree._parent, r->tree._parent + 3);
     const std::vector<double> pi(r->tree._pi, r->tree._pi + 3);
-    r->pivot.in_arc = r->arcId[0];
-    zt::Mcf_FindJoinNode(r);
-    EXPECT_EQ(r->pivot._join, r->tree._root);
-    EXPECT_EQ(zt::Mcf_FindLeavingArc(r), 0);
-    EXPECT_EQ(r->pivot._delta, 0.5);
-    zt::Mcf_ChangeFlow(r, 0);
+    zt::PivotCore core = coreOf(r);
+    core.pivot.in_arc = r->arcId[0];
+    core.findJoinNode();
+    EXPECT_EQ(core.pivot._join, r->tree._root);
+    EXPECT_FALSE(core.findLeavingArc());
+    EXPECT_EQ(core.pivot._delta, 0.5);
+    core.changeFlow(false);
+    core.store(*r);
     EXPECT_EQ(r->arcs._state[r->pivot.in_arc], zt::kStateUpper);
     EXPECT_EQ(r->arcs._flow[r->pivot.in_arc], 0.5);
     EXPECT_EQ(std::vector<int32_t>(r->tree._parent, r->tree._parent + 3), parents);
@@ -193,13 +201,14 @@ TEST_F(McfPivotTest, EqualResidualsLetTheSecondPathLeave) {
     net.supply(1, -2);
     zt::MCF *r = setUp(net);
     // the tree arcs of both nodes carry 2, the entering arc is uncapacitated
-    r->pivot.in_arc = 0;
-    zt::Mcf_FindJoinNode(r);
-    ASSERT_EQ(zt::Mcf_FindLeavingArc(r), 1);
-    EXPECT_EQ(r->pivot._delta, 2.0);
-    EXPECT_EQ(r->pivot.u_out, 1);
-    EXPECT_EQ(r->pivot.u_in, 1);
-    EXPECT_EQ(r->pivot.v_in, 0);
+    zt::PivotCore core = coreOf(r);
+    core.pivot.in_arc = 0;
+    core.findJoinNode();
+    ASSERT_TRUE(core.findLeavingArc());
+    EXPECT_EQ(core.pivot._delta, 2.0);
+    EXPECT_EQ(core.pivot.u_out, 1);
+    EXPECT_EQ(core.pivot.u_in, 1);
+    EXPECT_EQ(core.pivot.v_in, 0);
 }
 
 // A leaving arc wider than the pricing tolerance is classed by its flow
@@ -214,13 +223,14 @@ TEST_F(McfPivotTest, LeavingArcWiderThanTheToleranceIsClassedByItsFlow) {
         net.supply(0, 2);
         net.supply(1, -2);
         zt::MCF *r = setUp(net);
-        r->pivot.in_arc = 0;
-        zt::Mcf_FindJoinNode(r);
-        ASSERT_EQ(zt::Mcf_FindLeavingArc(r), 1);
-        r->pivot._delta = 0.0;  // no flow moves; the leaving arc keeps its flow
-        const int32_t leaving = r->tree._pred_arc[r->pivot.u_out];
+        zt::PivotCore core = coreOf(r);
+        core.pivot.in_arc = 0;
+        core.findJoinNode();
+        ASSERT_TRUE(core.findLeavingArc());
+        core.pivot._delta = 0.0;  // no flow moves; the leaving arc keeps its flow
+        const int32_t leaving = r->tree._pred_arc[core.pivot.u_out];
         r->arcs._flow[leaving] = flow;
-        zt::Mcf_ChangeFlow(r, 1);
+        core.changeFlow(true);
         EXPECT_EQ(r->arcs._state[0], zt::kStateTree);
         EXPECT_EQ(r->arcs._state[leaving], state) << flow;
     }
