@@ -413,7 +413,8 @@ struct ArcLoad {
         McfRefusal refusal{};
         if (!checkAlong || refused) {
             refusal = checkInOrder(traceUpper);
-            const bool plain = refusal.status == kMcfNoRefusal && na->cost != nullptr && na->upper != nullptr;
+            const bool plain =
+                refusal.status == kMcfNoRefusal && na->cost != nullptr && na->upper != nullptr;
             if (plain) loadMixed<true, false>();
             else
                 loadMixed<false, false>();
