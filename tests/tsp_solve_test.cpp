@@ -15,6 +15,15 @@ using namespace tsptest;
 
 class TspSolveTest : public TspCoreTest {
 protected:
+    // A new instance that uses the solver or not and writes no summary, for
+    // one run of a fault sweep.
+    Instance *quietTsp(int32_t useMilp) {
+        Instance *i = tsp();
+        setInt(i, 220, useMilp);
+        setInt(i, 100, 0);
+        return i;
+    }
+
     // Solves and compares with brute force; answers the status word.
     int32_t solveAndCompare(Instance *i, const Shape &shape, int32_t n,
                             const std::vector<Arc> &arcs, double constant = 0.0) {
@@ -687,9 +696,7 @@ TEST_F(TspSolveTest, RefusedAllocationsNeverCrashAndAnswerOutOfMemory) {
             host,
             {.setup =
                  [&] {
-                     i = tsp();
-                     setInt(i, 220, useMilp);
-                     setInt(i, 100, 0);
+                     i = quietTsp(useMilp);
                      g = make({}, 7, arcs);
                  },
              .next = [](int64_t k) { return k + (k < 100 ? 1 : 1 + k / 25); }},
@@ -754,9 +761,7 @@ TEST_F(TspSolveTest, EveryRefusedAllocationLeavesAWholeTourOrNone) {
                 host,
                 {.setup =
                      [&] {
-                         i = tsp();
-                         setInt(i, 220, useMilp);
-                         setInt(i, 100, 0);
+                         i = quietTsp(useMilp);
                          g = make(shape, 9, arcs);
                      },
                  .stopAtFailure = true},

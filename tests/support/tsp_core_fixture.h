@@ -48,9 +48,9 @@ inline Shape digraphShape(int32_t direction) {
     return shape;
 }
 
-// Length of the best closed tour through all nodes (node 0 fixed first), or
-// nullopt when none exists.  Parallel links count with their lightest weight.
-inline std::optional<double> bruteForce(int32_t n, const std::vector<Arc> &arcs, bool directed) {
+// The n x n table of the lightest link from u to v (DBL_MAX where none),
+// self-loops left out; an undirected link counts both ways.
+inline std::vector<double> distanceTable(int32_t n, const std::vector<Arc> &arcs, bool directed) {
     std::vector<double> d(static_cast<size_t>(n) * static_cast<size_t>(n), DBL_MAX);
     for (const Arc &a : arcs) {
         if (a.u == a.v) continue;
@@ -60,6 +60,13 @@ inline std::optional<double> bruteForce(int32_t n, const std::vector<Arc> &arcs,
             d[static_cast<size_t>(a.v * n + a.u)] =
                 std::min(d[static_cast<size_t>(a.v * n + a.u)], a.w);
     }
+    return d;
+}
+
+// Length of the best closed tour through all nodes (node 0 fixed first), or
+// nullopt when none exists.  Parallel links count with their lightest weight.
+inline std::optional<double> bruteForce(int32_t n, const std::vector<Arc> &arcs, bool directed) {
+    const std::vector<double> d = distanceTable(n, arcs, directed);
     if (n < 3 && !directed) return std::nullopt;
     std::vector<int32_t> order(static_cast<size_t>(n));
     std::iota(order.begin(), order.end(), 0);
@@ -84,15 +91,7 @@ inline std::optional<double> bruteForce(int32_t n, const std::vector<Arc> &arcs,
 // count with their lightest weight, as in bruteForce.
 inline std::optional<double> heldKarp(int32_t n, const std::vector<Arc> &arcs, bool directed) {
     if (n < 2 || (n < 3 && !directed)) return std::nullopt;
-    std::vector<double> d(static_cast<size_t>(n) * static_cast<size_t>(n), DBL_MAX);
-    for (const Arc &a : arcs) {
-        if (a.u == a.v) continue;
-        d[static_cast<size_t>(a.u * n + a.v)] =
-            std::min(d[static_cast<size_t>(a.u * n + a.v)], a.w);
-        if (!directed)
-            d[static_cast<size_t>(a.v * n + a.u)] =
-                std::min(d[static_cast<size_t>(a.v * n + a.u)], a.w);
-    }
+    const std::vector<double> d = distanceTable(n, arcs, directed);
     // best[S][v]: the shortest path from 0 through the nodes of S (a subset
     // of 1..n-1, bit v-1 for node v) ending at v.
     const uint32_t full = (1u << (n - 1)) - 1;
