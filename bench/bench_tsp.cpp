@@ -36,11 +36,14 @@ Points points(int32_t n, uint32_t seed) {
     return p;
 }
 
+// A peer's run has no status word; ztarbo's result never answers 0.
+constexpr int32_t kNoStatus = 0;
+
 struct Outcome {
     double seconds = 0.0;
     double length = 0.0;
     double bound = 0.0;
-    int32_t status = 0;
+    int32_t status = kNoStatus;
 };
 
 // name -> runner -> outcome, for the summary.
@@ -78,7 +81,7 @@ void record(benchmark::State &state, int32_t n, const std::string &runner, const
     gOutcomes[n][runner] = o;
     state.SetIterationTime(o.seconds);
     state.counters["length"] = o.length;
-    if (o.status != 0) {
+    if (o.status != kNoStatus) {
         state.counters["status"] = o.status;
         state.counters["bound"] = o.bound;
         state.counters["gap_pct"] = o.bound > 0 ? 100.0 * (o.length - o.bound) / o.bound : 0.0;

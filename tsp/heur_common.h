@@ -67,9 +67,9 @@ inline uint64_t pairIndex(int32_t u, int32_t v) {
 inline double distance(const TspProblem *tsp, int32_t u, int32_t v, uint32_t *status) {
     if (u == v) return kTspNoLink;
     if (tsp->dist != nullptr) return tsp->dist[pairIndex(u, v)];
-    uint32_t st = 0;
+    uint32_t st = ZT_OK;
     const GraphLink *link = Tsp_TourLink(tsp->graph, u, v, nullptr, &st);
-    if (st != 0) {
+    if (st != ZT_OK) {
         *status = st;
         return kTspNoLink;
     }

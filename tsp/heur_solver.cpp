@@ -10,7 +10,8 @@ uint32_t Heur_SolverSeed(const TspProblem *tsp, int32_t *seed) noexcept {
     if (tsp == nullptr || tsp->milp == nullptr || seed == nullptr) return ZT_E_INVALID;
     auto *milp = static_cast<ZtMilp *>(tsp->milp);
     if (milp->model == nullptr || milp->model->GetSeed == nullptr) return ZT_E_INVALID;
-    return milp->model->GetSeed(milp, seed);
+    // The solver's own code of a refused query is not a status word of ours.
+    return milp->model->GetSeed(milp, seed) == ZT_MILP_OK ? ZT_OK : ZT_E_INVALID;
 }
 
 }  // namespace zt

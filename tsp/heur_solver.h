@@ -9,7 +9,7 @@
 namespace zt {
 
 // The solver instance's seed (ZtMilpModel GetSeed on tsp->milp); a missing
-// instance or a refused query answers non-zero.
+// instance or a refused query answers ZT_E_INVALID.
 uint32_t Heur_SolverSeed(const TspProblem *tsp, int32_t *seed) noexcept;
 
 }  // namespace zt

@@ -34,7 +34,7 @@ bool keepsBounds(const TspProblem *tsp, const double *x, const double *lb, const
 }  // namespace
 
 int32_t TSPcb_HeurCallback(ZtMilpCallbackCtx *ctx, void *user, int32_t *found, double *value,
-                           double *x, int32_t *flag) {
+                           double *x, int32_t *flag) noexcept {
     auto *tsp = static_cast<TspProblem *>(user);
     if (found != nullptr) *found = 0;
     if (flag != nullptr) *flag = 1;
@@ -54,9 +54,9 @@ int32_t TSPcb_HeurCallback(ZtMilpCallbackCtx *ctx, void *user, int32_t *found, d
     const double *lb = nullptr;
     const double *ub = nullptr;
     uint32_t st = model->GetColumnLower(ctx, &lb);
-    if (st != 0) return static_cast<int32_t>(st);
+    if (st != ZT_MILP_OK) return static_cast<int32_t>(st);
     st = model->GetColumnUpper(ctx, &ub);
-    if (st != 0) return static_cast<int32_t>(st);
+    if (st != ZT_MILP_OK) return static_cast<int32_t>(st);
     if (heur::tracing(tsp, kTraceSteps) && lb != nullptr && ub != nullptr) {
         for (int64_t j = 0; j < m; ++j) {
             if (lb[j] <= 0 && ub[j] <= 0)
@@ -68,11 +68,11 @@ int32_t TSPcb_HeurCallback(ZtMilpCallbackCtx *ctx, void *user, int32_t *found, d
 
     int32_t has = 0;
     st = model->HasIncumbent(ctx, &has);
-    if (st != 0) return static_cast<int32_t>(st);
+    if (st != ZT_MILP_OK) return static_cast<int32_t>(st);
     if (has == 0) return kTspCbDone;
     const double *incumbent = nullptr;
     st = model->GetIncumbent(ctx, &incumbent);
-    if (st != 0) return static_cast<int32_t>(st);
+    if (st != ZT_MILP_OK) return static_cast<int32_t>(st);
     if (incumbent == nullptr) return kTspCbDone;
     traceViolations(tsp, u"incumbent violates (heucb) - sol[%d]:%g lb:%g ub:%g", incumbent, lb, ub,
                     m);
@@ -80,7 +80,7 @@ int32_t TSPcb_HeurCallback(ZtMilpCallbackCtx *ctx, void *user, int32_t *found, d
     int32_t *seq = tsp->cutIndex;
     double tourLength = 0.0;
     st = Tsp_LinkVectorToTour(tsp, incumbent, seq, &tourLength);
-    if (st != 0) return callbackAnswer(st);
+    if (st != ZT_OK) return callbackAnswer(st);
     heur::trace(tsp, kTraceSteps, u"Old Solution TourLen = %g", tourLength);
 
     const double offset = heur::objOffset(tsp);
@@ -92,13 +92,13 @@ int32_t TSPcb_HeurCallback(ZtMilpCallbackCtx *ctx, void *user, int32_t *found, d
     auto rebuild = [&]() -> int32_t {
         int32_t valid = 1;
         const uint32_t s = Tsp_TourToLinkVector(tsp->graph, seq, tsp->workX, &tourLength, &valid);
-        if (s != 0) return callbackAnswer(s);
+        if (s != ZT_OK) return callbackAnswer(s);
         // The improvements only ever join linked nodes.
         return valid != 0 ? kTspCbDone : kTspCbFailed;
     };
 
     st = HeurIntersectingPair(tsp, seq, &tourLength, &stop, &improved);
-    if (st != 0) return callbackAnswer(st);
+    if (st != ZT_OK) return callbackAnswer(st);
     if (improved != 0) {
         if (int32_t code = rebuild(); code != kTspCbDone) return code;
         heur::trace(tsp, kTraceSteps, u"IPair New Solution TourLen = %10.8f", tourLength);
@@ -118,12 +118,12 @@ int32_t TSPcb_HeurCallback(ZtMilpCallbackCtx *ctx, void *user, int32_t *found, d
 
     double v = 0.0;
     st = model->GetIncumbentValue(ctx, &v);
-    if (st != 0) return static_cast<int32_t>(st);
+    if (st != ZT_MILP_OK) return static_cast<int32_t>(st);
     if (tsp->heurCbLastIncumbent > v || tsp->heurCbLastIncumbent > tsp->heurBestSol) {
         tsp->heurCbLastIncumbent = handedBack ? tsp->heurBestSol : v;
         improved = 0;
         st = Heur_LkRun(tsp, seq, &tourLength, &stop, &improved);
-        if (st != 0) return callbackAnswer(st);
+        if (st != ZT_OK) return callbackAnswer(st);
         if (improved != 0) {
             if (int32_t code = rebuild(); code != kTspCbDone) return code;
             heur::trace(tsp, kTraceSummary, u"LinKern New Solution TourLen = %10.8f", tourLength);

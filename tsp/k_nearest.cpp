@@ -107,7 +107,7 @@ uint32_t BuildKNbhList(TspProblem *tsp) noexcept {
                             tsp->nbhDist[v][j]);
         }
     }
-    return 0;
+    return ZT_OK;
 }
 
 }  // namespace zt

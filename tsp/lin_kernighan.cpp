@@ -83,6 +83,36 @@ inline double dist(const TspProblem *tsp, int32_t u, int32_t v, uint32_t *status
     return heur::distance(tsp, u, v, status);
 }
 
+// The flip of one level from base over the candidate a: it breaks the links
+// (base, n2b) and (p2a, a), w1 and w3, and makes (n2b, a) and (base, p2a),
+// w2 and w4, gaining g.  usable is false when the level passes the candidate
+// over: a link missing, or the gain so far plus w1 - w2 below zero.
+struct LevelFlip {
+    double w1 = 0.0, w2 = 0.0, w3 = 0.0, w4 = 0.0;
+    double g = 0.0;
+    bool usable = false;
+};
+
+// Reads the four distances in that order, up to the first that fails (its
+// status answered) or the first that rules the candidate out.
+uint32_t levelFlip(const TspProblem *tsp, int32_t base, int32_t n2b, int32_t a, int32_t p2a,
+                   double gain, LevelFlip *f) {
+    uint32_t st = ZT_OK;
+    f->w1 = dist(tsp, base, n2b, &st);
+    if (st != ZT_OK) return st;
+    f->w2 = dist(tsp, n2b, a, &st);
+    if (st != ZT_OK) return st;
+    if (f->w2 >= kBig || gain + f->w1 - f->w2 < 0) return ZT_OK;
+    f->w3 = dist(tsp, a, p2a, &st);
+    if (st != ZT_OK) return st;
+    f->w4 = dist(tsp, base, p2a, &st);
+    if (st != ZT_OK) return st;
+    if (f->w4 >= kBig) return ZT_OK;
+    f->g = ((f->w1 - f->w4) - f->w2) + f->w3;
+    f->usable = true;
+    return ZT_OK;
+}
+
 // Writes the cycle from node 0 along the view's direction, one "%d " each.
 template <typename View>
 void traceTour(const TspProblem *tsp, const View &view, int32_t n) {
@@ -119,11 +149,11 @@ uint32_t promising(const TspProblem *tsp, const View &view, int32_t base, int32_
             const int32_t a = view.succ(c);
             if (a == p2b || a == base || a == n2b) continue;
             heur::trace(tsp, kTraceInner, u"v2 = %5d v1 = %5d", c, a);
-            uint32_t st = 0;
+            uint32_t st = ZT_OK;
             const double dac = dist(tsp, a, c, &st);
-            if (st != 0) return st;
+            if (st != ZT_OK) return st;
             const double dna = dist(tsp, n2b, a, &st);
-            if (st != 0) return st;
+            if (st != ZT_OK) return st;
             if (dna >= kBig) continue;
             const double temp = dac - dna;
             heur::trace(tsp, kTraceInner, u"temp = %g", temp);
@@ -146,7 +176,7 @@ uint32_t promising(const TspProblem *tsp, const View &view, int32_t base, int32_
             heur::trace(tsp, kTraceInner, u"Prom. Node.[%d] = %d, weight = %g", i, nodes[i],
                         weights[i]);
     }
-    return 0;
+    return ZT_OK;
 }
 
 // The length of the cycle summed link by link from node 0 along the direction.
@@ -155,7 +185,7 @@ double realLength(const TspProblem *tsp, const PlainView &view, int32_t n) {
     int32_t v = 0;
     for (int32_t i = 0; i < n; ++i) {
         const int32_t w = view.succ(v);
-        uint32_t st = 0;
+        uint32_t st = ZT_OK;
         sum += dist(tsp, v, w, &st);
         v = w;
     }
@@ -178,65 +208,53 @@ uint32_t fastChain(TspProblem *tsp, int32_t base, int32_t *tour, int32_t *positi
                    double **candWeights) {
     const PlainView view{tour, position, n, *direction};
     uint32_t st = promising(tsp, view, base, kLkBreadth[0], candNodes[0], candWeights[0]);
-    if (st != 0) return st;
+    if (st != ZT_OK) return st;
     const double gain = 0.0;
     for (int32_t i = 0; i < kLkBreadth[0]; ++i) {
         const int32_t a = candNodes[0][i];
         if (a < 0) break;
         const int32_t p2a = view.pred(a);
         const int32_t n2b = view.succ(base);
-        const double w1 = dist(tsp, base, n2b, &st);
-        if (st != 0) return st;
-        const double w2 = dist(tsp, n2b, a, &st);
-        if (st != 0) return st;
-        if (w2 >= kBig || gain + w1 - w2 < 0) continue;
-        const double w3 = dist(tsp, a, p2a, &st);
-        if (st != 0) return st;
-        const double w4 = dist(tsp, base, p2a, &st);
-        if (st != 0) return st;
-        if (w4 >= kBig) continue;
-        const double g = ((w1 - w4) - w2) + w3;
+        LevelFlip f;
+        st = levelFlip(tsp, base, n2b, a, p2a, gain, &f);
+        if (st != ZT_OK) return st;
+        if (!f.usable) continue;
+        const double g = f.g;
         *length -= g;
         if (gain + g > 1e-6) {
             lkFlip(tour, position, n, n2b, p2a, direction);
             heur::trace(tsp, kTraceDetail, u"LK: Found tour with length %g", *length);
             *improved = 1;
-            return 0;
+            return ZT_OK;
         }
         // The second level, on the cycle with this flip applied.
         const double gain1 = gain + g;
         const FlippedView fv(view, base, n2b, p2a, a);
         st = promising(tsp, fv, base, kLkBreadth[1], candNodes[1], candWeights[1]);
-        if (st != 0) return st;
+        if (st != ZT_OK) return st;
         for (int32_t j = 0; j < kLkBreadth[1]; ++j) {
             const int32_t a1 = candNodes[1][j];
             if (a1 < 0) break;
             const int32_t p2a1 = fv.pred(a1);
             const int32_t n2b1 = fv.succ(base);
-            const double x1 = dist(tsp, base, n2b1, &st);
-            if (st != 0) return st;
-            const double x2 = dist(tsp, n2b1, a1, &st);
-            if (st != 0) return st;
-            if (x2 >= kBig || gain1 + x1 - x2 < 0) continue;
-            const double x3 = dist(tsp, a1, p2a1, &st);
-            if (st != 0) return st;
-            const double x4 = dist(tsp, base, p2a1, &st);
-            if (st != 0) return st;
-            if (x4 >= kBig) continue;
-            const double g1 = ((x1 - x4) - x2) + x3;
+            LevelFlip f1;
+            st = levelFlip(tsp, base, n2b1, a1, p2a1, gain1, &f1);
+            if (st != ZT_OK) return st;
+            if (!f1.usable) continue;
+            const double g1 = f1.g;
             *length -= g1;
             if (gain1 + g1 > 1e-6) {
                 lkFlip(tour, position, n, n2b, p2a, direction);
                 lkFlip(tour, position, n, n2b1, p2a1, direction);
                 heur::trace(tsp, kTraceDetail, u"LK: Found tour with length %g", *length);
                 *improved = 1;
-                return 0;
+                return ZT_OK;
             }
             *length += g1;  // the undone second flip
         }
         *length += g;  // the undone first flip
     }
-    return 0;
+    return ZT_OK;
 }
 
 bool breadthIsDefault(const int32_t *breadth) {
@@ -258,7 +276,7 @@ uint32_t lkFlip(int32_t *tour, int32_t *position, int32_t n, int32_t a, int32_t 
             lkFlip(tour, position, n, tour[(position[b] + 1) % n], tour[(position[a] - 1 + n) % n],
                    &d);
             *direction = -1;
-            return 0;
+            return ZT_OK;
         }
         j = k;
     } else {
@@ -267,7 +285,7 @@ uint32_t lkFlip(int32_t *tour, int32_t *position, int32_t n, int32_t a, int32_t 
             lkFlip(tour, position, n, tour[(position[b] - 1 + n) % n], tour[(position[a] + 1) % n],
                    &d);
             *direction = 1;
-            return 0;
+            return ZT_OK;
         }
         j = (n + position[a] - position[b]) % n;
     }
@@ -287,7 +305,7 @@ uint32_t lkFlip(int32_t *tour, int32_t *position, int32_t n, int32_t a, int32_t 
         if (pb >= n) pb -= n;
         if (pb < 0) pb += n;
     }
-    return 0;
+    return ZT_OK;
 }
 
 uint32_t lkPromisingNodes(TspProblem *tsp, const int32_t *tour, const int32_t *position,
@@ -308,11 +326,11 @@ uint32_t lkStep(TspProblem *tsp, int32_t base, int32_t *tour, int32_t *position,
     if (level >= kLkLevels || breadth[level] < 1) {
         heur::trace(tsp, kTraceInner, u"Breadth zero, returning to previous level");
         *improved = 0;
-        return 0;
+        return ZT_OK;
     }
     uint32_t st = lkPromisingNodes(tsp, tour, position, base, breadth[level], candNodes[level],
                                    candWeights[level], *direction);
-    if (st != 0) return st;
+    if (st != ZT_OK) return st;
     for (int32_t i = 0; i < breadth[level]; ++i) {
         if (heur::tracing(tsp, kTraceInner))
             heur::trace(tsp, kTraceInner, u"Real length = %g",
@@ -324,18 +342,12 @@ uint32_t lkStep(TspProblem *tsp, int32_t base, int32_t *tour, int32_t *position,
         const int32_t p2a = view.pred(a);
         const int32_t n2b = view.succ(base);
         heur::trace(tsp, kTraceInner, u"prev2a = %d next2base = %d", p2a, n2b);
-        const double w1 = dist(tsp, base, n2b, &st);
-        if (st != 0) return st;
-        const double w2 = dist(tsp, n2b, a, &st);
-        if (st != 0) return st;
-        if (w2 >= kBig || gain + w1 - w2 < 0) continue;
-        const double w3 = dist(tsp, a, p2a, &st);
-        if (st != 0) return st;
-        const double w4 = dist(tsp, base, p2a, &st);
-        if (st != 0) return st;
-        if (w4 >= kBig) continue;
-        const double g = ((w1 - w4) - w2) + w3;
-        heur::trace(tsp, kTraceInner, u"g=%g w1=%g w2=%g w3=%g w4=%g", g, w1, w2, w3, w4);
+        LevelFlip f;
+        st = levelFlip(tsp, base, n2b, a, p2a, gain, &f);
+        if (st != ZT_OK) return st;
+        if (!f.usable) continue;
+        const double g = f.g;
+        heur::trace(tsp, kTraceInner, u"g=%g w1=%g w2=%g w3=%g w4=%g", g, f.w1, f.w2, f.w3, f.w4);
         lkFlip(tour, position, n, n2b, p2a, direction);
         if (heur::tracing(tsp, kTraceInner)) {
             heur::trace(tsp, kTraceInner, u"Tour after flip");
@@ -346,20 +358,20 @@ uint32_t lkStep(TspProblem *tsp, int32_t base, int32_t *tour, int32_t *position,
         if (gain + g > 1e-6) {
             heur::trace(tsp, kTraceDetail, u"LK: Found tour with length %g", *length);
             *improved = 1;
-            return 0;
+            return ZT_OK;
         }
         if (flips->count >= flips->capacity) return ZT_E_INVALID;
         flips->entries[flips->count++] = static_cast<int32_t>(heur::pairIndex(n2b, p2a));
         st = lkStep(tsp, base, tour, position, level + 1, gain + g, breadth, flips, improved,
                     length, direction, candNodes, candWeights);
-        if (st != 0) return st;
+        if (st != ZT_OK) return st;
         if (flips->count <= 0) return ZT_E_INVALID;
         flips->entries[--flips->count] = -1;
-        if (*improved == 1) return 0;
+        if (*improved == 1) return ZT_OK;
         lkFlip(tour, position, n, p2a, n2b, direction);
         *length += g;
     }
-    return 0;
+    return ZT_OK;
 }
 
 uint32_t Heur_LkRun(TspProblem *tsp, int32_t *tour, double *length, int32_t *interrupted,
@@ -375,9 +387,9 @@ uint32_t Heur_LkRunSearch(TspProblem *tsp, int32_t *tour, double *length, int32_
         interrupted == nullptr || improved == nullptr)
         return ZT_E_INVALID;
 
-    uint32_t st = 0;
+    uint32_t st = ZT_OK;
     RunTimer *timer = RunTimer_Create(tsp->env, &st);
-    if (timer == nullptr) return st != 0 ? st : ZT_E_NOMEM;
+    if (timer == nullptr) return st != ZT_OK ? st : ZT_E_NOMEM;
     RunTimer_Start(timer);
 
     const int32_t n = heur::nodeCount(tsp);
@@ -397,7 +409,7 @@ uint32_t Heur_LkRunSearch(TspProblem *tsp, int32_t *tour, double *length, int32_
     };
     if (n < 4) {
         heur::trace(tsp, kTraceDetail, u"Instance too small for Lin-Kernighan Heuristic.");
-        return finish(0);
+        return finish(ZT_OK);
     }
 
     heur::trace(tsp, kTraceDetail, u"Starting tour has length: %10.8f", *length);
@@ -448,7 +460,7 @@ uint32_t Heur_LkRunSearch(TspProblem *tsp, int32_t *tour, double *length, int32_
                                   &stepImproved, length, &direction, candNodes, candWeights)
                          : fastChain(tsp, base, tour, position, n, &stepImproved, length,
                                      &direction, candNodes, candWeights);
-            if (st != 0) return finish(st);
+            if (st != ZT_OK) return finish(st);
             if (stepImproved != 0) {
                 sweepImproved = true;
                 if (heur::tracing(tsp, kTraceInner)) {
@@ -467,7 +479,7 @@ uint32_t Heur_LkRunSearch(TspProblem *tsp, int32_t *tour, double *length, int32_
     } else {
         heur::trace(tsp, kTraceSteps, u"Lin-Kernighan did not improve the solution.");
     }
-    return finish(0);
+    return finish(ZT_OK);
 }
 
 }  // namespace zt

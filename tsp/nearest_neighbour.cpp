@@ -42,27 +42,27 @@ uint32_t offer(TspProblem *tsp, const int32_t *tour, double tourLength, int32_t 
     const double v = tourLength + heur::objOffset(tsp);
     if (!(v < tsp->heurBestSol)) {
         heur::trace(tsp, kTraceDetail, notBetterLine(phase), start, v);
-        return 0;
+        return ZT_OK;
     }
     double vectorLength = 0.0;
     int32_t valid = 1;
     const uint32_t st = heur::sequenceToVector(tsp, tour, tsp->workX, &vectorLength, &valid);
-    if (st != 0) return st;
-    if (valid == 0) return 0;  // not a tour of the graph: nothing to offer
+    if (st != ZT_OK) return st;
+    if (valid == 0) return ZT_OK;  // not a tour of the graph: nothing to offer
     if (!heur::withinBounds(tsp, tsp->workX)) {
         heur::trace(tsp, kTraceSummary, u"Some col bound violated");
-        return 0;
+        return ZT_OK;
     }
     // The kept length is the one of the links kept (on two nodes the way
     // back takes the other link).
     const double kept = vectorLength + heur::objOffset(tsp);
     if (!(kept < tsp->heurBestSol)) {
         heur::trace(tsp, kTraceDetail, notBetterLine(phase), start, kept);
-        return 0;
+        return ZT_OK;
     }
     heur::acceptWorkX(tsp, kept);
     heur::trace(tsp, kTraceSummary, acceptedLine(phase), start, tsp->heurBestSol);
-    return 0;
+    return ZT_OK;
 }
 
 // Everything after a constructed path: closing, acceptance, 2-opt and
@@ -76,38 +76,38 @@ uint32_t closeAndImprove(TspProblem *tsp, int32_t *stop, int32_t start, int32_t 
                                          : u"Minimum Degree heuristic (s=%3d) tour: NONE";
     if (!built) {
         heur::trace(tsp, kTraceDetail, none, start);
-        return 0;
+        return ZT_OK;
     }
-    uint32_t st = 0;
+    uint32_t st = ZT_OK;
     const GraphLink *closing = Tsp_TourLink(tsp->graph, tour[n - 1], start, nullptr, &st);
-    if (st != 0) return st;
+    if (st != ZT_OK) return st;
     if (closing == nullptr) {
         heur::trace(tsp, kTraceDetail, none, start);
-        return 0;
+        return ZT_OK;
     }
     double tourLength = length + heur::linkWeight(closing, tsp->graph);
     st = offer(tsp, tour, tourLength, start, phase);
-    if (st != 0) return st;
+    if (st != ZT_OK) return st;
 
     heur::trace(tsp, kTraceDetail, u"Start IP %8.3f", heur::solveCpu(tsp));
     int32_t improved = 0;
     st = HeurIntersectingPair(tsp, tour, &tourLength, stop, &improved);
-    if (st != 0) return st;
-    if (*stop != 0) return 0;
+    if (st != ZT_OK) return st;
+    if (*stop != 0) return ZT_OK;
     heur::trace(tsp, kTraceDetail, u"Done IP %8.3f", heur::solveCpu(tsp));
     if (improved != 0) {
         st = offer(tsp, tour, tourLength, start, Phase::TwoOpt);
-        if (st != 0) return st;
+        if (st != ZT_OK) return st;
     }
 
     heur::trace(tsp, kTraceDetail, u"Start LK %8.3f", heur::solveCpu(tsp));
     improved = 0;
     st = Heur_LkRun(tsp, tour, &tourLength, stop, &improved);
-    if (st != 0) return st;
-    if (*stop != 0) return 0;
+    if (st != ZT_OK) return st;
+    if (*stop != 0) return ZT_OK;
     heur::trace(tsp, kTraceDetail, u"Done LK %8.3f", heur::solveCpu(tsp));
     if (improved != 0) return offer(tsp, tour, tourLength, start, Phase::LinKernighan);
-    return 0;
+    return ZT_OK;
 }
 
 bool usable(const TspProblem *tsp, const int32_t *stop, int32_t start) {
@@ -232,9 +232,9 @@ uint32_t HeurMinDegree(TspProblem *tsp, int32_t *stop, int32_t start) noexcept {
             built = false;
             break;
         }
-        uint32_t st = 0;
+        uint32_t st = ZT_OK;
         const GraphLink *link = Tsp_TourLink(graph, c, best, nullptr, &st);
-        if (st != 0) return st;
+        if (st != ZT_OK) return st;
         tour[size] = best;
         visited[best] = 1;
         length += heur::linkWeight(link, graph);

@@ -38,20 +38,20 @@ uint32_t addTour(Merge &merge, GraphLink *const *links, int32_t n, bool best) {
         if (link == nullptr) continue;
         int32_t u = 0, v = 0;
         uint32_t st = GraphLink_EndIds(link, &u, &v);
-        if (st != 0) return st;
+        if (st != ZT_OK) return st;
         const double w = heur::linkWeight(link, graph);
         heur::trace(merge.tsp, kTraceFiles, u"merge graph u:%d v:%d wt:%g", u, v, w);
         GraphLink *made = Graph_AddLink(merge.graph, u, v, &st);
         if (st == static_cast<uint32_t>(-1)) continue;  // the pair is in the merge graph already
-        if (st != 0) return st;
+        if (st != ZT_OK) return st;
         st = GraphLink_SetWeight(made, merge.graph, w);
-        if (st != 0) return st;
+        if (st != ZT_OK) return st;
         if (best) {
             st = GraphLink_SetAttr70(made, merge.graph, 1.0);
-            if (st != 0) return st;
+            if (st != ZT_OK) return st;
         }
     }
-    return 0;
+    return ZT_OK;
 }
 
 }  // namespace
@@ -70,12 +70,12 @@ uint32_t TourMergeT(TspProblem *tsp, int32_t *stop) noexcept {
         heur::trace(tsp, kTraceSummary, u"pool sol i:%d obj:%g", i, pool.lengths[i]);
         if (pool.lengths[i] < pool.lengths[best]) best = i;
     }
-    if (!(pool.lengths[best] < DBL_MAX)) return 0;
+    if (!(pool.lengths[best] < DBL_MAX)) return ZT_OK;
 
     Merge merge(tsp);
-    uint32_t st = 0;
+    uint32_t st = ZT_OK;
     merge.spec = GraphSpec_Create(tsp->env, &st);
-    if (merge.spec == nullptr) return st != 0 ? st : ZT_E_NOMEM;
+    if (merge.spec == nullptr) return st != ZT_OK ? st : ZT_E_NOMEM;
     merge.spec->nodeHint = n;
     merge.spec->linkHint = n <= INT32_MAX / 3 ? 3 * n : INT32_MAX;
     merge.spec->linkWeight = 1;
@@ -83,18 +83,18 @@ uint32_t TourMergeT(TspProblem *tsp, int32_t *stop) noexcept {
     merge.spec->reqComponents = 1;
     merge.spec->reqUndirectedComponents = 1;
     merge.graph = Graph_Create(merge.spec, n, &st);
-    if (merge.graph == nullptr) return st != 0 ? st : ZT_E_NOMEM;
+    if (merge.graph == nullptr) return st != ZT_OK ? st : ZT_E_NOMEM;
 
     st = addTour(merge, pool.tours[best], n, true);
-    if (st != 0) return st;
+    if (st != ZT_OK) return st;
     for (int32_t i = 0; i < kTourPoolSize; ++i) {
         if (i == best || !(pool.lengths[i] < DBL_MAX) || pool.tours[i] == nullptr) continue;
         st = addTour(merge, pool.tours[i], n, false);
-        if (st != 0) return st;
+        if (st != ZT_OK) return st;
     }
 
     const double remaining = o->maxTime - heur::elapsed(tsp);
-    if (remaining <= 0.0) return 0;
+    if (remaining <= 0.0) return ZT_OK;
 
     merge.options = TspOptions_Create(tsp->env, &st);
     if (merge.options == nullptr) return ZT_E_NOMEM;
@@ -127,25 +127,25 @@ uint32_t TourMergeT(TspProblem *tsp, int32_t *stop) noexcept {
         so->milp3190 = -1;
         merge.sub = Tsp_Solve(merge.graph, so, &st);
     }
-    if (st != 0) return st;
+    if (st != ZT_OK) return st;
     if (merge.sub == nullptr) return ZT_E_INVALID;
     heur::trace(tsp, kTraceSummary, u"End TOUR MERGE heuristic solve");
     const TspProblem *sub = merge.sub;
     if (sub->numSolutions == 0 || sub->solStepFrom == nullptr || sub->solStepTo == nullptr)
-        return 0;
+        return ZT_OK;
 
     double *x = tsp->workX;
     std::memset(x, 0, static_cast<size_t>(heur::linkCount(tsp)) * sizeof(double));
     for (int32_t i = 0; i < n; ++i) {
         const GraphLink *link =
             Tsp_TourLink(tsp->graph, sub->solStepFrom[i], sub->solStepTo[i], nullptr, &st);
-        if (st != 0) return st;
+        if (st != ZT_OK) return st;
         if (link == nullptr) return ZT_E_INVALID;  // every merge-graph pair is a link of the graph
         x[heur::linkIndex(tsp, link)] = 1.0;
     }
     if (!heur::withinBounds(tsp, x)) {
         heur::trace(tsp, kTraceSummary, u"Some col bound violated");
-        return 0;
+        return ZT_OK;
     }
     if (sub->objValue < tsp->heurBestSol) {
         heur::trace(tsp, kTraceSummary, u"Tour merging tour*: %10g from %10g", sub->objValue,
@@ -160,29 +160,29 @@ uint32_t TourMergeT(TspProblem *tsp, int32_t *stop) noexcept {
     if (seq == nullptr) return ZT_E_NOMEM;
     double tourLength = 0.0;
     st = Tsp_LinkVectorToTour(tsp, x, seq, &tourLength);
-    if (st != 0) return st;
+    if (st != ZT_OK) return st;
     tourLength = sub->objValue - o->objOffset;
     int32_t improved = 0;
     st = Heur_LkRun(tsp, seq, &tourLength, stop, &improved);
-    if (st != 0) return st;
+    if (st != ZT_OK) return st;
     if (improved != 0 && tourLength + o->objOffset < tsp->heurBestSol) {
         double vectorLength = 0.0;
         int32_t valid = 1;
         st = heur::sequenceToVector(tsp, seq, x, &vectorLength, &valid);
-        if (st != 0) return st;
-        if (valid == 0) return 0;
+        if (st != ZT_OK) return st;
+        if (valid == 0) return ZT_OK;
         if (!heur::withinBounds(tsp, x)) {
             heur::trace(tsp, kTraceSummary, u"Some col bound violated");
-            return 0;
+            return ZT_OK;
         }
         // The kept length is the one of the links kept.
-        if (!(vectorLength + o->objOffset < tsp->heurBestSol)) return 0;
+        if (!(vectorLength + o->objOffset < tsp->heurBestSol)) return ZT_OK;
         tsp->heurBestSol = vectorLength + o->objOffset;
         heur::copyVector(tsp, tsp->bestTourX, x);
         heur::trace(tsp, kTraceSummary, u"Lin-Kernighan heuristic (improve tourmerge) tour*: %10g",
                     tsp->heurBestSol);
     }
-    return 0;
+    return ZT_OK;
 }
 
 }  // namespace zt

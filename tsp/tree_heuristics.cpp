@@ -30,17 +30,17 @@ int32_t treeCount(const TreeSolve &tree) {
 }
 
 uint32_t solveTree(TspProblem *tsp, TreeSolve *tree, bool degreeLimit) {
-    uint32_t st = 0;
+    uint32_t st = ZT_OK;
     tree->options = MstOptions_Create(tsp->env, &st);
-    if (tree->options == nullptr) return st != 0 ? st : ZT_E_NOMEM;
+    if (tree->options == nullptr) return st != ZT_OK ? st : ZT_E_NOMEM;
     if (degreeLimit) MstOptions_SetDegree2Limit(tree->options, 1);
     // The travelling salesman's rule for the interrupt check holds inside.
     MstOptions_SetInterruptNeedsArgument(tree->options, 1);
     st = MstOptions_SetInt(tree->options, ZT_OPT_LOG_LEVEL, tsp->options->traceLevel);
-    if (st != 0) return st;
+    if (st != ZT_OK) return st;
     tree->result = GraphMst_Solve(tsp->graph, nullptr, tree->options, &st);
-    if (st != 0) return st;
-    return tree->result != nullptr ? 0 : ZT_E_INVALID;
+    if (st != ZT_OK) return st;
+    return tree->result != nullptr ? ZT_OK : ZT_E_INVALID;
 }
 
 // Lin-Kernighan on the sequence of a candidate of length tourLength, and the
@@ -50,29 +50,29 @@ uint32_t improve(TspProblem *tsp, int32_t *stop, int32_t *seq, double tourLength
                  std::u16string_view accepted, std::u16string_view notBetter) {
     int32_t improved = 0;
     uint32_t st = Heur_LkRun(tsp, seq, &tourLength, stop, &improved);
-    if (st != 0) return st;
-    if (improved == 0) return 0;
+    if (st != ZT_OK) return st;
+    if (improved == 0) return ZT_OK;
     const double v = tourLength + heur::objOffset(tsp);
     if (!(v < tsp->heurBestSol)) {
         if (!notBetter.empty()) heur::trace(tsp, kTraceDetail, notBetter, s, v);
-        return 0;
+        return ZT_OK;
     }
     double vectorLength = 0.0;
     int32_t valid = 1;
     st = heur::sequenceToVector(tsp, seq, tsp->workX, &vectorLength, &valid);
-    if (st != 0) return st;
-    if (valid == 0) return 0;
+    if (st != ZT_OK) return st;
+    if (valid == 0) return ZT_OK;
     if (!heur::withinBounds(tsp, tsp->workX)) {
         heur::trace(tsp, kTraceSummary, u"Some col bound violated");
-        return 0;
+        return ZT_OK;
     }
     // The kept length is the one of the links kept.
-    if (!(vectorLength + heur::objOffset(tsp) < tsp->heurBestSol)) return 0;
+    if (!(vectorLength + heur::objOffset(tsp) < tsp->heurBestSol)) return ZT_OK;
     heur::acceptWorkX(tsp, vectorLength + heur::objOffset(tsp));
     if (s >= 0) heur::trace(tsp, kTraceSummary, accepted, s, tsp->heurBestSol);
     else
         heur::trace(tsp, kTraceSummary, accepted, tsp->heurBestSol);
-    return 0;
+    return ZT_OK;
 }
 
 bool usable(const TspProblem *tsp, const int32_t *stop) {
@@ -82,7 +82,7 @@ bool usable(const TspProblem *tsp, const int32_t *stop) {
 
 }  // namespace
 
-int32_t Tsp_AppendVisitedNode(Graph *graph, GraphNode *node, void *visitList) {
+int32_t Tsp_AppendVisitedNode(Graph *graph, GraphNode *node, void *visitList) noexcept {
     (void)graph;
     auto *list = static_cast<TspVisitList *>(visitList);
     list->nodes[list->count++] = node->index;
@@ -94,11 +94,11 @@ uint32_t HeurMinSpanT(TspProblem *tsp, int32_t *stop, int32_t nStarts) noexcept 
     const int32_t n = heur::nodeCount(tsp);
     TreeSolve tree;
     uint32_t st = solveTree(tsp, &tree, false);
-    if (st != 0) return st;
+    if (st != ZT_OK) return st;
 
     // The tree as a graph of its own, for the undirected depth-first walk.
     GraphSpec *spec = GraphSpec_Create(tsp->env, &st);
-    if (spec == nullptr) return st != 0 ? st : ZT_E_NOMEM;
+    if (spec == nullptr) return st != ZT_OK ? st : ZT_E_NOMEM;
     Graph *treeGraph = nullptr;
     heur::Scratch scratch(tsp);
     auto cleanup = [&](uint32_t status) {
@@ -110,11 +110,11 @@ uint32_t HeurMinSpanT(TspProblem *tsp, int32_t *stop, int32_t nStarts) noexcept 
     spec->nodeHint = n;
     spec->linkHint = n;
     treeGraph = Graph_Create(spec, n, &st);
-    if (treeGraph == nullptr) return cleanup(st != 0 ? st : ZT_E_NOMEM);
+    if (treeGraph == nullptr) return cleanup(st != ZT_OK ? st : ZT_E_NOMEM);
     for (int32_t i = 0, count = treeCount(tree); i < count; ++i) {
         const MstTreeLink link = MstResult_TreeLink(tree.result, i);
         Graph_AddLink(treeGraph, link.tail, link.head, &st);
-        if (st != 0) return cleanup(st);
+        if (st != ZT_OK) return cleanup(st);
     }
     TspVisitList list{scratch.take<int32_t>(static_cast<uint64_t>(n), false), 0};
     if (list.nodes == nullptr) return cleanup(ZT_E_NOMEM);
@@ -125,18 +125,18 @@ uint32_t HeurMinSpanT(TspProblem *tsp, int32_t *stop, int32_t nStarts) noexcept 
     for (int32_t s = 0; s < nStarts && s < n; ++s) {
         if (heur::interrupted(tsp)) {
             *stop = 1;
-            return cleanup(0);
+            return cleanup(ZT_OK);
         }
-        if (heur::timeUp(tsp)) return cleanup(0);
+        if (heur::timeUp(tsp)) return cleanup(ZT_OK);
         list.count = 0;
         st = GraphUDFS_TraverseFrom(treeGraph, &visitor, s, &list);
-        if (st != 0) return cleanup(st);
+        if (st != ZT_OK) return cleanup(st);
         if (list.count != n) return cleanup(ZT_E_INVALID);  // the walk reaches every node
 
         double tourLength = 0.0;
         int32_t valid = 1;
         st = heur::sequenceToVector(tsp, list.nodes, tsp->workX, &tourLength, &valid);
-        if (st != 0) return cleanup(st);
+        if (st != ZT_OK) return cleanup(st);
         heur::trace(tsp, kTraceSteps, u"MST DFS i:%d isValid:%d tourLen:%g", s, valid, tourLength);
         if (valid == 0) continue;
         if (!heur::withinBounds(tsp, tsp->workX)) {
@@ -154,10 +154,10 @@ uint32_t HeurMinSpanT(TspProblem *tsp, int32_t *stop, int32_t nStarts) noexcept 
         st = improve(tsp, stop, list.nodes, tourLength, s,
                      u"Lin-Kernighan heuristic MST (s=%3d) tour*: %10g",
                      u"Lin-Kernighan heuristic MST (s=%3d) tour : %10g");
-        if (st != 0) return cleanup(st);
-        if (*stop != 0) return cleanup(0);
+        if (st != ZT_OK) return cleanup(st);
+        if (*stop != 0) return cleanup(ZT_OK);
     }
-    return cleanup(0);
+    return cleanup(ZT_OK);
 }
 
 uint32_t HeurMinSpan2T(TspProblem *tsp, int32_t *stop) noexcept {
@@ -166,9 +166,9 @@ uint32_t HeurMinSpan2T(TspProblem *tsp, int32_t *stop) noexcept {
     const int32_t n = heur::nodeCount(tsp);
     TreeSolve tree;
     uint32_t st = solveTree(tsp, &tree, true);
-    if (st != 0) return st;
+    if (st != ZT_OK) return st;
     const int32_t links = treeCount(tree);
-    if (n < 2 || links != n - 1) return 0;
+    if (n < 2 || links != n - 1) return ZT_OK;
 
     heur::Scratch scratch(tsp);
     int32_t *count = scratch.take<int32_t>(static_cast<uint64_t>(n), true);
@@ -181,7 +181,7 @@ uint32_t HeurMinSpan2T(TspProblem *tsp, int32_t *stop) noexcept {
     int32_t ends[2] = {-1, -1};
     for (int32_t v = 0, found = 0; v < n && found < 2; ++v)
         if (count[v] == 1) ends[found++] = v;
-    if (ends[1] < 0) return 0;
+    if (ends[1] < 0) return ZT_OK;
 
     double *x = tsp->workX;
     std::memset(x, 0, static_cast<size_t>(heur::linkCount(tsp)) * sizeof(double));
@@ -192,22 +192,22 @@ uint32_t HeurMinSpan2T(TspProblem *tsp, int32_t *stop) noexcept {
         link = accepted.handle != nullptr
                    ? accepted.handle
                    : Tsp_TourLink(graph, accepted.tail, accepted.head, nullptr, &st);
-        if (st != 0) return st;
-        if (link == nullptr) return 0;
+        if (st != ZT_OK) return st;
+        if (link == nullptr) return ZT_OK;
         x[heur::linkIndex(tsp, link)] = 1.0;
         tourLength += heur::linkWeight(link, graph);
     }
     // On two nodes the path is one link and the tour closes over another.
     const GraphLink *closing = Tsp_TourLink(graph, ends[0], ends[1], n == 2 ? link : nullptr, &st);
-    if (st != 0) return st;
-    if (closing == nullptr) return 0;
+    if (st != ZT_OK) return st;
+    if (closing == nullptr) return ZT_OK;
     x[heur::linkIndex(tsp, closing)] = 1.0;
     tourLength += heur::linkWeight(closing, graph);
 
-    if (heur::timeUp(tsp)) return 0;
+    if (heur::timeUp(tsp)) return ZT_OK;
     if (!heur::withinBounds(tsp, x)) {
         heur::trace(tsp, kTraceSummary, u"Some col bound violated");
-        return 0;
+        return ZT_OK;
     }
     const double v = tourLength + heur::objOffset(tsp);
     if (v < tsp->heurBestSol) {
@@ -218,7 +218,7 @@ uint32_t HeurMinSpan2T(TspProblem *tsp, int32_t *stop) noexcept {
     // The path as a node sequence from node 0 (the counts are not needed any more).
     int32_t *seq = count;
     st = Tsp_LinkVectorToTour(tsp, tsp->workX, seq, &tourLength);
-    if (st != 0) return st;
+    if (st != ZT_OK) return st;
     return improve(tsp, stop, seq, tourLength, -1, u"Lin-Kernighan heuristic MST2 tour*: %10g",
                    u"");
 }

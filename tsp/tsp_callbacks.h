@@ -28,11 +28,11 @@ inline int32_t callbackAnswer(uint32_t status) {
 
 // Accepts an integral candidate only when its support is connected.
 int32_t TSPcb_IsFeasible(ZtMilpCallbackCtx *ctx, void *problem, double value, const double *x,
-                         int32_t *feasible);
+                         int32_t *feasible) noexcept;
 // Separates subtour cuts from components or minimum cuts of the LP support
 // and asks for a restart when many columns are fixed to 0.
-int32_t TSPcb_CutGenerate(ZtMilpCallbackCtx *ctx, void *problem);
+int32_t TSPcb_CutGenerate(ZtMilpCallbackCtx *ctx, void *problem) noexcept;
 // The abort function handed to the solver when a restart is asked for.
-int32_t TSPcb_StopSolve();
+int32_t TSPcb_StopSolve() noexcept;
 
 }  // namespace zt

@@ -47,7 +47,8 @@ int32_t cutSide(TspProblem *p, const int32_t *sides) {
 int32_t requestRestart(TspProblem *p, ZtMilpCallbackCtx *ctx, int32_t nFixed0, int32_t nCols,
                        const double *lower, const double *upper) {
     const int32_t mode = 0;
-    if (const uint32_t a = ctx->model->SetAbortCallback(ctx, &mode, TSPcb_StopSolve); a != 0)
+    if (const uint32_t a = ctx->model->SetAbortCallback(ctx, &mode, TSPcb_StopSolve);
+        a != ZT_MILP_OK)
         return static_cast<int32_t>(a);
     p->nFixed0 = nFixed0;
     if (Tsp_MakeBoundArray(p, &TspProblem::colLB, 0.0) == nullptr ||
@@ -67,7 +68,7 @@ int32_t requestRestart(TspProblem *p, ZtMilpCallbackCtx *ctx, int32_t nFixed0, i
 
 }  // namespace
 
-int32_t TSPcb_StopSolve() { return kStopSolve; }
+int32_t TSPcb_StopSolve() noexcept { return kStopSolve; }
 
 int32_t TSPcb_AddSubtourCut(TspProblem *p, const int32_t *nodes, int32_t size) noexcept {
     const Graph *g = p->graph;
@@ -110,21 +111,21 @@ int32_t TSPcb_AddSubtourCut(TspProblem *p, const int32_t *nodes, int32_t size) n
     int32_t rowStatus = 0;
     const uint32_t answer =
         s->model->AddCut(s, sense, rhs, count, p->cutIndex, p->cutValue, 0, nullptr, &rowStatus);
-    if (answer != 0) return static_cast<int32_t>(answer);
+    if (answer != ZT_MILP_OK) return static_cast<int32_t>(answer);
     if (rowStatus == ZT_MILP_CUT_NO_MEMORY) return kTspCbNoMemory;
     if (rowStatus == ZT_MILP_CUT_BAD_ROW || rowStatus == ZT_MILP_CUT_NOT_NOW) return kTspCbFailed;
     return kTspCbDone;
 }
 
-int32_t TSPcb_CutGenerate(ZtMilpCallbackCtx *ctx, void *user) {
+int32_t TSPcb_CutGenerate(ZtMilpCallbackCtx *ctx, void *user) noexcept {
     auto *p = static_cast<TspProblem *>(user);
     TspOptions *o = p->options;
     RunTimer_Start(p->cbTimer);
     int32_t nCols = 0;
     const double *x = nullptr;
-    if (const uint32_t a = ctx->model->GetColumnCount(ctx, &nCols); a != 0)
+    if (const uint32_t a = ctx->model->GetColumnCount(ctx, &nCols); a != ZT_MILP_OK)
         return static_cast<int32_t>(a);
-    if (const uint32_t a = ctx->model->GetLpSolution(ctx, &x); a != 0)
+    if (const uint32_t a = ctx->model->GetLpSolution(ctx, &x); a != ZT_MILP_OK)
         return static_cast<int32_t>(a);
     if (tracing(p, kTraceSteps)) {
         reportText(p->env, ZT_SEV_TRACE, u"<--- TSPcb_CutGenerate:");
@@ -147,7 +148,8 @@ int32_t TSPcb_CutGenerate(ZtMilpCallbackCtx *ctx, void *user) {
         const int32_t cuts = std::min(c, o->maxCuts);
         for (int32_t k = 0; k < cuts; ++k) {
             const int32_t size = componentNodes(p, k);
-            if (const int32_t a = TSPcb_AddSubtourCut(p, p->cutNodes, size); a != 0) return a;
+            if (const int32_t a = TSPcb_AddSubtourCut(p, p->cutNodes, size); a != kTspCbDone)
+                return a;
             ++added;
         }
     } else {
@@ -157,9 +159,9 @@ int32_t TSPcb_CutGenerate(ZtMilpCallbackCtx *ctx, void *user) {
             MinCutResult_Destroy(cuts);
             return callbackAnswer(status != ZT_OK ? status : ZT_E_NOMEM);
         }
-        int32_t failed = 0, held = 0;
+        int32_t failed = kTspCbDone, held = 0;
         MinCutResult_GetInt(cuts, ZT_RES_COUNT1, &held);
-        for (int32_t r = 0; r < held && failed == 0; ++r) {
+        for (int32_t r = 0; r < held && failed == kTspCbDone; ++r) {
             const MinCutView cut = MinCutResult_CutView(cuts, r);
             const int32_t size = cutSide(p, cut.sides);
             if (tracing(p, kTraceSteps)) {
@@ -171,22 +173,22 @@ int32_t TSPcb_CutGenerate(ZtMilpCallbackCtx *ctx, void *user) {
             }
             if (cut.value < kCutBelow) {
                 failed = TSPcb_AddSubtourCut(p, p->cutNodes, size);
-                if (failed == 0) ++added;
+                if (failed == kTspCbDone) ++added;
             }
         }
         MinCutResult_Destroy(cuts);
-        if (failed != 0) return failed;
+        if (failed != kTspCbDone) return failed;
     }
     int32_t progress = 0;
-    if (const uint32_t a = ctx->model->GetProgressCount(ctx, &progress); a != 0)
+    if (const uint32_t a = ctx->model->GetProgressCount(ctx, &progress); a != ZT_MILP_OK)
         return static_cast<int32_t>(a);
     const int64_t step = static_cast<int64_t>(progress) + 1;
     if (o->restartMode != kTspRestartOff && step <= o->fixCheckLimit && nCols > 0) {
         const double *lower = nullptr;
         const double *upper = nullptr;
-        if (const uint32_t a = ctx->model->GetColumnLower(ctx, &lower); a != 0)
+        if (const uint32_t a = ctx->model->GetColumnLower(ctx, &lower); a != ZT_MILP_OK)
             return static_cast<int32_t>(a);
-        if (const uint32_t a = ctx->model->GetColumnUpper(ctx, &upper); a != 0)
+        if (const uint32_t a = ctx->model->GetColumnUpper(ctx, &upper); a != ZT_MILP_OK)
             return static_cast<int32_t>(a);
         int32_t nFixed0 = 0, nFixed1 = 0;
         for (int32_t j = 0; j < nCols; ++j) {
@@ -206,7 +208,8 @@ int32_t TSPcb_CutGenerate(ZtMilpCallbackCtx *ctx, void *user) {
             // would hide better tours.  Only the root's bounds (its global
             // fixings) may reduce the graph.
             if (progress == 0 && static_cast<double>(nFixed0) / nCols > o->restartFrac) {
-                if (const int32_t a = requestRestart(p, ctx, nFixed0, nCols, lower, upper); a != 0)
+                if (const int32_t a = requestRestart(p, ctx, nFixed0, nCols, lower, upper);
+                    a != kTspCbDone)
                     return a;
             }
         }

@@ -47,10 +47,10 @@ uint32_t SetFracGraph(TspProblem *p, const double *x) noexcept {
 }
 
 int32_t TSPcb_IsFeasible(ZtMilpCallbackCtx *ctx, void *user, double value, const double *x,
-                         int32_t *feasible) {
+                         int32_t *feasible) noexcept {
     auto *p = static_cast<TspProblem *>(user);
     int32_t columns = 0;
-    if (const uint32_t a = ctx->model->GetColumnCount(ctx, &columns); a != 0)
+    if (const uint32_t a = ctx->model->GetColumnCount(ctx, &columns); a != ZT_MILP_OK)
         return static_cast<int32_t>(a);
     trace(p, kTraceSteps, u"<--- TSPcb_IsFeasible:");
     *feasible = 0;

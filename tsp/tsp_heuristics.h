@@ -88,7 +88,7 @@ struct TspVisitList {
     int32_t count;
 };
 // DiscoverVertex of the tree walk: appends the node to the TspVisitList.
-int32_t Tsp_AppendVisitedNode(Graph *graph, GraphNode *node, void *visitList);
+int32_t Tsp_AppendVisitedNode(Graph *graph, GraphNode *node, void *visitList) noexcept;
 
 // ---- tour merging (tour_merge.cpp)
 uint32_t TourMergeT(TspProblem *tsp, int32_t *stop) noexcept;
@@ -99,6 +99,6 @@ uint32_t TourMergeT(TspProblem *tsp, int32_t *stop) noexcept;
 // Answers 0, 1 out of memory, 2 another failure, or a failing context
 // query's status.
 int32_t TSPcb_HeurCallback(ZtMilpCallbackCtx *ctx, void *user, int32_t *found, double *value,
-                           double *x, int32_t *flag);
+                           double *x, int32_t *flag) noexcept;
 
 }  // namespace zt

@@ -92,9 +92,9 @@ GraphLink *Tsp_FindArc(const Graph *graph, int32_t tail, int32_t head, uint32_t 
 // ---- the few solver calls made outside the master problem (tsp_master.cpp,
 //      the one source that speaks to the solver's interface)
 void TspMilp_Destroy(void *milp) noexcept;
-int32_t TspMilp_SetJournal(void *milp, ZtJournal *journal) noexcept;
+uint32_t TspMilp_SetJournal(void *milp, ZtJournal *journal) noexcept;
 // ZtMilp.GetDoubleOption (key, &value).
-int32_t TspMilp_GetDoubleOption(void *milp, int32_t key, double *value) noexcept;
+uint32_t TspMilp_GetDoubleOption(void *milp, int32_t key, double *value) noexcept;
 
 // Answers of the solver's calls: 0 done, 1 out of memory, 2 bad data or no
 // instance; its solve answers 1 when it stopped early (aborted or out of
@@ -110,7 +110,7 @@ enum : int32_t {
 // The master-problem phase of the driver: its status, whether it took a
 // better solution from the solver, and the answer of its last solver call.
 struct MasterOutcome {
-    uint32_t status = 0;
+    uint32_t status = ZT_OK;
     bool tookSolverSolution = false;
     int32_t lastAnswer = 0;
 };

@@ -169,11 +169,11 @@ uint32_t buildTwoMatch(TspProblem *p, RunTimer *stepTimer, int32_t *lastAnswer, 
 uint32_t applySettings(TspProblem *p, double constant, int32_t *lastAnswer) {
     ZtMilp *s = solver(p->milp);
     TspOptions *o = p->options;
-    uint32_t answer = 0;
+    uint32_t answer = ZT_MILP_OK;
     auto ok = [&](uint32_t a) {
         answer = a;
         *lastAnswer = static_cast<int32_t>(a);
-        return a == 0;
+        return a == ZT_MILP_OK;
     };
     auto setInt = [&](int32_t key, int64_t v) { return ok(s->ops->SetIntOption(s, key, v)); };
     auto setDbl = [&](int32_t key, double v) { return ok(s->ops->SetDoubleOption(s, key, v)); };
@@ -276,14 +276,14 @@ void TspMilp_Destroy(void *milp) noexcept {
     if (milp != nullptr) solver(milp)->ops->Destroy(solver(milp));
 }
 
-int32_t TspMilp_SetJournal(void *milp, ZtJournal *journal) noexcept {
-    if (milp == nullptr) return kMilpBadData;
-    return static_cast<int32_t>(solver(milp)->model->SetJournal(solver(milp), journal));
+uint32_t TspMilp_SetJournal(void *milp, ZtJournal *journal) noexcept {
+    if (milp == nullptr) return ZT_MILP_INVALID;
+    return solver(milp)->model->SetJournal(solver(milp), journal);
 }
 
-int32_t TspMilp_GetDoubleOption(void *milp, int32_t key, double *value) noexcept {
-    if (milp == nullptr) return kMilpBadData;
-    return static_cast<int32_t>(solver(milp)->ops->GetDoubleOption(solver(milp), key, value));
+uint32_t TspMilp_GetDoubleOption(void *milp, int32_t key, double *value) noexcept {
+    if (milp == nullptr) return ZT_MILP_INVALID;
+    return solver(milp)->ops->GetDoubleOption(solver(milp), key, value);
 }
 
 MasterOutcome Tsp_RunMasterProblem(TspProblem *p, RunTimer *stepTimer) noexcept {
@@ -300,8 +300,8 @@ MasterOutcome Tsp_RunMasterProblem(TspProblem *p, RunTimer *stepTimer) noexcept 
     ZtMilp *s = solver(p->milp);
     auto query = [&](uint32_t answer) {
         out.lastAnswer = static_cast<int32_t>(answer);
-        if (answer != 0) out.status = ZT_E_INVALID;
-        return answer == 0;
+        if (answer != ZT_MILP_OK) out.status = ZT_E_INVALID;
+        return answer == ZT_MILP_OK;
     };
     p->milpRunning = 1;
     const uint32_t solved = s->ops->Solve(s);

@@ -10,6 +10,7 @@
 #include "frame/run_timer.h"
 #include "graph/graph_mem.h"
 #include "tsp/tsp_internal.h"
+#include "zt_milp.h"
 
 namespace zt {
 
@@ -80,12 +81,12 @@ uint32_t Tsp_AttachSolver(TspProblem *p) noexcept {
         int32_t status = 0;
         void *instance =
             p->milpModule->CreateInstance(p->milpModule, &status, "TSPMilpInst", 1, 3, 0, 0);
-        if (instance == nullptr || status != 0) {
+        if (instance == nullptr || static_cast<uint32_t>(status) != ZT_MILP_OK) {
             if (instance != nullptr) TspMilp_Destroy(instance);
             return ZT_E_INVALID;
         }
         p->milp = instance;
-        if (TspMilp_SetJournal(p->milp, p->env->journal) != 0) return ZT_E_INVALID;
+        if (TspMilp_SetJournal(p->milp, p->env->journal) != ZT_MILP_OK) return ZT_E_INVALID;
     }
     uint32_t status = ZT_OK;
     if (p->fracSpec == nullptr) {

@@ -293,7 +293,7 @@ uint32_t Tsp_GetTolerances(TspProblem *problem, double *feasTol, double *tol3020
         double value = item.option;
         if (IsMissing(value)) {
             if (problem->milp != nullptr) {
-                if (TspMilp_GetDoubleOption(problem->milp, item.key, &value) != 0)
+                if (TspMilp_GetDoubleOption(problem->milp, item.key, &value) != ZT_MILP_OK)
                     return ZT_E_INVALID;
             } else {
                 value = item.fallback;

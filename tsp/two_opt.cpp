@@ -53,14 +53,14 @@ uint32_t HeurIntersectingPair(TspProblem *tsp, int32_t *tour, double *length, in
         improved == nullptr)
         return ZT_E_INVALID;
     const int32_t n = heur::nodeCount(tsp);
-    if (tour == nullptr || n < 4) return 0;
+    if (tour == nullptr || n < 4) return ZT_OK;
 
     // The start node depends on n alone, except while the solver runs: then
     // its seed makes successive calls start elsewhere.
     uint64_t seed = static_cast<uint64_t>(n);
     if (tsp->milpRunning != 0) {
         int32_t solverSeed = 0;
-        if (Heur_SolverSeed(tsp, &solverSeed) != 0) return ZT_E_INVALID;
+        if (Heur_SolverSeed(tsp, &solverSeed) != ZT_OK) return ZT_E_INVALID;
         seed = static_cast<uint32_t>(solverSeed);
     }
     const uint32_t r = Rand_Next(&seed);
@@ -90,10 +90,10 @@ uint32_t HeurIntersectingPair(TspProblem *tsp, int32_t *tour, double *length, in
         if (v < 0 || v >= n || position[v] != -1) return ZT_E_INVALID;
         position[v] = i;
     }
-    uint32_t status = 0;
+    uint32_t status = ZT_OK;
     for (int32_t i = 0; i < n; ++i) {
         edge[i] = heur::distance(tsp, tour[i], tour[i + 1 < n ? i + 1 : 0], &status);
-        if (status != 0) return status;
+        if (status != ZT_OK) return status;
     }
     *improved = 0;
 
@@ -108,9 +108,9 @@ uint32_t HeurIntersectingPair(TspProblem *tsp, int32_t *tour, double *length, in
         heur::trace(tsp, kTraceDetail, u"IP iter=%d", pass);
         if (heur::interrupted(tsp)) {
             *interrupted = 1;
-            return 0;
+            return ZT_OK;
         }
-        if (heur::timeUp(tsp)) return 0;
+        if (heur::timeUp(tsp)) return ZT_OK;
 
         int32_t cont = 0;
         int32_t t1 = start;
@@ -193,7 +193,7 @@ uint32_t HeurIntersectingPair(TspProblem *tsp, int32_t *tour, double *length, in
         ++pass;
         if (cont == 0 || pass >= 30) break;
     }
-    return 0;
+    return ZT_OK;
 }
 
 }  // namespace zt
