@@ -291,8 +291,7 @@ void reduceRows(AssignResult *r, const Rows &rows, double tolerance, const Envir
             rows.keepRowCost(r, i, c1);
             colAssign[j1] = i;
             if (rewrite) monitor.rewritten();
-            else
-                ++k;
+            else ++k;
             if (k <= length && !monitor.afterRow(k)) break;
         }
         if (r->status == ZT_ASSIGNMENT_STATUS_INTERRUPTED) break;
@@ -787,8 +786,7 @@ int64_t findPair(const AssignResult *r, int32_t i, int32_t j) {
     while (lo < hi) {
         const int64_t mid = lo + (hi - lo) / 2;
         if (r->pairColumn[mid] < j) lo = mid + 1;
-        else
-            hi = mid;
+        else hi = mid;
     }
     return lo < r->pairStart[i] && r->pairColumn[lo] == j ? lo : -1;
 }
@@ -798,12 +796,10 @@ int64_t findPair(const AssignResult *r, int32_t i, int32_t j) {
 void reportBigMRows(const AssignResult *r, const Environment *env, int32_t count) {
     if (r->transposed) {
         if (count == 1) report<0x82fff2ebu>(env, ZT_SEV_NOTE, count);
-        else
-            report<0x82fff2e9u>(env, ZT_SEV_NOTE, count);
+        else report<0x82fff2e9u>(env, ZT_SEV_NOTE, count);
     } else {
         if (count == 1) report<0x82fff2ecu>(env, ZT_SEV_NOTE, count);
-        else
-            report<0x82fff2eau>(env, ZT_SEV_NOTE, count);
+        else report<0x82fff2eau>(env, ZT_SEV_NOTE, count);
     }
 }
 

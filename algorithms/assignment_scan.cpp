@@ -93,8 +93,7 @@ void reachWideRows(const AssignLowering &s, int32_t begin, int32_t stop) {
 
 void reachWide(const AssignLowering &s, int32_t begin, int32_t stop) {
     if (s.checkMissing) reachWideRows<true>(s, begin, stop);
-    else
-        reachWideRows<false>(s, begin, stop);
+    else reachWideRows<false>(s, begin, stop);
 }
 
 template <bool kCheckMissing>

@@ -262,12 +262,9 @@ BiConCompResult *GraphBiConComp_CalcComp(Graph *graph, BiConCompOptions *options
             const int32_t k = r->componentCount;
             const int32_t a = r->articulationCount;
             if (k == 1 && a >= 1) report<0x82fff220u>(env, ZT_SEV_NOTE, k, a);
-            else if (k == 1)
-                report<0x82fff221u>(env, ZT_SEV_NOTE, k, a);
-            else if (a == 1)
-                report<0x82fff222u>(env, ZT_SEV_NOTE, k, a);
-            else
-                report<0x82fff223u>(env, ZT_SEV_NOTE, k, a);
+            else if (k == 1) report<0x82fff221u>(env, ZT_SEV_NOTE, k, a);
+            else if (a == 1) report<0x82fff222u>(env, ZT_SEV_NOTE, k, a);
+            else report<0x82fff223u>(env, ZT_SEV_NOTE, k, a);
         }
     }
     if (timer != nullptr) {

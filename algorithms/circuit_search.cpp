@@ -587,8 +587,7 @@ struct CircuitContext {
             if (!linkWindow.holds(sum)) return;
         }
         if (options->store == 0) ++result->cycleCount;
-        else
-            result->cycleCount += static_cast<uint64_t>(GraphCycle_Store(k));
+        else result->cycleCount += static_cast<uint64_t>(GraphCycle_Store(k));
         if (status == ZT_OK && static_cast<int64_t>(result->cycleCount) >= options->countLimit)
             stop = ZT_CYCLES_STATUS_COUNT_LIMIT;
     }
@@ -598,8 +597,7 @@ struct CircuitContext {
     inline __attribute__((always_inline)) void closePlain(int32_t k) {
         if (k < options->minLength || k > options->maxLength) return;
         if (options->store == 0) ++result->cycleCount;
-        else
-            result->cycleCount += static_cast<uint64_t>(storeBytes(k));
+        else result->cycleCount += static_cast<uint64_t>(storeBytes(k));
         if (status == ZT_OK && static_cast<int64_t>(result->cycleCount) >= options->countLimit)
             stop = ZT_CYCLES_STATUS_COUNT_LIMIT;
     }
@@ -702,8 +700,7 @@ struct CircuitContext {
             if ((left[d] & 1) != 0) {
                 left[d] &= ~uint64_t{1};
                 if (plainClose) closePlain(depth);
-                else
-                    closeCycle(depth, -1);
+                else closeCycle(depth, -1);
                 closedAt[d] = true;
                 if (ended()) return;
             }

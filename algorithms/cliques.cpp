@@ -233,8 +233,7 @@ struct Search {
         int32_t s = f.ne + 1;
         while (s <= f.ce && adj.joined(f.fixp, f.old[s])) ++s;
         if (s > f.ce) f.reps = 0;
-        else
-            f.s = s;
+        else f.s = s;
     }
 
     // The search below one root whose neighbours (local numbers 0 to k-1,
@@ -614,8 +613,7 @@ CliqueResult *GraphClique_Solve(Graph *graph, CliqueOptions *options, uint32_t *
                  stop == ZT_CLIQUES_STATUS_TIME_LIMIT_NONE) &&
                 logWrites(logLevel, kLogSummary)) {
                 if (options->timeMeasure == 0) report<0x82fff0f6u>(env, ZT_SEV_NOTE);
-                else
-                    report<0x82fff0f7u>(env, ZT_SEV_NOTE);
+                else report<0x82fff0f7u>(env, ZT_SEV_NOTE);
             } else if (stop == ZT_CLIQUES_STATUS_COUNT_LIMIT && logWrites(logLevel, kLogSummary)) {
                 report<0x82fff3b2u>(env, ZT_SEV_NOTE);
             } else if (stop == ZT_CLIQUES_STATUS_STOPPED_FOUND ||
@@ -628,8 +626,7 @@ CliqueResult *GraphClique_Solve(Graph *graph, CliqueOptions *options, uint32_t *
         result->realSeconds = RunTimer_RealSeconds(runTimer);
         if (logWrites(logLevel, kLogDetail)) {
             if (result->count == 1) report<0x82fff3afu>(env, ZT_SEV_NOTE, result->count);
-            else
-                report<0x82fff3b0u>(env, ZT_SEV_NOTE, result->count);
+            else report<0x82fff3b0u>(env, ZT_SEV_NOTE, result->count);
         }
         if (logWrites(logLevel, kLogSummary))
             report<0x82fff3aeu>(env, ZT_SEV_NOTE, result->realSeconds, result->cpuSeconds);

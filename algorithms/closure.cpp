@@ -484,8 +484,7 @@ ClosureResult *GraphClosure_Solve(Graph *graph, ClosureOptions *options,
 
     RunTimer *timer = RunTimer_Create(env, &st);
     if (timer != nullptr) RunTimer_Start(timer);
-    else
-        st = ZT_E_NOMEM;
+    else st = ZT_E_NOMEM;
 
     const uint64_t slots = static_cast<uint64_t>(n > 0 ? n : 1);
     if (st == ZT_OK) {
@@ -563,8 +562,7 @@ ClosureResult *GraphClosure_Solve(Graph *graph, ClosureOptions *options,
                 if (other == nullptr ||
                     static_cast<uint32_t>(other->index) >= static_cast<uint32_t>(n))
                     st = ZT_E_INVALID;
-                else
-                    k += c.follows(link, node) ? 1 : 0;
+                else k += c.follows(link, node) ? 1 : 0;
             }
             c.followed[i] = k;
         }
@@ -649,10 +647,8 @@ uint32_t ClosureResult_GetInt(const ClosureResult *result, uint32_t id, int32_t 
 uint32_t ClosureResult_GetDouble(const ClosureResult *result, uint32_t id, double *value) noexcept {
     if (result == nullptr || value == nullptr) return ZT_E_INVALID;
     if (id == ZT_RES_CPU_SECONDS) *value = result->cpuSeconds;
-    else if (id == ZT_RES_REAL_SECONDS)
-        *value = result->realSeconds;
-    else
-        return ZT_E_INVALID;
+    else if (id == ZT_RES_REAL_SECONDS) *value = result->realSeconds;
+    else return ZT_E_INVALID;
     return ZT_OK;
 }
 

@@ -212,8 +212,7 @@ uint32_t buildGroups(const Graph *graph, int32_t n, Group group, PassWork &w) {
         if (!inRange(t) || !inRange(h)) return;
         entriesOf(group, t, h, [&](Entry e) {
             if (sliced) ++sliceStart[(e.key >> kSliceShift) + 1];
-            else
-                ++start[e.key + 1];
+            else ++start[e.key + 1];
         });
     });
     if (!whole) return ZT_E_INVALID;
@@ -231,8 +230,7 @@ uint32_t buildGroups(const Graph *graph, int32_t n, Group group, PassWork &w) {
         if (!inRange(t) || !inRange(h)) return;
         entriesOf(group, t, h, [&](Entry e) {
             if (sliced) pairs[sliceStart[e.key >> kSliceShift]++] = Graph_PackEnds(e.key, e.value);
-            else
-                preds[start[e.key]++] = e.value;
+            else preds[start[e.key]++] = e.value;
         });
     });
     if (sliced) {
@@ -515,10 +513,8 @@ uint32_t CoreResult_GetInt(const CoreResult *result, uint32_t id, int32_t *value
 uint32_t CoreResult_GetDouble(const CoreResult *result, uint32_t id, double *value) noexcept {
     if (result == nullptr || value == nullptr) return ZT_E_INVALID;
     if (id == ZT_RES_CPU_SECONDS) *value = result->cpuSeconds;
-    else if (id == ZT_RES_REAL_SECONDS)
-        *value = result->realSeconds;
-    else
-        return ZT_E_INVALID;
+    else if (id == ZT_RES_REAL_SECONDS) *value = result->realSeconds;
+    else return ZT_E_INVALID;
     return ZT_OK;
 }
 

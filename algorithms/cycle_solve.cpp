@@ -128,8 +128,7 @@ uint32_t solveFirst(Graph *graph, CycleOptions *options, CycleResult *kept, void
         // A count is told only of a search that ran: a graph the traversal
         // refused, or a solve without room to search, has none to tell.
         if (searched && result->cycleCount == 0) report<0x82fff235u>(env, ZT_SEV_NOTE);
-        else if (searched)
-            report<0x82fff234u>(env, ZT_SEV_NOTE);
+        else if (searched) report<0x82fff234u>(env, ZT_SEV_NOTE);
         reportTimes(env, options->logLevel, result != nullptr ? result->realSeconds : 0.0,
                     result != nullptr ? result->cpuSeconds : 0.0);
     }
@@ -245,8 +244,7 @@ uint32_t GraphCycle_RunWorker(Graph *graph, CycleResult *result, CycleOptions *o
     if (logWrites(logLevel, kLogSummary)) {
         if (stop == ZT_CYCLES_STATUS_TIME_LIMIT_FOUND || stop == ZT_CYCLES_STATUS_TIME_LIMIT_NONE) {
             if (options->timeMeasure == 0) report<0x82fff0f6u>(env, ZT_SEV_NOTE);
-            else
-                report<0x82fff0f7u>(env, ZT_SEV_NOTE);
+            else report<0x82fff0f7u>(env, ZT_SEV_NOTE);
         } else if (stop == ZT_CYCLES_STATUS_COUNT_LIMIT) {
             report<0x82fff231u>(env, ZT_SEV_NOTE);
         }
@@ -259,8 +257,7 @@ uint32_t GraphCycle_RunWorker(Graph *graph, CycleResult *result, CycleOptions *o
     // refused.
     const uint32_t answer = status;
     if (status == ZT_E_NOMEM) result->status = static_cast<int32_t>(ZT_E_NOMEM);
-    else if (status != ZT_OK)
-        result->status = ZT_CYCLES_STATUS_FAILED;
+    else if (status != ZT_OK) result->status = ZT_CYCLES_STATUS_FAILED;
     result->cpuSeconds = RunTimer_CpuSeconds(timer);
     result->realSeconds = RunTimer_RealSeconds(timer);
     if (logWrites(logLevel, kLogSummary)) {
@@ -268,10 +265,8 @@ uint32_t GraphCycle_RunWorker(Graph *graph, CycleResult *result, CycleOptions *o
         if (st != -2 && st != ZT_CYCLES_STATUS_TOO_LARGE && st != ZT_CYCLES_STATUS_MISSING) {
             const uint64_t count = result->cycleCount;
             if (count == 0) report<0x82fff235u>(env, ZT_SEV_NOTE);
-            else if (count == 1)
-                report<0x82fff236u>(env, ZT_SEV_NOTE, count);
-            else
-                report<0x82fff237u>(env, ZT_SEV_NOTE, count);
+            else if (count == 1) report<0x82fff236u>(env, ZT_SEV_NOTE, count);
+            else report<0x82fff237u>(env, ZT_SEV_NOTE, count);
         }
         reportTimes(env, logLevel, result->realSeconds, result->cpuSeconds);
     }

@@ -148,8 +148,7 @@ void removeEntriesTo(EntryList &list, int32_t other) {
     int32_t i = 0;
     while (i < list.size) {
         if (list.items[i].neighbour == other) list.items[i] = list.items[--list.size];
-        else
-            ++i;
+        else ++i;
     }
 }
 
@@ -556,8 +555,7 @@ MinCutResult *GraphMinCut_Solve(Graph *graph, MinCutOptions *options, uint32_t *
             if (callStatus == ZT_OK) {
                 if (logWrites(logLevel, kLogSummary)) {
                     if (r->cutCount == 1) report<0x82fff295u>(env, ZT_SEV_NOTE, int32_t{1});
-                    else
-                        report<0x82fff296u>(env, ZT_SEV_NOTE, r->cutCount);
+                    else report<0x82fff296u>(env, ZT_SEV_NOTE, r->cutCount);
                     if (logWrites(logLevel, kLogDetail))
                         for (int32_t c = 0; c < r->cutCount; ++c)
                             report<0x82fff297u>(env, ZT_SEV_NOTE, c + 1, r->cuts[c]->value);

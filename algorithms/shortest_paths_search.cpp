@@ -510,8 +510,7 @@ uint32_t GraphShortPath_DijkstraScanned(Graph *g, const BfsVisitor *vis, Environ
                           colours, predecessors, distances, secondLengths, copy};
     if (secondLengths == nullptr && !hasEdgeCallback(vis) && vis->DiscoverVertex == nullptr)
         search.run<true>();
-    else
-        search.run<false>();
+    else search.run<false>();
     return ZT_OK;
 }
 

@@ -142,8 +142,7 @@ uint32_t depthFirst(Graph *g, const DfsVisitor *vis, int32_t start, void *user) 
         bool bad = false;
         Graph_ForEachLink(g, [&](GraphLink *link) {
             if (link == nullptr || link->record == nullptr) bad = true;
-            else
-                *int32At(link->record, linkColour) = 0;
+            else *int32At(link->record, linkColour) = 0;
         });
         if (bad) return finish(ZT_E_INVALID);
     }

@@ -50,16 +50,11 @@ template <typename T>
 constexpr char letterOf() {
     using U = std::remove_cv_t<T>;
     if constexpr (std::is_same_v<U, int32_t> || std::is_same_v<U, uint32_t>) return 'i';
-    else if constexpr (std::is_same_v<U, int64_t> || std::is_same_v<U, uint64_t>)
-        return 'l';
-    else if constexpr (std::is_same_v<U, double>)
-        return 'd';
-    else if constexpr (std::is_same_v<U, Text>)
-        return 't';
-    else if constexpr (std::is_same_v<U, Line>)
-        return 'z';
-    else
-        return '?';
+    else if constexpr (std::is_same_v<U, int64_t> || std::is_same_v<U, uint64_t>) return 'l';
+    else if constexpr (std::is_same_v<U, double>) return 'd';
+    else if constexpr (std::is_same_v<U, Text>) return 't';
+    else if constexpr (std::is_same_v<U, Line>) return 'z';
+    else return '?';
 }
 
 template <typename... Args>
@@ -76,10 +71,8 @@ constexpr bool matches(const char *sig) {
 template <typename T>
 auto expand(T v) {
     if constexpr (std::is_same_v<T, Text>) return std::make_tuple(v.length, v.chars);
-    else if constexpr (std::is_same_v<T, Line>)
-        return std::make_tuple(v.chars);
-    else
-        return std::make_tuple(v);
+    else if constexpr (std::is_same_v<T, Line>) return std::make_tuple(v.chars);
+    else return std::make_tuple(v);
 }
 
 }  // namespace catalogue

@@ -149,8 +149,7 @@ void run(benchmark::State &state, const Problem &p, bool asGraph, bool withIgrap
     for (auto _ : state) {
         auto t0 = Clock::now();
         if (asGraph) m.slots().solve(m.inst, graph);
-        else
-            m.slots().solveAssignmentMatrix(m.inst, p.rows, p.columns, rows.data());
+        else m.slots().solveAssignmentMatrix(m.inst, p.rows, p.columns, rows.data());
         const double mine = secondsSince(t0);
         state.SetIterationTime(mine);
         moduleSeconds += mine;

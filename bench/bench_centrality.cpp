@@ -228,8 +228,7 @@ void runGraph(benchmark::State &state, const std::string &graphName, int32_t n,
         kindbench::row(name, "igraph_eigenvector_centrality", mine, ig);
     }
     if (s.intResult(ZT_RES_STATUS) != 0) state.SkipWithError("the solve did not converge");
-    else if (!close(got, want))
-        state.SkipWithError("eigenvalues differ from ARPACK's");
+    else if (!close(got, want)) state.SkipWithError("eigenvalues differ from ARPACK's");
 }
 
 void BM_Preferential(benchmark::State &state) {
@@ -279,8 +278,7 @@ void BM_TeamMatrix(benchmark::State &state) {
                        std::to_string(state.range(0)) + " thread(s)",
                    "ARPACK dsaupd", mine, arpack);
     if (code != 0) state.SkipWithError("the solve did not converge");
-    else if (!close(got, want))
-        state.SkipWithError("eigenvalues differ from ARPACK's");
+    else if (!close(got, want)) state.SkipWithError("eigenvalues differ from ARPACK's");
 }
 
 // A seeded random symmetric matrix of n rows, about 8 entries a row (4 n
@@ -338,8 +336,7 @@ void BM_RandomMatrix(benchmark::State &state) {
                        (unit ? " all 1.0" : " weighted") + ", k = " + std::to_string(k),
                    "ARPACK dsaupd", mine, arpack);
     if (s.intResult(ZT_RES_STATUS) != 0) state.SkipWithError("the solve did not converge");
-    else if (!close(got, want))
-        state.SkipWithError("eigenvalues differ from ARPACK's");
+    else if (!close(got, want)) state.SkipWithError("eigenvalues differ from ARPACK's");
 }
 
 }  // namespace

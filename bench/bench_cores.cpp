@@ -33,8 +33,7 @@ Edges preferentialAttachment(int32_t n, int32_t m, uint32_t seed, bool flip) {
         for (int32_t k = 0; k < m; ++k) {
             const int32_t u = ends[rng() % ends.size()];
             if (flip && (rng() & 1u) != 0) edges.emplace_back(u, v);
-            else
-                edges.emplace_back(v, u);
+            else edges.emplace_back(v, u);
             ends.push_back(u);
         }
         for (int32_t k = 0; k < m; ++k) ends.push_back(v);

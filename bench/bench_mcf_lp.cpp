@@ -125,8 +125,7 @@ double glpkSolve(const Program &p, double *objective, bool *optimal) {
     for (int32_t j = 0; j < p.cols; ++j) {
         glp_set_obj_coef(P, j + 1, p.cost[static_cast<size_t>(j)]);
         if (p.ub[static_cast<size_t>(j)] >= DBL_MAX) glp_set_col_bnds(P, j + 1, GLP_LO, 0, 0);
-        else
-            glp_set_col_bnds(P, j + 1, GLP_DB, 0, p.ub[static_cast<size_t>(j)]);
+        else glp_set_col_bnds(P, j + 1, GLP_DB, 0, p.ub[static_cast<size_t>(j)]);
         for (int32_t e = p.beg[static_cast<size_t>(j)]; e < p.beg[static_cast<size_t>(j)] + 2;
              ++e) {
             ia.push_back(p.ind[static_cast<size_t>(e)] + 1);

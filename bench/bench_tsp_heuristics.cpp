@@ -235,8 +235,7 @@ void BM_SpanningTree(benchmark::State &state) {
         int32_t stop = 0;
         const double mine = timed([&] {
             if (state.range(1) == 0) zt::HeurMinSpanT(p, &stop, w.driverStarts);
-            else
-                zt::HeurMinSpan2T(p, &stop);
+            else zt::HeurMinSpan2T(p, &stop);
         });
         lemon::GreedyTsp<lemon::FullGraph::EdgeMap<double>> greedy(w.full, *w.cost);
         double greedyLen = 0.0;

@@ -50,10 +50,8 @@ inline void readFlags(int &argc, char **argv) {
     int kept = 0;
     for (int i = 0; i < argc; ++i) {
         if (i > 0 && std::strcmp(argv[i], "--small") == 0) gSmall = true;
-        else if (i > 0 && std::strcmp(argv[i], "--huge") == 0)
-            gHuge = true;
-        else
-            argv[kept++] = argv[i];
+        else if (i > 0 && std::strcmp(argv[i], "--huge") == 0) gHuge = true;
+        else argv[kept++] = argv[i];
     }
     argc = kept;
     const char *v = std::getenv("ZTARBO_BENCH_SMALL");
@@ -389,8 +387,7 @@ inline void printSummary() {
         std::printf("%-*s  %-*s  %12.6f  %12.6f  ", cw, r.caseName.c_str(), pw, r.peer.c_str(),
                     r.moduleSeconds, r.peerSeconds);
         if (r.peerSeconds > 0.0) std::printf("%12.3f\n", r.moduleSeconds / r.peerSeconds);
-        else
-            std::printf("%12s\n", "-");
+        else std::printf("%12s\n", "-");
     }
     std::printf("(module/peer below 1: the module is faster)\n");
     std::fflush(stdout);

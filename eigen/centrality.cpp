@@ -68,8 +68,7 @@ CentralityResult *makeResult(CentralityOptions *o, int32_t n, uint32_t *status) 
     if (env->timer != nullptr) {
         r->timer = RunTimer_Create(env, status);
         if (r->timer != nullptr) RunTimer_Start(r->timer);
-        else if (*status == ZT_OK)
-            *status = ZT_E_NOMEM;
+        else if (*status == ZT_OK) *status = ZT_E_NOMEM;
     }
     // A count below 1 gets empty arrays, which the solver refuses later; a
     // count above the order gets none: it is refused before the solve, and
@@ -238,8 +237,7 @@ uint32_t GraphEigen_Solve(int32_t rows, int32_t columns, int32_t, const int32_t 
     }
     // A solve that gives up says why.
     if (code == kEigNoMemory) report<0x803fc002u>(env, ZT_SEV_ERROR);
-    else if (code != kEigOk && code != kEigWorkLimit)
-        report<0x82fff28du>(env, ZT_SEV_ERROR, code);
+    else if (code != kEigOk && code != kEigWorkLimit) report<0x82fff28du>(env, ZT_SEV_ERROR, code);
     Eig_Destroy(&handle);
     if (status != ZT_OK) r->status = ZT_CENTRALITY_STATUS_FAILED;
     return status;

@@ -423,8 +423,7 @@ Step JdSolve::expand() {
     const int32_t st = Eig_SolveCorrection(pb, u, r, theta[c], rn, cap, scratch, &steps);
     if (st != kEigOk) return done(st);
     if (steps > 0) blas::copy(n, scratch, u);
-    else
-        blas::uniformVector(seed, n, u);
+    else blas::uniformVector(seed, n, u);
     const int32_t grown = grow();
     if (grown != kEigOk) return done(grown);
     return k < mb ? Step::Expand : Step::Restart;

@@ -98,8 +98,7 @@ bool Csr_UnitValues(int64_t nnz, const double *values) noexcept {
 void Csr_MatvecRows(int32_t rows, const int32_t *rowStarts, const int32_t *colIndices,
                     const double *values, const double *x, double *y) noexcept {
     if (values == nullptr) matvecRows(rows, rowStarts, colIndices, UnitValues{}, x, y);
-    else
-        matvecRows(rows, rowStarts, colIndices, StoredValues{values}, x, y);
+    else matvecRows(rows, rowStarts, colIndices, StoredValues{values}, x, y);
 }
 
 void Csr_ToDense(int32_t n, int32_t rows, const int32_t *rowStarts, const int32_t *colIndices,

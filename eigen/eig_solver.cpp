@@ -173,8 +173,7 @@ void Eig_Destroy(EigHandle **handle) noexcept {
 EigSizes Eig_ChooseSizes(int32_t n, int32_t nev, double norm, int64_t nnz) noexcept {
     int64_t mb;
     if (nev < 5) mb = norm > 1e10 ? nev + 19 : 2 * static_cast<int64_t>(nev) + 13;
-    else if (nev < 20)
-        mb = 5 * static_cast<int64_t>(nev);
+    else if (nev < 20) mb = 5 * static_cast<int64_t>(nev);
     else {
         const double perRow = n > 0 ? static_cast<double>(nnz) / n : 0.0;
         mb = perRow < 4.9 && norm < 1e8 ? 3 * static_cast<int64_t>(nev)

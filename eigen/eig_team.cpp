@@ -29,22 +29,14 @@ uint64_t Atomic_Add64(uint64_t *address, int64_t addend) noexcept {
 int32_t Eig_TeamPartCount(int64_t nnz, int32_t threads) noexcept {
     int32_t parts;
     if (nnz >= 150000000) parts = 10;
-    else if (nnz > 85000000)
-        parts = 8;
-    else if (nnz > 17000000)
-        parts = 7;
-    else if (nnz > 605000)
-        parts = 6;
-    else if (nnz > 430000)
-        parts = 5;
-    else if (nnz > 205000)
-        parts = 4;
-    else if (nnz > 170000)
-        parts = 3;
-    else if (nnz > 35000)
-        parts = 2;
-    else
-        return 1;
+    else if (nnz > 85000000) parts = 8;
+    else if (nnz > 17000000) parts = 7;
+    else if (nnz > 605000) parts = 6;
+    else if (nnz > 430000) parts = 5;
+    else if (nnz > 205000) parts = 4;
+    else if (nnz > 170000) parts = 3;
+    else if (nnz > 35000) parts = 2;
+    else return 1;
     return threads < parts ? (threads > 1 ? threads : 1) : parts;
 }
 

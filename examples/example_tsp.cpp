@@ -37,8 +37,7 @@ void printTour(Context &ctx, Instance *inst, const char *what) {
     for (int32_t k = 0; k < kTowns; ++k) std::printf(" %d", from[k]);
     std::printf(" %d, length %g", from[0], length);
     if (status == ZT_TSP_STATUS_OPTIMAL) std::printf(", proved shortest\n");
-    else
-        std::printf(", not proved: the bound is %g (status %d)\n", bound, status);
+    else std::printf(", not proved: the bound is %g (status %d)\n", bound, status);
 }
 
 Graph *roadMap(Context &ctx, GraphSpec *spec, bool oneWay) {

@@ -116,12 +116,9 @@ struct Construction {
         const int32_t compS = find(s), compT = find(t), fixedSet = rootSet();
         bool sourceSide;
         if (side == 1) sourceSide = true;
-        else if (side == 2)
-            sourceSide = false;
-        else if (compS == fixedSet)
-            sourceSide = false;
-        else if (compT == fixedSet)
-            sourceSide = true;
+        else if (side == 2) sourceSide = false;
+        else if (compS == fixedSet) sourceSide = false;
+        else if (compT == fixedSet) sourceSide = true;
         else {
             int32_t ns = 0, nt = 0;
             for (int32_t k = 0; k < rows; ++k) {

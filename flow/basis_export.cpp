@@ -300,8 +300,7 @@ void basisStatusOf(const MCF *whole, const MCF *m, const McfOptions *o, const do
         if (sense == 'R') sum.add(whole->lp.range[row]);
         uint8_t st = classify(lo, up, activity[row], tol, sum.allowance(), dual[row] > 0);
         if (st == kBasisUpper) st = kBasisLower;
-        else if (st == kBasisLower)
-            st = kBasisUpper;
+        else if (st == kBasisLower) st = kBasisUpper;
         if (sense == 'E') st = dual[row] >= 0 ? kBasisUpper : kBasisLower;
         rowStat[row] = st;
         if (detailLines)

@@ -260,8 +260,7 @@ struct Build {
     void end(bool message) {
         if (timer != nullptr && record != nullptr) {
             if (o->timeMeasure == 0) record->setupCpu = RunTimer_CpuSeconds(timer);
-            else
-                record->setupReal = RunTimer_RealSeconds(timer);
+            else record->setupReal = RunTimer_RealSeconds(timer);
             if (message && logWrites(o->logLevel, kLogSummary) && o->logDetail > 0)
                 report<0x82fff26fu>(env, ZT_SEV_NOTE,
                                     o->timeMeasure == 0 ? record->setupCpu : record->setupReal);
@@ -404,8 +403,7 @@ MCF *Mcf_SolveLp(const LpInput &lp, McfOptions *o, uint32_t *status) noexcept {
     // Set-up time; the solve of a build that took its input
     if (st == ZT_OK) {
         if (o->timeMeasure == 0) r->setupCpu = RunTimer_CpuSeconds(timer);
-        else
-            r->setupReal = RunTimer_RealSeconds(timer);
+        else r->setupReal = RunTimer_RealSeconds(timer);
         if (!Mcf_IsRefusal(r->solverStatus)) st = Mcf_SolveBuilt(r, o);
     }
     if (st == ZT_E_NOMEM) r->solverStatus = ZT_STATUS_NO_MEMORY;

@@ -103,14 +103,12 @@ struct MatrixWork {
 
 void appendToRow(NetExRowRec *row, NetExElement *el) {
     if (row->first == nullptr) row->first = el;
-    else
-        row->last->nextInRow = el;
+    else row->last->nextInRow = el;
     row->last = el;
 }
 void appendToCol(NetExColRec *col, NetExElement *el) {
     if (col->first == nullptr) col->first = el;
-    else
-        col->last->nextInCol = el;
+    else col->last->nextInCol = el;
     col->last = el;
 }
 

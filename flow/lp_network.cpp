@@ -216,8 +216,7 @@ NetArrays *LpNet_Build(Environment *env, int32_t traceLevel, const LpInput &lp,
             st = addLink(tail, dummy, c, lower, upper);
             dummyUsed = true;
             if (lp.colUB[c] > kLpInf) dummySD = missM;
-            else if (!IsMissing(dummySD))
-                dummySD -= lp.colUB[c];
+            else if (!IsMissing(dummySD)) dummySD -= lp.colUB[c];
             trace(kTraceSteps, u"Add art link orig:%d -> dummy:%d colUB=%g dummySD=%g", tail, dummy,
                   lp.colUB[c], dummySD);
         } else if (plus == 0 && minus == 1) {
@@ -226,8 +225,7 @@ NetArrays *LpNet_Build(Environment *env, int32_t traceLevel, const LpInput &lp,
             st = addLink(dummy, head, c, lower, upper);
             dummyUsed = true;
             if (lp.colLB[c] < -kLpInf) dummySD = missM;
-            else if (!IsMissing(dummySD))
-                dummySD += lp.colLB[c];
+            else if (!IsMissing(dummySD)) dummySD += lp.colLB[c];
             trace(kTraceSteps, u"Add art link dummy:%d -> dest:%d colLB=%g dummySD=%g", dummy, head,
                   lp.colLB[c], dummySD);
         } else if (plus == 0 && minus == 0) {

@@ -117,8 +117,7 @@ NetExResult *NetEx_Detect(int32_t nCols, int32_t nRows, int32_t nNonzeros, const
     else if (o->layout == 1)
         m = NetEx_BuildMatrixByRows(env, o->printLevel, nCols, nRows, nNonzeros, matVal, matInd,
                                     matCnt, matBeg, rowSense, &st);
-    else
-        st = ZT_E_INVALID;
+    else st = ZT_E_INVALID;
     if (st != ZT_OK || m == nullptr) {
         NetEx_DestroyMatrix(m);
         ztg::setStatus(status, st != ZT_OK ? st : ZT_E_NOMEM);
@@ -160,8 +159,7 @@ struct Search {
         for (NetExElement *e = col->first; e != nullptr; e = e->nextInCol) {
             if (e->row->state->deleted) continue;
             if (e->value >= 0) ++pos;
-            else
-                ++neg;
+            else ++neg;
         }
         col->state->pos = pos;
         col->state->neg = neg;
@@ -274,8 +272,7 @@ struct Search {
                     s->deleted = 1;
                     for (NetExElement *e = row->first; e != nullptr; e = e->nextInRow) {
                         if (e->value > 0) --e->col->state->pos;
-                        else
-                            --e->col->state->neg;
+                        else --e->col->state->neg;
                     }
                 }
             }
@@ -432,10 +429,8 @@ uint32_t NetEx_FindNetworkRows(NetExResult *res, NetExOptions *o) noexcept {
         for (int32_t i = 0; i < m->candCols; ++i) {
             const NetExColState *c = m->cols[i].state;
             if (c->pos == 0 && c->neg == 0) ++n00;
-            else if (c->pos == 1 && c->neg == 0)
-                ++n10;
-            else if (c->pos == 0 && c->neg == 1)
-                ++n01;
+            else if (c->pos == 1 && c->neg == 0) ++n10;
+            else if (c->pos == 0 && c->neg == 1) ++n01;
         }
         if (n00 != 0) reportText(o->env, ZT_SEV_TRACE, u"NetEx. Num 00: %d", n00);
         if (n10 != 0) reportText(o->env, ZT_SEV_TRACE, u"NetEx. Num 10: %d", n10);

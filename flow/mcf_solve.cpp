@@ -82,8 +82,7 @@ uint32_t solveBuilt(MCF *r, McfOptions *o) {
         // An unsplit network
         if (o->progressFreq == -1) o->progressFreq = 10000;
         if (r->built == 0) status = ZT_E_INVALID;
-        else
-            status = Mcf_SolveOne(r, r, o);
+        else status = Mcf_SolveOne(r, r, o);
     } else {
         // Progress settings of the components
         McfOptions *so = r->subOptions;
@@ -298,8 +297,7 @@ MCF *Mcf_Solve(Graph *graph, NetArrays *arrays, McfOptions *caller, uint32_t *st
         case ZT_MCF_STATUS_OPTIMAL: report<0x82fff261u>(env, ZT_SEV_NOTE, objective); break;
         case ZT_MCF_STATUS_TIME_LIMIT:
             if (timeMeasure == 0) report<0x82fff0f6u>(env, ZT_SEV_NOTE);
-            else
-                report<0x82fff0f7u>(env, ZT_SEV_NOTE);
+            else report<0x82fff0f7u>(env, ZT_SEV_NOTE);
             break;
         case ZT_MCF_STATUS_RELAXED_OPTIMAL:
             report<0x82fff267u>(env, ZT_SEV_NOTE);

@@ -64,8 +64,7 @@ template <uint32_t Id>
 void reportRefusal(const McfOptions *o) {
     if constexpr (Id == 0x82fff102u || Id == 0x82fff265u || Id == 0x82fff266u)
         report<Id>(o->env, ZT_SEV_ERROR);
-    else
-        report<Id>(o->env, ZT_SEV_ERROR, kMcfValueLimit);
+    else report<Id>(o->env, ZT_SEV_ERROR, kMcfValueLimit);
 }
 
 // The refusal stays with the record: a re-solve answers it again.
@@ -311,8 +310,7 @@ struct ArcLoad {
             src[p] = kWhole ? tails[link] : local[tails[link]];
             tgt[p] = kWhole ? heads[link] : local[heads[link]];
             if constexpr (kPlain) c[p] = cost[link];
-            else
-                c[p] = cost != nullptr && i < costStop ? cost[link] : 1.0;
+            else c[p] = cost != nullptr && i < costStop ? cost[link] : 1.0;
             if constexpr (kCheck) {
                 const McfValue v = readCost(cost[link]);
                 refusedSeen |= v.refusal.status != kMcfNoRefusal;
@@ -350,8 +348,7 @@ struct ArcLoad {
     template <bool kPlain, bool kCheck>
     void loadMixed() {
         if (whole) loadMixed<true, kPlain, kCheck>();
-        else
-            loadMixed<false, kPlain, kCheck>();
+        else loadMixed<false, kPlain, kCheck>();
     }
 
     // The first refused value of one input array in input order, with the
@@ -416,8 +413,7 @@ struct ArcLoad {
             const bool plain =
                 refusal.status == kMcfNoRefusal && na->cost != nullptr && na->upper != nullptr;
             if (plain) loadMixed<true, false>();
-            else
-                loadMixed<false, false>();
+            else loadMixed<false, false>();
         }
         r->haveLower = haveLower;
         return refusal;
@@ -582,8 +578,7 @@ uint32_t Mcf_BuildByComponents(NetArrays *na, MCF *r, McfOptions *o) noexcept {
             if (c == 1)
                 report<0x82fff26du>(env, ZT_SEV_NOTE, r->nNetRows, rows, r->nNetCols, cols,
                                     int32_t{1});
-            else
-                report<0x82fff26eu>(env, ZT_SEV_NOTE, r->nNetRows, rows, r->nNetCols, cols, c);
+            else report<0x82fff26eu>(env, ZT_SEV_NOTE, r->nNetRows, rows, r->nNetCols, cols, c);
         } else if (c == 1) {
             report<0x82fff21eu>(env, ZT_SEV_NOTE, text(u"network"), int32_t{1}, text(u"connected"));
         } else {

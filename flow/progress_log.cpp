@@ -27,8 +27,7 @@ void Mcf_LogProgress(MCF *r, const McfOptions *o) noexcept {
     double seconds;
     if (o->timeMeasure == 0)
         seconds = r->setupCpu + (r->timer != nullptr ? RunTimer_CpuSeconds(r->timer) : 0.0);
-    else
-        seconds = r->setupReal + (r->timer != nullptr ? RunTimer_RealSeconds(r->timer) : 0.0);
+    else seconds = r->setupReal + (r->timer != nullptr ? RunTimer_RealSeconds(r->timer) : 0.0);
     // Row activities for the infeasibilities
     Mcf_RowActivities(r);
     // Only the first component's lines carry the objective constant

@@ -160,8 +160,7 @@ struct PivotCore {
         const int32_t *par = tree._parent;
         while (u != v) {
             if (size[u] < size[v]) u = par[u];
-            else
-                v = par[v];
+            else v = par[v];
         }
         pivot._join = u;
     }

@@ -175,12 +175,9 @@ BalanceCounts classifyBalances(const SetUp &s) {
     for (int32_t i = 0; i < rows; ++i) {
         uint8_t type;
         if (lb[i] <= -INF && ub[i] < INF) type = 'L';
-        else if (lb[i] > -INF && ub[i] >= INF)
-            type = 'G';
-        else if (std::fabs(lb[i] - ub[i]) <= kMcfZero)
-            type = 'E';
-        else
-            type = 'R';
+        else if (lb[i] > -INF && ub[i] >= INF) type = 'G';
+        else if (std::fabs(lb[i] - ub[i]) <= kMcfZero) type = 'E';
+        else type = 'R';
         r->balanceType[i] = type;
         k.eq += type == 'E';
         k.geq += type == 'G';
@@ -269,10 +266,8 @@ void sumSupplies(const SetUp &s, const BalanceCounts &k) {
     r->sumSupply.lb = lowSum;
     r->sumSupply.ub = upSum;
     if (k.eq + k.leq == n && std::fabs(upSum) <= s.tol) r->allowShift = 2;
-    else if (k.eq + k.geq == n && std::fabs(lowSum) <= s.tol)
-        r->allowShift = 1;
-    else
-        r->allowShift = 0;
+    else if (k.eq + k.geq == n && std::fabs(lowSum) <= s.tol) r->allowShift = 1;
+    else r->allowShift = 0;
 }
 
 // The trace of the supplies and the balance-type summary.

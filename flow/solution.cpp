@@ -76,8 +76,7 @@ double arcPart(const MCF *r, double nodeSum, bool capacityForm) {
             if (c < -optTol) B += r->arcs._cap[e] * c;
         } else {
             if (c > optTol) B += Mcf_LowerOf(r, e) * c;
-            else if (c < -optTol)
-                B += r->arcs._upper[e] * c;
+            else if (c < -optTol) B += r->arcs._upper[e] * c;
         }
         F += r->arcs._flow[e] * c;
     }

@@ -60,8 +60,7 @@ uint32_t Mcf_SolveOne(MCF *r, MCF *parent, McfOptions *o) noexcept {
     // Timing, in the measure of option 103 only
     if (r->timer != nullptr) {
         if (o->timeMeasure == 0) r->solveCpu += RunTimer_CpuSeconds(r->timer);
-        else
-            r->solveReal += RunTimer_RealSeconds(r->timer);
+        else r->solveReal += RunTimer_RealSeconds(r->timer);
     }
     // Objectives, at trace level 1
     if (Mcf_HasSolution(r->solverStatus) && Mcf_Tracing(o, kTraceSummary)) {

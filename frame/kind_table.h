@@ -111,8 +111,7 @@ struct RowThunk<FR (*)(P...) noexcept, F, R, Q...> {
     static_assert(sizeof...(P) == sizeof...(Q), "the operation takes the slot's arguments");
     static R call(Q... q) noexcept {
         if constexpr (std::is_void_v<R>) F(rowArgument<P>(q)...);
-        else
-            return static_cast<R>(F(rowArgument<P>(q)...));
+        else return static_cast<R>(F(rowArgument<P>(q)...));
     }
 };
 

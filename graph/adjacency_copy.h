@@ -114,8 +114,7 @@ inline void fetchAhead(GraphNode *const *nodes, int32_t n, int32_t i, int stage)
     for (int32_t j = 0, d = std::max(GraphNode_Entries(u), 0); j < d; ++j) {
         const GraphLink *link = adjacency[j];
         if (stage == 1) __builtin_prefetch(link);
-        else if (link != nullptr)
-            __builtin_prefetch(link->record);
+        else if (link != nullptr) __builtin_prefetch(link->record);
     }
 }
 
@@ -183,8 +182,7 @@ AdjacencyFilled fill(const Graph *g, AdjacencyCopy *a, uint32_t payload, Hook &h
             const int32_t vi = block.indexOf(v);
             const bool outside = static_cast<uint32_t>(vi) >= static_cast<uint32_t>(n);
             if constexpr (kRules.skipFaultyEntries) kept = kept && !outside;
-            else
-                faults |= kept && outside;
+            else faults |= kept && outside;
             if constexpr (kRules.dropLoops) kept = kept && v != u;
             if constexpr (kRules.dropRepeats) kept = kept && (at == first[i] || to[at - 1] != vi);
             to[at] = vi;

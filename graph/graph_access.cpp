@@ -442,8 +442,7 @@ extern "C" uint32_t Graph_PrintAdjList(Graph *g, const char16_t *const *labels) 
         // The header takes at most 100 characters, whatever the label.
         line.put(u"VERT: ");
         if (labels != nullptr && labels[i] != nullptr) line.put(labels[i], 100 - 19);
-        else
-            line.putInt(node->index, 4);
+        else line.putInt(node->index, 4);
         line.put(u" LEN: ");
         line.putInt(node->degree);
         line.put(u" ->");

@@ -121,8 +121,7 @@ int32_t lowerBound(const Graph *g, const GraphNode *node, int32_t key) {
     while (lo < hi) {
         const int32_t mid = lo + (hi - lo) / 2;
         if (otherIndex(g, adj[mid], node) < key) lo = mid + 1;
-        else
-            hi = mid;
+        else hi = mid;
     }
     return lo;
 }
@@ -563,8 +562,7 @@ extern "C" Graph *Graph_Create(GraphSpec *spec, int32_t nodeCount, uint32_t *sta
     while (st == ZT_OK && g->nodeCount < nodeCount) {
         GraphNode *node = makeNode(g, g->nodeCount);
         if (node == nullptr) st = ZT_E_NOMEM;
-        else
-            g->nodes[g->nodeCount++] = node;
+        else g->nodes[g->nodeCount++] = node;
     }
     if (st == ZT_OK) {
         g->graphRecord = AttrLayout_NewRecord(g->graphLayout);
@@ -856,8 +854,7 @@ Graph *cloneWith(Graph *g, bool reversed, uint32_t *status) {
         uint32_t added = ZT_OK;
         GraphLink *made = Graph_AddLink(copy, from, to, &added);
         if (added != ZT_OK || made == nullptr) st = added == ZT_E_NOMEM ? ZT_E_NOMEM : ZT_E_INVALID;
-        else
-            st = Graph_CopyLinkAttrs(copy, g, made, link, g->spec);
+        else st = Graph_CopyLinkAttrs(copy, g, made, link, g->spec);
     }
     for (int32_t i = 0; st == ZT_OK && i < g->nodeCount && g->nodes != nullptr; ++i) {
         if (g->nodes[i] == nullptr) continue;

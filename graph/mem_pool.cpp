@@ -58,10 +58,8 @@ MemBlock *owningBlock(const MemPool *pool, const void *address) {
     const auto a = reinterpret_cast<uintptr_t>(address);
     for (MemBlock *b = pool->tree; b != nullptr;) {
         if (a < addressOf(b)) b = b->left;
-        else if (MemPool_BlockHas(b, address))
-            return b;
-        else
-            b = b->right;
+        else if (MemPool_BlockHas(b, address)) return b;
+        else b = b->right;
     }
     return nullptr;
 }
@@ -313,8 +311,7 @@ List *newList(Environment *env, bool withPool, uint32_t *status) {
 
 void releaseNode(List *list, ListNode *node) {
     if (list->nodePool != nullptr) MemPool_Free(list->nodePool, node);
-    else
-        poolFree(list->env, node);
+    else poolFree(list->env, node);
 }
 
 }  // namespace
@@ -353,8 +350,7 @@ ListNode *List_PushBack(List *list, void *value, uint32_t *status) {
     node->next = nullptr;
     node->prev = list->tail;
     if (list->tail != nullptr) list->tail->next = node;
-    else
-        list->head = node;
+    else list->head = node;
     list->tail = node;
     ++list->count;
     setStatus(status, ZT_OK);
@@ -366,11 +362,9 @@ ListNode *List_PushBack(List *list, void *value) { return List_PushBack(list, va
 void *List_Remove(List *list, ListNode *node) {
     if (list == nullptr || node == nullptr) return nullptr;
     if (node->prev != nullptr) node->prev->next = node->next;
-    else
-        list->head = node->next;
+    else list->head = node->next;
     if (node->next != nullptr) node->next->prev = node->prev;
-    else
-        list->tail = node->prev;
+    else list->tail = node->prev;
     --list->count;
     void *value = node->value;
     releaseNode(list, node);

@@ -192,8 +192,7 @@ const double *firstInRowSorted(const int32_t *starts, const int32_t *lengths,
     while (lo < hi) {
         const int32_t mid = lo + (hi - lo) / 2;
         if (indices[mid] < c) lo = mid + 1;
-        else
-            hi = mid;
+        else hi = mid;
     }
     return lo < starts[r] + lengths[r] && indices[lo] == c ? values + lo : nullptr;
 }
@@ -309,8 +308,7 @@ int32_t SparseMatrix_IsSymmetric(int32_t rows, int32_t columns, const int32_t *s
             if (indices[p] < 0 || indices[p] >= rows) return 0;
             if (p > starts[i] && indices[p] <= indices[p - 1]) {
                 if (indices[p] < indices[p - 1]) sorted = false;
-                else
-                    repeats = true;
+                else repeats = true;
             }
         }
     }

@@ -21,8 +21,7 @@ struct BoundedSink {
     bool overflow = false;
     void put(char16_t c) {
         if (destination != nullptr && count < capacity - 1) destination[count++] = c;
-        else
-            overflow = true;
+        else overflow = true;
     }
 };
 
@@ -180,12 +179,9 @@ void formatInto(Sink &sink, const char16_t *format, int64_t length, va_list args
         case u'i': {
             int64_t v;
             if (d.size == Size::LongLong) v = va_arg(ap, long long);
-            else if (d.size == Size::Short)
-                v = static_cast<short>(va_arg(ap, int));
-            else if (d.size == Size::Char)
-                v = static_cast<signed char>(va_arg(ap, int));
-            else
-                v = va_arg(ap, int);
+            else if (d.size == Size::Short) v = static_cast<short>(va_arg(ap, int));
+            else if (d.size == Size::Char) v = static_cast<signed char>(va_arg(ap, int));
+            else v = va_arg(ap, int);
             putAscii(sink, printNarrow(d.narrow("lld"), static_cast<long long>(v)));
             break;
         }
@@ -195,12 +191,9 @@ void formatInto(Sink &sink, const char16_t *format, int64_t length, va_list args
         case u'o': {
             uint64_t v;
             if (d.size == Size::LongLong) v = va_arg(ap, unsigned long long);
-            else if (d.size == Size::Short)
-                v = static_cast<unsigned short>(va_arg(ap, unsigned));
-            else if (d.size == Size::Char)
-                v = static_cast<unsigned char>(va_arg(ap, unsigned));
-            else
-                v = va_arg(ap, unsigned);
+            else if (d.size == Size::Short) v = static_cast<unsigned short>(va_arg(ap, unsigned));
+            else if (d.size == Size::Char) v = static_cast<unsigned char>(va_arg(ap, unsigned));
+            else v = va_arg(ap, unsigned);
             const char tail[] = {'l', 'l', static_cast<char>(d.conversion), '\0'};
             putAscii(sink, printNarrow(d.narrow(tail), static_cast<unsigned long long>(v)));
             break;

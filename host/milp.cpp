@@ -74,8 +74,7 @@ bool normaliseRow(int32_t columns, int64_t count, const int32_t *index, const do
     for (int32_t j : outIndex) {
         if (ok && scratch[static_cast<size_t>(j)] != 0.0)
             outValue.push_back(scratch[static_cast<size_t>(j)]);
-        else
-            outValue.push_back(0.0);
+        else outValue.push_back(0.0);
         scratch[static_cast<size_t>(j)] = 0.0;
         seen[static_cast<size_t>(j)] = 0;
     }

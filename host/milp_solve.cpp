@@ -98,35 +98,28 @@ int glpNumber(size_t k) { return static_cast<int>(k) + 1; }
 void setColumnBounds(glp_prob *p, int j, double lb, double ub) {
     const bool hasLb = std::isfinite(lb), hasUb = std::isfinite(ub);
     if (!hasLb && !hasUb) glp_set_col_bnds(p, j, GLP_FR, 0.0, 0.0);
-    else if (!hasUb)
-        glp_set_col_bnds(p, j, GLP_LO, lb, 0.0);
-    else if (!hasLb)
-        glp_set_col_bnds(p, j, GLP_UP, 0.0, ub);
-    else if (lb == ub)
-        glp_set_col_bnds(p, j, GLP_FX, lb, ub);
-    else
-        glp_set_col_bnds(p, j, GLP_DB, lb, ub);
+    else if (!hasUb) glp_set_col_bnds(p, j, GLP_LO, lb, 0.0);
+    else if (!hasLb) glp_set_col_bnds(p, j, GLP_UP, 0.0, ub);
+    else if (lb == ub) glp_set_col_bnds(p, j, GLP_FX, lb, ub);
+    else glp_set_col_bnds(p, j, GLP_DB, lb, ub);
 }
 
 void setRowBounds(glp_prob *p, int i, uint8_t sense, double rhs, double range) {
     switch (sense) {
     case 'L':
         if (rhs >= ZT_MILP_INFINITY) glp_set_row_bnds(p, i, GLP_FR, 0.0, 0.0);
-        else
-            glp_set_row_bnds(p, i, GLP_UP, 0.0, rhs);
+        else glp_set_row_bnds(p, i, GLP_UP, 0.0, rhs);
         break;
     case 'G':
         if (rhs <= -ZT_MILP_INFINITY) glp_set_row_bnds(p, i, GLP_FR, 0.0, 0.0);
-        else
-            glp_set_row_bnds(p, i, GLP_LO, rhs, 0.0);
+        else glp_set_row_bnds(p, i, GLP_LO, rhs, 0.0);
         break;
     case 'E': glp_set_row_bnds(p, i, GLP_FX, rhs, rhs); break;
     default: {
         const double lo = range < 0 ? rhs + range : rhs;
         const double hi = range < 0 ? rhs : rhs + range;
         if (lo == hi) glp_set_row_bnds(p, i, GLP_FX, lo, hi);
-        else
-            glp_set_row_bnds(p, i, GLP_DB, lo, hi);
+        else glp_set_row_bnds(p, i, GLP_DB, lo, hi);
     }
     }
 }

@@ -63,8 +63,7 @@ void unlink(BlockHeader *h) {
 void fill(void *memory, uint64_t size, uint32_t flags, const HostState *host) {
     if (size == 0) return;
     if (flags & ZT_POOL_ZERO_FILL) std::memset(memory, 0, size);
-    else if (host->config.poisonUnzeroed)
-        std::memset(memory, kPoison, size);
+    else if (host->config.poisonUnzeroed) std::memset(memory, kPoison, size);
 }
 
 // The block's header when memory is a live block of this pool, else null.

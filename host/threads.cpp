@@ -104,8 +104,7 @@ uint32_t lockAcquire(ZtLock *lock, int32_t wait, int32_t) {
     LockObject *l = lockOf(lock);
     if (l == nullptr) return kInvalid;
     if (wait != 0) l->mutex->lock();
-    else if (!l->mutex->try_lock())
-        return 1;
+    else if (!l->mutex->try_lock()) return 1;
     l->held->store(true);
     return kOk;
 }
@@ -146,8 +145,7 @@ uint32_t taskWaitEvents(ZtTask *task, int32_t count, ZtEvent **events, int64_t *
         return waitAll ? n >= count : (n >= 1 || count <= 0);
     };
     if (timeoutMs < 0) hubSignal().wait(guard, ready);
-    else
-        hubSignal().wait_for(guard, std::chrono::milliseconds(timeoutMs), ready);
+    else hubSignal().wait_for(guard, std::chrono::milliseconds(timeoutMs), ready);
     if (signaled != nullptr) *signaled = n;
     return kOk;
 }
@@ -214,8 +212,7 @@ uint32_t threadRelease(ZtThread *thread) {
     if (ThreadState *s = t->state) {
         // a finished job's thread is about to end: join it; a running one is let go
         if (s->finished.load()) pthread_join(s->thread, nullptr);
-        else
-            pthread_detach(s->thread);
+        else pthread_detach(s->thread);
         dropReference(s);
     }
     t->magic = 0;

@@ -89,8 +89,7 @@ Optimum bruteForce(int32_t rows, int32_t columns, const std::vector<Pair> &pairs
             const double v =
                 c[static_cast<size_t>(i)][static_cast<size_t>(perm[static_cast<size_t>(i)])];
             if (std::isnan(v)) ++here.bigMRows;
-            else
-                here.cost += v;
+            else here.cost += v;
         }
         if (here.bigMRows < best.bigMRows ||
             (here.bigMRows == best.bigMRows && here.cost < best.cost - 1e-9))
@@ -281,8 +280,7 @@ std::vector<int32_t> stepByStep(const Matrix &m, double tolerance) {
                     pred[static_cast<size_t>(j)] = i;
                     if (!(std::fabs(dn - min) <= 1e-8)) continue;
                     if (rowOf[static_cast<size_t>(j)] == 0) end = j;
-                    else
-                        swapPlaces(k, up++);
+                    else swapPlaces(k, up++);
                 }
             }
         }

@@ -184,8 +184,7 @@ TEST(SparseMatrix, SymmetryAgreesWithTheRuleOnRandomMatrices) {
             if (sort)
                 std::stable_sort(r.begin(), r.end(),
                                  [](auto &a, auto &b) { return a.first < b.first; });
-            else
-                std::shuffle(r.begin(), r.end(), rng);
+            else std::shuffle(r.begin(), r.end(), rng);
         }
         const int disturb = static_cast<int>(rng() % 4);
         if (disturb == 1 && !rows[0].empty()) rows[0][0].second += 1e-5;

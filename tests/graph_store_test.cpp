@@ -849,8 +849,7 @@ TEST(GraphBulk, LinksComeFromTheBlockAndGrownAdjacencyIsFreedWithTheGraph) {
         EXPECT_EQ(Graph_FindLink(g, 0, 1, &st), made[static_cast<size_t>(c.links - 1)]);
         // Arrays within capacity stay in the caller's block.
         if (c.links <= kCap) EXPECT_EQ(zero->adjacency, adjBlock);
-        else
-            EXPECT_TRUE(zero->adjacency < adjBlock || zero->adjacency >= adjBlock + 2 * kCap);
+        else EXPECT_TRUE(zero->adjacency < adjBlock || zero->adjacency >= adjBlock + 2 * kCap);
         Graph_Destroy(g);
         EXPECT_EQ(t.bytesHeld(), withSpec);
         GraphSpec_Free(s);

@@ -135,13 +135,10 @@ TEST_F(McfLpLoadsGlpkTest, SeededLoadsWarmStartGlpkWithoutIterations) {
                 // bounds are loaded first: a finite column that loses its
                 // lower bound then still has its upper one, and is turned.
                 if (lowerInfinite) lower[c] = pick(0, 2) == 0 ? up - 6 - pick(0, 4) : -infinity;
-                else if (!upperInfinite && pick(0, 4) == 0)
-                    lower[c] = -infinity;
-                else
-                    lower[c] = lo - pick(0, 2);
+                else if (!upperInfinite && pick(0, 4) == 0) lower[c] = -infinity;
+                else lower[c] = lo - pick(0, 2);
                 if (upperInfinite) upper[c] = pick(0, 2) == 0 ? lo + 6 + pick(0, 4) : infinity;
-                else
-                    upper[c] = up + pick(0, 2);
+                else upper[c] = up + pick(0, 2);
             }
             const auto n = static_cast<uint32_t>(lp.cols());
             ASSERT_EQ(slots().loadMcfData(inst, kCosts, n, nullptr, cost.data()), 0u);

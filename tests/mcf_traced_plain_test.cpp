@@ -49,8 +49,7 @@ Net rangedLowerNet(uint32_t seed) {
         net.cost[u] += thousandths(1);
         const double r = frac(rng);
         if (r < 0.2) net.lower[u] = -thousandths(4);
-        else if (r < 0.35)
-            net.lower[u] = thousandths(3);
+        else if (r < 0.35) net.lower[u] = thousandths(3);
         if (net.upper[u] < 1e20 || frac(rng) < 0.3)
             net.upper[u] = net.lower[u] + (frac(rng) < 0.1 ? 0.0 : thousandths(6));
     }
@@ -59,10 +58,8 @@ Net rangedLowerNet(uint32_t seed) {
         const auto u = static_cast<size_t>(i);
         const double r = frac(rng), b = net.supLo[u];
         if (r < 0.3) net.supLo[u] = b - thousandths(2), net.supHi[u] = b + thousandths(4);
-        else if (r < 0.4)
-            net.supLo[u] = b - thousandths(1), net.supHi[u] = 1e20;
-        else if (r < 0.5)
-            net.supLo[u] = -1e20, net.supHi[u] = b + thousandths(1);
+        else if (r < 0.4) net.supLo[u] = b - thousandths(1), net.supHi[u] = 1e20;
+        else if (r < 0.5) net.supLo[u] = -1e20, net.supHi[u] = b + thousandths(1);
     }
     return net;
 }

@@ -741,16 +741,14 @@ Doubles boostHops(int32_t n, const std::vector<Link> &links, int32_t source, boo
     for (const Link &l : links) {
         if (undirected)
             boost::add_edge(static_cast<size_t>(l.tail), static_cast<size_t>(l.head), 1.0, ug);
-        else
-            boost::add_edge(static_cast<size_t>(l.tail), static_cast<size_t>(l.head), 1.0, dg);
+        else boost::add_edge(static_cast<size_t>(l.tail), static_cast<size_t>(l.head), 1.0, dg);
     }
     std::vector<int32_t> hops(static_cast<size_t>(n), -1);
     hops[static_cast<size_t>(source)] = 0;
     auto vis = boost::make_bfs_visitor(boost::record_distances(hops.data(), boost::on_tree_edge()));
     if (undirected)
         boost::breadth_first_search(ug, static_cast<size_t>(source), boost::visitor(vis));
-    else
-        boost::breadth_first_search(dg, static_cast<size_t>(source), boost::visitor(vis));
+    else boost::breadth_first_search(dg, static_cast<size_t>(source), boost::visitor(vis));
     Doubles d(static_cast<size_t>(n), kInf);
     for (int32_t v = 0; v < n; ++v)
         if (v == source || hops[static_cast<size_t>(v)] > 0)

@@ -324,8 +324,7 @@ TEST_F(TspSolveTest, ParallelLinksAndListFormGraphs) {
                                                     << useMilp << " directed " << directed);
                     checkTour(i, g);
                     if (useMilp != 0) EXPECT_NEAR(doubleResult(i, 902), want, 1e-9);
-                    else
-                        EXPECT_GE(doubleResult(i, 902), want - 1e-9);
+                    else EXPECT_GE(doubleResult(i, 902), want - 1e-9);
                 }
             }
 }
@@ -487,8 +486,7 @@ TEST_F(TspSolveTest, BoundsForbidAndFixLinks) {
                 if ((arcs[j].u == a && arcs[j].v == b) || (arcs[j].u == b && arcs[j].v == a))
                     index = static_cast<int32_t>(j);
             if (index < 0 || index == forbidden) ok = false;
-            else
-                length += arcs[static_cast<size_t>(index)].w;
+            else length += arcs[static_cast<size_t>(index)].w;
             usesFixed = usesFixed || index == fixed;
         }
         if (ok && usesFixed) best = std::min(best, length);
@@ -911,8 +909,7 @@ TEST_F(TspSolveTest, K150SharingACommonPartProvesTheSameTour) {
         ASSERT_EQ(intResult(i, 700), 3);
         const double length = doubleResult(i, 902) - n * common;
         if (!unshifted) unshifted = length;
-        else
-            EXPECT_EQ(length, *unshifted);
+        else EXPECT_EQ(length, *unshifted);
         checkTour(i, g);
     }
 }

@@ -52,10 +52,8 @@ Instance95 read(const std::string &name) {
             return word;
         };
         if (line.rfind("DIMENSION", 0) == 0) n = std::stoi(value());
-        else if (line.rfind("EDGE_WEIGHT_TYPE", 0) == 0)
-            type = value();
-        else if (line.rfind("EDGE_WEIGHT_FORMAT", 0) == 0)
-            format = value();
+        else if (line.rfind("EDGE_WEIGHT_TYPE", 0) == 0) type = value();
+        else if (line.rfind("EDGE_WEIGHT_FORMAT", 0) == 0) format = value();
         else if (line.rfind("EDGE_WEIGHT_SECTION", 0) == 0 ||
                  line.rfind("NODE_COORD_SECTION", 0) == 0)
             break;

@@ -243,8 +243,7 @@ TEST_F(ScriptedWorkerTest, NoTaskOrFailingWaitStopsAndWaitsForTheWorker) {
         JobControl control;
         control.untilStopped = true;
         if (failure == ZT_E_NOTASK) scripted->setNoTask(true);
-        else
-            scripted->script({{failure, -1, nullptr}});
+        else scripted->script({{failure, -1, nullptr}});
         Worker *w = startOne(control);
         EXPECT_EQ(Worker_WaitAll(group->workers, 1, &env, group->lock, &group->held, 0, 1000),
                   failure);

@@ -70,8 +70,7 @@ uint32_t improve(TspProblem *tsp, int32_t *stop, int32_t *seq, double tourLength
     if (!(vectorLength + heur::objOffset(tsp) < tsp->heurBestSol)) return ZT_OK;
     heur::acceptWorkX(tsp, vectorLength + heur::objOffset(tsp));
     if (s >= 0) heur::trace(tsp, kTraceSummary, accepted, s, tsp->heurBestSol);
-    else
-        heur::trace(tsp, kTraceSummary, accepted, tsp->heurBestSol);
+    else heur::trace(tsp, kTraceSummary, accepted, tsp->heurBestSol);
     return ZT_OK;
 }
 

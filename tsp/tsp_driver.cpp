@@ -52,10 +52,8 @@ int32_t startCount(int32_t level, int64_t m, int32_t n) {
     static constexpr int32_t table[3][3] = {{20, 10, 5}, {100, 50, 10}, {500, 100, 50}};
     int32_t value = n;
     if (level == 1) value = table[0][band];
-    else if (level == 2 || level == -1)
-        value = table[1][band];
-    else if (level == 3)
-        value = table[2][band];
+    else if (level == 2 || level == -1) value = table[1][band];
+    else if (level == 3) value = table[2][band];
     return std::min(value, n);
 }
 
@@ -389,8 +387,7 @@ uint32_t Tsp_Driver(TspProblem *tsp) noexcept {
             const double cpu = RunTimer_CpuSeconds(tsp->solveTimer);
             if (tsp->bestTourX != nullptr && tsp->heurBestSol < DBL_MAX)
                 report<0x82fff3c3u>(tsp->env, ZT_SEV_NOTE, tsp->heurBestSol, real, cpu);
-            else
-                report<0x82fff3c4u>(tsp->env, ZT_SEV_NOTE, real, cpu);
+            else report<0x82fff3c4u>(tsp->env, ZT_SEV_NOTE, real, cpu);
         }
         // Bound and decision.
         remaining = Tsp_Remaining(tsp);
@@ -416,8 +413,7 @@ uint32_t Tsp_Driver(TspProblem *tsp) noexcept {
             tsp->solutionStatus = tour ? kTspWorkTimeTour : kTspWorkTimeNoTour;
             if (logWrites(o->logLevel, kLogSummary)) {
                 if (o->timeMeasure == 0) report<0x82fff0f4u>(tsp->env, ZT_SEV_NOTE);
-                else
-                    report<0x82fff0f5u>(tsp->env, ZT_SEV_NOTE);
+                else report<0x82fff0f5u>(tsp->env, ZT_SEV_NOTE);
             }
         } else {
             tsp->solutionStatus = tour ? kTspWorkHeurTour : kTspWorkHeurNoTour;

@@ -92,8 +92,7 @@ double takeCommonPart(ModelArrays &a, int64_t m, int32_t n) {
     double fixedSum = 0.0;
     for (int64_t j = 0; j < m; ++j) {
         if (fixed(j)) fixedSum += a.lower[j];
-        else
-            smallest = std::min(smallest, a.objective[j]);
+        else smallest = std::min(smallest, a.objective[j]);
     }
     if (!(smallest < DBL_MAX) || smallest == 0.0) return 0.0;
     for (int64_t j = 0; j < m; ++j)
@@ -153,8 +152,7 @@ uint32_t buildTwoMatch(TspProblem *p, RunTimer *stepTimer, int32_t *lastAnswer, 
                 a.zeroed, a.starts, a.counts, a.rows, a.values, nullptr, nullptr, 100, 0);
             *lastAnswer = static_cast<int32_t>(answer);
             if (answer == kMilpNoMemory) status = ZT_E_NOMEM;
-            else if (answer != kMilpDone)
-                status = ZT_E_INVALID;
+            else if (answer != kMilpDone) status = ZT_E_INVALID;
         }
     }
     if (status == ZT_E_NOMEM) report<0x827fd006u>(p->env, ZT_SEV_ERROR);

@@ -85,8 +85,7 @@ int32_t refusal(const Graph *graph, const TspOptions *options, bool checkWeights
             if (logWrites(log, kLogSummary)) report<0x82fff3c1u>(env, ZT_SEV_NOTE);
             if (check == ztg::kValueOutOfRange)
                 report<0x82fff0fau>(env, ZT_SEV_ERROR, kWeightLimit);
-            else
-                report<0x82fff102u>(env, ZT_SEV_ERROR);
+            else report<0x82fff102u>(env, ZT_SEV_ERROR);
             word = ZT_TSP_STATUS_FAILED;
         }
     }
@@ -154,13 +153,11 @@ void resetWorkingBounds(TspProblem *p) {
     const size_t bytes = static_cast<size_t>(m) * sizeof(double);
     if (p->colLB != nullptr) {
         if (p->origColLB != nullptr) std::memcpy(p->colLB, p->origColLB, bytes);
-        else
-            std::fill(p->colLB, p->colLB + m, 0.0);
+        else std::fill(p->colLB, p->colLB + m, 0.0);
     }
     if (p->colUB != nullptr) {
         if (p->origColUB != nullptr) std::memcpy(p->colUB, p->origColUB, bytes);
-        else
-            std::fill(p->colUB, p->colUB + m, 1.0);
+        else std::fill(p->colUB, p->colUB + m, 1.0);
     }
 }
 

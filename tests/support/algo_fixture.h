@@ -85,9 +85,8 @@ inline std::vector<Link> randomLinks(uint32_t seed, int32_t n, int32_t m, int32_
     for (int32_t k = 0; k < m; ++k) {
         Link l{node(rng), node(rng), 0.0, 0.0};
         const int32_t what = kind(rng);
-        if (what == 0) l.head = l.tail;  // self-loop
-        else if (what == 1 && !out.empty())
-            l = out[rng() % out.size()];  // parallel link
+        if (what == 0) l.head = l.tail;                                   // self-loop
+        else if (what == 1 && !out.empty()) l = out[rng() % out.size()];  // parallel link
         l.weight = weight(rng);
         l.weight2 = weight(rng);
         out.push_back(l);

@@ -103,8 +103,7 @@ Net randomNet(std::mt19937 &rng, const RandomSpec &spec) {
         const auto to = static_cast<size_t>(uniform(0, spec.nodes - 1));
         net.supLo[from] += amount;
         if (spec.balanced) net.supLo[to] -= amount;
-        else
-            net.supLo[to] -= amount - uniform(0, amount);
+        else net.supLo[to] -= amount - uniform(0, amount);
     }
     net.supHi = net.supLo;
     return net;

@@ -11,14 +11,10 @@ bool infinite(double v) { return std::fabs(v) >= 1e300; }
 
 void setColBounds(glp_prob *P, int j, double lo, double up) {
     if (infinite(lo) && infinite(up)) glp_set_col_bnds(P, j, GLP_FR, 0, 0);
-    else if (infinite(up))
-        glp_set_col_bnds(P, j, GLP_LO, lo, 0);
-    else if (infinite(lo))
-        glp_set_col_bnds(P, j, GLP_UP, 0, up);
-    else if (lo == up)
-        glp_set_col_bnds(P, j, GLP_FX, lo, up);
-    else
-        glp_set_col_bnds(P, j, GLP_DB, lo, up);
+    else if (infinite(up)) glp_set_col_bnds(P, j, GLP_LO, lo, 0);
+    else if (infinite(lo)) glp_set_col_bnds(P, j, GLP_UP, 0, up);
+    else if (lo == up) glp_set_col_bnds(P, j, GLP_FX, lo, up);
+    else glp_set_col_bnds(P, j, GLP_DB, lo, up);
 }
 
 int colStatus(uint8_t s, int type) {
@@ -66,8 +62,7 @@ glp_prob *toGlpk(const Lp &lp) {
         default: {
             const double lo = r - lp.range[static_cast<size_t>(i)];
             if (lo == r) glp_set_row_bnds(P, i + 1, GLP_FX, r, r);
-            else
-                glp_set_row_bnds(P, i + 1, GLP_DB, lo, r);
+            else glp_set_row_bnds(P, i + 1, GLP_DB, lo, r);
         }
         }
     }
@@ -211,12 +206,9 @@ Lp randomLp(std::mt19937 &rng, const LpSpec &spec) {
         if (f < 0) std::swap(lo, hi);
         int32_t row;
         if (r.sense == 'E') row = lp.addRow('E', lo);
-        else if (infinite(hi))
-            row = lp.addRow('G', lo);
-        else if (infinite(lo))
-            row = lp.addRow('L', hi);
-        else
-            row = lp.addRow('R', hi, hi - lo);
+        else if (infinite(hi)) row = lp.addRow('G', lo);
+        else if (infinite(lo)) row = lp.addRow('L', hi);
+        else row = lp.addRow('R', hi, hi - lo);
         rowIndex[static_cast<size_t>(i)] = row;
     }
     for (const Arc &a : arcs) {
@@ -229,8 +221,7 @@ Lp randomLp(std::mt19937 &rng, const LpSpec &spec) {
         if (rh >= 0) entries.emplace_back(rh, -sign * factor[static_cast<size_t>(a.h)]);
         if (chance(50) && entries.size() == 2) std::swap(entries[0], entries[1]);
         if (negated) lp.addCol(-a.c, -kLpInfinity, -a.lo, entries);
-        else
-            lp.addCol(a.c, a.lo, a.up, entries);
+        else lp.addCol(a.c, a.lo, a.up, entries);
     }
     return lp;
 }

@@ -164,12 +164,9 @@ Net fractionalRangedNet(uint32_t seed) {
         const double r = frac(rng);
         net.supLo[u] += std::round(frac(rng) * 100) / 100;
         if (r < 0.2) net.supHi[u] = net.supLo[u] + std::round(frac(rng) * 500) / 100;
-        else if (r < 0.3)
-            net.supHi[u] = 1e20;
-        else if (r < 0.4)
-            net.supLo[u] = -1e20, net.supHi[u] = std::round(frac(rng) * 300) / 100;
-        else
-            net.supHi[u] = net.supLo[u];
+        else if (r < 0.3) net.supHi[u] = 1e20;
+        else if (r < 0.4) net.supLo[u] = -1e20, net.supHi[u] = std::round(frac(rng) * 300) / 100;
+        else net.supHi[u] = net.supLo[u];
     }
     return net;
 }

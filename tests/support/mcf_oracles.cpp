@@ -132,10 +132,8 @@ PeerAnswer glpkLp(const Net &net, bool exact) {
         const bool hasLo = lo > -kInf, hasHi = hi < kInf;
         int type = GLP_FR;
         if (hasLo && hasHi) type = lo == hi ? GLP_FX : GLP_DB;
-        else if (hasLo)
-            type = GLP_LO;
-        else if (hasHi)
-            type = GLP_UP;
+        else if (hasLo) type = GLP_LO;
+        else if (hasHi) type = GLP_UP;
         glp_set_row_bnds(lp, i + 1, type, hasLo ? lo : 0.0, hasHi ? hi : 0.0);
     }
     std::vector<int> ia(1), ja(1);

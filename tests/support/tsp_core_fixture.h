@@ -78,8 +78,7 @@ inline std::optional<double> bruteForce(int32_t n, const std::vector<Arc> &arcs,
             const double w = d[static_cast<size_t>(order[static_cast<size_t>(i)] * n +
                                                    order[static_cast<size_t>((i + 1) % n)])];
             if (w == DBL_MAX) ok = false;
-            else
-                length += w;
+            else length += w;
         }
         if (ok && (!best || length < *best)) best = length;
     } while (std::next_permutation(order.begin() + 1, order.end()));
