@@ -46,12 +46,22 @@ constexpr double kCheckTolerance = 1e-6;
 // A Ritz value beyond the answered one by more than this (relative to the
 // norm estimate) is a missed eigenvalue, not rounding.
 constexpr double kMissedMargin = 1e-9;
-constexpr double kDenseResidual = 1.110223024625157e-16;
-constexpr double kUnknownResidual = 1.3407807929942596e+154;
-// The Gram work of Eig_GemmTriangle: it uses 1024 doubles (its base
-// blocks are at most 32 x 32); the area keeps the 96 x 96 doubles the
-// solver has always given it.
-constexpr int32_t kGramWorkDoubles = 96 * 96;
+// The residual answered for every pair of the dense path, which dsyevd
+// solves to working accuracy: the unit roundoff 2^-53 as written to 16
+// digits, 1.110223024625157e-16, which reads back two units in the last
+// place above it (0x1.0000000000002p-53, not 0x1p-53); callers have always
+// been handed these bits.
+constexpr double kDenseResidual = 0x1.0000000000002p-53;
+static_assert(kDenseResidual == 1.110223024625157e-16);
+// The mark of a residual never computed (the output divides it by
+// |eigenvalue| + 1 like any other): sqrt(DBL_MAX) rounded to the nearest
+// double, 0x1.fffffffffffffp+511, one unit in the last place below 2^512;
+// its square is still finite.
+constexpr double kUnknownResidual = 0x1.fffffffffffffp+511;
+static_assert(kUnknownResidual == 1.3407807929942596e+154);
+// The Gram work of Eig_GemmTriangle: one base block of the triangle,
+// kGemmTriangleBase x kGemmTriangleBase doubles, is all it writes at once.
+constexpr int32_t kGramWorkDoubles = kGemmTriangleBase * kGemmTriangleBase;
 // dsyevd's double workspace for order k is LAPACK's minimum 1 + 6k + 2k^2
 // with 9216 = 32 x 288 doubles more (the minimum's 1 among them), so that
 // its tridiagonal reduction can always work in panels of 32 columns (its
@@ -62,8 +72,11 @@ constexpr int64_t syevdDoubles(int64_t k) { return kSyevdExtra + 2 * k * k + 6 *
 constexpr int64_t syevdIntegers(int64_t k) { return 3 + 5 * k; }
 // The correction equation's vectors in the scratch area: sol, q, g, d, w.
 constexpr int32_t kCorrectionVectors = 5;
-// Doubles left free between the previous direction and the scratch area
-// (the layout's; nothing reads or writes them).
+// Doubles left free between the previous direction and the scratch area:
+// nothing reads or writes them and no part needs them.  They only set where
+// the scratch area starts within the block, and with it the alignment of
+// the vectors the correction equation and dsyevd work on there; the gap is
+// kept so that this place stays as it was.
 constexpr int32_t kLayoutGap = 31;
 // The scratch area is a whole number of 32-double blocks.
 constexpr int32_t kScratchRound = 32;

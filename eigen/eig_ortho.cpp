@@ -98,7 +98,7 @@ void Eig_GemmTriangle(const char *uplo, const char *transa, const char *transb, 
     const bool lower = *uplo == 'L' || *uplo == 'l';
     const bool aT = *transa == 'T' || *transa == 't';
     const bool bT = *transb == 'T' || *transb == 't';
-    if (mm > 32) {
+    if (mm > kGemmTriangleBase) {
         const int32_t m1 = mm / 2, m2 = mm - m1;
         // Row m1 of op(A) and column m1 of op(B).
         const double *A1 = aT ? A + static_cast<int64_t>(m1) * *lda : A + m1;

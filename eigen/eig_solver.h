@@ -152,6 +152,10 @@ int32_t Eig_OrthoGramSchmidt(int32_t first, int32_t last, double *V, int32_t *se
                              double *work) noexcept;
 int32_t Eig_OrthoBlockDeflate(int32_t count, double *P, int32_t ldP, int32_t m, const double *Q,
                               int32_t len, double *work) noexcept;
+// The triangle of G := alpha op(A) op(B) + beta G, split in halves down to
+// base blocks of at most kGemmTriangleBase rows, each formed whole by dgemm
+// in work (kGemmTriangleBase^2 doubles) and its triangle copied.
+inline constexpr int32_t kGemmTriangleBase = 32;
 void Eig_GemmTriangle(const char *uplo, const char *transa, const char *transb, const int32_t *m,
                       const int32_t *k, const double *alpha, const double *A, const int32_t *lda,
                       const double *B, const int32_t *ldb, const double *beta, double *G,
