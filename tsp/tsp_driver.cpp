@@ -10,6 +10,7 @@
 
 #include "algorithms/components.h"
 #include "frame/run_timer.h"
+#include "tsp/heur_common.h"
 #include "tsp/tsp_heuristics.h"
 #include "tsp/tsp_internal.h"
 
@@ -204,6 +205,14 @@ uint32_t Run::startingTour() {
     double length = DBL_MAX;
     const uint32_t status = Tsp_ReadTour(p, p->bestTourX, p->cutIndex, &length, p->workX);
     if (status != ZT_OK) return status;
+    // A start tour outside the link bounds is no tour of this solve: the
+    // heuristics and the master problem go on without it, as they do
+    // without a tour of their own that breaks a bound.
+    if (!heur::withinBounds(p, p->workX)) {
+        trace(p, kTraceSummary, u"primalIn Solution: some col bound violated");
+        std::fill(p->bestTourX, p->bestTourX + Graph_LinkCount(g), 0.0);
+        return ZT_OK;
+    }
     // The best tour holds the links of the tour read, as every heuristic's
     // does, not the caller's values (entries below 0.99 off the tour would
     // join it when the final tour is read at 0.5).

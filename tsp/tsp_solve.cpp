@@ -148,6 +148,17 @@ uint32_t checkCallerBounds(TspProblem *p, double feasTol) {
     return ZT_OK;
 }
 
+// A final tour refused for the caller's bounds leaves no result that claims
+// it: no tour, no objective, the status word of a failed final tour.  The
+// lower bound stays, a bound of the tours within the bounds.
+void dropRefusedTour(TspProblem *p) {
+    p->numSolutions = 0;
+    p->solutionStatus = ZT_TSP_STATUS_FAILED;
+    p->objValue = DBL_MAX;
+    p->absGap = DBL_MAX;
+    p->relGap = DBL_MAX;
+}
+
 void resetWorkingBounds(TspProblem *p) {
     const int64_t m = std::min<int64_t>(Graph_LinkCount(p->graph), p->boundCapacity);
     const size_t bytes = static_cast<size_t>(m) * sizeof(double);
@@ -229,7 +240,10 @@ uint32_t tsp::Tsp_SolveMainWith(Graph *graph, TspProblem *problem, TspOptions *o
     if (Tsp_GetTolerances(problem, &feasTol, &tol3020, &tol3260) != ZT_OK) return ZT_E_INVALID;
     if (problem->numSolutions > 0) {
         boundCheckLines(problem, feasTol);
-        if (checkCallerBounds(problem, feasTol) != ZT_OK) return ZT_E_INVALID;
+        if (checkCallerBounds(problem, feasTol) != ZT_OK) {
+            dropRefusedTour(problem);
+            return ZT_E_INVALID;
+        }
     }
     resetWorkingBounds(problem);
     return ZT_OK;
