@@ -1,7 +1,8 @@
 // Graphs whose store records a host wrote wrong, handed to every kind: a
 // node's degree above its adjacency's room, a link count above the links
 // made, a null adjacency entry, a link end outside the graph, a negative
-// degree.  The kinds refuse the faults their walks meet (call 0x803fc003,
+// degree, a link count below the links listed, a creation index past the
+// link count.  The kinds refuse the faults their walks meet (call 0x803fc003,
 // status word -2) and never read or write outside the store's arrays; the
 // sanitizer build shows any that do.
 #include <gtest/gtest.h>
@@ -21,11 +22,13 @@ using solvetest::Edges;
 using solvetest::GraphShape;
 
 enum class Fault {
-    DegreeAboveRoom,     // node 0 lists more entries than its array holds
-    LinkCountAboveMade,  // the link count runs past the link array
-    NullEntry,           // node 0's first adjacency entry is null
-    EndOutside,          // link 0's head is a node the graph does not hold
-    NegativeDegree,      // node 0's degree is below zero
+    DegreeAboveRoom,       // node 0 lists more entries than its array holds
+    LinkCountAboveMade,    // the link count runs past the link array
+    NullEntry,             // node 0's first adjacency entry is null
+    EndOutside,            // link 0's head is a node the graph does not hold
+    NegativeDegree,        // node 0's degree is below zero
+    LinkCountBelowListed,  // the link count is half the links the adjacency lists
+    IndexOutside,          // link 0's creation index (attribute 120) is 2^40
 };
 
 const char *faultName(Fault f) {
@@ -35,6 +38,8 @@ const char *faultName(Fault f) {
     case Fault::NullEntry: return "null adjacency entry";
     case Fault::EndOutside: return "link end outside the graph";
     case Fault::NegativeDegree: return "negative degree";
+    case Fault::LinkCountBelowListed: return "link count below the links listed";
+    case Fault::IndexOutside: return "creation index past the link count";
     }
     return "?";
 }
@@ -112,6 +117,9 @@ protected:
         const GraphLink savedLink = *first;
         GraphLink *const entry = zero->adjacency[0];
         const int64_t links = g->linkCount;
+        auto *index =
+            static_cast<int64_t *>(AttrLayout_Value(g->linkLayout, first->record, ZT_LATTR_INDEX));
+        const int64_t savedIndex = *index;
         GraphNode foreign{};
         foreign.index = 77;
         switch (f) {
@@ -120,6 +128,8 @@ protected:
         case Fault::NullEntry: zero->adjacency[0] = nullptr; break;
         case Fault::EndOutside: first->head = &foreign; break;
         case Fault::NegativeDegree: zero->degree = -3; break;
+        case Fault::LinkCountBelowListed: g->linkCount = links / 2; break;
+        case Fault::IndexOutside: *index = int64_t{1} << 40; break;
         }
         solve();
         *zero = saved0;
@@ -127,6 +137,7 @@ protected:
         *first = savedLink;
         g->linkCount = links;
         zero->adjacency[0] = entry;
+        *index = savedIndex;
     }
 };
 
@@ -186,6 +197,32 @@ TEST_F(GraphDamagedStore, NegativeDegreeListsNoLinks) {
         Instance *i = nullptr;
         const uint32_t call = firstSolveDamaged(kind, Fault::NegativeDegree, i);
         EXPECT_TRUE(call == 0u || call == ZT_E_INVALID) << call;
+    }
+}
+
+// Links whose creation index is no column of the link count's vectors:
+// the kinds answer or refuse them without reading or writing past their
+// arrays, and the travelling salesman, whose link vectors that index
+// addresses, refuses them on a first solve and on a re-solve alike.
+TEST_F(GraphDamagedStore, IndexPastTheLinkCount) {
+    for (Fault f : {Fault::LinkCountBelowListed, Fault::IndexOutside}) {
+        for (int32_t kind = ZT_KIND_FIRST; kind <= ZT_KIND_LAST; ++kind) {
+            SCOPED_TRACE(testing::Message() << faultName(f) << ", kind " << kind);
+            Instance *i = nullptr;
+            const uint32_t call = firstSolveDamaged(kind, f, i);
+            if (kind != ZT_KIND_TSP) {
+                EXPECT_TRUE(call == 0u || call == ZT_E_INVALID) << call;
+                continue;
+            }
+            EXPECT_EQ(call, 0u);
+            EXPECT_EQ(intResult(ZT_RES_STATUS, i), ZT_TSP_STATUS_FAILED);
+            Graph *g = sound(kind);
+            ASSERT_EQ(slots().solve(i, g), 0u);
+            ASSERT_EQ(intResult(ZT_RES_STATUS, i), ZT_TSP_STATUS_HEURISTIC_TOUR);
+            damaged(g, f, [&] { EXPECT_EQ(slots().solve(i, g), 0u); });
+            EXPECT_EQ(intResult(ZT_RES_STATUS, i), ZT_TSP_STATUS_FAILED);
+            EXPECT_EQ(intResult(ZT_RES_SOLUTION, i), 0);
+        }
     }
 }
 

@@ -40,16 +40,16 @@ bool allowsSelfLoops(const Graph *graph) {
     return graph->spec != nullptr && graph->spec->rejectSelfLoops == 0;
 }
 
-// The refusal messages of a graph the solver does not take; answers the
-// status word it gives, or 0 when the graph is acceptable.  The weights are
-// checked only when asked.
 // Whether every node's adjacency can be walked: its degree within its
-// array's room, every entry a link whose other end is a node of the graph.
-// The solve reads these entries in many places, from the construction
-// heuristics to the cuts; one look beside the weight check spares them each
-// a test of their own.
+// array's room, every entry a link whose ends are nodes of the graph and
+// whose creation index is a column of the link vectors (below the link
+// count: a link count below the links listed, or a damaged index, would
+// send the solve's writes past them).  The solve reads these entries in
+// many places, from the construction heuristics to the cuts; one look
+// beside the weight check spares them each a test of their own.
 bool storeSound(const Graph *graph) {
     const int32_t n = graph->nodeCount;
+    const int64_t m = Graph_LinkCount(graph);
     if (n > 0 && graph->nodes == nullptr) return false;
     for (int32_t i = 0; i < n; ++i) {
         const GraphNode *node = graph->nodes[i];
@@ -64,11 +64,16 @@ bool storeSound(const Graph *graph) {
             if (static_cast<uint32_t>(t) >= static_cast<uint32_t>(n) ||
                 static_cast<uint32_t>(h) >= static_cast<uint32_t>(n))
                 return false;
+            const int64_t column = linkColumn(link, graph);
+            if (column < 0 || column >= m) return false;
         }
     }
     return true;
 }
 
+// The refusal messages of a graph the solver does not take; answers the
+// status word it gives, or 0 when the graph is acceptable.  The weights are
+// checked only when asked.
 int32_t refusal(const Graph *graph, const TspOptions *options, bool checkWeights = true) {
     const Environment *env = options->env;
     const int32_t log = options->logLevel;
