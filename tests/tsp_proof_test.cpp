@@ -83,20 +83,27 @@ TEST_F(TspProofTest, RecordedInstancesProveTheirOptima) {
         const double rounding = 4.0 * r.n * DBL_EPSILON * r.n * magnitude;
         Shape shape;
         if (r.directed) shape.direction = ZT_DIRECTED_AT_TAIL;
-        Instance *i = exactTsp();
-        Graph *g = make(shape, r.n, r.arcs);
-        ASSERT_EQ(solveWithin(i, g), 0u);
-        EXPECT_EQ(intResult(i, 700), 3);
-        ASSERT_GE(intResult(i, 704), 1);
-        const double length = doubleResult(i, 902);
-        const double tolerance = 4.0 * r.n * DBL_EPSILON * std::fabs(best);
-        EXPECT_NEAR(length, best, tolerance) << "the optimum " << best;
-        // The objective is the answered tour's weight, the bound no higher.
-        EXPECT_NEAR(length, stepSum(i, r.n), 4.0 * r.n * DBL_EPSILON * std::fabs(best));
-        EXPECT_LE(doubleResult(i, 906), length);
-        EXPECT_GE(doubleResult(i, 906), best - rounding - tolerance);
-        EXPECT_GE(doubleResult(i, 908), 0.0);
-        checkTour(i, g);
+        for (const bool restart : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "restart at the first fixed column " << restart);
+            Instance *i = exactTsp();
+            // A restart on the reduced graph as soon as one column is fixed.
+            if (restart) {
+                EXPECT_EQ(slots().setDoubleOption(i, 400, 0.0), 0u);
+            }
+            Graph *g = make(shape, r.n, r.arcs);
+            ASSERT_EQ(solveWithin(i, g), 0u);
+            EXPECT_EQ(intResult(i, 700), 3);
+            ASSERT_GE(intResult(i, 704), 1);
+            const double length = doubleResult(i, 902);
+            const double tolerance = 4.0 * r.n * DBL_EPSILON * std::fabs(best);
+            EXPECT_NEAR(length, best, tolerance) << "the optimum " << best;
+            // The objective is the answered tour's weight, the bound no higher.
+            EXPECT_NEAR(length, stepSum(i, r.n), 4.0 * r.n * DBL_EPSILON * std::fabs(best));
+            EXPECT_LE(doubleResult(i, 906), length);
+            EXPECT_GE(doubleResult(i, 906), best - rounding - tolerance);
+            EXPECT_GE(doubleResult(i, 908), 0.0);
+            checkTour(i, g);
+        }
     }
 }
 
