@@ -415,6 +415,38 @@ TEST_F(LinKernighanTest, FastSearchGivesTheChainsOfTheLiteralSearch) {
     }
 }
 
+TEST_F(LinKernighanTest, BothImprovementsMakeTheSameMovesAtEveryScaleOfTheWeights) {
+    // Whole weights times a power of two are exact, and so is every gain:
+    // the least gain a move needs follows the weights' scale, so 2-opt and
+    // Lin-Kernighan take the same moves on weights of about 1e-6 or 1e12
+    // as on weights of about 1000, and end at the same tour.
+    TourCase base = euclideanComplete(60, 81);
+    for (Link &l : base.links) l.w = std::round(1000.0 * l.w);
+    std::vector<int32_t> twoOpt, lk;
+    for (const int exponent : {0, -30, 30}) {
+        SCOPED_TRACE(testing::Message() << "weights times 2^" << exponent);
+        TourCase in = base;
+        for (Link &l : in.links) l.w = std::ldexp(l.w, exponent);
+        Graph *g = graph(in);
+        TspProblem *p = problem(g);
+        ASSERT_EQ(zt::BuildKNbhList(p), 0u);
+        std::vector<int32_t> tour = randomTour(in.n, 3);
+        double length = tourLength(g, tour);
+        int32_t intr = 0, imp = 0;
+        ASSERT_EQ(zt::HeurIntersectingPair(p, tour.data(), &length, &intr, &imp), 0u);
+        EXPECT_EQ(imp, 1);
+        if (exponent == 0) twoOpt = tour;
+        else EXPECT_EQ(tour, twoOpt);
+        tour = randomTour(in.n, 3);
+        length = tourLength(g, tour);
+        ASSERT_EQ(zt::Heur_LkRun(p, tour.data(), &length, &intr, &imp), 0u);
+        EXPECT_EQ(imp, 1);
+        EXPECT_EQ(length, std::ldexp(tourLength(graph(base), tour), exponent));
+        if (exponent == 0) lk = tour;
+        else EXPECT_EQ(tour, lk);
+    }
+}
+
 TEST_F(LinKernighanTest, NeverWorseThanItsInputAndTheLengthMatchesTheLinks) {
     for (const TourCase &in : {euclideanComplete(80, 71), euclideanComplete(200, 72)}) {
         Graph *g = graph(in);

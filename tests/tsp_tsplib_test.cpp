@@ -113,4 +113,45 @@ TEST_F(TspLibTest, ExactSolvesProveTheKnownOptima) {
     }
 }
 
+TEST_F(TspLibTest, ScaledAndShiftedInstancesProveTheirOptima) {
+    // The same instances with every weight times 1e-9, or with 1e12 added
+    // to every weight (every tour has n links), and exact tolerances: the
+    // solver's tolerances meet only the differences between tours, at a
+    // size they resolve.  Moscow's optimum is the one its own exact solve
+    // proves (the first variant).
+    struct Case {
+        const char *file;
+        double optimum;
+    };
+    const Case cases[] = {{"dantzig42.tsp", 699}, {"moscow.tsp", 1994}};
+    struct Variant {
+        double scale;
+        double common;
+    };
+    const Variant variants[] = {{1.0, 0.0}, {1e-9, 0.0}, {1.0, 1e12}};
+    for (const Case &c : cases) {
+        const Instance95 data = read(c.file);
+        if (data.n == 0) GTEST_SKIP() << "TSPLIB examples of glpk-utils not installed";
+        for (const Variant &v : variants) {
+            SCOPED_TRACE(testing::Message()
+                         << c.file << " times " << v.scale << " plus " << v.common);
+            std::vector<Arc> arcs = data.arcs;
+            for (Arc &a : arcs) a.w = a.w * v.scale + v.common;
+            Instance *i = tsp();
+            setInt(i, 100, 0);
+            exactSolver(i);
+            EXPECT_EQ(slots().setSolverDoubleOption(i, 3020, 0.0), 0u);
+            Graph *g = make({}, data.n, arcs);
+            ASSERT_EQ(solveWithin(i, g, 120.0), 0u);
+            EXPECT_EQ(intResult(i, 700), 3);
+            const double length = doubleResult(i, 902) - data.n * v.common;
+            // Another tour is a whole unit (times the scale) away; with the
+            // common part every sum is an integer below 2^53, exact.
+            EXPECT_NEAR(length, c.optimum * v.scale, 1e-9 * c.optimum * v.scale);
+            EXPECT_LE(doubleResult(i, 906), doubleResult(i, 902));
+            checkTour(i, g);
+        }
+    }
+}
+
 }  // namespace

@@ -119,6 +119,7 @@ int32_t TSPcb_HeurCallback(ZtMilpCallbackCtx *ctx, void *user, int32_t *found, d
     double v = 0.0;
     st = model->GetIncumbentValue(ctx, &v);
     if (st != ZT_MILP_OK) return static_cast<int32_t>(st);
+    v = Tsp_FromSolverObjective(tsp, v);
     if (tsp->heurCbLastIncumbent > v || tsp->heurCbLastIncumbent > tsp->heurBestSol) {
         tsp->heurCbLastIncumbent = handedBack ? tsp->heurBestSol : v;
         improved = 0;

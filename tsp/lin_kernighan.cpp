@@ -5,7 +5,8 @@
 // a flip reverses the shorter side, turning the direction when it reversed
 // the complement, so the cycle read along the direction is always the one
 // the chain asked for.  A chain examines up to 5 candidates at its first
-// level and 3 at its second; a flip whose total gain exceeds 1e-6 ends the
+// level and 3 at its second; a flip whose total gain exceeds the problem's
+// least gain (gainTol, which follows the weights' scale) ends the
 // chain and is kept, a chain that finds none is undone.
 //
 // Two searches give the same chains.  The literal one (lkStep) flips the
@@ -221,7 +222,7 @@ uint32_t fastChain(TspProblem *tsp, int32_t base, int32_t *tour, int32_t *positi
         if (!f.usable) continue;
         const double g = f.g;
         *length -= g;
-        if (gain + g > 1e-6) {
+        if (gain + g > tsp->gainTol) {
             lkFlip(tour, position, n, n2b, p2a, direction);
             heur::trace(tsp, kTraceDetail, u"LK: Found tour with length %g", *length);
             *improved = 1;
@@ -243,7 +244,7 @@ uint32_t fastChain(TspProblem *tsp, int32_t base, int32_t *tour, int32_t *positi
             if (!f1.usable) continue;
             const double g1 = f1.g;
             *length -= g1;
-            if (gain1 + g1 > 1e-6) {
+            if (gain1 + g1 > tsp->gainTol) {
                 lkFlip(tour, position, n, n2b, p2a, direction);
                 lkFlip(tour, position, n, n2b1, p2a1, direction);
                 heur::trace(tsp, kTraceDetail, u"LK: Found tour with length %g", *length);
@@ -355,7 +356,7 @@ uint32_t lkStep(TspProblem *tsp, int32_t base, int32_t *tour, int32_t *position,
             traceTour(tsp, PlainView{tour, position, n, *direction}, n);
         }
         *length -= g;
-        if (gain + g > 1e-6) {
+        if (gain + g > tsp->gainTol) {
             heur::trace(tsp, kTraceDetail, u"LK: Found tour with length %g", *length);
             *improved = 1;
             return ZT_OK;

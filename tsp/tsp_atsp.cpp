@@ -5,10 +5,15 @@
 // solve, whatever bounds the caller set: a symmetric tour then alternates
 // nodes and twins, and its non-twin links read back as arcs form a directed
 // tour (a digraph without a directed tour leaves the symmetric one without
-// a tour too).  When the arc weights
-// spread too widely (4 dMin - 3 dMax <= 0) a constant is added to every arc
-// link, which keeps the symmetric tours that skip a twin link from being
-// shorter, and the objective constant takes it off again.
+// a tour too).  When the arc weights spread too widely (4 dMin - 3 dMax <=
+// 0) a constant is added to every arc link, which keeps the symmetric tours
+// that skip a twin link from being shorter, and the objective constant takes
+// it off again: this is for the heuristics, which measure tours by the
+// links' weights.  The lifted sums round away differences below the
+// constant's last places, so the symmetric problem bounds, proves and
+// values its tours by what they cost on the arcs (the twin links cost 0 and
+// are fixed, so its master problem needs no constant), and the digraph's
+// objective is summed from the arcs of the tour answered.
 #include <algorithm>
 #include <climits>
 
@@ -31,9 +36,13 @@ struct AtspParts {
     // for (-1 for the twin links): among parallel arcs, the tour's arc is
     // the one whose link it took.
     int64_t *origin = nullptr;
+    // What each link of the symmetric graph costs a tour: its arc's weight,
+    // 0 for the twin links.  The sub-problem takes it over.
+    double *cost = nullptr;
 
     explicit AtspParts(Environment *e) : env(e) {}
     ~AtspParts() {
+        poolFree(env, cost);
         poolFree(env, origin);
         poolFree(env, lower);
         poolFree(env, upper);
@@ -75,7 +84,9 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
     parts.lower = allocArray<double>(env, static_cast<uint64_t>(m + n), true);
     parts.upper = allocArray<double>(env, static_cast<uint64_t>(m + n), false);
     parts.origin = allocArray<int64_t>(env, static_cast<uint64_t>(m + n), false);
-    if (parts.lower == nullptr || parts.upper == nullptr || parts.origin == nullptr)
+    parts.cost = allocArray<double>(env, static_cast<uint64_t>(m + n), true);
+    if (parts.lower == nullptr || parts.upper == nullptr || parts.origin == nullptr ||
+        parts.cost == nullptr)
         return ZT_E_NOMEM;
     std::fill(parts.upper, parts.upper + (m + n), 1.0);
     std::fill(parts.origin, parts.origin + (m + n), int64_t{-1});
@@ -91,6 +102,7 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
         dMin = std::min(dMin, w);
         dMax = std::max(dMax, w);
     });
+    const double callerOffset = options->objOffset;
     const double a = 4.0 * dMin - 3.0 * dMax;
     const double dConst = 3.0 * dMax + 0.1 - 4.0 * dMin;
     trace(problem, kTraceSummary, u"dMin=%g dMax=%g dConst=%g", dMin, dMax, dConst);
@@ -122,6 +134,7 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
             return;
         const int64_t k2 = linkColumn(copy, symmetric);
         parts.origin[k2] = k;
+        parts.cost[k2] = w;
         if (tracing(problem, kTraceSummary)) {
             if (problem->colLB != nullptr && problem->colUB != nullptr)
                 reportText(env, ZT_SEV_TRACE,
@@ -167,6 +180,9 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
     parts.sub = Tsp_CreateProblem(symmetric, options, &status);
     if (parts.sub == nullptr) return status != ZT_OK ? status : ZT_E_NOMEM;
     TspProblem *sub = parts.sub;
+    sub->tourCost = parts.cost;
+    parts.cost = nullptr;
+    sub->costOffset = callerOffset;
     if ((status = setdblarr(sub, ZT_TSP_BOUNDS_LOWER, symmetricLinks, nullptr, parts.lower)) !=
             ZT_OK ||
         (status = setdblarr(sub, ZT_TSP_BOUNDS_UPPER, symmetricLinks, nullptr, parts.upper)) !=
@@ -205,10 +221,20 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
                   static_cast<int32_t>(index));
         }
     }
+    // The objective is the weight of the arcs answered (summed in the
+    // digraph's link order, as the symmetric problem summed their costs);
+    // the bound is the symmetric problem's, which is in the arcs' units
+    // too, and reads as the objective where it lies above it by rounding
+    // (the solver's objective and the sum differ in their last places).
     problem->objValue = sub->objValue;
     problem->lowerBound = sub->lowerBound;
     problem->absGap = sub->absGap;
     problem->relGap = sub->relGap;
+    if (problem->numSolutions > 0) {
+        problem->objValue = callerOffset + Tsp_VectorCost(problem, problem->solX);
+        problem->lowerBound = std::min(problem->lowerBound, problem->objValue);
+        Tsp_ComputeGap(problem, problem->objValue, problem->lowerBound);
+    }
     int32_t created = 0;
     status = Tsp_CreateFinalSolution(problem, &created);
     // A final tour refused its memory leaves none, and the status word says

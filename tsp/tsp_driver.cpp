@@ -227,7 +227,7 @@ uint32_t Run::startingTour() {
     return ZT_OK;
 }
 
-// Half the sum over the nodes of their two lightest links, plus the
+// Half the sum over the nodes of their two cheapest links, plus the
 // objective constant; no bound (-DBL_MAX) when a node lacks two links.
 double Run::trivialBound() const {
     const Graph *g = p->graph;
@@ -237,7 +237,7 @@ double Run::trivialBound() const {
         const GraphNode *node = Graph_GetNode(g, v);
         double w1 = DBL_MAX, w2 = DBL_MAX;
         for (int32_t k = 0; k < node->degree; ++k) {
-            const double w = Tsp_LinkWeight(node->adjacency[k], g);
+            const double w = Tsp_LinkCost(p, node->adjacency[k]);
             if (w < w1) {
                 w2 = w1;
                 w1 = w;
@@ -248,7 +248,7 @@ double Run::trivialBound() const {
         if (!(w1 < DBL_MAX) || !(w2 < DBL_MAX)) return -DBL_MAX;
         sum += w1 + w2;
     }
-    return o->objOffset + 0.5 * sum;
+    return Tsp_CostOffset(p) + 0.5 * sum;
 }
 
 // How far a bound may lie above the length of the solution's tour and still
@@ -259,10 +259,10 @@ double Run::trivialBound() const {
 double Run::rounding() const {
     if (p->numSolutions <= 0) return 0.0;
     const Graph *g = p->graph;
-    double terms = std::fabs(o->objOffset);
+    double terms = std::fabs(Tsp_CostOffset(p));
     Graph_ForEachLink(g, [&](const GraphLink *link) {
         if (p->solX[linkColumn(link, g)] >= kTspFinalLinkIn)
-            terms += std::fabs(Tsp_LinkWeight(link, g));
+            terms += std::fabs(Tsp_LinkCost(p, link));
     });
     return 4.0 * Graph_NodeCount(g) * DBL_EPSILON * terms;
 }
@@ -405,6 +405,10 @@ uint32_t Tsp_Driver(TspProblem *tsp) noexcept {
             std::copy(tsp->bestTourX, tsp->bestTourX + m, tsp->solX);
         }
         tsp->objValue = tsp->heurBestSol;
+        // Tours that pay costs other than the weights the heuristics measured
+        // them by are valued by those costs.
+        if (tsp->tourCost != nullptr && tsp->numSolutions > 0)
+            tsp->objValue = Tsp_CostOffset(tsp) + Tsp_VectorCost(tsp, tsp->solX);
         const double bound = run.trivialBound();
         tsp->lowerBound = bound;
         Tsp_ComputeGap(tsp, tsp->objValue, bound);

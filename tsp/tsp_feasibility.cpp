@@ -55,16 +55,18 @@ int32_t TSPcb_IsFeasible(ZtMilpCallbackCtx *ctx, void *user, double value, const
     trace(p, kTraceSteps, u"<--- TSPcb_IsFeasible:");
     *feasible = 0;
     if (tracing(p, kTraceSteps)) {
-        // The solution's length by the links' own weights: the model's
-        // columns hold them less their common part.
+        // The solution's cost by the links' own costs, and the solver's
+        // objective in the caller's units: the model's columns hold the
+        // costs less their common part, scaled.
         const Graph *g = p->graph;
-        double own = p->options->objOffset;
+        double own = Tsp_CostOffset(p);
         int64_t j = 0;
         Graph_ForEachLink(g, [&](const GraphLink *link) {
-            if (j < columns) own += Tsp_LinkWeight(link, g) * x[j];
+            if (j < columns) own += Tsp_LinkCost(p, link) * x[j];
             ++j;
         });
-        reportText(p->env, ZT_SEV_TRACE, u" ObjVal:%10g ThisObj:%10g", value, own);
+        reportText(p->env, ZT_SEV_TRACE, u" ObjVal:%10g ThisObj:%10g",
+                   Tsp_FromSolverObjective(p, value), own);
     }
     uint32_t status = SetFracGraph(p, x);
     if (status == ZT_OK)

@@ -17,6 +17,11 @@ namespace zt {
 
 using namespace zt::tsp;
 
+double Tsp_FromSolverObjective(const TspProblem *p, double value) noexcept {
+    if (!(std::fabs(value) < DBL_MAX)) return value;  // none, or not a number
+    return value / p->milpScale + p->milpShift;
+}
+
 namespace tsp {
 
 namespace {
@@ -75,35 +80,90 @@ struct ModelArrays {
 
 double stepSeconds(RunTimer *timer) { return timer != nullptr ? RunTimer_CpuSeconds(timer) : 0.0; }
 
-// Takes the part common to the weights out of the columns; answers what it
-// adds to the objective constant.  Every point of the model meets the n
-// degree rows, which count each column twice, so its columns add up to n;
-// those its bounds fix add up to their fixed values, the others to n less
-// those values.  Each of the others can then give up the smallest weight
-// among them, which the constant carries that many times over: every
-// point's objective stays what it was.  The solver compares reduced costs
-// with tolerances that grow with the costs, and at weights near 1e12 they
-// swallow differences of whole units; the columns now hold only the
-// differences.  A fixed column (a twin link of a digraph's symmetric
-// graph, a link the caller fixed) keeps its weight.
-double takeCommonPart(ModelArrays &a, int64_t m, int32_t n) {
+// The powers of two the cost scale keeps to: the smallest nonzero cost is
+// brought to 1 or above, the largest kept at 2^53 or below (where it would
+// be both, the largest wins).
+constexpr int kScaleLeast = 0;
+constexpr int kScaleMost = 53;
+
+// Takes out of the columns what every point of the model shares and scales
+// what is left; sets the problem's map from the caller's objective to the
+// solver's, which gets no constant.  The solver's tolerances are partly
+// absolute (its simplex's reduced-cost tolerance, about 1e-7) and partly
+// relative to its objective (the objective tolerance of key 3125, its
+// relative gap), so a part common to the weights, a constant or weights of
+// 1e-9 would decide what it can tell apart; what it sees now is the
+// differences between tours, at a size it resolves:
+//  - a fixed column (a twin link of a digraph's symmetric graph, a link the
+//    caller fixed) puts its cost at its fixed value into the constant;
+//  - every point has its free columns summing to n less the fixed values
+//    (the n degree rows count each column twice), so each free column gives
+//    up the smallest free cost, which the constant carries that many times;
+//  - with a start tour that keeps the bounds, of shifted cost u, no column
+//    costs more than K = max(2u, the least positive cost): a tour that takes
+//    a column so capped is dearer than K > u before and after, every other
+//    tour costs what it did, so the optimum and every bound on it stay, and
+//    the solver, which starts from the tour, never takes a capped one.  A
+//    few links far dearer than any good tour no longer spread the costs
+//    beyond what the simplex resolves (a basis holding a column of 1e9 next
+//    to tours of 1e-9 reads their reduced costs to within its rounding);
+//  - the costs left are multiplied by a power of two, exact in doubles.
+// Every point's objective is its cost less the constant, times the scale.
+void takeCommonPart(TspProblem *p, ModelArrays &a, int64_t m, int32_t n) {
     auto fixed = [&](int64_t j) { return a.lower[j] == a.upper[j]; };
     double smallest = DBL_MAX;
     double fixedSum = 0.0;
+    double constant = Tsp_CostOffset(p);
     for (int64_t j = 0; j < m; ++j) {
-        if (fixed(j)) fixedSum += a.lower[j];
-        else smallest = std::min(smallest, a.objective[j]);
+        if (fixed(j)) {
+            fixedSum += a.lower[j];
+            if (a.lower[j] != 0.0) constant += a.objective[j] * a.lower[j];
+            a.objective[j] = 0.0;
+        } else {
+            smallest = std::min(smallest, a.objective[j]);
+        }
     }
-    if (!(smallest < DBL_MAX) || smallest == 0.0) return 0.0;
-    for (int64_t j = 0; j < m; ++j)
-        if (!fixed(j)) a.objective[j] -= smallest;
-    return smallest * (n - fixedSum);
+    double least = DBL_MAX, largest = 0.0;
+    if (smallest < DBL_MAX) {
+        for (int64_t j = 0; j < m; ++j) {
+            if (fixed(j)) continue;
+            const double c = a.objective[j] - smallest;
+            a.objective[j] = c;
+            if (c > 0.0) least = std::min(least, c);
+            largest = std::max(largest, c);
+        }
+        constant += smallest * (n - fixedSum);
+    }
+    const double *x = p->bestTourX;
+    if (largest > 0.0 && x != nullptr && p->heurBestSol < DBL_MAX) {
+        const double tol = p->options->feasTol;
+        bool keeps = true;
+        double u = 0.0;
+        for (int64_t j = 0; j < m && keeps; ++j) {
+            keeps = !(x[j] > a.upper[j] + tol || x[j] < a.lower[j] - tol);
+            if (x[j] >= kTspFinalLinkIn) u += a.objective[j];
+        }
+        const double cap = std::max(2.0 * u, least);
+        if (keeps && cap < largest) {
+            for (int64_t j = 0; j < m; ++j) a.objective[j] = std::min(a.objective[j], cap);
+            largest = cap;
+        }
+    }
+    int exponent = 0;
+    if (largest > 0.0) {
+        // ilogb: the power of two at or below a value.
+        const int up = std::max(0, kScaleLeast - std::ilogb(least));
+        exponent = std::min(up, kScaleMost - std::ilogb(largest) - 1);
+        if (exponent != 0)
+            for (int64_t j = 0; j < m; ++j) a.objective[j] = std::ldexp(a.objective[j], exponent);
+    }
+    p->milpShift = constant;
+    p->milpScale = std::ldexp(1.0, exponent);
 }
 
 // BuildTwoMatch: loads the model.  Answers 0, 0x803fc002 or 0x803fc003;
-// lastAnswer receives the load's answer, constant the objective constant
-// that goes with the model's columns.
-uint32_t buildTwoMatch(TspProblem *p, RunTimer *stepTimer, int32_t *lastAnswer, double *constant) {
+// lastAnswer receives the load's answer.
+uint32_t buildTwoMatch(TspProblem *p, RunTimer *stepTimer, int32_t *lastAnswer) {
     if (stepTimer != nullptr) RunTimer_Start(stepTimer);
     const Graph *g = p->graph;
     const int64_t m = Graph_LinkCount(g);
@@ -121,7 +181,7 @@ uint32_t buildTwoMatch(TspProblem *p, RunTimer *stepTimer, int32_t *lastAnswer, 
                 if (j >= m) return;
                 // Columns in link order: column j is the j-th link, whose
                 // creation index is j in a graph that keeps all its links.
-                a.objective[j] = Tsp_LinkWeight(link, g);
+                a.objective[j] = Tsp_LinkCost(p, link);
                 a.types[j] = ZT_MILP_COL_BINARY;
                 a.lower[j] = p->colLB != nullptr ? p->colLB[j] : 0.0;
                 a.upper[j] = p->colUB != nullptr ? p->colUB[j] : 1.0;
@@ -145,7 +205,7 @@ uint32_t buildTwoMatch(TspProblem *p, RunTimer *stepTimer, int32_t *lastAnswer, 
                 a.senses[i] = ZT_MILP_ROW_EQUAL;
                 a.rhs[i] = 2.0;
             }
-            *constant = p->options->objOffset + takeCommonPart(a, m, n);
+            takeCommonPart(p, a, m, n);
             ZtMilp *s = solver(p->milp);
             const uint32_t answer = s->model->LoadProblem(
                 s, m, n, 2 * m, 1, a.objective, a.types, a.lower, a.upper, a.senses, a.rhs,
@@ -158,13 +218,13 @@ uint32_t buildTwoMatch(TspProblem *p, RunTimer *stepTimer, int32_t *lastAnswer, 
     if (status == ZT_E_NOMEM) report<0x827fd006u>(p->env, ZT_SEV_ERROR);
     if (status != ZT_OK) return status;
     trace(p, kTraceSummary, u"Time BuildTwoMatch : %8.3f", stepSeconds(stepTimer));
-    trace(p, kTraceSummary, u"Set MILP objOffset=%g", *constant);
+    trace(p, kTraceSummary, u"Set MILP objOffset=%g", p->milpShift);
     return ZT_OK;
 }
 
 // The settings handed to the solver before its solve.  Every call must
 // answer 0; the first that does not ends the phase with 0x803fc003.
-uint32_t applySettings(TspProblem *p, double constant, int32_t *lastAnswer) {
+uint32_t applySettings(TspProblem *p, int32_t *lastAnswer) {
     ZtMilp *s = solver(p->milp);
     TspOptions *o = p->options;
     uint32_t answer = ZT_MILP_OK;
@@ -175,9 +235,8 @@ uint32_t applySettings(TspProblem *p, double constant, int32_t *lastAnswer) {
     };
     auto setInt = [&](int32_t key, int64_t v) { return ok(s->ops->SetIntOption(s, key, v)); };
     auto setDbl = [&](int32_t key, double v) { return ok(s->ops->SetDoubleOption(s, key, v)); };
-    // The solver's objective is the tour's length in the caller's units.
-    if (!ok(s->ops->SetDoubleAttribute(s, ZT_MILP_ATTR_OBJ_CONSTANT, constant)))
-        return ZT_E_INVALID;
+    // The constant stays with the module (see takeCommonPart).
+    if (!ok(s->ops->SetDoubleAttribute(s, ZT_MILP_ATTR_OBJ_CONSTANT, 0.0))) return ZT_E_INVALID;
     if (!setInt(ZT_MILP_INT_PRESOLVE, 0) || !setInt(ZT_MILP_INT_GOMORY_CUTS, 0) ||
         !setInt(ZT_MILP_INT_SCALING, 0))
         return ZT_E_INVALID;
@@ -203,14 +262,18 @@ uint32_t applySettings(TspProblem *p, double constant, int32_t *lastAnswer) {
                 {o->milp3320, ZT_MILP_INT_SEED}};
     for (const auto &item : ints)
         if (item.value != -1 && !setInt(item.key, item.value)) return ZT_E_INVALID;
+    // The absolute gap is the caller's, in the solver's scale; the relative
+    // gap and the objective tolerance compare with an objective that holds
+    // only the differences between tours, as they should.
     const struct {
         double value;
         int32_t key;
-    } dbls[] = {{o->milp3125, ZT_MILP_DBL_OBJ_TOLERANCE},
-                {o->milp3020, ZT_MILP_DBL_ABS_GAP},
-                {o->milp3260, ZT_MILP_DBL_REL_GAP},
-                {o->feasTol, ZT_MILP_DBL_INT_TOLERANCE},
-                {o->milp3290, ZT_MILP_DBL_PROXIMITY_TIME}};
+    } dbls[] = {
+        {o->milp3125, ZT_MILP_DBL_OBJ_TOLERANCE},
+        {IsMissing(o->milp3020) ? o->milp3020 : o->milp3020 * p->milpScale, ZT_MILP_DBL_ABS_GAP},
+        {o->milp3260, ZT_MILP_DBL_REL_GAP},
+        {o->feasTol, ZT_MILP_DBL_INT_TOLERANCE},
+        {o->milp3290, ZT_MILP_DBL_PROXIMITY_TIME}};
     for (const auto &item : dbls)
         if (!IsMissing(item.value) && !setDbl(item.key, item.value)) return ZT_E_INVALID;
     if (!ok(s->ops->GetDoubleOption(s, ZT_MILP_DBL_INT_TOLERANCE, &o->feasTol)))
@@ -290,10 +353,9 @@ MasterOutcome Tsp_RunMasterProblem(TspProblem *p, RunTimer *stepTimer) noexcept 
         out.status = ZT_E_INVALID;
         return out;
     }
-    double constant = p->options->objOffset;
-    out.status = buildTwoMatch(p, stepTimer, &out.lastAnswer, &constant);
+    out.status = buildTwoMatch(p, stepTimer, &out.lastAnswer);
     if (out.status != ZT_OK) return out;
-    out.status = applySettings(p, constant, &out.lastAnswer);
+    out.status = applySettings(p, &out.lastAnswer);
     if (out.status != ZT_OK) return out;
     ZtMilp *s = solver(p->milp);
     auto query = [&](uint32_t answer) {
@@ -319,7 +381,7 @@ MasterOutcome Tsp_RunMasterProblem(TspProblem *p, RunTimer *stepTimer) noexcept 
     }
     double bound = -DBL_MAX;
     if (!query(s->ops->GetDoubleAttribute(s, ZT_MILP_ATTR_BEST_BOUND, &bound))) return out;
-    p->lowerBound = std::max(p->lowerBound, bound);
+    p->lowerBound = std::max(p->lowerBound, Tsp_FromSolverObjective(p, bound));
     if (!query(s->ops->GetIntAttribute(s, ZT_MILP_ATTR_NODE_COUNT, &p->milpCount705)) ||
         !query(s->ops->GetIntAttribute(s, ZT_MILP_ATTR_CUT_COUNT, &p->milpCount703)) ||
         !query(s->ops->GetDoubleAttribute(s, ZT_MILP_ATTR_SECONDS, &p->milpStat180)))
@@ -330,17 +392,29 @@ MasterOutcome Tsp_RunMasterProblem(TspProblem *p, RunTimer *stepTimer) noexcept 
     }
     double v = DBL_MAX;
     if (!query(s->ops->GetDoubleAttribute(s, ZT_MILP_ATTR_OBJECTIVE, &v))) return out;
+    v = Tsp_FromSolverObjective(p, v);
     if (v < p->objValue) {
         out.tookSolverSolution = true;
         const int64_t m = Graph_LinkCount(p->graph);
         if (!query(s->ops->GetDoubleArray(s, ZT_MILP_ARRAY_SOLUTION, m, p->solX, 0))) return out;
-        p->objValue = v;
+        // The objective is what the tour answered costs.
+        p->objValue = Tsp_CostOffset(p) + Tsp_VectorCost(p, p->solX);
         if (!query(s->ops->GetDoubleAttribute(s, ZT_MILP_ATTR_REL_GAP, &p->relGap)) ||
             !query(s->ops->GetDoubleAttribute(s, ZT_MILP_ATTR_ABS_GAP, &p->absGap)) ||
             !query(s->ops->GetDoubleAttribute(s, ZT_MILP_ATTR_ROOT_LP, &p->milpStat904)) ||
             !query(s->ops->GetDoubleAttribute(s, ZT_MILP_ATTR_ROOT_BOUND, &p->milpStat903)) ||
             !query(s->ops->GetDoubleAttribute(s, ZT_MILP_ATTR_SOLUTION_SECONDS, &p->milpStat909)))
             return out;
+        p->milpStat904 = Tsp_FromSolverObjective(p, p->milpStat904);
+        p->milpStat903 = Tsp_FromSolverObjective(p, p->milpStat903);
+        if (p->milpShift != 0.0 || p->milpScale != 1.0) {
+            // The solver's gaps are of its own objective: both are restated
+            // from the objective and bound reported.  A bound above the
+            // objective by rounding only (the degree bound's sums) reads as
+            // the objective.
+            if (p->lowerBound > p->objValue) p->lowerBound = p->objValue;
+            Tsp_ComputeGap(p, p->objValue, p->lowerBound);
+        }
     }
     return out;
 }

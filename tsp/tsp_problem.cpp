@@ -2,6 +2,7 @@
 // destruction, the dense distance table and the pool of kept tours.
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 
 #include "algorithms/components.h"
@@ -175,6 +176,9 @@ uint32_t Tsp_InitProblem(TspProblem *p, Graph *graph, TspOptions *options) noexc
     if ((p->solStepFrom = makeArray<int32_t>(p, n)) == nullptr) return ZT_E_NOMEM;
     if ((p->solStepTo = makeArray<int32_t>(p, n)) == nullptr) return ZT_E_NOMEM;
     if ((p->solStepWeight = makeArray<double>(p, n)) == nullptr) return ZT_E_NOMEM;
+    p->milpShift = 0.0;
+    p->milpScale = 1.0;
+    Tsp_NoteWeightScale(p);
     return Tsp_BuildDenseDistances(p);
 }
 
@@ -226,6 +230,37 @@ GraphLink *Tsp_FindArc(const Graph *graph, int32_t tail, int32_t head, uint32_t 
 
 double Tsp_LinkWeight(const GraphLink *link, const Graph *graph) noexcept {
     return link != nullptr ? ztg::weightOrOne(GraphLink_Weight(link, graph)) : kTspNoLink;
+}
+
+double Tsp_LinkCost(const TspProblem *problem, const GraphLink *link) noexcept {
+    if (problem->tourCost != nullptr && link != nullptr)
+        return problem->tourCost[linkColumn(link, problem->graph)];
+    return Tsp_LinkWeight(link, problem->graph);
+}
+
+double Tsp_CostOffset(const TspProblem *problem) noexcept {
+    return problem->tourCost != nullptr ? problem->costOffset : problem->options->objOffset;
+}
+
+double Tsp_VectorCost(const TspProblem *problem, const double *x) noexcept {
+    const Graph *g = problem->graph;
+    double sum = 0.0;
+    Graph_ForEachLink(g, [&](const GraphLink *link) {
+        if (x[linkColumn(link, g)] >= kTspFinalLinkIn) sum += Tsp_LinkCost(problem, link);
+    });
+    return sum;
+}
+
+void Tsp_NoteWeightScale(TspProblem *problem) noexcept {
+    const Graph *g = problem->graph;
+    double largest = 0.0;
+    Graph_ForEachLink(g, [&](const GraphLink *link) {
+        if (link != nullptr) largest = std::max(largest, std::fabs(Tsp_LinkWeight(link, g)));
+    });
+    // An absolute least gain meets weights of every scale: below 1 it
+    // swallows real gains, and past some 1e8 the rounding of a gain summed
+    // from four weights (twice over along a chain of two flips) exceeds it.
+    problem->gainTol = std::max(1e-6 * std::min(1.0, largest), 8.0 * DBL_EPSILON * largest);
 }
 
 double Tsp_Distance(const TspProblem *problem, int32_t u, int32_t v) noexcept {
@@ -300,6 +335,7 @@ void releaseParts(TspProblem *p) {
     freeArray(p, p->solStepTo);
     freeArray(p, p->solStepWeight);
     freeArray(p, p->solStepLinks);
+    freeArray(p, p->tourCost);
     RunTimer_Destroy(p->solveTimer);
     if (p->milp != nullptr) TspMilp_Destroy(p->milp);
     if (p->milpModule != nullptr) p->milpModule->Release(p->milpModule);
@@ -389,6 +425,7 @@ uint32_t Tsp_ResizeProblem(Graph *graph, TspProblem *p) noexcept {
     p->graphNodes = n2;
     p->graphLinks = m2;
     freeArray(p, p->dist);
+    Tsp_NoteWeightScale(p);
     return Tsp_BuildDenseDistances(p);
 }
 

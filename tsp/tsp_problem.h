@@ -203,6 +203,22 @@ struct TspProblem {
     // setter read: a caller may free its graph's pool before calling them.
     int32_t graphNodes;
     int64_t graphLinks;
+    // What a tour pays for each link (m entries, by creation index) when that
+    // is not the link's weight, and the objective constant that goes with
+    // those costs; null (and costOffset unused) otherwise.  The symmetric
+    // graph of a digraph carries lifted weights for its heuristics, while its
+    // tours are bounded, proved and reported on the arcs' own weights.
+    double *tourCost;
+    double costOffset;
+    // How the master problem's objective stands to the caller's: the solver
+    // sees (objective - milpShift) * milpScale, milpScale a power of two
+    // (tsp_master.cpp sets both before each solve).
+    double milpShift;
+    double milpScale;
+    // The least gain the improvement heuristics take: above the rounding of
+    // a gain summed from the graph's weights, below the gains of its scale
+    // (Tsp_NoteWeightScale).
+    double gainTol;
 };
 
 // ---- options (tsp_options.cpp)
@@ -249,6 +265,20 @@ double Tsp_Distance(const TspProblem *problem, int32_t u, int32_t v) noexcept;
 // A link's weight as every tsp/ source counts it: 1.0 for a missing value,
 // kTspNoLink for a null link.
 double Tsp_LinkWeight(const GraphLink *link, const Graph *graph) noexcept;
+// What a tour of the problem pays for a link (its tourCost, else its weight),
+// and the objective constant of those costs (costOffset, else option 301).
+double Tsp_LinkCost(const TspProblem *problem, const GraphLink *link) noexcept;
+double Tsp_CostOffset(const TspProblem *problem) noexcept;
+// The costs of the links whose entry of x is at least 0.5, summed in the
+// graph's link order (no objective constant).
+double Tsp_VectorCost(const TspProblem *problem, const double *x) noexcept;
+// An objective of the master problem's solver in the caller's units
+// (tsp_master.cpp); no value (DBL_MAX or more in magnitude, or not a number)
+// stays as it is.
+double Tsp_FromSolverObjective(const TspProblem *problem, double value) noexcept;
+// Sets gainTol from the largest weight W of the problem's graph:
+// 1e-6 min(1, W), raised to 8 DBL_EPSILON W where that is more.
+void Tsp_NoteWeightScale(TspProblem *problem) noexcept;
 
 // ---- solve entry and final tour (tsp_solve.cpp)
 TspProblem *Tsp_Solve(Graph *graph, TspOptions *options, uint32_t *status) noexcept;

@@ -123,6 +123,15 @@ uint32_t Tsp_Restart(TspProblem *problem, TspOptions *options, Graph *graph) noe
     parts.sub = Tsp_CreateProblem(reduced, options, &status);
     if (parts.sub == nullptr) return status != ZT_OK ? status : ZT_E_NOMEM;
     TspProblem *sub = parts.sub;
+    // Tours of the reduced graph pay what they paid on the whole one.
+    if (problem->tourCost != nullptr) {
+        if ((sub->tourCost = allocArray<double>(
+                 env, static_cast<uint64_t>(std::max<int64_t>(reducedLinks, 1)), false)) == nullptr)
+            return ZT_E_NOMEM;
+        for (int64_t r = 0; r < reducedLinks; ++r)
+            sub->tourCost[r] = problem->tourCost[parts.map[r]];
+        sub->costOffset = problem->costOffset;
+    }
     if (Tsp_MakeBoundArray(sub, &TspProblem::colLB, 0.0) == nullptr ||
         Tsp_MakeBoundArray(sub, &TspProblem::colUB, 1.0) == nullptr)
         return ZT_E_NOMEM;

@@ -4,7 +4,9 @@
 // From each base t1 (with p its predecessor) the candidates t3 run forward
 // over half the tour; replacing the links (p, t1) and (t3, t4 = succ t3) by
 // (p, t3) and (t1, t4) and reversing the path t1 .. t3 is applied at the
-// first gain above 1e-6.  Marks spare bases whose neighbourhood did not
+// first gain above the problem's least gain (gainTol: 1e-6 for weights of 1
+// and above, less for smaller ones, more where the weights' rounding is).
+// Marks spare bases whose neighbourhood did not
 // change; a pass is repeated only while some move gained more than 0.1 % of
 // the tour length, and at most 29 passes run.
 //
@@ -67,6 +69,7 @@ uint32_t HeurIntersectingPair(TspProblem *tsp, int32_t *tour, double *length, in
     const int32_t start = static_cast<int32_t>(r % static_cast<uint32_t>(n));
 
     const bool dense = tsp->dist != nullptr;
+    const double leastGain = tsp->gainTol;
     heur::Scratch scratch(tsp);
     int32_t *position = scratch.take<int32_t>(static_cast<uint64_t>(n), false);
     int32_t *mark = scratch.take<int32_t>(static_cast<uint64_t>(n), true);
@@ -140,7 +143,7 @@ uint32_t HeurIntersectingPair(TspProblem *tsp, int32_t *tour, double *length, in
                     d14 = t1 == t4 ? kTspNoLink : atT1.to(t4);
                 }
                 const double delta = dpt1 + d34 - dp3 - d14;
-                if (!(delta > 1e-6)) continue;
+                if (!(delta > leastGain)) continue;
 
                 // Apply: the tour p, t1, ..., t3, t4 becomes p, t3, ..., t1, t4.
                 const int32_t oldSucc = succ(t1);
