@@ -241,6 +241,12 @@ struct JdSolve {
     int32_t want;
     bool checking = false;
     int32_t answer = kEigOk;
+    // The last pair tested for convergence: its position, Ritz value and
+    // residual (position -1: none yet).
+    struct Tested {
+        int32_t pair;
+        double theta, residual;
+    } tested{-1, 0.0, 0.0};
 };
 
 // ---- set-up: limits, tolerance, the work area
@@ -402,6 +408,21 @@ Step JdSolve::expand() {
         if (c < nev) residuals[c] = rn;
         // Early Ritz values of a matrix with a large norm are too rough to judge.
         if (Eig_CallerNorm(pb) >= 1e5 && pb->outerSteps < 15) break;
+        // The reference residual and the count follow one pair, and start
+        // again when the pair tested here is another one: its position
+        // moved (every pair is being tested again), or its Ritz value
+        // moved by more than the last residual there.  An eigenvalue lies
+        // within that residual of the last Ritz value; a value that moves
+        // farther belongs to a further eigenvalue, or a further copy of a
+        // repeated one, that came in front as the basis grew.  Its
+        // residual starts far above the one it displaced, and judged
+        // against that one its steady progress would count as a stall.
+        if (tested.pair >= 0 &&
+            (tested.pair != c || std::fabs(theta[c] - tested.theta) > tested.residual)) {
+            pb->bestResidual = pb->normEstimate;
+            pb->stagnation = 0;
+        }
+        tested = {c, theta[c], rn};
         if (rn <= 0.8 * pb->bestResidual) {
             pb->bestResidual = rn;
             pb->stagnation = 0;

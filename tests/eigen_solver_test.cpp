@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -434,6 +435,94 @@ TEST_F(EigSolverTest, ToriKeepEveryCopyOfARepeatedEigenvalue) {
             eigtest::expectPairs(m, d, target == 'L', t.nev, out.values.data(), out.vectors.data());
         }
     }
+}
+
+// Three-dimensional tori C_a x C_a x C_a (node (i, j, l) is (a i + j) a + l):
+// the eigenvalues 2 cos(2 pi p / a) + 2 cos(2 pi q / a) + 2 cos(2 pi r / a)
+// come in clusters of up to 48 copies, and k cuts one: C13, k = 6 smallest,
+// 6 of the 8 copies of the bottom value; C11, k = 15 smallest, the 8 copies
+// of the bottom value and 7 of the 24 of the next; C14, k = 26 largest, 7 of
+// the 8 copies of the fourth value.  As the basis grows, further copies come
+// in front of the pair being worked on; judged against the residual of the
+// pair it displaced, the newcomer's steady progress counted as a stall and
+// the solve gave up after a few hundred of its 10000 products.
+TEST_F(EigSolverTest, ThreeDimensionalToriConvergeInsideClusters) {
+    struct Torus {
+        int32_t a, nev;
+        char target;
+    };
+    for (const Torus t : {Torus{13, 6, 'S'}, Torus{11, 15, 'S'}, Torus{14, 26, 'L'}}) {
+        const int32_t a = t.a;
+        const auto node = [a](int32_t i, int32_t j, int32_t l) { return (i * a + j) * a + l; };
+        std::vector<std::pair<int32_t, int32_t>> links;
+        for (int32_t i = 0; i < a; ++i)
+            for (int32_t j = 0; j < a; ++j)
+                for (int32_t l = 0; l < a; ++l) {
+                    links.emplace_back(node(i, j, l), node((i + 1) % a, j, l));
+                    links.emplace_back(node(i, j, l), node(i, (j + 1) % a, l));
+                    links.emplace_back(node(i, j, l), node(i, j, (l + 1) % a));
+                }
+        const Csr m = eigtest::fromLinks(a * a * a, links);
+        SCOPED_TRACE("C" + std::to_string(a) + "^3 k = " + std::to_string(t.nev) + " " + t.target);
+        const Output out =
+            eigtest::withinSeconds(120.0, [&] { return solve(m, t.nev, t.target, 10000); });
+        EXPECT_EQ(out.code, 0);
+        if (out.code == 0)
+            eigtest::expectPairs(m, eigtest::denseEigen(m), t.target == 'L', t.nev,
+                                 out.values.data(), out.vectors.data());
+    }
+}
+
+// A product that adds an error of fixed size, 1e-7 ||x|| along one
+// direction, keeps every residual above the tolerance: the solve still
+// gives up as a stagnation, long before its work limit.
+struct FlawedProduct {
+    zt::EigCsr csr;
+    std::vector<double> error;  // unit vector
+};
+
+int32_t flawedMatvec(void *context, const double *x, double *y) noexcept {
+    auto *f = static_cast<FlawedProduct *>(context);
+    zt::Eig_MatvecSerial(&f->csr, x, y);
+    const int32_t n = f->csr.n;
+    const double size = 1e-7 * std::sqrt(eigtest::dot(n, x, x));
+    for (int32_t i = 0; i < n; ++i) y[i] += size * f->error[static_cast<size_t>(i)];
+    return 0;
+}
+
+TEST_F(EigSolverTest, AProductThatCannotReachTheToleranceStagnates) {
+    const Csr m = eigtest::randomSymmetric(5, 2000, 8);
+    FlawedProduct flawed{{m.n, m.starts.data(), m.cols.data(), m.vals.data(), false}, {}};
+    std::mt19937 rng(3);
+    std::normal_distribution<double> normal;
+    for (int32_t i = 0; i < m.n; ++i) flawed.error.push_back(normal(rng));
+    const double length = std::sqrt(eigtest::dot(m.n, flawed.error.data(), flawed.error.data()));
+    for (double &e : flawed.error) e /= length;
+    const double norm = zt::Csr_InfNorm(m.n, m.starts.data(), m.vals.data());
+    for (const int32_t nev : {1, 3})
+        for (const char target : {'S', 'L'}) {
+            SCOPED_TRACE("k = " + std::to_string(nev) + " " + target);
+            zt::EigHandle *h = handle(nev, target);
+            const zt::EigSizes sizes = zt::Eig_ChooseSizes(m.n, nev, norm, m.nnz());
+            zt::EigProblem pb{};
+            pb.n = m.n;
+            pb.nev = nev;
+            pb.basisLimit = sizes.basisLimit;
+            pb.restartSize = sizes.restartSize;
+            pb.bestResidual = norm;
+            pb.matvec = flawedMatvec;
+            pb.context = &flawed;
+            int32_t block = sizes.initialBlock;
+            std::vector<double> values(static_cast<size_t>(nev)), residuals(values);
+            std::vector<double> vectors(static_cast<size_t>(nev) * static_cast<size_t>(m.n));
+            const int32_t code = eigtest::withinSeconds(60.0, [&] {
+                return zt::Eig_JdIterate(h, &pb, &block, values.data(), vectors.data(),
+                                         residuals.data());
+            });
+            zt::Eig_Destroy(&h);
+            EXPECT_EQ(code, 10);
+            EXPECT_LT(pb.products, pb.productLimit / 2);
+        }
 }
 
 TEST_F(EigSolverTest, RefusedMemoryAnswersOne) {
