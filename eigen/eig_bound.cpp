@@ -129,8 +129,10 @@ bool Eig_LargestCertified(const EigCsr &a, double scale, const double *u, double
             const double r = au - theta * ui;
             const double allowance =
                 m * kRoundoff * (abs + std::fabs(theta * ui) + std::fabs(r)) + m * kUnderflow;
-            q = r / ui + allowance / std::fabs(ui);
-            q += std::fabs(q) * kRoundoff;
+            // Two quotients and their sum, each rounded: allowed for
+            // relative to the terms, which may cancel.
+            const double quotient = r / ui, slack = allowance / std::fabs(ui);
+            q = quotient + slack + (std::fabs(quotient) + slack) * (2.0 * kRoundoff);
         } else {
             f |= kSmall;
         }
