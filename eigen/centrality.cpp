@@ -26,11 +26,6 @@ using ztg::setStatus;
 
 namespace {
 constexpr double kValueLimit = 1e20;
-// The catalogue has no message for a converged solve whose check for
-// missed copies ran out of products.
-constexpr char16_t kCheckUnfinishedNote[] =
-    u"Every eigenpair converged; the check for missed copies of repeated eigenvalues "
-    u"reached the work limit before it finished.";
 
 void setDefaults(CentralityOptions *o) {
     o->logLevel = 1;
@@ -225,8 +220,6 @@ uint32_t GraphEigen_Solve(int32_t rows, int32_t columns, int32_t, const int32_t 
         r->products = handle->products;
         if (code == kEigOk) {
             r->status = ZT_CENTRALITY_STATUS_DONE;
-            if (handle->checkUnfinished && logWrites(o->logLevel, kLogSummary))
-                reportText(env, ZT_SEV_NOTE, kCheckUnfinishedNote);
         } else if (code == kEigWorkLimit) {
             r->status = ZT_CENTRALITY_STATUS_WORK_LIMIT;
             report<0x82fff283u>(env, ZT_SEV_ERROR);

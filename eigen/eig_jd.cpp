@@ -24,10 +24,17 @@
 // matrix has i + 1 eigenvalues beyond it): it is taken in, every pair is
 // tested again, and a new check follows.  When the further pair converges
 // loosely without that, the pairs found stand, exactly as they were first
-// answered; so they do when the work limit ends the check first, which the
-// handle notes.  A residual that merely places the further pair behind the
-// last answered value ends nothing: it shows that some eigenvalue lies near
-// the pair, not that no further copy lies in front of it.
+// answered.  When the work limit ends the check first (or leaves no product
+// for it), nothing has shown that no copy was missed: the solve answers the
+// work limit, with the pairs found in the outputs.  A residual that merely
+// places the further pair behind the last answered value ends nothing: it
+// shows that some eigenvalue lies near the pair, not that no further copy
+// lies in front of it.
+//
+// One case needs no search: the largest eigenpair (k = 1) of a matrix whose
+// off-diagonal entries are all >= 0.  One product with the answered vector
+// bounds every eigenvalue from above (Eig_LargestCertified); when the bound
+// lies within the check's margin of the answer, nothing lies beyond it.
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -41,11 +48,13 @@ namespace zt {
 namespace {
 
 constexpr double kTolerance = 1e-12;
-// The further pair of the check needs only to show where it lies.
+// The further pair of the check needs only to show where it lies: it is
+// tested, and its correction equations solved, to this tolerance.
 constexpr double kCheckTolerance = 1e-6;
 // A Ritz value beyond the answered one by more than this (relative to the
 // norm estimate) is a missed eigenvalue, not rounding.
 constexpr double kMissedMargin = 1e-9;
+double missedMargin(const EigProblem *p) { return kMissedMargin * p->normEstimate; }
 // The residual answered for every pair of the dense path, which dsyevd
 // solves to working accuracy: the unit roundoff 2^-53 as written to 16
 // digits, 1.110223024625157e-16, which reads back two units in the last
@@ -218,6 +227,7 @@ struct JdSolve {
     Step restart();
     Step finish();
     Step output(Step which);
+    int32_t certifyLargest(bool *proved);
     Step done(int32_t code) {
         answer = code;
         return Step::Done;
@@ -259,7 +269,6 @@ int32_t JdSolve::setUp() {
     pb->tolerance = kTolerance;
     pb->normEstimate = 0.0;
     pb->target = handle->target;
-    handle->checkUnfinished = false;
     largest = pb->target == 'L';
     if (!allocate(w, handle->pool, n, mb, mb == n)) return kEigNoMemory;
     pb->gramWork = w.gram;
@@ -361,10 +370,11 @@ int32_t JdSolve::grow() {
         for (int32_t i = 0; i < nev && !missed; ++i) {
             const double answered = eigenvalues[i] * pb->scale;
             const double gain = largest ? theta[i] - answered : answered - theta[i];
-            missed = gain > kMissedMargin * pb->normEstimate;
+            missed = gain > missedMargin(pb);
         }
         if (missed) {
             checking = false;
+            pb->tolerance = kTolerance;
             want = nev;
             c = 0;
             pb->bestResidual = pb->normEstimate;
@@ -431,9 +441,9 @@ Step JdSolve::expand() {
         }
         // Relative to the norm estimate (never below |theta|), so
         // that eigenvalues 0 and tiny ones converge too.  The check's
-        // further pair is done once it has converged loosely.
-        const double tolerance = c < nev ? pb->tolerance : kCheckTolerance;
-        const bool converged = rn <= tolerance * pb->normEstimate;
+        // further pair is done once it has converged loosely (the
+        // tolerance is the check's while the check runs).
+        const bool converged = rn <= pb->tolerance * pb->normEstimate;
         const int32_t allowed = 5 * c + 20;
         if (!converged && pb->stagnation < allowed) break;
         if (pb->stagnation >= allowed) {
@@ -508,12 +518,9 @@ Step JdSolve::restart() {
 
 Step JdSolve::finish() {
     // The check's further pair converged: the answered pairs stand.
-    // Out of products before that, they stand too (every wanted pair
-    // has converged), with the check noted as unfinished.
-    if (checking) {
-        if (c < want) handle->checkUnfinished = true;
-        return done(kEigOk);
-    }
+    // Out of products before that, the check proved nothing: the work
+    // limit is answered, the pairs found stay in the outputs.
+    if (checking) return done(c < want ? kEigWorkLimit : kEigOk);
     if (nev > 1 && pb->products < pb->productLimit && c > 0) {
         // The residuals of the locked pairs, from the restarted basis
         // (in the scratch area: the images stay for a check).
@@ -546,6 +553,41 @@ Step JdSolve::finish() {
     return Step::Output;
 }
 
+// The largest eigenpair of a matrix whose off-diagonal entries are >= 0,
+// proved by one product with the answered vector u, in the units the
+// iteration works in.  Where the entries of u that are small carry a
+// relative error too large for the bound, one power step with A + s I
+// (s >= 0 lifts the diagonal to >= 0, so the step keeps u's sign) damps it:
+// the first pass leaves A u behind, and the bound is taken again from the
+// step's vector.  Two products at most, both counted.  The scratch area
+// and the basis beyond the answered vector are free here.
+int32_t JdSolve::certifyLargest(bool *proved) {
+    *proved = false;
+    if (nev != 1 || !largest || pb->csr == nullptr || mb < 2) return kEigOk;
+    double lowest = 0.0;
+    if (!Csr_OffDiagonalNonNegative(*pb->csr, &lowest)) return kEigOk;
+    // The scratch area (5 n doubles or more) holds the component roots
+    // (n integers) and the bound's blocks behind them.
+    auto *roots = reinterpret_cast<int32_t *>(scratch);
+    double *blocks = scratch + (n + 1) / 2;
+    const int32_t components = Csr_LabelComponents(*pb->csr, roots);
+    double *v = col(V, 1);
+    const double margin = missedMargin(pb);
+    ++pb->products;  // each pass of the bound reads the matrix as a product does
+    *proved = Eig_LargestCertified(*pb->csr, pb->scale, V, theta[0], margin, roots, components,
+                                   blocks, v);
+    if (*proved || pb->products >= pb->productLimit) return kEigOk;
+    const double shift = lowest < 0.0 ? -lowest * pb->scale : 0.0;
+    if (shift > 0.0) blas::axpy(n, shift, V, v);
+    const double norm = blas::nrm2(n, v);
+    if (!(norm > 0.0) || !std::isfinite(norm)) return kEigOk;
+    blas::scal(n, 1.0 / norm, v);
+    ++pb->products;
+    *proved =
+        Eig_LargestCertified(*pb->csr, pb->scale, v, theta[0], margin, roots, components, blocks);
+    return kEigOk;
+}
+
 // The outputs, then (when every pair converged) the check for missed copies.
 Step JdSolve::output(Step which) {
     std::memcpy(eigenvectors, V, sizeof(double) * static_cast<size_t>(N * nev));
@@ -561,14 +603,17 @@ Step JdSolve::output(Step which) {
     if (c < nev) return done(kEigWorkLimit);
     // Converged: check for a missed copy before answering success,
     // when products are left for it.
-    if (pb->products >= pb->productLimit) {
-        handle->checkUnfinished = true;
-        return done(kEigOk);
-    }
+    if (pb->products >= pb->productLimit) return done(kEigWorkLimit);
+    bool proved = false;
+    const int32_t st = certifyLargest(&proved);
+    if (st != kEigOk) return done(st);
+    if (proved) return done(kEigOk);
+    if (pb->products >= pb->productLimit) return done(kEigWorkLimit);
     // The restarted basis begins with the answered Ritz vectors and
     // its projected matrix is diagonal: keep just those, then add a
     // fresh random vector orthogonal to them.
     checking = true;
+    pb->tolerance = kCheckTolerance;
     want = nev + 1;
     pb->bestResidual = pb->normEstimate;
     pb->stagnation = 0;

@@ -37,7 +37,6 @@ void setDefaults(EigHandle *h) {
     h->target = 'S';
     h->count = 1;
     h->team = nullptr;
-    h->checkUnfinished = false;
     h->products = 0;
 }
 
@@ -235,6 +234,7 @@ int32_t Eig_Solve(int32_t n, const int32_t *rowStarts, const int32_t *colIndices
     pb.restartSize = sizes.restartSize;
     pb.bestResidual = norm * scaled.scale;
     pb.scale = scaled.scale;
+    pb.csr = &ctx.csr;
     const int32_t answer = Eig_JdIterate(handle, &pb, &b, eigenvalues, eigenvectors, residuals);
     handle->products = pb.products;
     if (team != nullptr) Eig_DestroyTeam(handle, &team);

@@ -54,9 +54,6 @@ struct EigHandle {
     uint8_t target;     // code 25: 'S' smallest, 'L' largest
     int32_t count;      // code 26: eigenpairs wanted
     EigTeam *team;      // never filled: the team of a solve lives in Eig_Solve
-    // Set by a solve that answers success with its check for missed copies
-    // of repeated eigenvalues cut short by the work limit.
-    bool checkUnfinished;
     // Set by every solve: the matrix-vector products it took.
     int32_t products;
 };
@@ -92,6 +89,22 @@ void Csr_BalanceSplit(int32_t n, const int32_t *rowStarts, int32_t step, int32_t
 // Whether all nnz values are 1.0 (the matrix of an unweighted graph).
 bool Csr_UnitValues(int64_t nnz, const double *values) noexcept;
 int32_t Eig_MatvecSerial(void *context, const double *x, double *y) noexcept;
+// Whether every off-diagonal entry is >= 0 (diagonal entries may have any
+// sign); if so, the lowest diagonal entry (repeated entries added up).
+bool Csr_OffDiagonalNonNegative(const EigCsr &a, double *lowestDiagonal) noexcept;
+// The connected components of the nonzero off-diagonal entries: root[i]
+// is the smallest row of row i's component; answers their count.
+int32_t Csr_LabelComponents(const EigCsr &a, int32_t *root) noexcept;
+// For a matrix whose off-diagonal entries are >= 0, times scale: whether
+// the vector u proves that no eigenvalue exceeds theta by more than margin
+// and that at most one component can reach theta within margin
+// (Collatz-Wielandt where u has one sign on a component, Gershgorin
+// elsewhere, with every rounding allowed for).  One pass over the rows in
+// order, the cost of one product; work holds 2.125 n doubles (unused for
+// one component).  When image is not null it receives A u times scale.
+bool Eig_LargestCertified(const EigCsr &a, double scale, const double *u, double theta,
+                          double margin, const int32_t *root, int32_t components, double *work,
+                          double *image = nullptr) noexcept;
 
 // ---- worker team (more than one thread)
 
@@ -185,6 +198,8 @@ struct EigProblem {
     // estimate are in the iterated matrix's units; the outputs and the
     // rules tied to the size of the caller's matrix are not.
     double scale = 1.0;
+    // The caller's matrix as it is (unscaled), for checks that read it.
+    const EigCsr *csr = nullptr;
 };
 
 // The norm estimate in the caller's units.

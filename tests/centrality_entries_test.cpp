@@ -113,7 +113,7 @@ protected:
         }
     }
     void largestPairMatchesIgraph(int32_t n, const std::vector<WLink> &links);
-    // Notes written as formatted text (the check for missed copies left unfinished).
+    // Notes written as formatted text about the check for missed copies.
     int32_t noteCount() const {
         int32_t count = 0;
         for (const auto &e : journal->entries())
@@ -337,9 +337,11 @@ TEST_F(CentralityTest, WorkLimitStopsWithStatus23) {
 }
 
 // Every wanted pair converged before the work limit, the check for missed
-// copies did not: the answer stands (status 0, the pairs of the full
-// solve, bit for bit) with a note saying the check did not finish.
-TEST_F(CentralityTest, ConvergedPairsStandWhenTheCheckRunsOutOfProducts) {
+// copies did not finish (or had no product left): nothing proved that no
+// copy was missed, so the work limit is answered (23, message 0x82fff283)
+// and the arrays are refused.  A weighted matrix with values of both signs:
+// no bound ends the check early.
+TEST_F(CentralityTest, CheckCutByTheWorkLimitAnswers23) {
     const Csr m = eigtest::randomSymmetric(1, 3000, 6, false, true, 2.0);
     // The pairs converge at 141 (k = 1) and 291 products (k = 3); the full
     // solves, check included, need more.
@@ -350,32 +352,78 @@ TEST_F(CentralityTest, ConvergedPairsStandWhenTheCheckRunsOutOfProducts) {
         set(104, 0);
         ASSERT_EQ(solveMatrix(m), 0u);
         ASSERT_EQ(intResult(700), 0);
-        const std::vector<double> full = array(kValues), fullVectors = array(kVectors);
-        EXPECT_EQ(noteCount(), 0);
         for (uint32_t level : {1u, 0u}) {
             journal->clear();
             set(100, level);
             set(104, limit);
             ASSERT_EQ(eigtest::withinSeconds(60.0, [&] { return solveMatrix(m); }), 0u);
-            ASSERT_EQ(intResult(700), 0);
-            EXPECT_EQ(array(kValues), full);
-            EXPECT_EQ(array(kVectors), fullVectors);
-            EXPECT_EQ(message(0x82fff283u), nullptr);
-            EXPECT_EQ(noteCount(), level > 0 ? 1 : 0);
+            EXPECT_EQ(intResult(700), 23);
+            EXPECT_NE(message(0x82fff283u), nullptr);
+            EXPECT_EQ(noteCount(), 0);
+            expectArraysRefused();
         }
         set(100, 1);
     }
 }
 
+// Graphs of many repeated eigenvalues under work limits that cut the check
+// for missed copies: the Johnson graph J(10, 4) (210 nodes; eigenvalues 24,
+// 14 nine times, 6, 0, -4), k = 10 largest, limit 31, once answered 0 with
+// value 8 as 6; the Hamming graph H(4, 4) (256 nodes; 12, 8, 4, 0 and -4
+// eighty-one times), k = 12 smallest, limit 70, once answered 0 with value
+// 11 as 0.  Under every limit around those, status 0 comes only with the
+// right values.
+TEST_F(CentralityTest, CutCheckNeverAnswersMissedCopiesAsSuccess) {
+    std::vector<std::pair<int32_t, int32_t>> johnson, hamming;
+    std::vector<int32_t> sets;
+    for (int32_t s = 0; s < 1024; ++s)
+        if (__builtin_popcount(static_cast<unsigned>(s)) == 4) sets.push_back(s);
+    for (size_t a = 0; a < sets.size(); ++a)
+        for (size_t b = a + 1; b < sets.size(); ++b)
+            if (__builtin_popcount(static_cast<unsigned>(sets[a] & sets[b])) == 3)
+                johnson.emplace_back(static_cast<int32_t>(a), static_cast<int32_t>(b));
+    for (int32_t a = 0; a < 256; ++a)  // four base-4 digits; neighbours differ in one
+        for (int32_t b = a + 1; b < 256; ++b) {
+            int32_t differ = 0;
+            for (int32_t d = 0; d < 4; ++d) differ += ((a >> (2 * d)) & 3) != ((b >> (2 * d)) & 3);
+            if (differ == 1) hamming.emplace_back(a, b);
+        }
+    struct Case {
+        const char *name;
+        Csr m;
+        uint32_t k, smallest, limit;
+    };
+    const Case cases[] = {{"J(10,4)", eigtest::fromLinks(210, johnson), 10, 0, 31},
+                          {"H(4,4)", eigtest::fromLinks(256, hamming), 12, 1, 70}};
+    for (const Case &c : cases) {
+        const eigtest::DenseEigen d = eigtest::denseEigen(c.m);
+        set(106, c.k);
+        set(260, c.smallest);
+        for (uint32_t limit = c.limit - 10; limit <= c.limit + 10; ++limit) {
+            SCOPED_TRACE(std::string(c.name) + " limit " + std::to_string(limit));
+            set(104, limit);
+            ASSERT_EQ(eigtest::withinSeconds(60.0, [&] { return solveMatrix(c.m); }), 0u);
+            const int32_t status = intResult(700);
+            if (limit == c.limit) {
+                EXPECT_EQ(status, 23);
+            }
+            ASSERT_TRUE(status == 0 || status == 23) << status;
+            if (status == 0) {
+                eigtest::expectPairs(c.m, d, c.smallest == 0, static_cast<int32_t>(c.k),
+                                     array(kValues).data(), array(kVectors).data());
+            }
+        }
+    }
+}
+
 // Two copies of a component, k = 2: the first answer misses the second
-// copy, which the check finds.  Under every work limit the answer is 23,
-// or 0 with both copies, or 0 with the check noted as unfinished; some
-// limit lets the check find the copy but not converge it again (23).
+// copy, which the check finds.  Under every work limit the answer is 23 or
+// 0 with both copies, and never a note in place of 23.
 TEST_F(CentralityTest, CheckThatFindsACopyWithinTheLimit) {
     const Csr m = eigtest::blockCopies(eigtest::randomSymmetric(80, 40, 4, true), 2);
     const eigtest::DenseEigen d = eigtest::denseEigen(m);
     set(106, 2);
-    bool unfinished = false, foundThenCut = false, whole = false;
+    bool cut = false, whole = false;
     for (uint32_t limit = 20; limit <= 400 && !whole; ++limit) {
         SCOPED_TRACE(limit);
         journal->clear();
@@ -383,18 +431,15 @@ TEST_F(CentralityTest, CheckThatFindsACopyWithinTheLimit) {
         ASSERT_EQ(eigtest::withinSeconds(60.0, [&] { return solveMatrix(m); }), 0u);
         const int32_t status = intResult(700);
         ASSERT_TRUE(status == 0 || status == 23) << status;
+        EXPECT_EQ(noteCount(), 0);
         if (status == 23) {
-            foundThenCut = foundThenCut || unfinished;
-            EXPECT_EQ(noteCount(), 0);
-        } else if (noteCount() == 1) {
-            unfinished = true;
+            cut = true;
         } else {
             whole = true;
             eigtest::expectPairs(m, d, true, 2, array(kValues).data(), array(kVectors).data());
         }
     }
-    EXPECT_TRUE(unfinished);
-    EXPECT_TRUE(foundThenCut);
+    EXPECT_TRUE(cut);
     EXPECT_TRUE(whole);
 }
 

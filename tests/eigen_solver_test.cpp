@@ -26,6 +26,7 @@ using eigtest::Csr;
 struct Output {
     int32_t code = -1;
     std::vector<double> values, vectors, residuals;
+    int32_t products = 0;
 };
 
 class EigSolverTest : public ::testing::Test {
@@ -63,6 +64,7 @@ protected:
         out.vectors.assign(static_cast<size_t>(nev) * static_cast<size_t>(m.n), 0.0);
         out.code = zt::Eig_Solve(m.n, m.starts.data(), m.cols.data(), m.vals.data(), h,
                                  out.values.data(), out.vectors.data(), out.residuals.data());
+        out.products = h->products;
         zt::Eig_Destroy(&h);
         EXPECT_EQ(h, nullptr);
         return out;
@@ -285,6 +287,176 @@ TEST_F(EigSolverTest, UnderflowingResidualIsNotTakenForConvergence) {
         EXPECT_NEAR(value, want, 1e-11 * want);
     } else {
         EXPECT_TRUE(code == 10 || code == 12) << code;
+    }
+}
+
+// ---- the bound that proves the largest pair ---------------------------------------------
+
+// The bound on its own, with vectors made by hand: it proves a pair only
+// when nothing can lie beyond theta and no second component can reach it.
+TEST(EigLargestBound, ProvesOnlyWhatHolds) {
+    using Links = std::vector<std::pair<int32_t, int32_t>>;
+    const auto complete = [](int32_t first, int32_t size, Links &l) {
+        for (int32_t a = first; a < first + size; ++a)
+            for (int32_t b = a + 1; b < first + size; ++b) l.emplace_back(a, b);
+    };
+    // The vector constant on the nodes [first, first + size), unit overall.
+    const auto flat = [](int32_t n, int32_t first, int32_t size) {
+        std::vector<double> u(static_cast<size_t>(n), 0.0);
+        for (int32_t i = first; i < first + size; ++i)
+            u[static_cast<size_t>(i)] = 1.0 / std::sqrt(static_cast<double>(size));
+        return u;
+    };
+    Links k6, k6Isolated, twoK6, k4k6;
+    complete(0, 6, k6);
+    complete(0, 6, k6Isolated);  // nodes 6 to 8 have no link
+    complete(0, 6, twoK6);
+    complete(6, 6, twoK6);
+    complete(0, 4, k4k6);
+    complete(4, 6, k4k6);
+    // A weighted path with a negative diagonal: its Perron vector from LAPACK.
+    std::map<std::pair<int32_t, int32_t>, double> path;
+    for (int32_t i = 0; i < 7; ++i) {
+        path[{i, i}] = -1.5 * i;
+        if (i + 1 < 7) path[{i, i + 1}] = path[{i + 1, i}] = 1.0 + 0.25 * i;
+    }
+    const Csr pathM = eigtest::fromEntries(7, path);
+    const eigtest::DenseEigen pathD = eigtest::denseEigen(pathM);
+    const std::vector<double> pathU(pathD.vectors.end() - 7, pathD.vectors.end());
+    struct Case {
+        const char *name;
+        Csr m;
+        std::vector<double> u;
+        double theta;
+        bool proved;
+    };
+    const Case cases[] = {
+        {"K6", eigtest::fromLinks(6, k6), flat(6, 0, 6), 5.0, true},
+        {"K6, theta below its largest value", eigtest::fromLinks(6, k6), flat(6, 0, 6), 4.999,
+         false},
+        {"K6 and isolated nodes", eigtest::fromLinks(9, k6Isolated), flat(9, 0, 6), 5.0, true},
+        {"K6 twice, u on one", eigtest::fromLinks(12, twoK6), flat(12, 0, 6), 5.0, false},
+        {"K6 twice, u on both", eigtest::fromLinks(12, twoK6), flat(12, 0, 12), 5.0, false},
+        {"K4 and K6, u on K4", eigtest::fromLinks(10, k4k6), flat(10, 0, 4), 3.0, false},
+        {"weighted path, negative diagonal", pathM, pathU, pathD.values.back(), true},
+        {"weighted path, its vector negated", pathM,
+         [&] {
+             std::vector<double> v = pathU;
+             for (double &x : v) x = -x;
+             return v;
+         }(),
+         pathD.values.back(), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const zt::EigCsr a{c.m.n, c.m.starts.data(), c.m.cols.data(), c.m.vals.data(), false};
+        double lowest = 0.0;
+        ASSERT_TRUE(zt::Csr_OffDiagonalNonNegative(a, &lowest));
+        std::vector<int32_t> roots(static_cast<size_t>(c.m.n));
+        const int32_t components = zt::Csr_LabelComponents(a, roots.data());
+        std::vector<double> work(3 * static_cast<size_t>(c.m.n));
+        EXPECT_EQ(zt::Eig_LargestCertified(a, 1.0, c.u.data(), c.theta, 1e-9 * std::fabs(c.theta),
+                                           roots.data(), components, work.data()),
+                  c.proved);
+    }
+    // One negative off-diagonal entry, or a negative repeat of a positive
+    // one, and the bound does not apply.
+    for (const double extra : {-1.0, -1e-300}) {
+        Csr m = eigtest::fromLinks(6, k6);
+        m.cols.insert(m.cols.begin() + 1, 1);
+        m.vals.insert(m.vals.begin() + 1, extra);
+        for (size_t i = 1; i < m.starts.size(); ++i) ++m.starts[i];
+        double lowest = 0.0;
+        EXPECT_FALSE(zt::Csr_OffDiagonalNonNegative(
+            zt::EigCsr{m.n, m.starts.data(), m.cols.data(), m.vals.data(), false}, &lowest));
+    }
+}
+
+// The same matrix with one off-diagonal entry of row 0 repeated as -1e-300
+// at the end of the row, and its mirror at the end of its row: the products
+// stay the same but for the last bits of a few sums, and so does the
+// iteration, but the bound no longer applies and the search for missed
+// copies runs.
+Csr withTinyNegativeRepeat(const Csr &m) {
+    Csr t = m;
+    int32_t j = -1;
+    for (int32_t p = t.starts[0]; p < t.starts[1] && j < 0; ++p)
+        if (t.cols[static_cast<size_t>(p)] != 0) j = t.cols[static_cast<size_t>(p)];
+    EXPECT_GE(j, 0);
+    for (const auto &[row, col] : {std::pair{0, j}, std::pair{j, 0}}) {
+        const int32_t at = t.starts[static_cast<size_t>(row) + 1];
+        t.cols.insert(t.cols.begin() + at, col);
+        t.vals.insert(t.vals.begin() + at, -1e-300);
+        ++t.lengths[static_cast<size_t>(row)];
+        for (size_t r = static_cast<size_t>(row) + 1; r < t.starts.size(); ++r) ++t.starts[r];
+    }
+    return t;
+}
+
+// The largest pair of a graph (k = 1) is proved by the bound at once, with
+// at most two products after the pairs converged, where it applies: a
+// connected graph, one with isolated nodes and a small side component, one
+// with a negative diagonal.  Where it does not (two identical components,
+// whose second copy of the largest value it must not rule out; a negative
+// off-diagonal entry; the smallest end; k = 2) the search for missed copies
+// runs.  The same matrix with a tiny negative repeat shows what the search
+// costs (six products or more here): the iteration up to convergence is
+// the same but for rounding, and a solve the bound ended takes at least
+// four products fewer.
+TEST_F(EigSolverTest, BoundEndsTheSearchOnlyWhereItProves) {
+    using Links = std::vector<std::pair<int32_t, int32_t>>;
+    const Links pref = eigtest::preferentialLinks(5, 2000, 3);
+    Links side = pref;
+    side.emplace_back(2005, 2006);  // nodes 2000 to 2004 are isolated
+    side.emplace_back(2006, 2007);
+    side.emplace_back(2005, 2007);
+    const Csr connected = eigtest::fromLinks(2000, pref);
+    Csr shifted = connected;  // a diagonal in [-3, 0)
+    {
+        std::map<std::pair<int32_t, int32_t>, double> e;
+        for (int32_t i = 0; i < connected.n; ++i) {
+            for (int32_t p = connected.starts[static_cast<size_t>(i)];
+                 p < connected.starts[static_cast<size_t>(i + 1)]; ++p)
+                e[{i, connected.cols[static_cast<size_t>(p)]}] = 1.0;
+            e[{i, i}] = -3.0 * ((i * 7919) % 1000 + 1) / 1000.0;
+        }
+        shifted = eigtest::fromEntries(connected.n, e);
+    }
+    struct Case {
+        const char *name;
+        Csr m;
+        int32_t nev;
+        char target;
+        bool proved;
+    };
+    const Case cases[] = {
+        {"connected", connected, 1, 'L', true},
+        {"isolated nodes and a side component", eigtest::fromLinks(2008, side), 1, 'L', true},
+        {"negative diagonal", shifted, 1, 'L', true},
+        {"two identical components",
+         eigtest::blockCopies(eigtest::fromLinks(500, eigtest::preferentialLinks(6, 500, 3)), 2), 1,
+         'L', false},
+        {"smallest end", connected, 1, 'S', false},
+        {"two pairs", connected, 2, 'L', false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const eigtest::DenseEigen d = eigtest::denseEigen(c.m);
+        const Output out =
+            eigtest::withinSeconds(60.0, [&] { return solve(c.m, c.nev, c.target); });
+        ASSERT_EQ(out.code, 0);
+        eigtest::expectPairs(c.m, d, c.target == 'L', c.nev, out.values.data(), out.vectors.data());
+        const Csr twin = withTinyNegativeRepeat(c.m);
+        const Output searched =
+            eigtest::withinSeconds(60.0, [&] { return solve(twin, c.nev, c.target); });
+        ASSERT_EQ(searched.code, 0);
+        eigtest::expectPairs(c.m, d, c.target == 'L', c.nev, searched.values.data(),
+                             searched.vectors.data());
+        for (int32_t i = 0; i < c.nev; ++i)
+            EXPECT_NEAR(out.values[static_cast<size_t>(i)], searched.values[static_cast<size_t>(i)],
+                        1e-12 * std::max(std::fabs(d.values.front()), std::fabs(d.values.back())));
+        const bool searchRan = out.products + 4 > searched.products;
+        EXPECT_EQ(searchRan, !c.proved) << out.products << " and " << searched.products;
     }
 }
 

@@ -1,0 +1,161 @@
+// A certificate for the largest eigenvalue of a matrix whose off-diagonal
+// entries are all >= 0, from one product with the answered vector.
+//
+// Such a matrix is block diagonal over the connected components of its
+// nonzero off-diagonal entries, each block irreducible.  For a block C and
+// any vector u of one sign on C, the Collatz-Wielandt bound gives
+//     lambda_max(A_C) <= max_{i in C} (A u)_i / u_i
+//                      = theta + max_{i in C} (A u - theta u)_i / u_i
+// for every theta (a shift by s I with s >= -min a_ii makes the block
+// non-negative and cancels out of the ratio, so the diagonal may have any
+// sign).  Gershgorin's row sums bound every block as well; they are all a
+// block where u changes sign or vanishes has.  The bound proves the answer
+// (theta, u) the largest eigenpair, to within margin, when every block's
+// bound lies within margin of theta; a second block that reaches theta
+// within margin may hold a copy of it, and then the certificate declines
+// and leaves the question to the iteration's search for missed copies.
+//
+// Every sum carries its own rounding allowance, so the bound holds for the
+// computed vector as it is, however small its entries.  The rows are read
+// in order, as a product reads them; the components come from a union-find
+// pass over the column indices.
+#include <cfloat>
+#include <cmath>
+
+#include "eigen/eig_solver.h"
+
+namespace zt {
+
+namespace {
+
+// Twice the unit roundoff: (m + 3) of it covers the rounding of a row's m
+// products, their sum and theta u_i, and of the allowance itself.
+constexpr double kRoundoff = 0x1p-52;
+// Entries of u at or below this magnitude are not trusted as positive;
+// far above it the ratios' allowances need no care for underflow.
+constexpr double kSmallestEntry = 0x1p-900;
+// What underflow can take from one product of a row (absolute).
+constexpr double kUnderflow = DBL_MIN;
+
+// Sign flags of u on a block.
+enum : uint8_t { kPositive = 1, kNegative = 2, kSmall = 4 };
+
+int32_t findRoot(int32_t *parent, int32_t i) {
+    while (parent[i] != i) {
+        parent[i] = parent[parent[i]];  // path halving
+        i = parent[i];
+    }
+    return i;
+}
+
+}  // namespace
+
+bool Csr_OffDiagonalNonNegative(const EigCsr &a, double *lowestDiagonal) noexcept {
+    double lowest = HUGE_VAL;
+    for (int32_t i = 0; i < a.n; ++i) {
+        double diagonal = 0.0;  // repeated entries add up
+        for (int32_t p = a.rowStarts[i]; p < a.rowStarts[i + 1]; ++p) {
+            if (a.colIndices[p] == i) diagonal += a.values[p];
+            else if (!(a.values[p] >= 0.0)) return false;
+        }
+        if (diagonal < lowest) lowest = diagonal;
+    }
+    *lowestDiagonal = lowest;
+    return true;
+}
+
+int32_t Csr_LabelComponents(const EigCsr &a, int32_t *root) noexcept {
+    const int32_t n = a.n;
+    for (int32_t i = 0; i < n; ++i) root[i] = i;
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t p = a.rowStarts[i]; p < a.rowStarts[i + 1]; ++p) {
+            const int32_t j = a.colIndices[p];
+            if (j >= i || a.values[p] == 0.0) continue;  // each link once, from its later end
+            const int32_t ri = findRoot(root, i), rj = findRoot(root, j);
+            if (ri < rj) root[rj] = ri;
+            else if (rj < ri) root[ri] = rj;
+        }
+    int32_t components = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        // Roots are the smallest index of their component: a root's own
+        // entry is final before any later node is resolved.
+        root[i] = root[i] == i ? i : root[root[i]];
+        if (root[i] == i) ++components;
+    }
+    return components;
+}
+
+bool Eig_LargestCertified(const EigCsr &a, double scale, const double *u, double theta,
+                          double margin, const int32_t *root, int32_t components, double *work,
+                          double *image) noexcept {
+    const int32_t n = a.n;
+    // Per block (indexed by its root): the largest ratio, the largest row
+    // sum (both less theta) and the sign flags.  One block needs no arrays.
+    double oneRatio = -HUGE_VAL, oneRowSum = -HUGE_VAL;
+    uint8_t oneFlags = 0;
+    double *ratios = work, *rowSums = work + n;
+    auto *flags = reinterpret_cast<uint8_t *>(work + 2 * static_cast<int64_t>(n));
+    const bool single = components == 1;
+    if (!single)
+        for (int32_t i = 0; i < n; ++i) {
+            ratios[i] = rowSums[i] = -HUGE_VAL;
+            flags[i] = 0;
+        }
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t first = a.rowStarts[i], last = a.rowStarts[i + 1];
+        double au = 0.0, abs = 0.0, diagonal = 0.0, off = 0.0;
+        for (int32_t p = first; p < last; ++p) {
+            const int32_t j = a.colIndices[p];
+            const double v = a.values[p] * scale;
+            const double t = v * u[j];
+            au += t;
+            abs += std::fabs(t);
+            if (j == i) diagonal += v;
+            else off += v;
+        }
+        if (image != nullptr) image[i] = au;
+        const double m = static_cast<double>(last - first) + 3.0;
+        // Gershgorin: a_ii + sum |a_ij| (all >= 0), less theta.
+        const double g = diagonal + off;
+        const double rowSum =
+            (g - theta) +
+            m * kRoundoff * (std::fabs(diagonal) + off + std::fabs(g) + std::fabs(theta)) +
+            m * kUnderflow;
+        // Collatz-Wielandt: (A u - theta u)_i / u_i, rounded upwards.
+        const double ui = u[i];
+        uint8_t f = ui > 0.0 ? kPositive : ui < 0.0 ? kNegative : 0;
+        double q = -HUGE_VAL;
+        if (std::fabs(ui) > kSmallestEntry) {
+            const double r = au - theta * ui;
+            const double allowance =
+                m * kRoundoff * (abs + std::fabs(theta * ui) + std::fabs(r)) + m * kUnderflow;
+            // Two quotients and their sum, each rounded: allowed for
+            // relative to the terms, which may cancel.
+            const double quotient = r / ui, slack = allowance / std::fabs(ui);
+            q = quotient + slack + (std::fabs(quotient) + slack) * (2.0 * kRoundoff);
+        } else {
+            f |= kSmall;
+        }
+        double &ratio = single ? oneRatio : ratios[root[i]];
+        double &sum = single ? oneRowSum : rowSums[root[i]];
+        uint8_t &fl = single ? oneFlags : flags[root[i]];
+        if (q > ratio) ratio = q;
+        if (rowSum > sum) sum = rowSum;
+        fl |= f;
+    }
+    int32_t reaching = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        if (!single && root[i] != i) continue;
+        const double ratio = single ? oneRatio : ratios[i];
+        const double sum = single ? oneRowSum : rowSums[i];
+        const uint8_t fl = single ? oneFlags : flags[i];
+        const bool oneSign = fl == kPositive || fl == kNegative;
+        const double excess = oneSign && ratio < sum ? ratio : sum;
+        if (!(excess <= margin)) return false;
+        if (excess >= -margin && ++reaching > 1) return false;
+        if (single) break;
+    }
+    return true;
+}
+
+}  // namespace zt
