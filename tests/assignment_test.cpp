@@ -1235,26 +1235,37 @@ TEST_F(AssignTest, ProgressMessagesAtLogLevelTwo) {
 
 TEST_F(AssignTest, MemoryFailureDuringSetUp) {
     Graph *g = bipartite(3, 3, {{0, 0, 1}, {1, 1, 1}, {2, 2, 1}});
+    // A matrix with a gap, which the set-up lays out as pairs.
+    const Matrix gapped = {{1, kMissing, 2}, {3, 1, kMissing}, {2, 2, 1}};
+    std::vector<const double *> rows;
+    for (const auto &r : gapped) rows.push_back(r.data());
     // Every failure must leave a readable result or none.
-    bool sawResult = false;
-    faultsweep::failEachAllocation(
-        host, [&] { return slots().solve(inst, g); },
-        [&](int64_t k, uint32_t call) {
-            EXPECT_EQ(call, ZT_E_NOMEM) << "allocation " << k;
-            int32_t status = 0;
-            EXPECT_EQ(slots().getIntResult(inst, ZT_RES_STATUS, &status), 0u);
-            if (status != -1) {
-                sawResult = true;
-                EXPECT_EQ(static_cast<uint32_t>(status), ZT_E_NOMEM);
-                const Outcome o = read(ZT_E_NOMEM);
-                for (int32_t c : o.columnPerRow) EXPECT_EQ(c, -1);
-            }
-        },
-        [&](uint32_t call) {
-            EXPECT_EQ(call, 0u);
-            EXPECT_EQ(read(0).status, 3);
-        });
-    EXPECT_TRUE(sawResult);
+    for (const bool matrix : {false, true}) {
+        SCOPED_TRACE(matrix ? "gapped matrix" : "graph");
+        bool sawResult = false;
+        faultsweep::failEachAllocation(
+            host,
+            [&] {
+                return matrix ? slots().solveAssignmentMatrix(inst, 3, 3, rows.data())
+                              : slots().solve(inst, g);
+            },
+            [&](int64_t k, uint32_t call) {
+                EXPECT_EQ(call, ZT_E_NOMEM) << "allocation " << k;
+                int32_t status = 0;
+                EXPECT_EQ(slots().getIntResult(inst, ZT_RES_STATUS, &status), 0u);
+                if (status != -1) {
+                    sawResult = true;
+                    EXPECT_EQ(static_cast<uint32_t>(status), ZT_E_NOMEM);
+                    const Outcome o = read(ZT_E_NOMEM);
+                    for (int32_t c : o.columnPerRow) EXPECT_EQ(c, -1);
+                }
+            },
+            [&](uint32_t call) {
+                EXPECT_EQ(call, 0u);
+                EXPECT_EQ(read(0).status, 3);
+            });
+        EXPECT_TRUE(sawResult);
+    }
 }
 
 }  // namespace
