@@ -220,34 +220,26 @@ bool isInfiniteMark(double value) {
 
 // ---- dense rows ---------------------------------------------------------------------
 
-// One core row of a matrix solve as a pointer to coreColumns costs (from 0).
-// Without transposition it is the caller's row itself, read with a test for
-// missing entries when the matrix holds any; transposed, the column of the
-// matrix is gathered into the row buffer with missing entries at big-M.
-template <bool kCheckMissing>
+// One core row of a full matrix (matrices with missing entries take the
+// pair method) as a pointer to coreColumns costs (from 0): without
+// transposition the caller's row itself, transposed the column of the
+// matrix gathered into the row buffer.
 struct DenseRows {
     using Value = double;
-    static constexpr bool kMissingEntries = kCheckMissing;
+    static constexpr bool kMissingEntries = false;
     const double *const *matrix;
     double *buffer;
     int32_t columns;
     bool transposed;
-    double bigM;
+    double bigM;  // not read: a full matrix has no absent pair
     double *prices;
 
     const double *row(int32_t i) const {
         if (!transposed) return matrix[i - 1];
-        for (int32_t j = 0; j < columns; ++j) {
-            const double c = matrix[j][i - 1];
-            buffer[j] = IsMissing(c) ? bigM : c;
-        }
+        for (int32_t j = 0; j < columns; ++j) buffer[j] = matrix[j][i - 1];
         return buffer;
     }
-    double cost(const double *row, int32_t j) const {
-        const double c = row[j - 1];
-        if constexpr (kCheckMissing) return IsMissing(c) ? bigM : c;
-        return c;
-    }
+    double cost(const double *row, int32_t j) const { return row[j - 1]; }
     // The row's columns for a reduction pass, in column order, with their
     // reduced costs.
     template <typename Visit>
@@ -1018,8 +1010,8 @@ uint32_t GraphAssign_Core(AssignResult *r, const AssignOptions *options) noexcep
             return ZT_OK;
         }
         r->status = ZT_ASSIGNMENT_STATUS_OPTIMAL;
-        DenseRows<false> rows{r->matrix,          r->rowBuffer, r->coreColumns,
-                              r->transposed != 0, r->bigM,      r->prices};
+        DenseRows rows{r->matrix,          r->rowBuffer, r->coreColumns,
+                       r->transposed != 0, r->bigM,      r->prices};
         solveDense(r, rows, amounts, env, logLevel);
         // The input cell of core row i and core column j.
         auto cell = [r](int32_t i, int32_t j) {
