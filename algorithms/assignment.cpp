@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/report.h"
+#include "base/text.h"
 #include "base/trace.h"
 #include "frame/kind_table.h"
 #include "frame/options_object.h"
@@ -110,6 +111,34 @@ int32_t columnAt(const AssignResult *r, const Graph *graph, const GraphNode *nod
                : -1;
 }
 
+// The arrays of the pair method for `entries` real pairs; the pair links
+// only for graph solves.  workColumns must be set.
+bool allocatePairArrays(AssignResult *r, int64_t entries, bool withLinks) {
+    const Environment *env = r->env;
+    const auto pairs = static_cast<uint64_t>(entries) + 1;
+    const uint64_t cols = static_cast<uint64_t>(r->workColumns) + 1;
+    r->pairStart = ztg::allocArray<int64_t>(env, static_cast<uint64_t>(r->coreRows) + 1, true);
+    if (withLinks) r->pairLink = ztg::allocArray<GraphLink *>(env, pairs, false);
+    r->pairColumn = ztg::allocArray<int32_t>(env, pairs, false);
+    r->pairCost = ztg::allocArray<double>(env, pairs, false);
+    r->heapCapacity = entries + 2 * static_cast<int64_t>(r->coreRows) + 2;
+    const auto heap = static_cast<uint64_t>(r->heapCapacity);
+    r->heapKey = ztg::allocArray<double>(env, heap, false);
+    r->heapLevel = ztg::allocArray<int32_t>(env, heap, false);
+    r->heapColumn = ztg::allocArray<int32_t>(env, heap, false);
+    r->touched = ztg::allocArray<int32_t>(env, cols, false);
+    r->scanned = ztg::allocArray<uint8_t>(env, cols, true);
+    r->rowCost = ztg::allocArray<double>(env, static_cast<uint64_t>(r->coreRows) + 1, false);
+    r->predCost = ztg::allocArray<double>(env, cols, false);
+    r->priceLevel = ztg::allocArray<int32_t>(env, cols, false);
+    r->distanceLevel = ztg::allocArray<int32_t>(env, cols, false);
+    return r->pairStart != nullptr && (!withLinks || r->pairLink != nullptr) &&
+           r->pairColumn != nullptr && r->pairCost != nullptr && r->heapKey != nullptr &&
+           r->heapLevel != nullptr && r->heapColumn != nullptr && r->touched != nullptr &&
+           r->scanned != nullptr && r->rowCost != nullptr && r->predCost != nullptr &&
+           r->priceLevel != nullptr && r->distanceLevel != nullptr;
+}
+
 // Graph set-up: rows and columns, the number maps and every link of each
 // core row in the order of the core columns.  When the result is transposed
 // the core rows are the column nodes and their pairs are the links that end
@@ -150,22 +179,7 @@ uint32_t setUpGraph(AssignResult *r, Graph *graph) {
     r->workColumns = r->coreColumns + r->coreRows;
 
     r->pairHandles = ztg::allocArray<GraphLink *>(env, static_cast<uint64_t>(rows) + 1, true);
-    r->pairStart = ztg::allocArray<int64_t>(env, static_cast<uint64_t>(r->coreRows) + 1, true);
-    r->pairLink = ztg::allocArray<GraphLink *>(env, static_cast<uint64_t>(entries) + 1, false);
-    r->pairColumn = ztg::allocArray<int32_t>(env, static_cast<uint64_t>(entries) + 1, false);
-    r->pairCost = ztg::allocArray<double>(env, static_cast<uint64_t>(entries) + 1, false);
-    r->heapCapacity = entries + 2 * static_cast<int64_t>(r->coreRows) + 2;
-    r->heapKey = ztg::allocArray<double>(env, static_cast<uint64_t>(r->heapCapacity), false);
-    r->heapColumn = ztg::allocArray<int32_t>(env, static_cast<uint64_t>(r->heapCapacity), false);
-    r->touched = ztg::allocArray<int32_t>(env, static_cast<uint64_t>(r->workColumns) + 1, false);
-    r->scanned = ztg::allocArray<uint8_t>(env, static_cast<uint64_t>(r->workColumns) + 1, true);
-    r->rowCost = ztg::allocArray<double>(env, static_cast<uint64_t>(r->coreRows) + 1, false);
-    r->predCost = ztg::allocArray<double>(env, static_cast<uint64_t>(r->workColumns) + 1, false);
-    if (r->rowCost == nullptr || r->predCost == nullptr || r->pairHandles == nullptr ||
-        r->pairStart == nullptr || r->pairLink == nullptr || r->pairColumn == nullptr ||
-        r->pairCost == nullptr || r->heapKey == nullptr || r->heapColumn == nullptr ||
-        r->touched == nullptr || r->scanned == nullptr)
-        return ZT_E_NOMEM;
+    if (r->pairHandles == nullptr || !allocatePairArrays(r, entries, true)) return ZT_E_NOMEM;
 
     int64_t *start = r->pairStart;
     if (!r->transposed) {
@@ -355,7 +369,13 @@ AssignResult *GraphAssign_SolveMatrix(int32_t rows, int32_t columns, const doubl
         r->transposed = columns < rows ? 1 : 0;
         r->coreRows = r->transposed ? columns : rows;
         r->coreColumns = r->transposed ? rows : columns;
-        r->workColumns = r->coreColumns;
+        // A matrix with missing entries is solved on its real pairs, as a
+        // graph is; a full one by whole rows.
+        int64_t realEntries = 0;
+        for (int32_t i = 0; i < rows; ++i)
+            for (int32_t j = 0; j < columns; ++j) realEntries += IsMissing(matrix[i][j]) ? 0 : 1;
+        const bool gapped = realEntries < static_cast<int64_t>(rows) * columns;
+        r->workColumns = gapped ? r->coreColumns + r->coreRows : r->coreColumns;
         uint32_t st = ZT_OK;
         r->timer = RunTimer_Create(r->env, &st);
         if (r->timer == nullptr) {
@@ -363,10 +383,15 @@ AssignResult *GraphAssign_SolveMatrix(int32_t rows, int32_t columns, const doubl
         } else {
             RunTimer_Start(r->timer);
             if (!allocateWorkArrays(r)) callStatus = ZT_E_NOMEM;
-            r->columnList =
-                ztg::allocArray<int32_t>(r->env, static_cast<uint64_t>(r->coreColumns) + 1, false);
-            if (r->columnList == nullptr) callStatus = ZT_E_NOMEM;
-            if (r->transposed) {
+            if (gapped) {
+                if (callStatus == ZT_OK && !allocatePairArrays(r, realEntries, false))
+                    callStatus = ZT_E_NOMEM;
+            } else {
+                r->columnList = ztg::allocArray<int32_t>(
+                    r->env, static_cast<uint64_t>(r->coreColumns) + 1, false);
+                if (r->columnList == nullptr) callStatus = ZT_E_NOMEM;
+            }
+            if (r->transposed && !gapped) {
                 r->rowBuffer = ztg::allocArray<double>(
                     r->env, static_cast<uint64_t>(r->coreColumns) + 1, false);
                 if (r->rowBuffer == nullptr) callStatus = ZT_E_NOMEM;
@@ -451,12 +476,13 @@ uint32_t AssignResult_Destroy(AssignResult *result) noexcept {
     const Environment *env = result->env;
     if (env == nullptr) return ZT_E_INVALID;
     void *arrays[] = {
-        result->rowNodes,  result->columnNodes,  result->rowOfNode,    result->columnOfNode,
-        result->pairStart, result->pairLink,     result->pairColumn,   result->pairCost,
-        result->heapKey,   result->heapColumn,   result->touched,      result->scanned,
-        result->rowCost,   result->predCost,     result->rowBuffer,    result->rowAssign,
-        result->freeRows,  result->columnList,   result->columnAssign, result->prices,
-        result->distances, result->predecessors, result->columnPerRow, result->pairHandles};
+        result->rowNodes,     result->columnNodes,  result->rowOfNode,     result->columnOfNode,
+        result->pairStart,    result->pairLink,     result->pairColumn,    result->pairCost,
+        result->heapKey,      result->heapLevel,    result->heapColumn,    result->touched,
+        result->scanned,      result->priceLevel,   result->distanceLevel, result->rowCost,
+        result->predCost,     result->rowBuffer,    result->rowAssign,     result->freeRows,
+        result->columnList,   result->columnAssign, result->prices,        result->distances,
+        result->predecessors, result->columnPerRow, result->pairHandles};
     for (void *a : arrays) ztg::poolFree(env, a);
     RunTimer_Destroy(result->timer);
     ztg::poolFree(env, result);

@@ -8,7 +8,10 @@
 // dense cost matrix of row pointers.  The solve always works on core rows,
 // the smaller side, and core columns, the larger side; a pair that does not
 // exist or that the link bounds forbid costs big-M, so every core row gets a
-// column, and a solution that needs such a pair has status 1.
+// column, and a solution that needs such a pair has status 1.  Big-M is
+// kept apart from the real costs: values are compared first by the number
+// of big-M pairs they count and then by their real part, so that no absent
+// pair ever ties with a real one, whatever the costs' magnitudes.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +31,9 @@ struct AssignOptions {
     int32_t logLevel;    // 100, default 1
     int32_t traceLevel;  // 101, default 0
     double objConstant;  // 301, default 0.0, added to results 902 and 906
-    double tolerance;    // 455, default 1e-6; only positive values are taken
+    double tolerance;    // 455, default 1e-6; only positive values are taken.  An
+                         // amount in the costs' units, times the spread of the real
+                         // costs (largest less smallest) when that is below 1
 };
 
 // The result record.  Core indices (rows, columns) count from 1; input rows
@@ -41,7 +46,8 @@ struct AssignResult {
     int32_t transposed;           // 1 when inputColumns < inputRows: core rows are input columns
     int32_t coreRows;             // min(inputRows, inputColumns)
     int32_t coreColumns;          // max(inputRows, inputColumns)
-    int32_t workColumns;          // columns the method works on (graph solves add one private
+    int32_t workColumns;          // columns the method works on (the pair method, on graphs
+                                  // and on matrices with missing entries, adds one private
                                   // big-M column per core row)
     const double *const *matrix;  // the caller's matrix, or null
     Graph *graph;                 // the caller's graph, or null
@@ -54,17 +60,25 @@ struct AssignResult {
     // The pairs of each core row i: entries pairStart[i-1] to pairStart[i]-1,
     // ordered by core column.  Set-up stores every link; the core then keeps
     // one entry per column (the cheapest allowed link) with its cost.
+    // Matrix solves with missing entries use the same arrays (no links):
+    // their real pairs are the entries that are not missing.
     int64_t *pairStart;    // coreRows + 1 entries
-    GraphLink **pairLink;  // per entry: the caller's link
+    GraphLink **pairLink;  // per entry: the caller's link (graph solves)
     int32_t *pairColumn;   // per entry: the core column
     double *pairCost;      // per entry: the cost (after the core's compaction)
     double *heapKey;       // shortest-path scan: a lazy binary heap of columns
+    int32_t *heapLevel;    // the big-M count of each key
     int32_t *heapColumn;
     int64_t heapCapacity;
     int32_t *touched;  // columns whose distance the running scan set
     uint8_t *scanned;  // per work column: finalised by the running scan
-    double *rowCost;   // per core row: the cost of its column
-    double *predCost;  // per work column: the cost of the pair it was reached by
+    double *rowCost;   // per core row: the real cost of its column (0 on big-M)
+    double *predCost;  // per work column: the real cost of the pair it was reached by
+    // The big-M counts of prices and distances beside their real parts
+    // (prices and distances below) in the pair method: a value is
+    // level * big-M + real part, with big-M above every sum of real costs.
+    int32_t *priceLevel;     // per work column
+    int32_t *distanceLevel;  // per work column
 
     // ---- dense matrix solves
     double *rowBuffer;  // transposed solves: one core row gathered (coreColumns entries)
@@ -80,7 +94,8 @@ struct AssignResult {
     double *distances;      // of the running augmentation
     int32_t *predecessors;  // core row from which each column was reached (dense
                             // augmentation: the place of the column whose row did)
-    double bigM;            // cost of absent and forbidden pairs
+    double bigM;            // 2 + the sum of the real costs' magnitudes, as the trace
+                            // lines report it; the method counts big-M pairs apart
     int32_t freeCount;
 
     RunTimer *timer;

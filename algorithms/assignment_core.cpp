@@ -5,13 +5,23 @@
 // still free is then assigned along a shortest alternating path over reduced
 // costs, after which the prices of the scanned columns are raised.
 //
-// Dense matrix solves scan whole rows of the matrix.  Graph solves work on
-// the pairs that exist: each core row keeps its real pairs (the cheapest
-// allowed link per column) and one private column of its own at big-M, which
-// stands for every absent or forbidden pair of that row.  Because big-M
-// exceeds the magnitude of any sum of real costs, both forms assign as many
-// rows as possible to real pairs and, among such assignments, minimise the
-// cost; a row left on big-M marks status 1.
+// Full matrices are solved by scanning whole rows.  Graph solves, and
+// matrices with missing entries, work on the pairs that exist: each core row
+// keeps its real pairs (the cheapest allowed link per column) and one
+// private column of its own at big-M, which stands for every absent or
+// forbidden pair of that row.  Big-M is never added to a real cost: the
+// pair method carries every price, distance and key as a count of big-M
+// pairs (its level) beside a real part and compares the counts first, which
+// is exact arithmetic for a big-M above every sum of real costs, at any
+// magnitude the costs may have.  So the method assigns as many rows as
+// possible to real pairs and, among such assignments, minimises the cost; a
+// row left on big-M marks status 1.
+//
+// The tolerance (option 455) and the nearness of a lowered distance to the
+// minimum (1e-8) are amounts in the costs' units; when the spread of the
+// real costs (the largest less the smallest) is below 1 they shrink with it,
+// so that costs far below the amounts are still told apart.  A constant that
+// every cost shares leaves the spread as it is.
 //
 // The method allocates nothing: every array comes from the result.
 //
@@ -27,6 +37,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "algorithms/assignment.h"
@@ -154,6 +165,50 @@ private:
     int64_t left_;
 };
 
+// ---- values of the pair method -------------------------------------------------------
+
+// level * big-M + real, for a big-M above every sum of real costs.
+struct Lex {
+    int32_t level;
+    double real;
+};
+Lex operator-(Lex a, Lex b) { return {a.level - b.level, a.real - b.real}; }
+bool operator<(Lex a, Lex b) {
+    return a.level < b.level || (a.level == b.level && a.real < b.real);
+}
+bool operator==(Lex a, Lex b) { return a.level == b.level && a.real == b.real; }
+// A value less the tolerance.
+double lessBy(double a, double tolerance) { return a - tolerance; }
+Lex lessBy(Lex a, double tolerance) { return {a.level, a.real - tolerance}; }
+template <typename V>
+constexpr V largestValue();
+template <>
+constexpr double largestValue<double>() {
+    return DBL_MAX;
+}
+template <>
+constexpr Lex largestValue<Lex>() {
+    return {INT32_MAX, DBL_MAX};
+}
+
+// The comparison amounts of one solve.
+struct Tolerances {
+    double tolerance;  // option 455 on the costs' scale
+    double near;       // 1e-8 on the costs' scale
+};
+
+// The amounts hold for costs whose spread (the largest less the smallest
+// real cost) is 1 or more; a smaller spread scales them down with it (with
+// a single value its magnitude, and nothing when every cost is 0).  Amounts
+// that would fall below the least positive double stay at it.
+Tolerances scaledTolerances(double option, double smallest, double largest) {
+    double scale = largest - smallest;
+    if (!(scale > 0.0)) scale = std::fabs(largest);
+    if (!(scale > 0.0) || scale > 1.0) scale = 1.0;
+    const double least = std::numeric_limits<double>::denorm_min();
+    return {std::max(option * scale, least), std::max(1e-8 * scale, least)};
+}
+
 // ---- missing values of the matrix ------------------------------------------------
 
 // The letters I and M mark infinite values, which an assignment cannot take.
@@ -165,62 +220,63 @@ bool isInfiniteMark(double value) {
 
 // ---- dense rows ---------------------------------------------------------------------
 
-// One core row of a matrix solve as a pointer to coreColumns costs (from 0).
-// Without transposition it is the caller's row itself, read with a test for
-// missing entries when the matrix holds any; transposed, the column of the
-// matrix is gathered into the row buffer with missing entries at big-M.
-template <bool kCheckMissing>
+// One core row of a full matrix (matrices with missing entries take the
+// pair method) as a pointer to coreColumns costs (from 0): without
+// transposition the caller's row itself, transposed the column of the
+// matrix gathered into the row buffer.
 struct DenseRows {
-    static constexpr bool kMissingEntries = kCheckMissing;
+    using Value = double;
+    static constexpr bool kMissingEntries = false;
     const double *const *matrix;
     double *buffer;
     int32_t columns;
     bool transposed;
-    double bigM;
+    double bigM;  // not read: a full matrix has no absent pair
+    double *prices;
 
     const double *row(int32_t i) const {
         if (!transposed) return matrix[i - 1];
-        for (int32_t j = 0; j < columns; ++j) {
-            const double c = matrix[j][i - 1];
-            buffer[j] = IsMissing(c) ? bigM : c;
-        }
+        for (int32_t j = 0; j < columns; ++j) buffer[j] = matrix[j][i - 1];
         return buffer;
     }
-    double cost(const double *row, int32_t j) const {
-        const double c = row[j - 1];
-        if constexpr (kCheckMissing) return IsMissing(c) ? bigM : c;
-        return c;
-    }
-    // The row's columns for a reduction pass, in column order.
+    double cost(const double *row, int32_t j) const { return row[j - 1]; }
+    // The row's columns for a reduction pass, in column order, with their
+    // reduced costs.
     template <typename Visit>
     void reductionCandidates(int32_t i, Visit &visit) const {
         const double *r = row(i);
-        visit.first(1, cost(r, 1));
-        for (int32_t j = 2; j <= columns; ++j) visit.next(j, cost(r, j));
+        const double c1 = cost(r, 1);
+        visit.first(1, c1 - prices[1], c1);
+        for (int32_t j = 2; j <= columns; ++j) {
+            const double c = cost(r, j);
+            visit.next(j, c - prices[j], c);
+        }
     }
+    void lowerPrice(int32_t j, double by) const { prices[j] -= by; }
     // A dense solve reads a row's cost from the matrix again.
     void keepRowCost(AssignResult *, int32_t, double) const {}
 };
 
 // ---- augmenting row reduction ----------------------------------------------------------
 
-// The two least reduced costs of a row: u1 at column j1 (cost c1), u2 at j2
-// (cost c2).  A value must be below u2 by more than the tolerance to enter.
+// The two least reduced costs of a row: u1 at column j1 (real cost c1), u2
+// at j2 (real cost c2).  A value must be below u2 by more than the
+// tolerance to enter.
+template <typename V>
 struct TwoLeast {
-    const double *prices;
     double tolerance;
-    double u1 = 0.0, u2 = DBL_MAX, t = DBL_MAX, c1 = 0.0, c2 = 0.0;
+    V u1{}, u2 = largestValue<V>(), t = largestValue<V>();
+    double c1 = 0.0, c2 = 0.0;
     int32_t j1 = 0, j2 = 0;
 
-    void first(int32_t j, double c) {
+    void first(int32_t j, V h, double c) {
         j1 = j2 = j;
         c1 = c2 = c;
-        u1 = c - prices[j];
-        u2 = DBL_MAX;
-        t = u2 - tolerance;
+        u1 = h;
+        u2 = largestValue<V>();
+        t = lessBy(u2, tolerance);
     }
-    void next(int32_t j, double c) {
-        const double h = c - prices[j];
+    void next(int32_t j, V h, double c) {
         if (h < t) {
             if (h < u1) {
                 u2 = u1;
@@ -234,7 +290,7 @@ struct TwoLeast {
                 j2 = j;
                 c2 = c;
             }
-            t = u2 - tolerance;
+            t = lessBy(u2, tolerance);
         }
     }
 };
@@ -244,10 +300,10 @@ struct TwoLeast {
 template <typename Rows>
 void reduceRows(AssignResult *r, const Rows &rows, double tolerance, const Environment *env,
                 int32_t logLevel, PassMonitor &monitor) {
+    using V = typename Rows::Value;
     int32_t *rowAssign = r->rowAssign;
     int32_t *colAssign = r->columnAssign;
     int32_t *freeRows = r->freeRows;
-    double *v = r->prices;
     for (int32_t pass = 1; pass <= 2 && r->status != ZT_ASSIGNMENT_STATUS_INTERRUPTED; ++pass) {
         const int32_t length = r->freeCount;
         r->freeCount = 0;
@@ -259,7 +315,7 @@ void reduceRows(AssignResult *r, const Rows &rows, double tolerance, const Envir
         while (k <= length) {
             monitor.beforeRow();
             const int32_t i = freeRows[k];
-            TwoLeast least{v, tolerance};
+            TwoLeast<V> least{tolerance};
             rows.reductionCandidates(i, least);
             int32_t j1 = least.j1;
             double c1 = least.c1;
@@ -267,8 +323,8 @@ void reduceRows(AssignResult *r, const Rows &rows, double tolerance, const Envir
             bool rewrite = false;
             // With a single option (u2 still the largest double) there is no
             // second best to tie with, and the price stays.
-            if (least.u1 < least.t && least.u2 < DBL_MAX) {
-                v[j1] -= least.u2 - least.u1;
+            if (least.u1 < least.t && least.u2 < largestValue<V>()) {
+                rows.lowerPrice(j1, least.u2 - least.u1);
                 if (i0 != 0) {
                     rowAssign[i0] = 0;
                     if (budget.take()) {
@@ -363,7 +419,8 @@ int32_t scanRow(const DensePlaces &s, const AssignScans &scans, const AssignLowe
         if (!scans.lower(lowering, begin, stop)) continue;
         // The places this row lowered to the minimum, in list order.
         for (int32_t q = begin; q < stop; ++q) {
-            if (s.from[q] != lowering.place || !(std::fabs(s.distance[q] - lowering.min) <= 1e-8))
+            if (s.from[q] != lowering.place ||
+                !(std::fabs(s.distance[q] - lowering.min) <= lowering.near))
                 continue;
             if (colAssign[s.columns[q]] == 0) return q;
             s.swap(q, (*up)++);
@@ -374,7 +431,9 @@ int32_t scanRow(const DensePlaces &s, const AssignScans &scans, const AssignLowe
 
 // Step 9 on a dense matrix, for every free row in list order.
 template <typename Rows>
-void augmentDense(AssignResult *r, const Rows &rows, double tolerance, PassMonitor &monitor) {
+void augmentDense(AssignResult *r, const Rows &rows, const Tolerances &amounts,
+                  PassMonitor &monitor) {
+    const double tolerance = amounts.tolerance;
     const int32_t nc = r->coreColumns;
     int32_t *rowAssign = r->rowAssign;
     int32_t *colAssign = r->columnAssign;
@@ -385,8 +444,8 @@ void augmentDense(AssignResult *r, const Rows &rows, double tolerance, PassMonit
         monitor.beforeRow();
         const int32_t f = r->freeRows[position];
         const double *row = rows.row(f);
-        scans.reach({row, s.columns, s.price, s.distance, s.from, 0.0, tolerance, 0.0, rows.bigM, 0,
-                     Rows::kMissingEntries},
+        scans.reach({row, s.columns, s.price, s.distance, s.from, 0.0, tolerance, 0.0, amounts.near,
+                     rows.bigM, 0, Rows::kMissingEntries},
                     1, nc + 1);
         std::memset(s.from + 1, 0, static_cast<size_t>(nc) * sizeof(int32_t));
         int32_t low = 1, up = 1, last = 0, end = 0;
@@ -406,17 +465,11 @@ void augmentDense(AssignResult *r, const Rows &rows, double tolerance, PassMonit
                 const int32_t p = low++;
                 const int32_t j1 = s.columns[p];
                 const double *scan = rows.row(colAssign[j1]);
-                const AssignLowering lowering{scan,
-                                              s.columns,
-                                              s.price,
-                                              s.distance,
-                                              s.from,
-                                              rows.cost(scan, j1) - s.price[p] - min,
-                                              tolerance,
-                                              min,
-                                              rows.bigM,
-                                              p,
-                                              Rows::kMissingEntries};
+                const AssignLowering lowering{
+                    scan,       s.columns, s.price,
+                    s.distance, s.from,    rows.cost(scan, j1) - s.price[p] - min,
+                    tolerance,  min,       amounts.near,
+                    rows.bigM,  p,         Rows::kMissingEntries};
                 end = scanRow(s, scans, lowering, &up, nc, colAssign);
             }
         }
@@ -448,8 +501,8 @@ void pricesToColumns(AssignResult *r) {
 // Steps 6 to 9 of the method on a dense matrix: the two reduction passes and
 // the augmentation.  Status 7 from the monitor ends the current pass.
 template <typename Rows>
-void solveDense(AssignResult *r, const Rows &rows, double tolerance, const Environment *env,
-                int32_t logLevel) {
+void solveDense(AssignResult *r, const Rows &rows, const Tolerances &amounts,
+                const Environment *env, int32_t logLevel) {
     const int32_t nr = r->coreRows;
     const int32_t nc = r->coreColumns;
     int32_t *rowAssign = r->rowAssign;
@@ -470,7 +523,7 @@ void solveDense(AssignResult *r, const Rows &rows, double tolerance, const Envir
     r->freeCount = nr;
 
     PassMonitor monitor(r, env, logLevel);
-    reduceRows(r, rows, tolerance, env, logLevel, monitor);
+    reduceRows(r, rows, amounts.tolerance, env, logLevel, monitor);
     if (r->status == ZT_ASSIGNMENT_STATUS_INTERRUPTED) return;
 
     const int32_t length = r->freeCount;
@@ -478,7 +531,7 @@ void solveDense(AssignResult *r, const Rows &rows, double tolerance, const Envir
         report<0x82fff2f1u>(env, ZT_SEV_NOTE, length);
     if (!monitor.begin(length)) return;
     // The column list is still the identity: prices by place and by column agree.
-    augmentDense(r, rows, tolerance, monitor);
+    augmentDense(r, rows, amounts, monitor);
     pricesToColumns(r);
 }
 
@@ -488,72 +541,89 @@ void solveDense(AssignResult *r, const Rows &rows, double tolerance, const Envir
 // stale entries are skipped when they come to the top.
 struct ColumnHeap {
     double *key;
+    int32_t *level;
     int32_t *column;
     int64_t size = 0;
 
-    void push(double k, int32_t j) {
+    Lex at(int64_t p) const { return {level[p], key[p]}; }
+    void put(int64_t p, Lex k, int32_t j) {
+        key[p] = k.real;
+        level[p] = k.level;
+        column[p] = j;
+    }
+    void push(Lex k, int32_t j) {
         int64_t p = size++;
         while (p > 0) {
             const int64_t parent = (p - 1) / 2;
-            if (!(k < key[parent])) break;
-            key[p] = key[parent];
-            column[p] = column[parent];
+            if (!(k < at(parent))) break;
+            put(p, at(parent), column[parent]);
             p = parent;
         }
-        key[p] = k;
-        column[p] = j;
+        put(p, k, j);
     }
-    void pop(double *k, int32_t *j) {
-        *k = key[0];
+    void pop(Lex *k, int32_t *j) {
+        *k = at(0);
         *j = column[0];
-        const double lastKey = key[--size];
+        --size;
+        const Lex lastKey = at(size);
         const int32_t lastColumn = column[size];
         int64_t p = 0;
         for (;;) {
             int64_t child = 2 * p + 1;
             if (child >= size) break;
-            if (child + 1 < size && key[child + 1] < key[child]) ++child;
-            if (!(key[child] < lastKey)) break;
-            key[p] = key[child];
-            column[p] = column[child];
+            if (child + 1 < size && at(child + 1) < at(child)) ++child;
+            if (!(at(child) < lastKey)) break;
+            put(p, at(child), column[child]);
             p = child;
         }
-        key[p] = lastKey;
-        column[p] = lastColumn;
+        put(p, lastKey, lastColumn);
     }
 };
 
-// The pairs of graph core rows.  Column coreColumns + i is the private
-// big-M column of core row i.
+// The pairs of the core rows.  Column coreColumns + i is the private big-M
+// column of core row i: its cost is one big-M and no real part.
 struct SparseRows {
+    using Value = Lex;
     const int64_t *start;
     const int32_t *column;
     const double *cost;
     int32_t coreColumns;
-    double bigM;
+    double *prices;
+    int32_t *priceLevels;
 
     int32_t ownColumn(int32_t i) const { return coreColumns + i; }
+    Lex price(int32_t j) const { return {priceLevels[j], prices[j]}; }
     // The row's own big-M column first, then its pairs in column order.
     template <typename Visit>
     void reductionCandidates(int32_t i, Visit &visit) const {
-        visit.first(ownColumn(i), bigM);
+        const int32_t own = ownColumn(i);
+        visit.first(own, Lex{1, 0.0} - price(own), 0.0);
         for (int64_t e = start[i - 1], stop = start[i]; e < stop; ++e)
-            visit.next(column[e], cost[e]);
+            visit.next(column[e], Lex{0, cost[e]} - price(column[e]), cost[e]);
+    }
+    void lowerPrice(int32_t j, Lex by) const {
+        priceLevels[j] -= by.level;
+        prices[j] -= by.real;
     }
     void keepRowCost(AssignResult *r, int32_t i, double c) const { r->rowCost[i] = c; }
 };
 
 // The shortest augmenting path method over the real pairs of each row and
-// its private big-M column.  rowCost[i] is the cost of row i's column.
-void solveSparse(AssignResult *r, const SparseRows &rows, double tolerance, const Environment *env,
-                 int32_t logLevel) {
+// its private big-M column.  rowCost[i] is the real cost of row i's column.
+void solveSparse(AssignResult *r, const SparseRows &rows, const Tolerances &amounts,
+                 const Environment *env, int32_t logLevel) {
     const int32_t nr = r->coreRows;
+    const int32_t nc = r->coreColumns;
     const int32_t nw = r->workColumns;
+    const double tolerance = amounts.tolerance;
+    const double near = amounts.near;
     int32_t *rowAssign = r->rowAssign;
     int32_t *colAssign = r->columnAssign;
     int32_t *freeRows = r->freeRows;
     double *v = r->prices;
+    int32_t *vl = r->priceLevel;
     double *d = r->distances;
+    int32_t *dl = r->distanceLevel;
     int32_t *pred = r->predecessors;
     uint8_t *scanned = r->scanned;
     int32_t *touched = r->touched;
@@ -567,7 +637,9 @@ void solveSparse(AssignResult *r, const SparseRows &rows, double tolerance, cons
     for (int32_t j = 1; j <= nw; ++j) {
         colAssign[j] = 0;
         v[j] = 0.0;
+        vl[j] = 0;
         d[j] = HUGE_VAL;
+        dl[j] = 0;
         scanned[j] = 0;
     }
     r->freeCount = nr;
@@ -580,37 +652,45 @@ void solveSparse(AssignResult *r, const SparseRows &rows, double tolerance, cons
     if (logWrites(logLevel, kLogDetail) && length > 0)
         report<0x82fff2f1u>(env, ZT_SEV_NOTE, length);
     if (!monitor.begin(length)) return;
-    ColumnHeap heap{r->heapKey, r->heapColumn};
+    ColumnHeap heap{r->heapKey, r->heapLevel, r->heapColumn};
+    auto distance = [&](int32_t j) { return Lex{dl[j], d[j]}; };
+    // Whether a lowered distance reaches the minimum.
+    auto atMin = [&](Lex dn, Lex min) {
+        return dn.level == min.level && std::fabs(dn.real - min.real) <= near;
+    };
+    // The cost of row i's column; a column past the real ones is big-M.
+    auto costOfColumn = [&](int32_t j, double real) { return Lex{j > nc ? 1 : 0, real}; };
     for (int32_t position = 1; position <= length; ++position) {
         monitor.beforeRow();
         const int32_t f = freeRows[position];
         int32_t touchedCount = 0;
         heap.size = 0;
-        auto relax = [&](int32_t j, double dn, double c, int32_t i) {
+        auto relax = [&](int32_t j, Lex dn, double c, int32_t i) {
             if (d[j] == HUGE_VAL) {
                 touched[touchedCount++] = j;
-            } else if (scanned[j] != 0 || !(dn < d[j] - tolerance)) {
+            } else if (scanned[j] != 0 || !(dn < lessBy(distance(j), tolerance))) {
                 return false;
             }
-            d[j] = dn;
+            d[j] = dn.real;
+            dl[j] = dn.level;
             pred[j] = i;
             predCost[j] = c;
             heap.push(dn, j);
             return true;
         };
         const int32_t own = rows.ownColumn(f);
-        relax(own, rows.bigM - v[own], rows.bigM, f);
+        relax(own, Lex{1, 0.0} - rows.price(own), 0.0, f);
         for (int64_t e = rows.start[f - 1], stop = rows.start[f]; e < stop; ++e) {
             const int32_t j = rows.column[e];
-            relax(j, rows.cost[e] - v[j], rows.cost[e], f);
+            relax(j, Lex{0, rows.cost[e]} - rows.price(j), rows.cost[e], f);
         }
         int32_t end = 0;
-        double min = 0.0;
+        Lex min{0, 0.0};
         while (end == 0 && heap.size > 0) {
-            double key = 0.0;
+            Lex key{0, 0.0};
             int32_t j1 = 0;
             heap.pop(&key, &j1);
-            if (scanned[j1] != 0 || key != d[j1]) continue;
+            if (scanned[j1] != 0 || !(key == distance(j1))) continue;
             min = key;
             if (colAssign[j1] == 0) {
                 end = j1;
@@ -618,18 +698,17 @@ void solveSparse(AssignResult *r, const SparseRows &rows, double tolerance, cons
             }
             scanned[j1] = 1;
             const int32_t i = colAssign[j1];
-            const double h = rowCost[i] - v[j1] - min;
+            const Lex h = costOfColumn(j1, rowCost[i]) - rows.price(j1) - min;
             const int32_t ownI = rows.ownColumn(i);
-            if (relax(ownI, rows.bigM - v[ownI] - h, rows.bigM, i) && colAssign[ownI] == 0 &&
-                std::fabs(d[ownI] - min) <= 1e-8) {
+            const Lex toOwn = Lex{1, 0.0} - rows.price(ownI) - h;
+            if (relax(ownI, toOwn, 0.0, i) && colAssign[ownI] == 0 && atMin(toOwn, min)) {
                 end = ownI;
                 break;
             }
             for (int64_t e = rows.start[i - 1], stop = rows.start[i]; e < stop; ++e) {
                 const int32_t j = rows.column[e];
-                const double dn = rows.cost[e] - v[j] - h;
-                if (relax(j, dn, rows.cost[e], i) && colAssign[j] == 0 &&
-                    std::fabs(dn - min) <= 1e-8) {
+                const Lex dn = Lex{0, rows.cost[e]} - rows.price(j) - h;
+                if (relax(j, dn, rows.cost[e], i) && colAssign[j] == 0 && atMin(dn, min)) {
                     end = j;
                     break;
                 }
@@ -637,7 +716,10 @@ void solveSparse(AssignResult *r, const SparseRows &rows, double tolerance, cons
         }
         for (int32_t q = 0; q < touchedCount; ++q) {
             const int32_t j = touched[q];
-            if (scanned[j] != 0) v[j] += d[j] - min;
+            if (scanned[j] != 0) {
+                v[j] += d[j] - min.real;
+                vl[j] += dl[j] - min.level;
+            }
             scanned[j] = 0;
             d[j] = HUGE_VAL;
         }
@@ -665,6 +747,7 @@ struct MatrixScan {
     bool anyMissing = false;
     int64_t realPairs = 0;
     double sum = 0.0;
+    double smallest = HUGE_VAL, largest = -HUGE_VAL;  // of the real costs
 };
 
 // Reads every entry once: infinite marks, values that are not numbers and
@@ -690,6 +773,8 @@ MatrixScan scanMatrix(const AssignResult *r) {
                 return s;
             }
             s.sum += a;
+            s.smallest = std::min(s.smallest, c);
+            s.largest = std::max(s.largest, c);
             ++s.realPairs;
         }
     }
@@ -834,6 +919,65 @@ void evaluate(AssignResult *r, const Environment *env, int32_t logLevel, IsReal 
     }
 }
 
+// The real pairs of a matrix with missing entries, per core row in the order
+// of the core columns.
+void matrixPairs(AssignResult *r) {
+    int64_t e = 0;
+    for (int32_t i = 1; i <= r->coreRows; ++i) {
+        for (int32_t j = 1; j <= r->coreColumns; ++j) {
+            const double c = r->transposed ? r->matrix[j - 1][i - 1] : r->matrix[i - 1][j - 1];
+            if (IsMissing(c)) continue;
+            r->pairColumn[e] = j;
+            r->pairCost[e] = c;
+            ++e;
+        }
+        r->pairStart[i] = e;
+    }
+}
+
+// Step 11 after the pair method: the column of each input row, -1 for none;
+// a private column is no column.  pairOf(core row, core column) answers the
+// kept entry of a pair, which gives a graph solve its link handle.
+template <typename PairOf>
+void pairOutputs(AssignResult *r, PairOf pairOf) {
+    const int32_t nc = r->coreColumns;
+    for (int32_t row = 0; row < r->inputRows; ++row) {
+        int32_t column = -1;
+        if (!r->transposed) {
+            const int32_t j = r->rowAssign[row + 1];
+            if (j >= 1 && j <= nc) column = j - 1;
+        } else {
+            const int32_t i = r->columnAssign[row + 1];
+            if (i != 0) column = i - 1;
+        }
+        r->columnPerRow[row] = column;
+        if (column < 0) continue;
+        if (!pairOf(row, column)) {
+            r->columnPerRow[row] = -1;
+            continue;
+        }
+        ++r->assignedPairs;
+    }
+}
+
+// Steps 6 to 11 by the pair method on pairs laid out in the result.
+template <typename PairOf>
+void solvePairs(AssignResult *r, const Tolerances &amounts, const Environment *env,
+                int32_t logLevel, PairOf pairOf) {
+    r->status = ZT_ASSIGNMENT_STATUS_OPTIMAL;
+    SparseRows rows{r->pairStart,   r->pairColumn, r->pairCost,
+                    r->coreColumns, r->prices,     r->priceLevel};
+    solveSparse(r, rows, amounts, env, logLevel);
+    const double *rowCost = r->rowCost;
+    const int32_t nc = r->coreColumns;
+    evaluate(
+        r, env, logLevel, [&](int32_t i) { return r->rowAssign[i] >= 1 && r->rowAssign[i] <= nc; },
+        [&](int32_t i) { return rowCost[i]; });
+    if (r->status != ZT_ASSIGNMENT_STATUS_BIG_M && r->status != ZT_ASSIGNMENT_STATUS_OPTIMAL)
+        return;
+    pairOutputs(r, pairOf);
+}
+
 }  // namespace
 
 uint32_t GraphAssign_Core(AssignResult *r, const AssignOptions *options) noexcept {
@@ -858,15 +1002,17 @@ uint32_t GraphAssign_Core(AssignResult *r, const AssignOptions *options) noexcep
         r->bigM = 2.0 + scan.sum;
         r->realPairs = scan.realPairs;
         if (logWrites(logLevel, kLogDetail)) report<0x82fff2e8u>(env, ZT_SEV_NOTE, r->realPairs);
-        r->status = ZT_ASSIGNMENT_STATUS_OPTIMAL;
-        const bool transposed = r->transposed != 0;
-        if (scan.anyMissing && !transposed) {
-            DenseRows<true> rows{r->matrix, r->rowBuffer, r->coreColumns, false, r->bigM};
-            solveDense(r, rows, tolerance, env, logLevel);
-        } else {
-            DenseRows<false> rows{r->matrix, r->rowBuffer, r->coreColumns, transposed, r->bigM};
-            solveDense(r, rows, tolerance, env, logLevel);
+        const Tolerances amounts = scaledTolerances(tolerance, scan.smallest, scan.largest);
+        if (scan.anyMissing) {
+            // The set-up laid out the pair method's arrays for this matrix.
+            matrixPairs(r);
+            solvePairs(r, amounts, env, logLevel, [](int32_t, int32_t) { return true; });
+            return ZT_OK;
         }
+        r->status = ZT_ASSIGNMENT_STATUS_OPTIMAL;
+        DenseRows rows{r->matrix,          r->rowBuffer, r->coreColumns,
+                       r->transposed != 0, r->bigM,      r->prices};
+        solveDense(r, rows, amounts, env, logLevel);
         // The input cell of core row i and core column j.
         auto cell = [r](int32_t i, int32_t j) {
             return r->transposed ? r->matrix[j - 1][i - 1] : r->matrix[i - 1][j - 1];
@@ -908,11 +1054,13 @@ uint32_t GraphAssign_Core(AssignResult *r, const AssignOptions *options) noexcep
         return ZT_OK;
     }
     const int64_t entries = r->pairStart[r->coreRows];
-    double sum = 0.0;
+    double sum = 0.0, smallest = HUGE_VAL, largest = -HUGE_VAL;
     for (int64_t e = 0; e < entries; ++e) {
         const double w = ztg::weightOrOne(GraphLink_Weight(r->pairLink[e], graph));
         r->pairCost[e] = w;
         sum += std::fabs(w);
+        smallest = std::min(smallest, w);
+        largest = std::max(largest, w);
     }
     r->bigM = 2.0 + sum;
     const bool withBounds = Graph_HasLinkAttr(graph, ZT_LATTR_LOWER) != 0 &&
@@ -921,36 +1069,14 @@ uint32_t GraphAssign_Core(AssignResult *r, const AssignOptions *options) noexcep
     compactPairs(r, withBounds);
     r->realPairs = Graph_LinkCount(graph);
     if (logWrites(logLevel, kLogDetail)) report<0x82fff2e8u>(env, ZT_SEV_NOTE, r->realPairs);
-    r->status = ZT_ASSIGNMENT_STATUS_OPTIMAL;
-
-    SparseRows rows{r->pairStart, r->pairColumn, r->pairCost, r->coreColumns, r->bigM};
-    solveSparse(r, rows, tolerance, env, logLevel);
-    const double *rowCost = r->rowCost;
-    const int32_t nc = r->coreColumns;
-    evaluate(
-        r, env, logLevel, [&](int32_t i) { return r->rowAssign[i] >= 1 && r->rowAssign[i] <= nc; },
-        [&](int32_t i) { return rowCost[i]; });
-    if (r->status != ZT_ASSIGNMENT_STATUS_BIG_M && r->status != ZT_ASSIGNMENT_STATUS_OPTIMAL)
-        return ZT_OK;
-    for (int32_t row = 0; row < r->inputRows; ++row) {
-        int32_t column = -1;
-        if (!r->transposed) {
-            const int32_t j = r->rowAssign[row + 1];
-            if (j >= 1 && j <= nc) column = j - 1;
-        } else {
-            const int32_t i = r->columnAssign[row + 1];
-            if (i != 0) column = i - 1;
-        }
-        r->columnPerRow[row] = column;
-        if (column < 0) continue;
-        const int64_t e =
-            r->transposed ? findPair(r, column + 1, row + 1) : findPair(r, row + 1, column + 1);
-        if (e < 0) {
-            r->columnPerRow[row] = -1;
-            continue;
-        }
-        r->pairHandles[r->assignedPairs++] = r->pairLink[e];
-    }
+    solvePairs(r, scaledTolerances(tolerance, smallest, largest), env, logLevel,
+               [r](int32_t row, int32_t column) {
+                   const int64_t e = r->transposed ? findPair(r, column + 1, row + 1)
+                                                   : findPair(r, row + 1, column + 1);
+                   if (e < 0) return false;
+                   r->pairHandles[r->assignedPairs] = r->pairLink[e];
+                   return true;
+               });
     return ZT_OK;
 }
 

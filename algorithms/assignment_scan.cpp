@@ -32,7 +32,7 @@ bool lowerPlain(const AssignLowering &s, int32_t begin, int32_t stop) {
                                               (std::bit_cast<uint64_t>(old) & keep));
         const auto keepFrom = static_cast<int32_t>(keep);
         s.from[q] = (s.place & ~keepFrom) | (s.from[q] & keepFrom);
-        hit |= static_cast<int32_t>(lower) & static_cast<int32_t>(std::fabs(dn - s.min) <= 1e-8);
+        hit |= static_cast<int32_t>(lower) & static_cast<int32_t>(std::fabs(dn - s.min) <= s.near);
     }
     return hit != 0;
 }
@@ -106,7 +106,7 @@ bool lowerWideRows(const AssignLowering &s, int32_t begin, int32_t stop) {
     const __m512d shift = _mm512_set1_pd(s.shift);
     const __m512d tolerance = _mm512_set1_pd(s.tolerance);
     const __m512d min = _mm512_set1_pd(s.min);
-    const __m512d near = _mm512_set1_pd(1e-8);
+    const __m512d near = _mm512_set1_pd(s.near);
     const __m512d bigM = _mm512_set1_pd(s.bigM);
     const __m512i signless = _mm512_set1_epi64(0x7fffffffffffffffll);
     const __m256i place = _mm256_set1_epi32(s.place);

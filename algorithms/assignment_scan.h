@@ -18,6 +18,7 @@ struct AssignLowering {
     double shift;            // the row's reduced cost at its own column less the minimum
     double tolerance;
     double min;         // the distance of the ready places
+    double near;        // a lowered distance this close to min joins the ready places
     double bigM;        // the cost of a missing entry
     int32_t place;      // the place of the scanned row's column
     bool checkMissing;  // whether the row holds missing entries
@@ -25,10 +26,10 @@ struct AssignLowering {
 
 // For each place q: dn = cost(row, columns[q]) - price[q] - shift; when
 // dn < distance[q] - tolerance, distance[q] = dn and from[q] = place.
-// Answers whether some place was lowered to within 1e-8 of min.
+// Answers whether some place was lowered to within `near` of min.
 using AssignLowerFn = bool (*)(const AssignLowering &s, int32_t begin, int32_t stop);
 // The distances from a free row: distance[q] = cost(row, columns[q]) -
-// price[q] (shift, tolerance, min, place and from are not read).
+// price[q] (shift, tolerance, min, near, place and from are not read).
 using AssignReachFn = void (*)(const AssignLowering &s, int32_t begin, int32_t stop);
 // Whether some distance of [begin, stop) is at most min.
 using AssignAtMostFn = bool (*)(const double *distance, int32_t begin, int32_t stop, double min);

@@ -135,7 +135,8 @@ struct Search {
     }
     void interruptCheck() {
         if (interruptTicks++ % kCheckEvery != 0) return;
-        if (env->interruptFn != nullptr && env->interruptFn(env->interruptArg) != 0)
+        if (env->interruptFn != nullptr && env->interruptArg != nullptr &&
+            env->interruptFn(env->interruptArg) != 0)
             stop = result->count > 0 ? ZT_CLIQUES_STATUS_STOPPED_FOUND
                                      : ZT_CLIQUES_STATUS_STOPPED_NONE;
     }

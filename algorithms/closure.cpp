@@ -551,10 +551,15 @@ ClosureResult *GraphClosure_Solve(Graph *graph, ClosureOptions *options,
                 if (st == ZT_OK) st = c.mark(t, h);
             });
         }
-        // The entries the run follows, counted once; an entry without a
-        // link or with an end outside the graph refuses the store.
+        // The entries the run follows, counted once; a node the table does
+        // not hold, an entry without a link or with an end outside the graph
+        // refuses the store.
         for (int32_t i = 0; st == ZT_OK && i < n; ++i) {
             const GraphNode *node = Graph_GetNode(graph, i);
+            if (node == nullptr) {
+                st = ZT_E_INVALID;
+                break;
+            }
             int32_t k = 0;
             for (int32_t j = 0; j < node->degree && st == ZT_OK; ++j) {
                 const GraphLink *link = node->adjacency[j];

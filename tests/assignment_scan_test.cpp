@@ -47,10 +47,9 @@ TEST(AssignScan, KernelsMatchThePlainLoops) {
                            std::vector<int32_t> &f) {
             d = distance;
             f = from;
-            const zt::AssignLowering s{
-                row.data(),  columns.data(), price.data(), d.data(), f.data(),
-                shift,       tolerance,      min,          1e9,      7,
-                checkMissing};
+            const zt::AssignLowering s{row.data(), columns.data(), price.data(), d.data(), f.data(),
+                                       shift,      tolerance,      min,          1e-8,     1e9,
+                                       7,          checkMissing};
             return scans.lower(s, begin, stop);
         };
         std::vector<double> dWide, dPlain;
@@ -61,7 +60,7 @@ TEST(AssignScan, KernelsMatchThePlainLoops) {
         auto reached = [&](const zt::AssignScans &scans) {
             std::vector<double> d = distance;
             scans.reach({row.data(), columns.data(), price.data(), d.data(), nullptr, 0.0, 0.0, 0.0,
-                         1e9, 0, checkMissing},
+                         0.0, 1e9, 0, checkMissing},
                         begin, stop);
             return d;
         };

@@ -92,7 +92,7 @@ Optimum bruteForce(int32_t rows, int32_t columns, const std::vector<Pair> &pairs
             else here.cost += v;
         }
         if (here.bigMRows < best.bigMRows ||
-            (here.bigMRows == best.bigMRows && here.cost < best.cost - 1e-9))
+            (here.bigMRows == best.bigMRows && here.cost < best.cost))
             best = here;
     } while (std::next_permutation(perm.begin(), perm.end()));
     return best;
@@ -704,9 +704,11 @@ TEST_F(AssignTest, StructuredCostsMatchLemon) {
     for (int32_t i = 0; i < 150; ++i) EXPECT_EQ(o.columnPerRow[static_cast<size_t>(i)], 149 - i);
 }
 
-// Which optimum a matrix solve reaches is fixed by ties and the order of the
-// column list: it is the assignment of the method walked step by step, for
-// structured costs full of ties, gaps, transposed shapes and tolerances.
+// Which optimum a full matrix solve reaches is fixed by ties and the order
+// of the column list: it is the assignment of the method walked step by
+// step, for structured costs full of ties, transposed shapes and
+// tolerances.  (Matrices with missing entries are solved on their real
+// pairs, as graphs are, and checked against LEMON and brute force above.)
 TEST_F(AssignTest, MatrixSolvesReachTheAssignmentOfTheSteps) {
     setInt(ZT_OPT_LOG_LEVEL, 0);
     std::mt19937 rng(41);
@@ -728,14 +730,6 @@ TEST_F(AssignTest, MatrixSolvesReachTheAssignmentOfTheSteps) {
          [](int32_t, int32_t, std::mt19937 &r) { return double(r() % 4); }},
         {"uniform 0..9 halves", 111, 111, 1e-6,
          [](int32_t, int32_t, std::mt19937 &r) { return double(r() % 10) / 2.0; }},
-        {"uniform with gaps", 70, 90, 1e-6,
-         [](int32_t, int32_t, std::mt19937 &r) {
-             return r() % 6 == 0 ? kMissing : double(r() % 20);
-         }},
-        {"gaps, tall", 90, 70, 1e-6,
-         [](int32_t, int32_t, std::mt19937 &r) {
-             return r() % 4 == 0 ? kMissing : double(r() % 7);
-         }},
         {"negative i * j", 64, 64, 1e-6,
          [](int32_t i, int32_t j, std::mt19937 &) { return -double(i * j % 17); }},
     };
@@ -762,6 +756,181 @@ TEST_F(AssignTest, MatrixSolvesReachTheAssignmentOfTheSteps) {
             if (want >= 0 && zt::IsMissing(c[static_cast<size_t>(r)][static_cast<size_t>(want)]))
                 want = -1;
             EXPECT_EQ(o.columnPerRow[static_cast<size_t>(r)], want) << "input row " << r;
+        }
+    }
+}
+
+// ---- costs at the ends of the range ---------------------------------------------------
+
+// A row without real pairs would be a column of the graph of the pairs:
+// give it one, so that the matrix and the graph pose the same problem.
+void keepRowsInTheGraph(Matrix &c, double cost) {
+    for (auto &r : c)
+        if (std::all_of(r.begin(), r.end(), [](double x) { return zt::IsMissing(x); })) r[0] = cost;
+}
+
+// A real pair is never taken for an absent one, however large the costs:
+// big-M is not a number added to them.  Each case has a known optimum.
+TEST_F(AssignTest, HugeCostsKeepTheirRealPairs) {
+    const double p66 = std::ldexp(1.0, 66);
+    struct Case {
+        const char *name;
+        Matrix costs;  // the matrix solve, and a graph of its real pairs
+        double objective;
+        std::vector<int32_t> columnPerRow;
+    } cases[] = {
+        {"one link of 1e20", {{1e20}}, 1e20, {0}},
+        {"1e20 and 1 on a diagonal", {{1e20, kMissing}, {kMissing, 1}}, 1e20 + 1, {0, 1}},
+        {"2^66 and 1 on a diagonal", {{p66, kMissing}, {kMissing, 1}}, p66 + 1, {0, 1}},
+        {"[missing, 2^66]", {{kMissing, p66}}, p66, {1}},
+        {"[2^66, missing]", {{p66, kMissing}}, p66, {0}},
+        {"[missing, 2^53]", {{kMissing, std::ldexp(1.0, 53)}}, std::ldexp(1.0, 53), {1}},
+        {"[missing, 2^54]", {{kMissing, std::ldexp(1.0, 54)}}, std::ldexp(1.0, 54), {1}},
+        {"near the limit", {{kMissing, 1e154}, {1.3e154, kMissing}}, 1e154 + 1.3e154, {1, 0}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        const auto rows = static_cast<int32_t>(k.costs.size());
+        const auto columns = static_cast<int32_t>(k.costs[0].size());
+        const Outcome m = solveMatrix(k.costs);
+        EXPECT_EQ(m.status, 3);
+        EXPECT_EQ(m.objective, k.objective);
+        EXPECT_EQ(m.columnPerRow, k.columnPerRow);
+        Graph *g = bipartite(rows, columns, pairsOf(k.costs));
+        const Outcome o = read(slots().solve(inst, g));
+        EXPECT_EQ(o.status, 3);
+        EXPECT_EQ(o.objective, k.objective);
+        EXPECT_EQ(o.final, k.objective);
+        EXPECT_EQ(o.pairs, static_cast<uint64_t>(std::min(rows, columns)));
+    }
+    // The graph of the first case as it was seen: the row is node 1.
+    graphbuild::Shape shape;
+    shape.direction = ZT_DIRECTED_AT_TAIL;
+    shape.linkWeight = true;
+    shape.weighted = true;
+    const Outcome o = read(slots().solve(inst, buildGraph(shape, 2, {{1, 0, 1e20, 0.0}})));
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(o.objective, 1e20);
+    EXPECT_EQ(o.columnPerRow, (std::vector<int32_t>{0}));
+}
+
+// Small problems with gaps whose costs dwarf one another: one cost of 2^66
+// among costs of 1 to 9, and costs of k 2^480, against brute force.  Sums
+// of the first kind round in the last places of 2^66, so costs are compared
+// to that rounding; those of the second are exact.
+TEST_F(AssignTest, DominatingCostsMatchBruteForce) {
+    setInt(ZT_OPT_LOG_LEVEL, 0);
+    std::mt19937 rng(66);
+    for (int trial = 0; trial < 200; ++trial) {
+        const bool huge = trial % 2 == 0;
+        const int32_t rows = 1 + static_cast<int32_t>(rng() % 4);
+        const int32_t columns = 1 + static_cast<int32_t>(rng() % 4);
+        Matrix c(static_cast<size_t>(rows), std::vector<double>(static_cast<size_t>(columns)));
+        for (auto &r : c)
+            for (double &x : r) {
+                const double k = static_cast<double>(1 + rng() % 9);
+                x = rng() % 3 == 0 ? kMissing : huge ? k : std::ldexp(k, 480);
+            }
+        if (huge)
+            c[rng() % static_cast<size_t>(rows)][rng() % static_cast<size_t>(columns)] =
+                std::ldexp(1.0, 66);
+        keepRowsInTheGraph(c, huge ? 5.0 : std::ldexp(5.0, 480));
+        SCOPED_TRACE(testing::Message() << "trial " << trial << " " << rows << "x" << columns);
+        const Optimum want = bruteForce(rows, columns, pairsOf(c));
+        const double slack = huge ? std::ldexp(1.0, 66 - 50) : 0.0;
+        const Outcome m = solveMatrix(c);
+        Graph *g = bipartite(rows, columns, pairsOf(c));
+        const Outcome o = read(slots().solve(inst, g));
+        for (const Outcome *x : {&m, &o}) {
+            const Optimum got = optimumOf(*x, rows, columns);
+            EXPECT_EQ(got.bigMRows, want.bigMRows);
+            EXPECT_NEAR(got.cost, want.cost, slack);
+            EXPECT_EQ(x->status, want.bigMRows == 0 ? 3 : 1);
+        }
+    }
+}
+
+// Costs far below the tolerance's default amount are still told apart: the
+// amounts shrink with the spread of the costs.  Costs near 1 that differ by
+// 1e-7 (a spread below 1 as well) stay right.
+TEST_F(AssignTest, SmallCostsReachTheOptimum) {
+    graphbuild::Shape shape;
+    shape.direction = ZT_DIRECTED_AT_TAIL;
+    shape.linkWeight = true;
+    shape.weighted = true;
+    shape.parallel = true;
+    struct Case {
+        const char *name;
+        int32_t nodes;
+        std::vector<graphbuild::Link> links;
+        double objective;
+        std::vector<int32_t> columnPerRow;  // input columns are the nodes without links
+    } cases[] = {
+        {"1e-7 to 9e-7",
+         6,
+         {{0, 3, 1e-7},
+          {0, 4, 2e-7},
+          {0, 5, 9e-7},
+          {1, 3, 2e-7},
+          {1, 4, 9e-7},
+          {1, 5, 9e-7},
+          {2, 3, 9e-7},
+          {2, 4, 1e-7},
+          {2, 5, 9e-7}},
+         1e-7 + 9e-7 + 1e-7,
+         {0, 2, 1}},
+        {"near 1e-298",
+         10,
+         {{7, 5, 2.86699e-298},
+          {7, 6, 6.68963e-298},
+          {7, 3, 5.73397e-298},
+          {2, 5, 2.86699e-298},
+          {2, 8, 8.60096e-298},
+          {7, 9, 8.60096e-298},
+          {7, 0, 4.77831e-298},
+          {7, 3, 8.60096e-298},
+          {2, 4, 2.86699e-298}},
+         2.86699e-298 + 2.86699e-298,
+         {3, 4}},
+        {"1 + k 1e-7",
+         4,
+         {{0, 2, 1.0000001}, {0, 3, 1.0000003}, {1, 2, 1.0000005}, {1, 3, 1.0000001}},
+         1.0000001 + 1.0000001,
+         {0, 1}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        const Outcome o = read(slots().solve(inst, buildGraph(shape, k.nodes, k.links)));
+        EXPECT_EQ(o.status, 3);
+        EXPECT_DOUBLE_EQ(o.objective, k.objective);
+        EXPECT_EQ(o.columnPerRow, k.columnPerRow);
+    }
+}
+
+// Random costs of a few units of 1e-7 and of 1e-298, on matrices full and
+// with gaps, against brute force on the costs' own scale.
+TEST_F(AssignTest, TinyCostsMatchBruteForce) {
+    setInt(ZT_OPT_LOG_LEVEL, 0);
+    std::mt19937 rng(298);
+    for (int trial = 0; trial < 200; ++trial) {
+        const double unit = trial % 2 == 0 ? 1e-7 : 1e-298;
+        const int32_t rows = 1 + static_cast<int32_t>(rng() % 5);
+        const int32_t columns = 1 + static_cast<int32_t>(rng() % 5);
+        const bool gaps = trial % 4 >= 2;
+        Matrix c(static_cast<size_t>(rows), std::vector<double>(static_cast<size_t>(columns)));
+        for (auto &r : c)
+            for (double &x : r)
+                x = gaps && rng() % 4 == 0 ? kMissing : static_cast<double>(1 + rng() % 9) * unit;
+        keepRowsInTheGraph(c, 5.0 * unit);
+        SCOPED_TRACE(testing::Message() << "trial " << trial << " " << rows << "x" << columns);
+        const Optimum want = bruteForce(rows, columns, pairsOf(c));
+        const Outcome m = solveMatrix(c);
+        Graph *g = bipartite(rows, columns, pairsOf(c));
+        const Outcome o = read(slots().solve(inst, g));
+        for (const Outcome *x : {&m, &o}) {
+            const Optimum got = optimumOf(*x, rows, columns);
+            EXPECT_EQ(got.bigMRows, want.bigMRows);
+            EXPECT_NEAR(got.cost / unit, want.cost / unit, 1e-6);
         }
     }
 }
@@ -1066,26 +1235,37 @@ TEST_F(AssignTest, ProgressMessagesAtLogLevelTwo) {
 
 TEST_F(AssignTest, MemoryFailureDuringSetUp) {
     Graph *g = bipartite(3, 3, {{0, 0, 1}, {1, 1, 1}, {2, 2, 1}});
+    // A matrix with a gap, which the set-up lays out as pairs.
+    const Matrix gapped = {{1, kMissing, 2}, {3, 1, kMissing}, {2, 2, 1}};
+    std::vector<const double *> rows;
+    for (const auto &r : gapped) rows.push_back(r.data());
     // Every failure must leave a readable result or none.
-    bool sawResult = false;
-    faultsweep::failEachAllocation(
-        host, [&] { return slots().solve(inst, g); },
-        [&](int64_t k, uint32_t call) {
-            EXPECT_EQ(call, ZT_E_NOMEM) << "allocation " << k;
-            int32_t status = 0;
-            EXPECT_EQ(slots().getIntResult(inst, ZT_RES_STATUS, &status), 0u);
-            if (status != -1) {
-                sawResult = true;
-                EXPECT_EQ(static_cast<uint32_t>(status), ZT_E_NOMEM);
-                const Outcome o = read(ZT_E_NOMEM);
-                for (int32_t c : o.columnPerRow) EXPECT_EQ(c, -1);
-            }
-        },
-        [&](uint32_t call) {
-            EXPECT_EQ(call, 0u);
-            EXPECT_EQ(read(0).status, 3);
-        });
-    EXPECT_TRUE(sawResult);
+    for (const bool matrix : {false, true}) {
+        SCOPED_TRACE(matrix ? "gapped matrix" : "graph");
+        bool sawResult = false;
+        faultsweep::failEachAllocation(
+            host,
+            [&] {
+                return matrix ? slots().solveAssignmentMatrix(inst, 3, 3, rows.data())
+                              : slots().solve(inst, g);
+            },
+            [&](int64_t k, uint32_t call) {
+                EXPECT_EQ(call, ZT_E_NOMEM) << "allocation " << k;
+                int32_t status = 0;
+                EXPECT_EQ(slots().getIntResult(inst, ZT_RES_STATUS, &status), 0u);
+                if (status != -1) {
+                    sawResult = true;
+                    EXPECT_EQ(static_cast<uint32_t>(status), ZT_E_NOMEM);
+                    const Outcome o = read(ZT_E_NOMEM);
+                    for (int32_t c : o.columnPerRow) EXPECT_EQ(c, -1);
+                }
+            },
+            [&](uint32_t call) {
+                EXPECT_EQ(call, 0u);
+                EXPECT_EQ(read(0).status, 3);
+            });
+        EXPECT_TRUE(sawResult);
+    }
 }
 
 }  // namespace

@@ -331,7 +331,14 @@ TEST_F(CliqueTest, CallbackRejectsAndSeesACopy) {
 }
 
 TEST_F(CliqueTest, InterruptStopsWith6Or7) {
+    // Without an argument the check is never called.
     slots().setInterruptCheck(inst, nullptr, alwaysStop);
+    EXPECT_EQ(slots().solve(inst, graph(3, {{0, 1}, {1, 2}})), 0u);
+    EXPECT_EQ(intResult(ZT_RES_STATUS), 0);
+    EXPECT_EQ(intResult(ZT_RES_COUNT1), 2);
+    EXPECT_EQ(interruptCalls, 0);
+    int32_t argument = 0;
+    slots().setInterruptCheck(inst, &argument, alwaysStop);
     EXPECT_EQ(slots().solve(inst, graph(3, {{0, 1}, {1, 2}})), 0u);
     EXPECT_EQ(intResult(ZT_RES_STATUS), 7);
     EXPECT_EQ(intResult(ZT_RES_COUNT1), 0);

@@ -226,4 +226,26 @@ TEST_F(GraphDamagedStore, IndexPastTheLinkCount) {
     }
 }
 
+// A null entry in the node table, within the node count, is a node the
+// store does not hold.  No kind reads through it; the closure, which walks
+// every node's adjacency, refuses the graph as the other walks do.
+TEST_F(GraphDamagedStore, NullNodeEntryIsNeverRead) {
+    for (int32_t kind = ZT_KIND_FIRST; kind <= ZT_KIND_LAST; ++kind) {
+        SCOPED_TRACE(testing::Message() << "kind " << kind);
+        Graph *g = sound(kind);
+        Instance *i = instanceOf(kind);
+        GraphNode *const last = g->nodes[g->nodeCount - 1];
+        g->nodes[g->nodeCount - 1] = nullptr;
+        const uint32_t call = slots().solve(i, g);
+        g->nodes[g->nodeCount - 1] = last;
+        const int32_t word = intResult(ZT_RES_STATUS, i);
+        if (kind == ZT_KIND_CLOSURE) {
+            EXPECT_EQ(call, ZT_E_INVALID);
+            EXPECT_EQ(word, -2);
+        } else {
+            EXPECT_TRUE(call == 0u || call == ZT_E_INVALID) << call;
+        }
+    }
+}
+
 }  // namespace
