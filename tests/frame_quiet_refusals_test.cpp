@@ -130,6 +130,14 @@ TEST_F(FrameQuietRefusals, EntriesRefusingTheirInputWriteNoMessage) {
     EXPECT_EQ(slots().getMcfBasis(flow, columnStatus, rowStatus), 0u);
     EXPECT_EQ(columnStatus[0], 9);
     EXPECT_EQ(rowStatus[1], 9);
+    // A refused build drops the built flow: the re-solve refuses again.
+    sense[0] = 'X';
+    journal->clear();
+    EXPECT_EQ(slots().buildMcfFromLp(flow, 2, 2, 4, cost, lower, upper, rhs, range, sense, values,
+                                     rows, counts, starts),
+              ZT_E_INVALID);
+    EXPECT_EQ(slots().resolveMcf(flow), ZT_E_INVALID);
+    EXPECT_TRUE(journal->entries().empty());
 }
 
 }  // namespace
