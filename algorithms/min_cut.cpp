@@ -537,9 +537,11 @@ MinCutResult *GraphMinCut_Solve(Graph *graph, MinCutOptions *options, uint32_t *
             report<0x82fff0d7u>(env, ZT_SEV_ERROR, text(u"minimum cut"));
             r->status = ZT_MINCUT_STATUS_DIRECTED;
         } else if (Graph_HasLinkAttr(graph, ZT_LATTR_INDEX) == 0) {
-            // Without creation indices the links cannot be told apart.
-            report<ZT_E_NOTPREPARED>(env, ZT_SEV_ERROR, text(u"GraphMinCut_Init"),
-                                     text(u"GraphMinCut_Solve"));
+            // Without creation indices the links cannot be told apart.  The
+            // message names what the caller requests, as the travelling
+            // salesman's does.
+            report<ZT_E_NOTPREPARED>(env, ZT_SEV_ERROR, text(u"the link creation index"),
+                                     text(u"the minimum cut"));
             callStatus = ZT_E_NOTPREPARED;
         } else if (Graph_HasNegWeight(graph) != 0) {
             report<0x82fff0f8u>(env, ZT_SEV_ERROR);

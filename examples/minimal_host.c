@@ -8,16 +8,20 @@
  * for no sibling module) use three toolkit operations: CreatePool (the
  * extension's and every instance's pool), LoadModule (the factory asks for
  * the timing module "zttick") and ReadClock (the real seconds of a solve).
- * The others stay null here; HOST.md says which kinds use them.  Without a
- * journal the module writes no message.
+ * The others stay null here; HOST.md says which kinds use them.  The
+ * journal is the least one that shows the module's messages (without a
+ * journal the module writes none): each message on a line of its own,
+ * catalogue messages with their texts from zt_catalogue.h.
  *
  * Build: cc -std=c11 minimal_host.c $(pkg-config --cflags --libs ztarbo)
  */
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
 
+#include "zt_catalogue.h"
 #include "zt_graph.h"
 #include "ztarbo.h"
 
@@ -173,6 +177,116 @@ static ZtToolkit toolkit = {
     .ReadClock = readClock,
 };
 
+/* ---- the journal: every message of the module on a line of standard
+ *      output.  Report takes a catalogue id and the arguments its entry in
+ *      zt_catalogue.h lists; ReportText a UTF-16 printf format and its
+ *      arguments (the trace lines of option 101). */
+typedef struct Message {
+    uint32_t id;
+    const char *signature;
+    const char16_t *text;
+} Message;
+#define MINIMAL_HOST_MESSAGE(id, signature, text) {id, signature, text},
+static const Message catalogue[] = {ZT_CATALOGUE(MINIMAL_HOST_MESSAGE)};
+
+static int ascii(char16_t unit) { return unit < 128 ? unit : '?'; }
+
+/* A UTF-16 text of the given length, or up to its 0 when the length is negative. */
+static void putText(const char16_t *text, int64_t length) {
+    for (int64_t k = 0; text != NULL && (length < 0 ? text[k] != 0 : k < length); ++k)
+        putchar(ascii(text[k]));
+}
+
+static uint32_t journalReport(ZtJournal *journal, int32_t severity, int32_t id, ...) {
+    (void)journal;
+    const Message *message = NULL;
+    for (size_t k = 0; k < sizeof catalogue / sizeof catalogue[0]; ++k)
+        if (catalogue[k].id == (uint32_t)id) message = &catalogue[k];
+    printf("journal: 0x%08x (severity %d): ", (unsigned)id, severity);
+    if (message == NULL) {
+        printf("not in the catalogue\n");
+        return 0;
+    }
+    /* The arguments %1 to %9 by the signature: numbers printed, texts kept. */
+    char numbers[9][32] = {{0}};
+    const char16_t *texts[9] = {NULL};
+    int64_t lengths[9] = {0};
+    va_list args;
+    va_start(args, id);
+    for (int a = 0; a < 9 && message->signature[a] != 0; ++a) {
+        switch (message->signature[a]) {
+        case 'i': snprintf(numbers[a], sizeof numbers[a], "%d", (int)va_arg(args, int32_t)); break;
+        case 'l':
+            snprintf(numbers[a], sizeof numbers[a], "%lld", (long long)va_arg(args, int64_t));
+            break;
+        case 'd': snprintf(numbers[a], sizeof numbers[a], "%g", va_arg(args, double)); break;
+        case 't':
+            lengths[a] = va_arg(args, int64_t);
+            texts[a] = va_arg(args, const char16_t *);
+            break;
+        case 'z':
+            lengths[a] = -1;
+            texts[a] = va_arg(args, const char16_t *);
+            break;
+        }
+    }
+    va_end(args);
+    for (const char16_t *c = message->text; *c != 0; ++c) {
+        const int a = c[1] - u'1';
+        if (*c == u'%' && a >= 0 && a < 9) {
+            if (texts[a] != NULL) putText(texts[a], lengths[a]);
+            else fputs(numbers[a], stdout);
+            ++c;
+        } else {
+            putchar(ascii(*c));
+        }
+    }
+    putchar('\n');
+    return 0;
+}
+
+/* The module's formats: %d and %lld, %g and %f (with widths and precisions),
+ * %c (a UTF-16 unit) and %hc (a byte), both passed as int, and %s (a
+ * 0-terminated UTF-16 text). */
+static uint32_t journalReportText(ZtJournal *journal, int32_t severity, const char16_t *format,
+                                  int64_t length, ...) {
+    (void)journal;
+    printf("journal: (severity %d): ", severity);
+    va_list args;
+    va_start(args, length);
+    for (int64_t k = 0; k < length; ++k) {
+        if (format[k] != u'%') {
+            putchar(ascii(format[k]));
+            continue;
+        }
+        char directive[16] = "%";
+        size_t used = 1;
+        while (k + 1 < length && used < 12 && format[k + 1] != 0 && format[k + 1] < 128 &&
+               strchr("-+ #0123456789.hl", (char)format[k + 1]) != NULL)
+            directive[used++] = (char)format[++k];
+        if (k + 1 >= length) break;
+        const char conversion = (char)ascii(format[++k]);
+        directive[used] = conversion;
+        directive[used + 1] = 0;
+        switch (conversion) {
+        case 'd':
+            if (strstr(directive, "ll") != NULL) printf(directive, va_arg(args, long long));
+            else printf(directive, va_arg(args, int));
+            break;
+        case 'f':
+        case 'g': printf(directive, va_arg(args, double)); break;
+        case 'c': putchar(ascii((char16_t)va_arg(args, int))); break;
+        case 's': putText(va_arg(args, const char16_t *), -1); break;
+        default: putchar(conversion); /* %% */
+        }
+    }
+    va_end(args);
+    putchar('\n');
+    return 0;
+}
+
+static ZtJournal journal = {.Report = journalReport, .ReportText = journalReportText};
+
 /* The factory reports here why it answers null. */
 static uint32_t reportStatus(ZtSession *session, int32_t severity, int32_t status, va_list args) {
     (void)session, (void)args;
@@ -198,6 +312,8 @@ int main(void) {
         return 1;
     }
     const ExtensionSlots *slots = &ext->slots;
+    /* Every instance made from now on copies the extension's journal. */
+    slots->extSetJournal(ext, &journal);
 
     /* 3. The host's own graph, in an environment of the host: a pool and no
      *    journal.  Roads of a small map, undirected, made for shortest paths. */
@@ -216,10 +332,13 @@ int main(void) {
         int32_t a, b;
         double length;
     } roads[] = {{0, 1, 4}, {0, 2, 1}, {2, 1, 2}, {1, 3, 5}, {2, 3, 8}, {3, 4, 3}};
-    for (size_t k = 0; k < sizeof roads / sizeof roads[0]; ++k)
-        if (Graph_AddWeightedLink(graph, roads[k].a, roads[k].b, roads[k].length, 0.0, &status) ==
-            NULL)
-            return 1;
+    GraphLink *firstRoad = NULL;
+    for (size_t k = 0; k < sizeof roads / sizeof roads[0]; ++k) {
+        GraphLink *road =
+            Graph_AddWeightedLink(graph, roads[k].a, roads[k].b, roads[k].length, 0.0, &status);
+        if (road == NULL) return 1;
+        if (firstRoad == NULL) firstRoad = road;
+    }
 
     /* 4. One instance of the kind: options, solve, results. */
     Instance *inst = slots->instanceCreate(ext, ZT_KIND_SHORTPATH, &status);
@@ -243,7 +362,14 @@ int main(void) {
     for (uint32_t k = 0; k < length; ++k) printf(" %d", path[k]);
     printf("\n");
 
-    /* 5. The instance before the graph its result read, the extension last. */
+    /* 5. A refusal: a road longer than the module takes.  The call answers 0,
+     *    the status word the reason, and the journal the message. */
+    GraphLink_SetWeight(firstRoad, graph, 1e300);
+    slots->solve(inst, graph);
+    slots->getIntResult(inst, ZT_RES_STATUS, &word);
+    printf("solve with a road of 1e300: status %d\n", word);
+
+    /* 6. The instance before the graph its result read, the extension last. */
     slots->instanceDestroy(inst);
     Graph_Destroy(graph);
     GraphSpec_Free(spec);

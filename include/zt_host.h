@@ -166,8 +166,11 @@ struct ZtTask {
     uint32_t (*End)(ZtTask *task, int64_t code, int64_t reserved);
 };
 
-/* zttick: the timing module.  A sample is 120 bytes; Elapsed reads each
- * sample from its byte 72 on. */
+/* zttick: the timing module.  Sample fills a sample of 120 bytes.  The
+ * module then hands Elapsed not the samples themselves but each sample's
+ * address plus ZT_TIMER_SAMPLE_OFFSET (72): later and earlier point at
+ * bytes 72 to 119 of the two samples, which is where Sample must keep what
+ * Elapsed compares. */
 #define ZT_TIMER_SAMPLE_SIZE 120
 #define ZT_TIMER_SAMPLE_OFFSET 72
 typedef struct ZtElapsed {

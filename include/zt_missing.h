@@ -5,10 +5,21 @@
  * A missing value is a not-a-number pattern whose top 16 bits are all
  * ones; bits 40 to 47 tell which one: 0xD1 the plain missing value, 0xD2
  * its underscore variant, and one per letter from 0xBE for A down to 0xA5
- * for Z.  The algorithms take a missing weight as 1.0.  Two letters mean
- * infinity where the input is a bound or a supply: I plus infinity, M minus
- * infinity.  Test a value by its bits (ZtMissing_Is), never by comparison:
- * a not-a-number compares unequal to everything, itself included.
+ * for Z.  Two letters mean infinity where the input is a bound or a
+ * supply: I plus infinity, M minus infinity.  Test a value by its bits
+ * (ZtMissing_Is), never by comparison: a not-a-number compares unequal to
+ * everything, itself included.
+ *
+ * What a missing value means depends on where it stands:
+ *   - a graph made without the weight attribute (linkWeight 0) reads every
+ *     link weight as missing, and every kind counts each such link 1.0;
+ *   - on a graph that has it, a missing link weight is refused (status word
+ *     -9, "A link weight is missing."; the travelling salesman -2); only the
+ *     hop counts' second lengths count a missing second weight 1.0;
+ *   - in a cost matrix (entry slot 22) a missing entry is an absent pair,
+ *     which no assignment uses;
+ *   - the flow reads a missing lower bound as 0, a missing upper bound as
+ *     plus infinity and a missing supply as 0, and refuses a missing cost.
  */
 #ifndef ZT_MISSING_H
 #define ZT_MISSING_H

@@ -109,6 +109,10 @@ typedef uint32_t (*Slot_SetSolverIntOption)(Instance *, uint32_t key, uint32_t v
 typedef uint32_t (*Slot_SetSolverDoubleOption)(Instance *, uint32_t key, double value);
 typedef uint32_t (*Slot_Solve)(Instance *, Graph *);
 typedef uint32_t (*Slot_SolveNetwork)(Instance *, NetArrays *);
+/* Slot 22, linear assignment (kind 1): matrix[r][c] is the cost of row r
+ * taking column c; a missing value (zt_missing.h) there is an absent pair.
+ * A null matrix, or no rows or no columns, answers 0x803fc003 and writes no
+ * message. */
 typedef uint32_t (*Slot_SolveAssignmentMatrix)(Instance *, int32_t rows, int32_t columns,
                                                const double *const *matrix);
 typedef uint32_t (*Slot_SolveEigenMatrix)(Instance *, uint32_t rows, uint32_t columns,
@@ -125,6 +129,13 @@ typedef uint32_t (*Slot_GetDoubleArray)(Instance *, uint32_t id, uint64_t capaci
                                         double *buffer);
 typedef void *(*Slot_GetResultHandle)(Instance *, uint32_t id, uint32_t *status);
 typedef void *(*Slot_Reserved)(void *, void *, uint32_t *status);
+/* Slot 34, shortest paths (kind 11) only: the path from source to target
+ * through the caller's copy of the predecessors (result 1300), source first,
+ * into a path buffer of n entries (n the node count of the graph last
+ * solved), and its number of nodes into length.  A target equal to the
+ * source, or one the solve did not reach, answers 0 with length 0; a source
+ * or target outside 0 to n - 1, or predecessors whose walk from the target
+ * never reaches the source, answer 0x803fc003 with length 0. */
 typedef uint32_t (*Slot_TracePath)(Instance *, int32_t source, int32_t target,
                                    const int32_t *predecessors, int32_t *path, uint32_t *length);
 /* The linear program by columns: counts, then column and row data, then the matrix. */

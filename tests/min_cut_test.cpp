@@ -284,8 +284,8 @@ TEST_F(MinCutTest, RefusedInputs) {
     EXPECT_EQ(intResult(u, 700), -2);
     const auto unprepared = messages(ZT_E_NOTPREPARED);
     ASSERT_EQ(unprepared.size(), 1u);
-    EXPECT_EQ(unprepared[0].args.at(0).text, u"GraphMinCut_Init");
-    EXPECT_EQ(unprepared[0].args.at(1).text, u"GraphMinCut_Solve");
+    EXPECT_EQ(unprepared[0].args.at(0).text, u"the link creation index");
+    EXPECT_EQ(unprepared[0].args.at(1).text, u"the minimum cut");
 }
 
 int32_t stopAtOnce(void *) { return 1; }
