@@ -220,5 +220,61 @@ TEST_F(McfLargeCostTest, PotentialsBeyond2To53AreNotClaimedOptimal) {
     }
 }
 
+// Networks whose magnitudes lie far above what the starting basis's
+// artificial cost leaves room for in a double: fractional costs near 1e11,
+// whole costs near 2^44 and 1e12, supplies near 1e15 whose sum is exact
+// only in whole numbers.  Each ends by itself (the limit only guards a
+// loop) with the status and optimum of an exact peer: LEMON on 64-bit
+// integers, GLPK's exact simplex for the fractional costs.  The supplies
+// near 1e15 are feasible, but their only optimal flow sends their odd sum
+// of 10999999999991533 over one link, which no double holds: the solve
+// says it could not prove a flow rather than claim one or call it
+// infeasible.
+TEST_F(McfLargeCostTest, LargeMagnitudeNetworksEndWithTheExactAnswer) {
+    const struct {
+        const char *file;
+        bool fractional;
+        bool carried;  // whether doubles hold the optimal flow
+    } cases[] = {{"repro-frac-thirds-1e9-cycling.txt", true, true},
+                 {"repro-int-2p44-infeasible-cycling.txt", false, true},
+                 {"repro-supply-sum-2p53.txt", false, false},
+                 {"repro-mixed-zero-cycle-unbounded.txt", false, true}};
+    int32_t mostPivots = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const Net net = readNet(c.file);
+        ASSERT_GT(net.links(), 0);
+        const PeerAnswer peer = c.fractional ? glpkLp(net, true) : lemonSolve(net, SupplyRule::LEQ);
+        ASSERT_NE(peer.status, PeerStatus::Failed);
+        for (const bool graph : {false, true}) {
+            SCOPED_TRACE(graph ? "graph" : "arrays");
+            journal->clear();
+            setInt(ZT_OPT_LOG_LEVEL, 1);
+            const Outcome o = graph ? solveGraphWithin(net, 3.0) : solveWithin(net, 3.0);
+            ASSERT_EQ(o.call, 0u);
+            mostPivots = std::max(mostPivots, o.iterations);
+            if (peer.status == PeerStatus::Infeasible) {
+                EXPECT_EQ(o.status, ZT_MCF_STATUS_INFEASIBLE);
+                continue;
+            }
+            ASSERT_EQ(peer.status, PeerStatus::Optimal);
+            if (!c.carried) {
+                EXPECT_EQ(o.status, ZT_MCF_STATUS_VERIFY_FAILED);
+                EXPECT_EQ(messages(0x82fff268u).size(), 1u);
+                continue;
+            }
+            EXPECT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL) << o.iterations << " pivots";
+            if (o.status != ZT_MCF_STATUS_OPTIMAL) continue;
+            // the sum of the flows' costs, rounded as a double rounds it
+            EXPECT_NEAR(o.objective, peer.objective, 4e-16 * std::fabs(peer.objective));
+            if (!c.fractional) {
+                EXPECT_EQ(o.objective, peer.objective);
+                expectExactCertificate(net, o);
+            }
+        }
+    }
+    RecordProperty("most_pivots", mostPivots);
+}
+
 }  // namespace
 }  // namespace mcftest
