@@ -89,6 +89,40 @@ Lp readMps(const char *name) {
     return lp;
 }
 
+// A program in the text form "cols C rows R", "row I SENSE RHS RANGE",
+// "col J COST LOWER UPPER ROW:COEF ..." (the largest double for no bound).
+Lp readLpText(const char *name) {
+    std::ifstream in(dataPath(name));
+    EXPECT_TRUE(in.good()) << dataPath(name);
+    Lp lp;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream s(line);
+        std::string word;
+        s >> word;
+        if (word == "row") {
+            int32_t i = 0;
+            std::string sense;
+            double rhs = 0, range = 0;
+            s >> i >> sense >> rhs >> range;
+            lp.addRow(sense[0], rhs, range);
+        } else if (word == "col") {
+            int32_t j = 0;
+            double c = 0, lo = 0, up = 0;
+            s >> j >> c >> lo >> up;
+            std::vector<std::pair<int32_t, double>> entries;
+            std::string entry;
+            while (s >> entry) {
+                const size_t colon = entry.find(':');
+                entries.emplace_back(std::stoi(entry.substr(0, colon)),
+                                     std::stod(entry.substr(colon + 1)));
+            }
+            lp.addCol(c, lo, up, entries);
+        }
+    }
+    return lp;
+}
+
 class McfLargeCostTest : public McfLpFixture {
 protected:
     void SetUp() override {
@@ -274,6 +308,44 @@ TEST_F(McfLargeCostTest, LargeMagnitudeNetworksEndWithTheExactAnswer) {
         }
     }
     RecordProperty("most_pivots", mostPivots);
+}
+
+// Programs with costs near 1e15 and transportation programs near 2^49,
+// through slot 35 and through slots 36 and 39: each answers GLPK's exact
+// status (one of them is unbounded), and an answer of optimal has GLPK's
+// exact optimum.
+TEST_F(McfLargeCostTest, LargeCostProgramsAnswerTheExactOptimum) {
+    const struct {
+        const char *file;
+        bool mps;
+    } cases[] = {{"repro-lp-costs-1e15-unbounded.txt", false},
+                 {"lp-transport-2p49-seed24123.mps", true},
+                 {"lp-transport-2p49-seed24090.mps", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const Lp lp = c.mps ? readMps(c.file) : readLpText(c.file);
+        ASSERT_GT(lp.cols(), 0);
+        const GlpkAnswer exact = glpkSolve(lp, true);
+        ASSERT_TRUE(exact.status == GLP_OPT || exact.status == GLP_UNBND) << exact.status;
+        for (const bool resolve : {false, true}) {
+            SCOPED_TRACE(resolve ? "slots 36 and 39" : "slot 35");
+            LpOutcome o;
+            if (resolve) {
+                ASSERT_EQ(callBuild(lp), 0u);
+                o = readLp(withinTime([&] { return slots().resolveMcf(inst); }, 3.0), lp);
+            } else {
+                o = readLp(withinTime([&] { return callSolve(lp); }, 3.0), lp);
+            }
+            ASSERT_EQ(o.call, 0u);
+            if (exact.status == GLP_UNBND) {
+                EXPECT_EQ(o.status, ZT_MCF_STATUS_UNBOUNDED);
+                continue;
+            }
+            EXPECT_TRUE(zt::Mcf_HasSolution(o.status)) << o.status;
+            if (!zt::Mcf_HasSolution(o.status)) continue;
+            EXPECT_EQ(o.objective, exact.objective) << o.status;
+        }
+    }
 }
 
 }  // namespace
