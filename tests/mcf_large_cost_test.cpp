@@ -8,8 +8,11 @@
 // says it could not prove optimality.
 #include <glpk.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -344,6 +347,43 @@ TEST_F(McfLargeCostTest, LargeCostProgramsAnswerTheExactOptimum) {
             EXPECT_TRUE(zt::Mcf_HasSolution(o.status)) << o.status;
             if (!zt::Mcf_HasSolution(o.status)) continue;
             EXPECT_EQ(o.objective, exact.objective) << o.status;
+        }
+    }
+}
+
+// Random networks of up to 300 nodes whose costs are scaled to large
+// magnitudes: thirds of 1e9 and sevenths of 1e10 (against GLPK's exact
+// simplex), whole multiples of 2^44 and costs up to 1e15 with mixed signs
+// (against LEMON on 64-bit integers, balanced supplies).  Every solve ends
+// by itself with the peer's status, and an optimum with the peer's value.
+TEST_F(McfLargeCostTest, ScaledRandomNetworksAnswerAsTheExactPeers) {
+    std::mt19937 rng(12345);
+    for (int32_t round = 0; round < 120; ++round) {
+        const int32_t scaling = round % 4;
+        RandomSpec spec;
+        spec.nodes = 5 + static_cast<int32_t>(rng() % 300);
+        spec.links = spec.nodes * (2 + static_cast<int32_t>(rng() % 4));
+        spec.maxCost = 50;
+        spec.negativeCostShare = 0.4;
+        spec.balanced = scaling >= 2 || rng() % 4 != 0;
+        Net net = randomNet(rng, spec);
+        const double factor =
+            std::array{1e9 / 3.0, 1e10 / 7.0, 0x1p44, 2e13}[static_cast<size_t>(scaling)];
+        for (double &c : net.cost) {
+            c *= factor;
+            if (scaling >= 2) c = std::clamp(std::round(c) + (c != 0.0), -1e15, 1e15);
+        }
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        const PeerAnswer peer = scaling < 2 ? glpkLp(net, true) : lemonSolve(net, SupplyRule::LEQ);
+        ASSERT_NE(peer.status, PeerStatus::Failed);
+        const Outcome o = solveWithin(net, 3.0);
+        ASSERT_EQ(o.call, 0u);
+        switch (peer.status) {
+        case PeerStatus::Infeasible: EXPECT_EQ(o.status, ZT_MCF_STATUS_INFEASIBLE); break;
+        case PeerStatus::Unbounded: EXPECT_EQ(o.status, ZT_MCF_STATUS_UNBOUNDED); break;
+        default:
+            EXPECT_TRUE(zt::Mcf_HasSolution(o.status)) << o.status;
+            EXPECT_NEAR(o.objective, peer.objective, 1e-12 * std::fabs(peer.objective) + 1e-6);
         }
     }
 }
