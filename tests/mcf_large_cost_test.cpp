@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/fault_sweep.h"
 #include "tests/support/mcf_fixture.h"
 #include "tests/support/mcf_lp_fixture.h"
 #include "tests/support/mcf_oracles.h"
@@ -386,6 +387,36 @@ TEST_F(McfLargeCostTest, ScaledRandomNetworksAnswerAsTheExactPeers) {
             EXPECT_NEAR(o.objective, peer.objective, 1e-12 * std::fabs(peer.objective) + 1e-6);
         }
     }
+}
+
+// The two-phase run's work array on a network of costs near 1e15: every
+// allocation failing in turn answers 0x803fc002 or, once none fails, the
+// optimum.
+TEST_F(McfLargeCostTest, TwoPhaseRunSurvivesEachAllocationFailing) {
+    const double c = 1e15 - 1.0;
+    Net net;
+    net.n = 7;
+    for (int32_t k = 0; k < 6; ++k) net.add(k, k + 1, c, 0.0, 3.0);
+    for (int32_t k = 0; k < 6; ++k) net.add(k + 1, k, c, 0.0, 3.0);
+    net.supply(0, 1.0);
+    net.supply(6, -1.0);
+    NetArrays *na = nullptr;
+    const int64_t faulted = faultsweep::failEachAllocation(
+        host, {.setup = [&] { na = toArrays(net); }, .stopAtFailure = true},
+        [&] { return slots().solveNetwork(inst, na); },
+        [&](int64_t k, uint32_t call) {
+            EXPECT_TRUE(call == 0u || call == ZT_E_NOMEM) << k << " " << std::hex << call;
+            if (call == 0u) {
+                EXPECT_EQ(read(0).status, ZT_MCF_STATUS_OPTIMAL) << k;
+            }
+        },
+        [&](uint32_t call) {
+            ASSERT_EQ(call, 0u);
+            const Outcome o = read(0);
+            EXPECT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL);
+            EXPECT_EQ(o.objective, 6 * c);
+        });
+    EXPECT_GT(faulted, 5);
 }
 
 }  // namespace
