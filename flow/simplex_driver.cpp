@@ -106,15 +106,21 @@ void SimplexRunner::measureCosts() {
     costReach = costLargest;
     for (uint64_t e = r->arcNum; e < r->allArcNum; ++e)
         costReach = std::fmax(costReach, std::fabs(r->arcs._cost[e]));
-    // A potential is at most one artificial cost and a path of real costs
-    // (2 costReach); the stored potentials add the offset's cap.
-    scalePotentials(2.0 * costReach);
+    scalePotentials(0.0);
     const double scale = static_cast<double>(r->nodeNum) + static_cast<double>(r->arcNum);
     pivotLimit = static_cast<int64_t>(std::fmin(1e6 + 50.0 * scale, 4e18));
 }
 
 void SimplexRunner::scalePotentials(double largest) {
-    core.offsetCap = std::fmax(largest, 1.0);
+    // The offset may reach the potentials' own bound (a potential is at most
+    // one artificial cost and a path of real costs), or the largest met;
+    // whole numbers may take all the room that keeps stored potentials and
+    // their shifts below 2^53, so that an offset that rounds nothing is
+    // never settled.
+    const double bound = costReach + static_cast<double>(record->nodeNum) * costLargest;
+    double cap = std::fmax(std::fmax(largest, bound), 1.0);
+    if (integral) cap = std::fmax(cap, kMcfExactWhole - 3.0 * bound - costLargest);
+    core.offsetCap = cap;
     // Whole-number costs price exactly while carried (carriedExactly); a
     // fractional cost's reduced cost carries the rounding of the potentials
     // it is taken from, which a pricing tolerance must exceed.
@@ -130,8 +136,10 @@ bool SimplexRunner::carriedExactly(double largest, bool *exact) const {
 }
 
 bool SimplexRunner::artificialCostCarried() const {
-    // Stored potentials reach the potentials' bound plus the offset's cap
-    // (4 costReach), a potential update's shift twice that.
+    // A potential is at most one artificial cost and a path of real costs
+    // (2 costReach, the artificial cost being above any such path); stored
+    // potentials add the offset's cap (as much again), a potential update's
+    // shift twice that.
     const double reach = 8.0 * costReach + costLargest;
     if (integral) return reach < kMcfExactWhole;
     return kMcfRounding * reach <= options->optTol / 10.0;
@@ -143,8 +151,7 @@ void SimplexRunner::priceFeasibility(double *phaseCost) {
     costLargest = 1.0;
     costReach = 1.0;
     refreshes = 0;
-    scalePotentials(static_cast<double>(record->nodeNum) + 1.0);
-    core.refreshPotentials();
+    scalePotentials(core.refreshPotentials());
 }
 
 void SimplexRunner::priceCosts() {
