@@ -72,7 +72,13 @@ struct PivotCore {
     bool pathsKnown = false;
 
     int64_t searchArcs;
-    double priceTol;  // optTol / 10: pricing and the leaving arc's state
+    double priceTol;  // optTol / 10, or the rounding of larger potentials: pricing
+    double flowTol;   // optTol / 10: the leaving arc's state
+    // The largest magnitude the common offset of the potentials may reach
+    // before it is added back (settle): stored potentials then stay within
+    // that and the potentials' own magnitude, so the offset adds no
+    // rounding of its own however many pivots move it.
+    double offsetCap = kMcfNoStep;
     PriceFn price = nullptr;
     int32_t nodes = 1;  // nodes of the tree, the root included
 
@@ -86,6 +92,7 @@ struct PivotCore {
         pathsKnown = false;
         searchArcs = static_cast<int64_t>(r.searchArcNum);
         priceTol = optTol / 10.0;
+        flowTol = priceTol;
         price = Mcf_PricingKernel(r.nodeNum);
         nodes = tree._root + 1;
         tree.piOffset = 0.0;
@@ -369,8 +376,8 @@ struct PivotCore {
     // path by +_pred_sign * _state[in_arc], and a rising flow stops at the upper
     // bound.
     int8_t leavingState(int32_t f) const {
-        if (arcs._cap[f] > priceTol)
-            return std::fabs(arcs._flow[f]) <= priceTol ? kStateLower : kStateUpper;
+        if (arcs._cap[f] > flowTol)
+            return std::fabs(arcs._flow[f]) <= flowTol ? kStateLower : kStateUpper;
         const int side = pivot.u_in == arcs._source[pivot.in_arc] ? -1 : 1;
         return side * tree._pred_sign[pivot.u_out] * arcs._state[pivot.in_arc] > 0 ? kStateUpper
                                                                                    : kStateLower;
@@ -539,6 +546,7 @@ struct PivotCore {
         } else {
             for (int32_t u = end; u != ui; u = thr[u]) p[u] -= sigma;
             tree.piOffset += sigma;
+            if (std::fabs(tree.piOffset) > offsetCap) settle();
         }
     }
 };

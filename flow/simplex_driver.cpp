@@ -8,6 +8,7 @@
 #include "flow/lp.h"
 #include "flow/mcf.h"
 #include "flow/simplex_run.h"
+#include "graph/graph_mem.h"
 
 namespace zt {
 
@@ -86,29 +87,91 @@ constexpr double kMcfExactWhole = 9007199254740992.0;  // 2^53
 // are not exact: after this many the run stops rather than pivot on
 // rounding for ever.
 constexpr int32_t kMcfRefreshLimit = 64;
+// The rounding a sum of a few doubles carries, relative to its largest
+// term, with room for the pivots' updates between two refreshes (2^-40,
+// some 8000 units of the last place).
+constexpr double kMcfRounding = 0x1p-40;
 
 }  // namespace
 
-bool SimplexRunner::carriedExactly(double largest, bool *exact) {
+void SimplexRunner::measureCosts() {
     const MCF *r = record;
-    if (integral < 0) {
-        integral = 1;
-        costLargest = 0.0;
-        for (uint64_t e = 0; e < r->arcNum; ++e) {
-            const double c = r->arcs._cost[e];
-            if (c != std::trunc(c)) integral = 0;
-            costLargest = std::fmax(costLargest, std::fabs(c));
-        }
+    integral = true;
+    costLargest = 0.0;
+    for (uint64_t e = 0; e < r->arcNum; ++e) {
+        const double c = r->arcs._cost[e];
+        if (c != std::trunc(c)) integral = false;
+        costLargest = std::fmax(costLargest, std::fabs(c));
     }
+    costReach = costLargest;
+    for (uint64_t e = r->arcNum; e < r->allArcNum; ++e)
+        costReach = std::fmax(costReach, std::fabs(r->arcs._cost[e]));
+    scalePotentials(0.0);
+    const double scale = static_cast<double>(r->nodeNum) + static_cast<double>(r->arcNum);
+    pivotLimit = static_cast<int64_t>(std::fmin(1e6 + 50.0 * scale, 4e18));
+}
+
+void SimplexRunner::scalePotentials(double largest) {
+    // The offset may reach the potentials' own bound (a potential is at most
+    // one artificial cost and a path of real costs), or the largest met;
+    // whole numbers may take all the room that keeps stored potentials and
+    // their shifts below 2^53, so that an offset that rounds nothing is
+    // never settled.
+    const double bound = costReach + static_cast<double>(record->nodeNum) * costLargest;
+    double cap = std::fmax(std::fmax(largest, bound), 1.0);
+    if (integral) cap = std::fmax(cap, kMcfExactWhole - 3.0 * bound - costLargest);
+    core.offsetCap = cap;
+    // Whole-number costs price exactly while carried (carriedExactly); a
+    // fractional cost's reduced cost carries the rounding of the potentials
+    // it is taken from, which a pricing tolerance must exceed.
+    const double base = options->optTol / 10.0;
+    core.priceTol = integral ? base : std::fmax(base, kMcfRounding * (largest + costLargest));
+}
+
+bool SimplexRunner::carriedExactly(double largest, bool *exact) const {
     // A reduced cost is a cost plus one potential less another.
     const double reach = largest + costLargest;
-    *exact = integral != 0 && reach < kMcfExactWhole;
+    *exact = integral && reach < kMcfExactWhole;
     return reach < kMcfExactWhole;
+}
+
+bool SimplexRunner::artificialCostCarried() const {
+    // A potential is at most one artificial cost and a path of real costs
+    // (2 costReach, the artificial cost being above any such path); stored
+    // potentials add the offset's cap (as much again), a potential update's
+    // shift twice that.
+    const double reach = 8.0 * costReach + costLargest;
+    if (integral) return reach < kMcfExactWhole;
+    return kMcfRounding * reach <= options->optTol / 10.0;
+}
+
+void SimplexRunner::priceFeasibility(double *phaseCost) {
+    core.arcs._cost = phaseCost;
+    integral = true;
+    costLargest = 1.0;
+    costReach = 1.0;
+    refreshes = 0;
+    scalePotentials(core.refreshPotentials());
+}
+
+void SimplexRunner::priceCosts() {
+    MCF *r = record;
+    for (uint64_t e = r->searchArcNum; e < r->allArcNum; ++e) {
+        if (r->arcs._cost[e] == 0.0) continue;
+        r->arcs._cost[e] = 0.0;
+        r->arcs._cap[e] = std::fmax(r->arcs._flow[e], 0.0);
+    }
+    core.arcs._cost = r->arcs._cost;
+    measureCosts();
+    refreshes = 0;
+    const double largest = core.refreshPotentials();
+    scalePotentials(largest);
 }
 
 bool SimplexRunner::entering() {
     if (core.findEnteringArc()) return true;
     const double largest = core.refreshPotentials();
+    scalePotentials(largest);
     bool exact = false;
     const bool carried = carriedExactly(largest, &exact);
     if (core.findEnteringArc() && (exact || ++refreshes < kMcfRefreshLimit)) return true;
@@ -176,6 +239,76 @@ double elapsedOf(const MCF *parent, const McfOptions *o) {
 
 }  // namespace
 
+namespace {
+
+// Pivots until no arc prices out, the step is unbounded, the pivots reach
+// their limit, the interrupt check fires or the time limit passes.
+uint32_t pivotLoop(SimplexRunner &run, MCF *r, MCF *parent, McfOptions *o) {
+    uint32_t local = ZT_OK;
+    Environment *env = o->env;
+    if (!run.entering()) return local;
+    for (;;) {
+        const SimplexRunner::Outcome out = run.pivot(true, &local);
+        if (out == SimplexRunner::Outcome::Unbounded) {
+            r->solverStatus = ZT_MCF_STATUS_UNBOUNDED;
+            Mcf_Trace(o, kTraceSummary, u"Unbounded mcf->_delta=%20.10f", run.core.pivot._delta);
+            break;
+        }
+        if (out == SimplexRunner::Outcome::Failed) break;
+        if (r->iterations >= run.pivotLimit) {
+            r->solverStatus = ZT_MCF_STATUS_VERIFY_FAILED;
+            Mcf_Trace(o, kTraceSummary, u"Optimality not proved: %d pivots reached their limit",
+                      Mcf_I32(r->iterations));
+            break;
+        }
+        if (r->iterations % 10000 == 0) {
+            if (env != nullptr && env->interruptFn != nullptr &&
+                env->interruptFn(env->interruptArg) != 0) {
+                r->solverStatus = ZT_MCF_STATUS_INTERRUPTED;
+                break;
+            }
+            if (elapsedOf(parent, o) > o->timeLimit) {
+                r->solverStatus = ZT_MCF_STATUS_TIME_LIMIT;
+                break;
+            }
+        }
+        if (!run.entering()) break;
+    }
+    return local;
+}
+
+// Whether an artificial arc that costs still carries flow.
+bool artificialFlow(const MCF *r, double tol) {
+    for (uint64_t e = r->searchArcNum; e < r->allArcNum; ++e)
+        if (r->arcs._cost[e] != 0.0 && std::fabs(r->arcs._flow[e]) > tol) return true;
+    return false;
+}
+
+// The run in two phases, for costs whose start basis no double carries:
+// first a feasible flow, priced by the artificial arcs' flow alone (costs
+// 0 and 1, whose potentials are small whole numbers), which decides
+// feasibility whatever the costs; then, the artificial arcs closed, the
+// network's own costs from that flow's tree.
+uint32_t twoPhaseLoop(SimplexRunner &run, MCF *r, MCF *parent, McfOptions *o) {
+    Environment *env = o->env != nullptr ? o->env : r->env;
+    double *phaseCost = ztg::allocArray<double>(env, r->allArcNum, false);
+    if (phaseCost == nullptr) return ZT_E_NOMEM;
+    for (uint64_t e = 0; e < r->allArcNum; ++e)
+        phaseCost[e] = e >= r->searchArcNum && r->arcs._cost[e] != 0.0 ? 1.0 : 0.0;
+    run.priceFeasibility(phaseCost);
+    uint32_t local = pivotLoop(run, r, parent, o);
+    const bool feasible = local == ZT_OK && r->solverStatus == ZT_MCF_STATUS_OPTIMAL &&
+                          !artificialFlow(r, o->feasTol);
+    if (local == ZT_OK && r->solverStatus == ZT_MCF_STATUS_OPTIMAL && !feasible)
+        r->solverStatus = ZT_MCF_STATUS_INFEASIBLE;
+    run.priceCosts();
+    ztg::poolFree(env, phaseCost);
+    if (feasible) local = pivotLoop(run, r, parent, o);
+    return local;
+}
+
+}  // namespace
+
 uint32_t Mcf_SimplexRun(MCF *r, MCF *parent, McfOptions *o) noexcept {
     if (r == nullptr || o == nullptr) return ZT_E_INVALID;
     if (parent == nullptr) parent = r;
@@ -183,34 +316,14 @@ uint32_t Mcf_SimplexRun(MCF *r, MCF *parent, McfOptions *o) noexcept {
     SimplexRunner run(r, o);
     Environment *env = o->env;
 
-    // Initial pivots, then the main loop
-    bool goOn = false;
-    local = Mcf_InitialPivotsOn(run, &goOn);
-    if (goOn) {
-        if (run.entering()) {
-            for (;;) {
-                const SimplexRunner::Outcome out = run.pivot(true, &local);
-                if (out == SimplexRunner::Outcome::Unbounded) {
-                    r->solverStatus = ZT_MCF_STATUS_UNBOUNDED;
-                    Mcf_Trace(o, kTraceSummary, u"Unbounded mcf->_delta=%20.10f",
-                              run.core.pivot._delta);
-                    break;
-                }
-                if (out == SimplexRunner::Outcome::Failed) break;
-                if (r->iterations % 10000 == 0) {
-                    if (env != nullptr && env->interruptFn != nullptr &&
-                        env->interruptFn(env->interruptArg) != 0) {
-                        r->solverStatus = ZT_MCF_STATUS_INTERRUPTED;
-                        break;
-                    }
-                    if (elapsedOf(parent, o) > o->timeLimit) {
-                        r->solverStatus = ZT_MCF_STATUS_TIME_LIMIT;
-                        break;
-                    }
-                }
-                if (!run.entering()) break;
-            }
-        }
+    // Initial pivots, then the main loop; in two phases where the start
+    // basis's artificial costs lie beyond what the doubles carry
+    if (!run.artificialCostCarried()) {
+        local = twoPhaseLoop(run, r, parent, o);
+    } else {
+        bool goOn = false;
+        local = Mcf_InitialPivotsOn(run, &goOn);
+        if (goOn) local = pivotLoop(run, r, parent, o);
     }
     run.finish();
 

@@ -31,6 +31,7 @@ struct SimplexRunner {
         logging = o->progressFreq != 0 && o->logDetail >= 3 && o->env != nullptr &&
                   o->env->journal != nullptr;
         frequency = o->progressFreq;
+        measureCosts();
     }
     // The pivot fields back into the record (potentials up to the offset).
     void store() { core.store(*record); }
@@ -55,16 +56,36 @@ struct SimplexRunner {
     // lines.
     Outcome pivot(bool mainLoop, uint32_t *status);
 
+    // Whether the potentials of the start basis, whose artificial arcs cost
+    // more than any path of real arcs, price exactly (whole-number costs) or
+    // within the pricing tolerance (fractional ones) all through the run.
+    bool artificialCostCarried() const;
+    // The pricing costs of the search for a feasible flow: 1 on every
+    // artificial arc that costs, 0 elsewhere; the potentials follow them.
+    void priceFeasibility(double *phaseCost);
+    // Back to the network's own costs once the artificial arcs carry no
+    // flow: those arcs are closed (no room, no cost) and the potentials are
+    // computed again from the tree.
+    void priceCosts();
+    // Pivots after which a run ends unproved: far above what a solve needs,
+    // it bounds a run that degenerate pivots on rounding would not end.
+    int64_t pivotLimit = 0;
+
 private:
     struct RatioTrace;
     // Block searches that found an arc only on refreshed potentials.
     int32_t refreshes = 0;
-    // Whether every cost is a whole number (-1 until asked).
-    int8_t integral = -1;
-    double costLargest = 0.0;  // the largest cost magnitude, with integral
+    // Whether every real arc's cost is a whole number.
+    bool integral = true;
+    double costLargest = 0.0;  // the largest magnitude of a real arc's cost
+    double costReach = 0.0;    // the same with the artificial arcs
+    void measureCosts();
+    // The pricing tolerance and the offset's cap for potentials of that
+    // largest magnitude.
+    void scalePotentials(double largest);
     // Whether potentials of that largest magnitude and the costs stay below
     // 2^53; *exact when the costs are whole numbers too.
-    bool carriedExactly(double largest, bool *exact);
+    bool carriedExactly(double largest, bool *exact) const;
 };
 
 // The initial pivots on a runner whose core the caller keeps.

@@ -239,29 +239,64 @@ bool tightenSupplies(const SetUp &s) {
     return true;
 }
 
+// A sum of supplies that feasibility is decided on, so taken exactly where
+// the data allow: whole numbers (a finite supply is at most 1e15) in 128
+// bits, the sum of supplies near 1e15 passing 2^53 without rounding;
+// fractional ones with the compensation of their rounding (Neumaier).  An
+// infinite term makes the sum infinite.
+class SupplySum {
+public:
+    void add(double v) {
+        if (v >= INF || v <= -INF) {
+            infinite = infinite != 0.0 ? infinite : v;
+            return;
+        }
+        if (whole && v == std::trunc(v)) wholeSum += static_cast<__int128>(v);
+        else whole = false;
+        const double t = sum + v;
+        comp += std::fabs(sum) >= std::fabs(v) ? (sum - t) + v : (v - t) + sum;
+        sum = t;
+    }
+    double value() const {
+        if (infinite != 0.0) return infinite > 0 ? INF : -INF;
+        return whole ? static_cast<double>(wholeSum) : sum + comp;
+    }
+
+private:
+    __int128 wholeSum = 0;
+    bool whole = true;
+    double sum = 0.0, comp = 0.0;
+    double infinite = 0.0;
+};
+
 // Sums the supply ranges into the record's supply sums and decides whether
 // the potentials may shift (allowShift).
 void sumSupplies(const SetUp &s, const BalanceCounts &k) {
     MCF *r = s.r;
     const double *lb = s.lb, *ub = s.ub;
     const int32_t n = s.n, rows = s.rows;
+    SupplySum low, up;
     double lowSum = 0.0, upSum = 0.0;
     if (r->allEQ) {
-        for (int32_t i = 0; i < n; ++i) lowSum += lb[i];
+        for (int32_t i = 0; i < n; ++i) low.add(lb[i]);
+        lowSum = low.value();
         upSum = lowSum;
     } else if (r->allGEQ) {
-        for (int32_t i = 0; i < rows; ++i) lowSum += lb[i];
-        if (r->addedArt != 0 && rows < n) lowSum += lb[rows];
-        lowSum = std::max(-INF, lowSum);
+        for (int32_t i = 0; i < rows; ++i) low.add(lb[i]);
+        if (r->addedArt != 0 && rows < n) low.add(lb[rows]);
+        lowSum = std::max(-INF, low.value());
         upSum = INF;
     } else if (r->allLEQ) {
         lowSum = -INF;
-        for (int32_t i = 0; i < n; ++i) upSum += ub[i];
+        for (int32_t i = 0; i < n; ++i) up.add(ub[i]);
+        upSum = up.value();
     } else {
         for (int32_t i = 0; i < n; ++i) {
-            lowSum = (lb[i] <= -INF || lowSum <= -INF) ? -INF : lowSum + lb[i];
-            upSum = (ub[i] >= INF || upSum >= INF) ? INF : upSum + ub[i];
+            low.add(lb[i] <= -INF ? -INF : lb[i]);
+            up.add(ub[i] >= INF ? INF : ub[i]);
         }
+        lowSum = low.value();
+        upSum = up.value();
     }
     r->sumSupply.lb = lowSum;
     r->sumSupply.ub = upSum;

@@ -8,11 +8,15 @@
 // says it could not prove optimality.
 #include <glpk.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
+#include "tests/support/fault_sweep.h"
 #include "tests/support/mcf_fixture.h"
 #include "tests/support/mcf_lp_fixture.h"
 #include "tests/support/mcf_oracles.h"
@@ -86,6 +90,40 @@ Lp readMps(const char *name) {
         lp.addCol(glp_get_obj_coef(P, j), lo, up, entries);
     }
     glp_delete_prob(P);
+    return lp;
+}
+
+// A program in the text form "cols C rows R", "row I SENSE RHS RANGE",
+// "col J COST LOWER UPPER ROW:COEF ..." (the largest double for no bound).
+Lp readLpText(const char *name) {
+    std::ifstream in(dataPath(name));
+    EXPECT_TRUE(in.good()) << dataPath(name);
+    Lp lp;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream s(line);
+        std::string word;
+        s >> word;
+        if (word == "row") {
+            int32_t i = 0;
+            std::string sense;
+            double rhs = 0, range = 0;
+            s >> i >> sense >> rhs >> range;
+            lp.addRow(sense[0], rhs, range);
+        } else if (word == "col") {
+            int32_t j = 0;
+            double c = 0, lo = 0, up = 0;
+            s >> j >> c >> lo >> up;
+            std::vector<std::pair<int32_t, double>> entries;
+            std::string entry;
+            while (s >> entry) {
+                const size_t colon = entry.find(':');
+                entries.emplace_back(std::stoi(entry.substr(0, colon)),
+                                     std::stod(entry.substr(colon + 1)));
+            }
+            lp.addCol(c, lo, up, entries);
+        }
+    }
     return lp;
 }
 
@@ -218,6 +256,167 @@ TEST_F(McfLargeCostTest, PotentialsBeyond2To53AreNotClaimedOptimal) {
             EXPECT_EQ(messages(0x82fff268u).size(), 1u);
         }
     }
+}
+
+// Networks whose magnitudes lie far above what the starting basis's
+// artificial cost leaves room for in a double: fractional costs near 1e11,
+// whole costs near 2^44 and 1e12, supplies near 1e15 whose sum is exact
+// only in whole numbers.  Each ends by itself (the limit only guards a
+// loop) with the status and optimum of an exact peer: LEMON on 64-bit
+// integers, GLPK's exact simplex for the fractional costs.  The supplies
+// near 1e15 are feasible, but their only optimal flow sends their odd sum
+// of 10999999999991533 over one link, which no double holds: the solve
+// says it could not prove a flow rather than claim one or call it
+// infeasible.
+TEST_F(McfLargeCostTest, LargeMagnitudeNetworksEndWithTheExactAnswer) {
+    const struct {
+        const char *file;
+        bool fractional;
+        bool carried;  // whether doubles hold the optimal flow
+    } cases[] = {{"repro-frac-thirds-1e9-cycling.txt", true, true},
+                 {"repro-int-2p44-infeasible-cycling.txt", false, true},
+                 {"repro-supply-sum-2p53.txt", false, false},
+                 {"repro-mixed-zero-cycle-unbounded.txt", false, true}};
+    int32_t mostPivots = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const Net net = readNet(c.file);
+        ASSERT_GT(net.links(), 0);
+        const PeerAnswer peer = c.fractional ? glpkLp(net, true) : lemonSolve(net, SupplyRule::LEQ);
+        ASSERT_NE(peer.status, PeerStatus::Failed);
+        for (const bool graph : {false, true}) {
+            SCOPED_TRACE(graph ? "graph" : "arrays");
+            journal->clear();
+            setInt(ZT_OPT_LOG_LEVEL, 1);
+            const Outcome o = graph ? solveGraphWithin(net, 3.0) : solveWithin(net, 3.0);
+            ASSERT_EQ(o.call, 0u);
+            mostPivots = std::max(mostPivots, o.iterations);
+            if (peer.status == PeerStatus::Infeasible) {
+                EXPECT_EQ(o.status, ZT_MCF_STATUS_INFEASIBLE);
+                continue;
+            }
+            ASSERT_EQ(peer.status, PeerStatus::Optimal);
+            if (!c.carried) {
+                EXPECT_EQ(o.status, ZT_MCF_STATUS_VERIFY_FAILED);
+                EXPECT_EQ(messages(0x82fff268u).size(), 1u);
+                continue;
+            }
+            EXPECT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL) << o.iterations << " pivots";
+            if (o.status != ZT_MCF_STATUS_OPTIMAL) continue;
+            // the sum of the flows' costs, rounded as a double rounds it
+            EXPECT_NEAR(o.objective, peer.objective, 4e-16 * std::fabs(peer.objective));
+            if (!c.fractional) {
+                EXPECT_EQ(o.objective, peer.objective);
+                expectExactCertificate(net, o);
+            }
+        }
+    }
+    RecordProperty("most_pivots", mostPivots);
+}
+
+// Programs with costs near 1e15 and transportation programs near 2^49,
+// through slot 35 and through slots 36 and 39: each answers GLPK's exact
+// status (one of them is unbounded), and an answer of optimal has GLPK's
+// exact optimum.
+TEST_F(McfLargeCostTest, LargeCostProgramsAnswerTheExactOptimum) {
+    const struct {
+        const char *file;
+        bool mps;
+    } cases[] = {{"repro-lp-costs-1e15-unbounded.txt", false},
+                 {"lp-transport-2p49-seed24123.mps", true},
+                 {"lp-transport-2p49-seed24090.mps", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const Lp lp = c.mps ? readMps(c.file) : readLpText(c.file);
+        ASSERT_GT(lp.cols(), 0);
+        const GlpkAnswer exact = glpkSolve(lp, true);
+        ASSERT_TRUE(exact.status == GLP_OPT || exact.status == GLP_UNBND) << exact.status;
+        for (const bool resolve : {false, true}) {
+            SCOPED_TRACE(resolve ? "slots 36 and 39" : "slot 35");
+            LpOutcome o;
+            if (resolve) {
+                ASSERT_EQ(callBuild(lp), 0u);
+                o = readLp(withinTime([&] { return slots().resolveMcf(inst); }, 3.0), lp);
+            } else {
+                o = readLp(withinTime([&] { return callSolve(lp); }, 3.0), lp);
+            }
+            ASSERT_EQ(o.call, 0u);
+            if (exact.status == GLP_UNBND) {
+                EXPECT_EQ(o.status, ZT_MCF_STATUS_UNBOUNDED);
+                continue;
+            }
+            EXPECT_TRUE(zt::Mcf_HasSolution(o.status)) << o.status;
+            if (!zt::Mcf_HasSolution(o.status)) continue;
+            EXPECT_EQ(o.objective, exact.objective) << o.status;
+        }
+    }
+}
+
+// Random networks of up to 300 nodes whose costs are scaled to large
+// magnitudes: thirds of 1e9 and sevenths of 1e10 (against GLPK's exact
+// simplex), whole multiples of 2^44 and costs up to 1e15 with mixed signs
+// (against LEMON on 64-bit integers, balanced supplies).  Every solve ends
+// by itself with the peer's status, and an optimum with the peer's value.
+TEST_F(McfLargeCostTest, ScaledRandomNetworksAnswerAsTheExactPeers) {
+    std::mt19937 rng(12345);
+    for (int32_t round = 0; round < 120; ++round) {
+        const int32_t scaling = round % 4;
+        RandomSpec spec;
+        spec.nodes = 5 + static_cast<int32_t>(rng() % 300);
+        spec.links = spec.nodes * (2 + static_cast<int32_t>(rng() % 4));
+        spec.maxCost = 50;
+        spec.negativeCostShare = 0.4;
+        spec.balanced = scaling >= 2 || rng() % 4 != 0;
+        Net net = randomNet(rng, spec);
+        const double factor =
+            std::array{1e9 / 3.0, 1e10 / 7.0, 0x1p44, 2e13}[static_cast<size_t>(scaling)];
+        for (double &c : net.cost) {
+            c *= factor;
+            if (scaling >= 2) c = std::clamp(std::round(c) + (c != 0.0), -1e15, 1e15);
+        }
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        const PeerAnswer peer = scaling < 2 ? glpkLp(net, true) : lemonSolve(net, SupplyRule::LEQ);
+        ASSERT_NE(peer.status, PeerStatus::Failed);
+        const Outcome o = solveWithin(net, 3.0);
+        ASSERT_EQ(o.call, 0u);
+        switch (peer.status) {
+        case PeerStatus::Infeasible: EXPECT_EQ(o.status, ZT_MCF_STATUS_INFEASIBLE); break;
+        case PeerStatus::Unbounded: EXPECT_EQ(o.status, ZT_MCF_STATUS_UNBOUNDED); break;
+        default:
+            EXPECT_TRUE(zt::Mcf_HasSolution(o.status)) << o.status;
+            EXPECT_NEAR(o.objective, peer.objective, 1e-12 * std::fabs(peer.objective) + 1e-6);
+        }
+    }
+}
+
+// The two-phase run's work array on a network of costs near 1e15: every
+// allocation failing in turn answers 0x803fc002 or, once none fails, the
+// optimum.
+TEST_F(McfLargeCostTest, TwoPhaseRunSurvivesEachAllocationFailing) {
+    const double c = 1e15 - 1.0;
+    Net net;
+    net.n = 7;
+    for (int32_t k = 0; k < 6; ++k) net.add(k, k + 1, c, 0.0, 3.0);
+    for (int32_t k = 0; k < 6; ++k) net.add(k + 1, k, c, 0.0, 3.0);
+    net.supply(0, 1.0);
+    net.supply(6, -1.0);
+    NetArrays *na = nullptr;
+    const int64_t faulted = faultsweep::failEachAllocation(
+        host, {.setup = [&] { na = toArrays(net); }, .stopAtFailure = true},
+        [&] { return slots().solveNetwork(inst, na); },
+        [&](int64_t k, uint32_t call) {
+            EXPECT_TRUE(call == 0u || call == ZT_E_NOMEM) << k << " " << std::hex << call;
+            if (call == 0u) {
+                EXPECT_EQ(read(0).status, ZT_MCF_STATUS_OPTIMAL) << k;
+            }
+        },
+        [&](uint32_t call) {
+            ASSERT_EQ(call, 0u);
+            const Outcome o = read(0);
+            EXPECT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL);
+            EXPECT_EQ(o.objective, 6 * c);
+        });
+    EXPECT_GT(faulted, 5);
 }
 
 }  // namespace
