@@ -89,6 +89,41 @@ Lp readMps(const char *name) {
     return lp;
 }
 
+// A program in the text form "cols C rows R", "row I SENSE RHS RANGE",
+// "col J COST LOWER UPPER ROW:COEF ..." (1.7976931348623157e+308 for no
+// bound), rows and columns in order.
+Lp readLpText(const char *name) {
+    std::ifstream in(dataPath(name));
+    EXPECT_TRUE(in.good()) << dataPath(name);
+    Lp lp;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream s(line);
+        std::string word;
+        s >> word;
+        if (word == "row") {
+            int32_t i = 0;
+            char sense = 'E';
+            double rhs = 0, range = 0;
+            s >> i >> sense >> rhs >> range;
+            EXPECT_EQ(lp.addRow(sense, rhs, range), i);
+        } else if (word == "col") {
+            int32_t j = 0;
+            double c = 0, lo = 0, up = 0;
+            s >> j >> c >> lo >> up;
+            std::vector<std::pair<int32_t, double>> entries;
+            std::string entry;
+            while (s >> entry) {
+                const size_t colon = entry.find(':');
+                entries.emplace_back(std::stoi(entry.substr(0, colon)),
+                                     std::stod(entry.substr(colon + 1)));
+            }
+            EXPECT_EQ(lp.addCol(c, lo, up, entries), j);
+        }
+    }
+    return lp;
+}
+
 class McfLargeCostTest : public McfLpFixture {
 protected:
     void SetUp() override {
@@ -216,6 +251,46 @@ TEST_F(McfLargeCostTest, PotentialsBeyond2To53AreNotClaimedOptimal) {
         } else {
             EXPECT_EQ(o.status, ZT_MCF_STATUS_VERIFY_FAILED);
             EXPECT_EQ(messages(0x82fff268u).size(), 1u);
+        }
+    }
+}
+
+// Programs of network rows with costs 1e15 - k, a third of the rows times
+// -1 and negated columns, where the objective's partial sums pass 2^53:
+// through slot 35 and through slots 36 and 39, an answer of optimal (3 or
+// 9) has the objective of the optimum, which is also the cost of the
+// columns handed back, both summed exactly here; any other answer must
+// say that optimality was not proved (17).  The optimum is the cost of
+// GLPK's exact solution summed in long double (exact for these whole
+// numbers): GLPK's own objective is a sum in doubles.
+TEST_F(McfLargeCostTest, ProgramsWithCostsNear1e15AnswerTheCostOfTheirSolution) {
+    auto costOf = [](const Lp &lp, const std::vector<double> &x) {
+        long double sum = 0.0L;
+        for (size_t j = 0; j < x.size(); ++j) sum += static_cast<long double>(lp.cost[j]) * x[j];
+        return sum;
+    };
+    for (const char *file : {"repro-lp-costs-1e15-gap.txt", "repro-lp-near-1e15-status9-gap.txt"}) {
+        SCOPED_TRACE(file);
+        const Lp lp = readLpText(file);
+        const GlpkAnswer exact = glpkSolve(lp, true);
+        ASSERT_EQ(exact.status, GLP_OPT);
+        const long double optimum = costOf(lp, exact.x);
+        for (const bool resolve : {false, true}) {
+            SCOPED_TRACE(resolve ? "slots 36 and 39" : "slot 35");
+            const LpOutcome o = readLp(withinTime([&] {
+                                           if (!resolve) return callSolve(lp);
+                                           const uint32_t built = callBuild(lp);
+                                           return built != 0u ? built : slots().resolveMcf(inst);
+                                       }),
+                                       lp);
+            ASSERT_EQ(o.call, 0u);
+            ASSERT_EQ(o.netRows, lp.rows());
+            if (zt::Mcf_HasSolution(o.status)) {
+                EXPECT_EQ(static_cast<long double>(o.objective), optimum);
+                EXPECT_EQ(costOf(lp, o.x), static_cast<long double>(o.objective));
+            } else {
+                EXPECT_EQ(o.status, ZT_MCF_STATUS_VERIFY_FAILED);
+            }
         }
     }
 }
