@@ -161,6 +161,12 @@ void Mcf_Verify(MCF *record, const McfOptions *options) noexcept;
 // ---- solve entries of graphs and network arrays, and the re-solve
 MCF *Mcf_Solve(Graph *graph, NetArrays *arrays, McfOptions *options, uint32_t *status) noexcept;
 uint32_t Mcf_SolveBuilt(MCF *record, McfOptions *options) noexcept;
+// The re-solve of a kept result (slot 39): Mcf_SolveBuilt, and the note of
+// a verification that failed.
+uint32_t Mcf_Resolve(MCF *record, McfOptions *options) noexcept;
+// The note of a verification that failed (status 17), at log level 1 or
+// more: every solve entry writes it.
+void Mcf_ReportUnproved(const MCF *record, const McfOptions *options) noexcept;
 
 // ---- the network's values as the results read them: flows and potentials
 //      exist once a set-up has written them, and read 0 before that (and in

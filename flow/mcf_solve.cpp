@@ -162,6 +162,18 @@ uint32_t solveBuilt(MCF *r, McfOptions *o) {
 
 }  // namespace
 
+void Mcf_ReportUnproved(const MCF *r, const McfOptions *o) noexcept {
+    if (r != nullptr && o != nullptr && r->solverStatus == ZT_MCF_STATUS_VERIFY_FAILED &&
+        logWrites(o->logLevel, kLogSummary))
+        report<0x82fff268u>(o->env, ZT_SEV_NOTE);
+}
+
+uint32_t Mcf_Resolve(MCF *r, McfOptions *o) noexcept {
+    const uint32_t st = Mcf_SolveBuilt(r, o);
+    Mcf_ReportUnproved(r, o);
+    return st;
+}
+
 uint32_t Mcf_SolveBuilt(MCF *r, McfOptions *o) noexcept {
     // A network that did not come from a linear program is solved without
     // a linear-programming basis, on a working copy of the options: the
@@ -307,7 +319,7 @@ MCF *Mcf_Solve(Graph *graph, NetArrays *arrays, McfOptions *caller, uint32_t *st
             report<0x82fff267u>(env, ZT_SEV_NOTE);
             report<0x82fff261u>(env, ZT_SEV_NOTE, objective);
             break;
-        case ZT_MCF_STATUS_VERIFY_FAILED: report<0x82fff268u>(env, ZT_SEV_NOTE); break;
+        case ZT_MCF_STATUS_VERIFY_FAILED: Mcf_ReportUnproved(r, o); break;
         default: break;
         }
         report<0x82fff262u>(env, ZT_SEV_NOTE, r->setupReal + r->solveReal,

@@ -229,7 +229,7 @@ TEST_F(McfLargeCostTest, TransportationProgramNear2To49ExportsAnOptimalBasis) {
 // six links they stay below 2^53 and the flow is proved optimal; on forty
 // they span far more than a double carries to the unit, and the solve
 // answers that it could not prove the flow (status 17 and its note)
-// instead of claiming it.
+// instead of claiming it, through every solve entry.
 TEST_F(McfLargeCostTest, PotentialsBeyond2To53AreNotClaimedOptimal) {
     const double c = 1e15 - 1.0;
     for (const int32_t links : {6, 40}) {
@@ -251,6 +251,29 @@ TEST_F(McfLargeCostTest, PotentialsBeyond2To53AreNotClaimedOptimal) {
         } else {
             EXPECT_EQ(o.status, ZT_MCF_STATUS_VERIFY_FAILED);
             EXPECT_EQ(messages(0x82fff268u).size(), 1u);
+        }
+        // The same network as a program of 'E' rows, solved through slot
+        // 35 and through slots 36 and 39, answers the same with the same
+        // note.
+        Lp lp;
+        for (int32_t i = 0; i < net.n; ++i) lp.addRow('E', net.supLo[static_cast<size_t>(i)]);
+        for (int32_t k = 0; k < net.links(); ++k) {
+            const auto at = static_cast<size_t>(k);
+            lp.addCol(net.cost[at], net.lower[at], net.upper[at],
+                      {{net.tail[at], 1.0}, {net.head[at], -1.0}});
+        }
+        for (const bool resolve : {false, true}) {
+            SCOPED_TRACE(resolve ? "slots 36 and 39" : "slot 35");
+            journal->clear();
+            const LpOutcome p = readLp(withinTime([&] {
+                                           if (!resolve) return callSolve(lp);
+                                           const uint32_t built = callBuild(lp);
+                                           return built != 0u ? built : slots().resolveMcf(inst);
+                                       }),
+                                       lp);
+            ASSERT_EQ(p.call, 0u);
+            EXPECT_EQ(p.status, o.status);
+            EXPECT_EQ(messages(0x82fff268u).size(), links == 6 ? 0u : 1u);
         }
     }
 }
