@@ -407,6 +407,7 @@ MCF *Mcf_SolveLp(const LpInput &lp, McfOptions *o, uint32_t *status) noexcept {
         if (!Mcf_IsRefusal(r->solverStatus)) st = Mcf_SolveBuilt(r, o);
     }
     if (st == ZT_E_NOMEM) r->solverStatus = ZT_STATUS_NO_MEMORY;
+    Mcf_ReportUnproved(r, o);
     // Build and solve time
     if (logWrites(o->logLevel, kLogDetail) && o->logDetail > 0) {
         const bool cpu = o->timeMeasure == 0;

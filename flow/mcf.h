@@ -131,6 +131,17 @@ struct McfArcMeasures {
     double dualObj, primalObj, boundInf, dualInf;
 };
 McfArcMeasures Mcf_ArcMeasures(const MCF *record) noexcept;
+// The duality gap of a solution as the verification checks it: the sum,
+// over arcs and rows, of each price that pushes a value away from the
+// bound it sits at (beyond the optimality tolerance) times the distance to
+// that bound (beyond the feasibility tolerance); zero exactly when the
+// flow and the potentials meet complementary slackness.  The allowance is
+// what the rounding of the values in doubles may account for: 0 where they
+// are whole numbers below 2^53.
+struct McfGap {
+    double gap, allowance;
+};
+McfGap Mcf_DualityGap(const MCF *record) noexcept;
 double Mcf_Gap(const MCF *record, double primalObj, double dualObj) noexcept;
 double Mcf_TolCheck(const MCF *record) noexcept;
 
@@ -142,10 +153,20 @@ uint32_t Mcf_ConstructBasisStep(MCF *record, McfOptions *options) noexcept;
 
 // ---- solve of one network with verification
 uint32_t Mcf_SolveOne(MCF *record, MCF *parent, McfOptions *options) noexcept;
+// The verification of a solution (status 3 or 9) whose row activities are
+// up to date: objectives, bound, balance and reduced-cost violations and
+// the duality gap; a failed check lowers the status to 9 or 17.
+void Mcf_Verify(MCF *record, const McfOptions *options) noexcept;
 
 // ---- solve entries of graphs and network arrays, and the re-solve
 MCF *Mcf_Solve(Graph *graph, NetArrays *arrays, McfOptions *options, uint32_t *status) noexcept;
 uint32_t Mcf_SolveBuilt(MCF *record, McfOptions *options) noexcept;
+// The re-solve of a kept result (slot 39): Mcf_SolveBuilt, and the note of
+// a verification that failed.
+uint32_t Mcf_Resolve(MCF *record, McfOptions *options) noexcept;
+// The note of a verification that failed (status 17), at log level 1 or
+// more: every solve entry writes it.
+void Mcf_ReportUnproved(const MCF *record, const McfOptions *options) noexcept;
 
 // ---- the network's values as the results read them: flows and potentials
 //      exist once a set-up has written them, and read 0 before that (and in

@@ -4,6 +4,7 @@
 // or whole), the solve of every network and the closing summary.
 #include <algorithm>
 
+#include "flow/carried_sum.h"
 #include "flow/mcf.h"
 #include "frame/kind_table.h"
 #include "graph/graph.h"
@@ -94,7 +95,9 @@ uint32_t solveBuilt(MCF *r, McfOptions *o) {
             f = o->progressFreq == -1 ? frequencyFor(r->numSubMcf) : o->progressFreq;
             if (f != 0) report<0x82fff25du>(o->env, ZT_SEV_ITER_HEADER);
         }
-        // Each component, until one stops the solve
+        // Each component, until one stops the solve; the objective of the
+        // whole is the components' carried sum
+        CarriedSum objective;
         const int32_t last = r->numSubMcf - 1;
         for (int32_t p = 0; p <= last; ++p) {
             MCF *sub = r->subMcf[p];
@@ -120,7 +123,8 @@ uint32_t solveBuilt(MCF *r, McfOptions *o) {
             status = Mcf_SolveOne(sub, r, so);
             if (status != ZT_OK) break;
             r->iterations += sub->iterations;
-            r->primalObj += sub->primalObj;
+            objective.add(sub->primalObj);
+            r->primalObj = objective.value();
             r->boundInf = std::max(r->boundInf, sub->boundInf);
             r->primalInf = std::max(r->primalInf, sub->primalInf);
             r->dualInf = std::max(r->dualInf, sub->dualInf);
@@ -157,6 +161,18 @@ uint32_t solveBuilt(MCF *r, McfOptions *o) {
 }
 
 }  // namespace
+
+void Mcf_ReportUnproved(const MCF *r, const McfOptions *o) noexcept {
+    if (r != nullptr && o != nullptr && r->solverStatus == ZT_MCF_STATUS_VERIFY_FAILED &&
+        logWrites(o->logLevel, kLogSummary))
+        report<0x82fff268u>(o->env, ZT_SEV_NOTE);
+}
+
+uint32_t Mcf_Resolve(MCF *r, McfOptions *o) noexcept {
+    const uint32_t st = Mcf_SolveBuilt(r, o);
+    Mcf_ReportUnproved(r, o);
+    return st;
+}
 
 uint32_t Mcf_SolveBuilt(MCF *r, McfOptions *o) noexcept {
     // A network that did not come from a linear program is solved without
@@ -303,7 +319,7 @@ MCF *Mcf_Solve(Graph *graph, NetArrays *arrays, McfOptions *caller, uint32_t *st
             report<0x82fff267u>(env, ZT_SEV_NOTE);
             report<0x82fff261u>(env, ZT_SEV_NOTE, objective);
             break;
-        case ZT_MCF_STATUS_VERIFY_FAILED: report<0x82fff268u>(env, ZT_SEV_NOTE); break;
+        case ZT_MCF_STATUS_VERIFY_FAILED: Mcf_ReportUnproved(r, o); break;
         default: break;
         }
         report<0x82fff262u>(env, ZT_SEV_NOTE, r->setupReal + r->solveReal,

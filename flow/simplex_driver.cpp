@@ -229,6 +229,27 @@ uint32_t Mcf_ConstructBasisStep(MCF *r, McfOptions *o) noexcept {
 
 namespace {
 
+// Whether the host's interrupt check asks the run to stop; it is called
+// only when both its function and its argument are set.
+bool interruptAsked(const Environment *env) {
+    return env != nullptr && env->interruptFn != nullptr && env->interruptArg != nullptr &&
+           env->interruptFn(env->interruptArg) != 0;
+}
+
+// Arcs the pricing may scan between two readings of the clock and the
+// interrupt check besides those every 10000 pivots: pivots whose block
+// search runs through most of a large network (a few arcs left to price
+// out) would otherwise go for seconds between two readings.
+constexpr uint64_t kMcfScanBetweenReads = uint64_t{1} << 24;
+
+// The arcs one block search scanned, from where it started and where it
+// left the next search to start: up to its block stop, through the end of
+// the priced arcs and on from arc 0 when it wrapped, all of them when it
+// came back to its start.
+uint64_t scannedBy(uint64_t start, uint64_t next, uint64_t priced) {
+    return next > start ? next - start + 1 : priced - start + next + 1;
+}
+
 double elapsedOf(const MCF *parent, const McfOptions *o) {
     if (o->timeMeasure == 0)
         return parent->setupCpu +
@@ -246,7 +267,14 @@ namespace {
 uint32_t pivotLoop(SimplexRunner &run, MCF *r, MCF *parent, McfOptions *o) {
     uint32_t local = ZT_OK;
     Environment *env = o->env;
-    if (!run.entering()) return local;
+    uint64_t scanned = 0;  // by the pricing since the last reading
+    auto entering = [&] {
+        const uint64_t start = run.core.pivot._next_arc;
+        if (!run.entering()) return false;
+        scanned += scannedBy(start, run.core.pivot._next_arc, r->searchArcNum);
+        return true;
+    };
+    if (!entering()) return local;
     for (;;) {
         const SimplexRunner::Outcome out = run.pivot(true, &local);
         if (out == SimplexRunner::Outcome::Unbounded) {
@@ -261,9 +289,9 @@ uint32_t pivotLoop(SimplexRunner &run, MCF *r, MCF *parent, McfOptions *o) {
                       Mcf_I32(r->iterations));
             break;
         }
-        if (r->iterations % 10000 == 0) {
-            if (env != nullptr && env->interruptFn != nullptr &&
-                env->interruptFn(env->interruptArg) != 0) {
+        if (r->iterations % 10000 == 0 || scanned >= kMcfScanBetweenReads) {
+            scanned = 0;
+            if (interruptAsked(env)) {
                 r->solverStatus = ZT_MCF_STATUS_INTERRUPTED;
                 break;
             }
@@ -272,7 +300,7 @@ uint32_t pivotLoop(SimplexRunner &run, MCF *r, MCF *parent, McfOptions *o) {
                 break;
             }
         }
-        if (!run.entering()) break;
+        if (!entering()) break;
     }
     return local;
 }

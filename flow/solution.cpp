@@ -4,8 +4,10 @@
 // the high trace levels.  All are pure computations over one record, except
 // the row activities, which fill rowAct.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
+#include "flow/carried_sum.h"
 #include "flow/mcf.h"
 
 namespace zt {
@@ -28,22 +30,23 @@ double nodePart(const MCF *r) {
         Mcf_Trace(o, kTraceSummary, u"dummy=%d pi=%g supply_lb:%g supply_ub:%g", d, r->tree._pi[d],
                   r->supply.lb[d], r->supply.ub[d]);
     }
-    double D = 0.0;
+    CarriedSum D;
     for (int32_t i = 0; i < r->nodeNumNoDum; ++i) {
         const double d = -r->tree._pi[i];
         const double slb = r->supply.lb[i], sub = r->supply.ub[i];
         if (std::fabs(d) < optTol) {
-            if (d > 0 && slb > -kMcfInf) D += slb * d;
-            if (d < 0 && sub < kMcfInf) D += sub * d;
+            if (d > 0 && slb > -kMcfInf) D.addProduct(slb, d);
+            if (d < 0 && sub < kMcfInf) D.addProduct(sub, d);
         } else if (d > optTol) {
-            D += slb * d;
+            D.addProduct(slb, d);
         } else if (d < -1e-10) {
-            D += sub * d;
+            D.addProduct(sub, d);
         }
         if (detailLines)
-            Mcf_Trace(o, kTraceDetail, u"n:%d dualObj:%g dual:%g slb:%g sub:%g", i, D, d, slb, sub);
+            Mcf_Trace(o, kTraceDetail, u"n:%d dualObj:%g dual:%g slb:%g sub:%g", i, D.value(), d,
+                      slb, sub);
     }
-    return D;
+    return D.value();
 }
 
 // The arc part: the flow form F is the answer; the bound form B (with the
@@ -58,11 +61,14 @@ double arcPart(const MCF *r, double nodeSum, bool capacityForm) {
         const double *cost = r->arcs._cost, *pi = r->tree._pi, *flow = r->arcs._flow;
         const int32_t *src = r->arcs._source, *tgt = r->arcs._target;
         const uint64_t m = r->arcNum;
-        double F = nodeSum;
-        for (uint64_t e = 0; e < m; ++e) F += flow[e] * (cost[e] + pi[src[e]] - pi[tgt[e]]);
-        return F;
+        CarriedSum F;
+        F.add(nodeSum);
+        for (uint64_t e = 0; e < m; ++e) F.addProduct(flow[e], cost[e] + pi[src[e]] - pi[tgt[e]]);
+        return F.value();
     }
-    double B = nodeSum, F = nodeSum;
+    double B = nodeSum;
+    CarriedSum F;
+    F.add(nodeSum);
     for (uint64_t e = 0; e < r->arcNum; ++e) {
         const double c = rc(r, static_cast<int64_t>(e));
         const int32_t s = r->arcs._source[e], t = r->arcs._target[e];
@@ -70,7 +76,7 @@ double arcPart(const MCF *r, double nodeSum, bool capacityForm) {
             Mcf_Trace(o, kTraceDetail,
                       u"i:%d src:%d tgt:%d dualObj:%g dualObj2:%g cost:%g redCost:%g lower:%g "
                       u"upper:%g pi[s]:%g pi[t]:%g flow:%g",
-                      Mcf_I32(e), s, t, B, F, r->arcs._cost[e], c, Mcf_LowerOf(r, e),
+                      Mcf_I32(e), s, t, B, F.value(), r->arcs._cost[e], c, Mcf_LowerOf(r, e),
                       r->arcs._upper[e], r->tree._pi[s], r->tree._pi[t], r->arcs._flow[e]);
         if (capacityForm) {
             if (c < -optTol) B += r->arcs._cap[e] * c;
@@ -78,10 +84,12 @@ double arcPart(const MCF *r, double nodeSum, bool capacityForm) {
             if (c > optTol) B += Mcf_LowerOf(r, e) * c;
             else if (c < -optTol) B += r->arcs._upper[e] * c;
         }
-        F += r->arcs._flow[e] * c;
+        F.addProduct(r->arcs._flow[e], c);
     }
-    return F;
+    return F.value();
 }
+
+bool whole(double v) { return v == std::trunc(v); }
 
 // A node's potential, also while a run keeps the potentials up to an offset.
 double potential(const MCF *r, int32_t node) {
@@ -119,9 +127,10 @@ void Mcf_RowActivities(MCF *r) noexcept {
 }
 
 double Mcf_PrimalObjective(const MCF *r) noexcept {
-    double sum = 0.0;
-    for (uint64_t e = 0; e < r->arcNum; ++e) sum += r->arcs._flow[e] * r->arcs._cost[e];
-    return sum;
+    CarriedSum sum;
+    const double *flow = r->arcs._flow, *cost = r->arcs._cost;
+    for (uint64_t e = 0; e < r->arcNum; ++e) sum.addProduct(flow[e], cost[e]);
+    return sum.value();
 }
 
 double Mcf_TraceArcs(const MCF *r) noexcept {
@@ -213,7 +222,9 @@ double Mcf_DualInf(const MCF *r) noexcept {
 }
 
 McfArcMeasures Mcf_ArcMeasures(const MCF *r) noexcept {
-    double F = nodePart(r), primal = 0.0, bound = 0.0, dual = 0.0;
+    double bound = 0.0, dual = 0.0;
+    CarriedSum F, primal;
+    F.add(nodePart(r));
     const double *cost = r->arcs._cost, *pi = r->tree._pi, *flow = r->arcs._flow;
     const double *lower = r->arcs._lower, *upper = r->arcs._upper;
     const int32_t *src = r->arcs._source, *tgt = r->arcs._target;
@@ -222,8 +233,8 @@ McfArcMeasures Mcf_ArcMeasures(const MCF *r) noexcept {
     for (uint64_t e = 0; e < m; ++e) {
         const double f = flow[e];
         const double c = cost[e] + pi[src[e]] - pi[tgt[e]];
-        F += f * c;
-        primal += f * cost[e];
+        F.addProduct(f, c);
+        primal.addProduct(f, cost[e]);
         const double lo = lower != nullptr ? lower[e] : 0.0;
         bound = std::max(bound, std::max(lo - f, f - upper[e]));
         // the states follow no pattern: both sides computed, one taken
@@ -231,7 +242,64 @@ McfArcMeasures Mcf_ArcMeasures(const MCF *r) noexcept {
         const double v = std::max(0.0, Mcf_Pick(s == kStateLower, -c, c));
         dual = std::max(dual, Mcf_Pick(s != kStateTree, v, 0.0));
     }
-    return McfArcMeasures{F, primal, Mcf_ZeroTiny(bound), Mcf_ZeroTiny(dual)};
+    return McfArcMeasures{F.value(), primal.value(), Mcf_ZeroTiny(bound), Mcf_ZeroTiny(dual)};
+}
+
+McfGap Mcf_DualityGap(const MCF *r) noexcept {
+    const McfOptions *o = optionsOf(r);
+    const double optTol = o->optTol, feasTol = o->feasTol;
+    const double *cost = r->arcs._cost, *pi = r->tree._pi, *flow = r->arcs._flow;
+    const double *upper = r->arcs._upper;
+    const int32_t *src = r->arcs._source, *tgt = r->arcs._target;
+    // A potential is a sum of costs along a path of the tree, each step
+    // rounded to the running value: off by at most the rounding of the
+    // largest potential once per node.
+    double largest = 0.0;
+    for (int32_t i = 0; i <= r->nodeNum; ++i) largest = std::fmax(largest, std::fabs(pi[i]));
+    const double potentialRounding = DBL_EPSILON * static_cast<double>(r->nodeNum) * largest;
+    CarriedSum gap, allowance;
+    // One term: a price that pushes a value away from the bound it sits
+    // at, times the distance to that bound, both carried exactly from the
+    // doubles that hold them.  Where those are whole numbers below 2^53 the
+    // term is exact; elsewhere the price may be off by the rounding of its
+    // parts and the distance by that of the value and the bound.
+    auto term = [&](double price, double priceRounding, bool priceExact, double value, double lo,
+                    double up) {
+        if (std::fabs(price) <= optTol) return;
+        // A value beyond its bounds is measured from the bound it passed:
+        // the bound and balance checks judge infeasibility, not the gap.
+        const double at = price > 0 ? lo : up;
+        const double inside = std::fmin(std::fmax(value, lo), up);
+        CarriedSum d;
+        d.add(price > 0 ? inside : at);
+        d.add(price > 0 ? 0.0 - at : 0.0 - inside);
+        const double distance = d.value();
+        if (distance <= feasTol) return;
+        gap.addProduct(distance, std::fabs(price));
+        const double distanceParts = std::fabs(value) + std::fabs(at);
+        if (!priceExact) allowance.addProduct(distance, priceRounding);
+        if (!whole(value) || !whole(at) || distanceParts >= kMcfExactWhole)
+            allowance.addProduct(std::fabs(price), DBL_EPSILON * distanceParts);
+    };
+    for (uint64_t e = 0; e < r->arcNum; ++e) {
+        const double c = cost[e], ps = pi[src[e]], pt = pi[tgt[e]];
+        CarriedSum rc;
+        rc.add(c);
+        rc.add(ps);
+        rc.add(0.0 - pt);
+        const double parts = std::fabs(c) + std::fabs(ps) + std::fabs(pt);
+        const bool exact = whole(c) && whole(ps) && whole(pt) && parts < kMcfExactWhole;
+        term(rc.value(), DBL_EPSILON * std::fabs(c) + 2.0 * potentialRounding, exact, flow[e],
+             Mcf_LowerOf(r, e), upper[e]);
+    }
+    // Rows: the dual of node i is minus its potential, the net outflow lies
+    // in the supply range; the dummy node is a row of the network too.
+    for (int32_t i = 0; i < r->nodeNum; ++i) {
+        const double d = 0.0 - pi[i];
+        term(d, potentialRounding, whole(d) && std::fabs(d) < kMcfExactWhole, r->rowAct[i],
+             r->supply.lb[i], r->supply.ub[i]);
+    }
+    return McfGap{gap.value(), allowance.value()};
 }
 
 double Mcf_Gap(const MCF *r, double primalObj, double dualObj) noexcept {

@@ -1,11 +1,50 @@
 // The solve of one network record from start to finish: set-up, simplex
 // run, optional rounding, row activities, verification of an optimal
-// solution against bounds, balances and reduced-cost signs, and the timing.
+// solution against bounds, balances, reduced-cost signs and the duality
+// gap, and the timing.
 #include <cmath>
 
 #include "flow/mcf.h"
 
 namespace zt {
+
+void Mcf_Verify(MCF *r, const McfOptions *o) noexcept {
+    if (Mcf_Tracing(o, kTraceDetail)) {
+        // one measure at a time, each with its lines
+        r->dualObj = Mcf_DualObjective(r);
+        if (Mcf_Tracing(o, kTraceSteps)) Mcf_TraceArcs(r);
+        r->primalObj = Mcf_PrimalObjective(r);
+        r->boundInf = Mcf_BoundInf(r);
+        r->primalInf = Mcf_PrimalInf(r);
+        r->dualInf = Mcf_DualInf(r);
+    } else {
+        const McfArcMeasures arcs = Mcf_ArcMeasures(r);
+        r->dualObj = arcs.dualObj;
+        r->primalObj = arcs.primalObj;
+        r->boundInf = arcs.boundInf;
+        r->primalInf = Mcf_PrimalInf(r);
+        r->dualInf = arcs.dualInf;
+    }
+    const double feasTol = o->feasTol, optTol = o->optTol;
+    if (r->boundInf > feasTol || r->primalInf > feasTol || r->dualInf > optTol) {
+        Mcf_Trace(o, kTraceSummary, u"Change to cond-opt boundInf:%g primalInf:%g dualInf:%g",
+                  r->boundInf, r->primalInf, r->dualInf);
+        r->solverStatus = (r->boundInf > 1000 * feasTol || r->primalInf > 1000 * feasTol)
+                              ? ZT_MCF_STATUS_VERIFY_FAILED
+                              : ZT_MCF_STATUS_RELAXED_OPTIMAL;
+    }
+    // The duality gap: a flow is optimal only when nothing beyond the
+    // rounding of its values separates it from its potentials' bound.
+    if (Mcf_HasSolution(r->solverStatus)) {
+        const McfGap g = Mcf_DualityGap(r);
+        if (!(g.gap <= g.allowance)) {
+            Mcf_Trace(o, kTraceSummary,
+                      u"Optimality not proved: duality gap %g beyond the rounding %g", g.gap,
+                      g.allowance);
+            r->solverStatus = ZT_MCF_STATUS_VERIFY_FAILED;
+        }
+    }
+}
 
 uint32_t Mcf_SolveOne(MCF *r, MCF *parent, McfOptions *o) noexcept {
     if (r == nullptr || o == nullptr) return ZT_E_INVALID;
@@ -31,32 +70,7 @@ uint32_t Mcf_SolveOne(MCF *r, MCF *parent, McfOptions *o) noexcept {
     if (rounding || r->solverStatus == ZT_MCF_STATUS_INFEASIBLE || Mcf_Tracing(o, kTraceSteps))
         Mcf_RowActivities(r);
     // Verification
-    if (Mcf_HasSolution(r->solverStatus)) {
-        if (Mcf_Tracing(o, kTraceDetail)) {
-            // one measure at a time, each with its lines
-            r->dualObj = Mcf_DualObjective(r);
-            if (Mcf_Tracing(o, kTraceSteps)) Mcf_TraceArcs(r);
-            r->primalObj = Mcf_PrimalObjective(r);
-            r->boundInf = Mcf_BoundInf(r);
-            r->primalInf = Mcf_PrimalInf(r);
-            r->dualInf = Mcf_DualInf(r);
-        } else {
-            const McfArcMeasures arcs = Mcf_ArcMeasures(r);
-            r->dualObj = arcs.dualObj;
-            r->primalObj = arcs.primalObj;
-            r->boundInf = arcs.boundInf;
-            r->primalInf = Mcf_PrimalInf(r);
-            r->dualInf = arcs.dualInf;
-        }
-        const double feasTol = o->feasTol, optTol = o->optTol;
-        if (r->boundInf > feasTol || r->primalInf > feasTol || r->dualInf > optTol) {
-            Mcf_Trace(o, kTraceSummary, u"Change to cond-opt boundInf:%g primalInf:%g dualInf:%g",
-                      r->boundInf, r->primalInf, r->dualInf);
-            r->solverStatus = (r->boundInf > 1000 * feasTol || r->primalInf > 1000 * feasTol)
-                                  ? ZT_MCF_STATUS_VERIFY_FAILED
-                                  : ZT_MCF_STATUS_RELAXED_OPTIMAL;
-        }
-    }
+    if (Mcf_HasSolution(r->solverStatus)) Mcf_Verify(r, o);
     // Timing, in the measure of option 103 only
     if (r->timer != nullptr) {
         if (o->timeMeasure == 0) r->solveCpu += RunTimer_CpuSeconds(r->timer);

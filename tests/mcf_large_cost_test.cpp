@@ -94,7 +94,8 @@ Lp readMps(const char *name) {
 }
 
 // A program in the text form "cols C rows R", "row I SENSE RHS RANGE",
-// "col J COST LOWER UPPER ROW:COEF ..." (the largest double for no bound).
+// "col J COST LOWER UPPER ROW:COEF ..." (1.7976931348623157e+308 for no
+// bound), rows and columns in order.
 Lp readLpText(const char *name) {
     std::ifstream in(dataPath(name));
     EXPECT_TRUE(in.good()) << dataPath(name);
@@ -106,10 +107,10 @@ Lp readLpText(const char *name) {
         s >> word;
         if (word == "row") {
             int32_t i = 0;
-            std::string sense;
+            char sense = 'E';
             double rhs = 0, range = 0;
             s >> i >> sense >> rhs >> range;
-            lp.addRow(sense[0], rhs, range);
+            EXPECT_EQ(lp.addRow(sense, rhs, range), i);
         } else if (word == "col") {
             int32_t j = 0;
             double c = 0, lo = 0, up = 0;
@@ -121,7 +122,7 @@ Lp readLpText(const char *name) {
                 entries.emplace_back(std::stoi(entry.substr(0, colon)),
                                      std::stod(entry.substr(colon + 1)));
             }
-            lp.addCol(c, lo, up, entries);
+            EXPECT_EQ(lp.addCol(c, lo, up, entries), j);
         }
     }
     return lp;
@@ -232,7 +233,7 @@ TEST_F(McfLargeCostTest, TransportationProgramNear2To49ExportsAnOptimalBasis) {
 // six links they stay below 2^53 and the flow is proved optimal; on forty
 // they span far more than a double carries to the unit, and the solve
 // answers that it could not prove the flow (status 17 and its note)
-// instead of claiming it.
+// instead of claiming it, through every solve entry.
 TEST_F(McfLargeCostTest, PotentialsBeyond2To53AreNotClaimedOptimal) {
     const double c = 1e15 - 1.0;
     for (const int32_t links : {6, 40}) {
@@ -254,6 +255,69 @@ TEST_F(McfLargeCostTest, PotentialsBeyond2To53AreNotClaimedOptimal) {
         } else {
             EXPECT_EQ(o.status, ZT_MCF_STATUS_VERIFY_FAILED);
             EXPECT_EQ(messages(0x82fff268u).size(), 1u);
+        }
+        // The same network as a program of 'E' rows, solved through slot
+        // 35 and through slots 36 and 39, answers the same with the same
+        // note.
+        Lp lp;
+        for (int32_t i = 0; i < net.n; ++i) lp.addRow('E', net.supLo[static_cast<size_t>(i)]);
+        for (int32_t k = 0; k < net.links(); ++k) {
+            const auto at = static_cast<size_t>(k);
+            lp.addCol(net.cost[at], net.lower[at], net.upper[at],
+                      {{net.tail[at], 1.0}, {net.head[at], -1.0}});
+        }
+        for (const bool resolve : {false, true}) {
+            SCOPED_TRACE(resolve ? "slots 36 and 39" : "slot 35");
+            journal->clear();
+            const LpOutcome p = readLp(withinTime([&] {
+                                           if (!resolve) return callSolve(lp);
+                                           const uint32_t built = callBuild(lp);
+                                           return built != 0u ? built : slots().resolveMcf(inst);
+                                       }),
+                                       lp);
+            ASSERT_EQ(p.call, 0u);
+            EXPECT_EQ(p.status, o.status);
+            EXPECT_EQ(messages(0x82fff268u).size(), links == 6 ? 0u : 1u);
+        }
+    }
+}
+
+// Programs of network rows with costs 1e15 - k, a third of the rows times
+// -1 and negated columns, where the objective's partial sums pass 2^53:
+// through slot 35 and through slots 36 and 39, an answer of optimal (3 or
+// 9) has the objective of the optimum, which is also the cost of the
+// columns handed back, both summed exactly here; any other answer must
+// say that optimality was not proved (17).  The optimum is the cost of
+// GLPK's exact solution summed in long double (exact for these whole
+// numbers): GLPK's own objective is a sum in doubles.
+TEST_F(McfLargeCostTest, ProgramsWithCostsNear1e15AnswerTheCostOfTheirSolution) {
+    auto costOf = [](const Lp &lp, const std::vector<double> &x) {
+        long double sum = 0.0L;
+        for (size_t j = 0; j < x.size(); ++j) sum += static_cast<long double>(lp.cost[j]) * x[j];
+        return sum;
+    };
+    for (const char *file : {"repro-lp-costs-1e15-gap.txt", "repro-lp-near-1e15-status9-gap.txt"}) {
+        SCOPED_TRACE(file);
+        const Lp lp = readLpText(file);
+        const GlpkAnswer exact = glpkSolve(lp, true);
+        ASSERT_EQ(exact.status, GLP_OPT);
+        const long double optimum = costOf(lp, exact.x);
+        for (const bool resolve : {false, true}) {
+            SCOPED_TRACE(resolve ? "slots 36 and 39" : "slot 35");
+            const LpOutcome o = readLp(withinTime([&] {
+                                           if (!resolve) return callSolve(lp);
+                                           const uint32_t built = callBuild(lp);
+                                           return built != 0u ? built : slots().resolveMcf(inst);
+                                       }),
+                                       lp);
+            ASSERT_EQ(o.call, 0u);
+            ASSERT_EQ(o.netRows, lp.rows());
+            if (zt::Mcf_HasSolution(o.status)) {
+                EXPECT_EQ(static_cast<long double>(o.objective), optimum);
+                EXPECT_EQ(costOf(lp, o.x), static_cast<long double>(o.objective));
+            } else {
+                EXPECT_EQ(o.status, ZT_MCF_STATUS_VERIFY_FAILED);
+            }
         }
     }
 }

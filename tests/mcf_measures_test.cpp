@@ -1,7 +1,8 @@
 // The measures of a solved record as the verification reads them: the dual
 // objective and the worst bound and reduced-cost violations, with and
 // without their trace lines and in one pass, beside violations counted here
-// from the record's arrays.
+// from the record's arrays; and the verification's duality gap on
+// solutions handed to it.
 #include <algorithm>
 #include <cmath>
 
@@ -72,6 +73,65 @@ TEST_F(McfMeasuresTest, PlainAndTracedMeasuresAgreeWithTheViolationsCounted) {
         journal->clear();
     }
     EXPECT_GT(solved, 80);
+}
+
+// A solved record of two parallel links from node 0 to node 1, the cheap
+// one (cost 1) carrying the 5 units, the dear one (cost 5) at 0, each of
+// capacity 10, changed as each case says and handed to the verification:
+// a flow or potentials that leave a gap beyond their rounding are not
+// called optimal, whatever the reduced-cost check alone says; a reduced
+// cost within the optimality tolerance is no gap.
+TEST_F(McfMeasuresTest, TheVerificationChecksTheDualityGap) {
+    Net net;
+    net.n = 2;
+    net.add(0, 1, 1.0, 0.0, 10.0);
+    net.add(0, 1, 5.0, 0.0, 10.0);
+    net.supply(0, 5.0);
+    net.supply(1, -5.0);
+    enum class Change { None, DearLinkCarries, CheapLinkByLessThanTheTolerance, TreePotentialOff };
+    const struct {
+        const char *name;
+        Change change;
+        int32_t status;
+    } cases[] = {
+        {"as solved", Change::None, ZT_MCF_STATUS_OPTIMAL},
+        // the reduced-cost check alone says 9: -4 on a link with room 10
+        {"the dear link carries the flow", Change::DearLinkCarries, ZT_MCF_STATUS_VERIFY_FAILED},
+        {"the cheap link cheaper by 5e-7 only", Change::CheapLinkByLessThanTheTolerance,
+         ZT_MCF_STATUS_OPTIMAL},
+        // the reduced-cost check skips tree links: it says 3
+        {"the potentials price the carrying link at -1", Change::TreePotentialOff,
+         ZT_MCF_STATUS_VERIFY_FAILED},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        zt::MCF *r = build(net);
+        ASSERT_EQ(zt::Mcf_SolveOne(r, r, options()), 0u);
+        ASSERT_EQ(r->solverStatus, ZT_MCF_STATUS_OPTIMAL);
+        const int64_t cheap = r->arcId[0], dear = r->arcId[1];
+        ASSERT_EQ(r->arcs._flow[cheap], 5.0);
+        ASSERT_EQ(r->arcs._state[cheap], zt::kStateTree);
+        double *pi = r->tree._pi;
+        switch (c.change) {
+        case Change::None: break;
+        case Change::CheapLinkByLessThanTheTolerance:
+            r->arcs._cost[cheap] = 5.0 - 5e-7;
+            [[fallthrough]];
+        case Change::DearLinkCarries:
+            r->arcs._flow[cheap] = 0.0;
+            r->arcs._flow[dear] = 5.0;
+            r->arcs._state[cheap] = zt::kStateLower;
+            r->arcs._state[dear] = zt::kStateTree;
+            pi[1] = pi[0] + 5.0;
+            break;
+        case Change::TreePotentialOff: pi[1] = pi[0] + 2.0; break;
+        }
+        zt::Mcf_RowActivities(r);
+        zt::Mcf_Verify(r, options());
+        EXPECT_EQ(r->solverStatus, c.status);
+        EXPECT_EQ(r->primalObj, r->arcs._flow[cheap] * r->arcs._cost[cheap] +
+                                    r->arcs._flow[dear] * r->arcs._cost[dear]);
+    }
 }
 
 }  // namespace

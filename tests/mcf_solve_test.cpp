@@ -134,11 +134,53 @@ TEST_F(McfSolveTest, TimeLimitAndInterruptAreTestedEvery10000Pivots) {
 
     setDouble(ZT_OPT_TIME_LIMIT, 1e9);
     gInterruptCalls = 0;
-    slots().setInterruptCheck(inst, nullptr, stopAlways);
+    int32_t argument = 0;
+    slots().setInterruptCheck(inst, &argument, stopAlways);
     o = solve(net);
     EXPECT_EQ(o.status, ZT_MCF_STATUS_INTERRUPTED);
     EXPECT_EQ(o.iterations, 10000);
     EXPECT_EQ(gInterruptCalls, 1);
+    // a check without its argument is not called
+    gInterruptCalls = 0;
+    slots().setInterruptCheck(inst, nullptr, stopAlways);
+    o = solve(net);
+    EXPECT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL);
+    EXPECT_EQ(gInterruptCalls, 0);
+    slots().setInterruptCheck(inst, nullptr, nullptr);
+}
+
+// A chain of 6000 links from the one supply node through 6000 demand nodes
+// of 1, among half a million self-loops that never price out: each pivot
+// brings in the next link of the chain, which the block search finds only
+// after scanning many blocks of self-loops.  Fewer than 10000 pivots in
+// all, yet the clock and the interrupt check are read between them: the
+// check is polled, and a time limit of 0 ends the solve before it is done.
+TEST_F(McfSolveTest, PivotsThatScanMuchReadTheClockBefore10000) {
+    setInt(ZT_OPT_LOG_LEVEL, 0);
+    constexpr int32_t kChain = 6000, kLoops = 500000;
+    Net net;
+    net.n = kChain + 1;
+    for (int32_t i = 0; i < kChain; ++i) net.add(i, i + 1, 1.0);
+    // the cheapest link into every node is a self-loop, which the initial
+    // pivots skip
+    for (int32_t i = 0; i <= kChain; ++i) net.add(i, i, 0.0);
+    for (int32_t k = 0; k < kLoops; ++k) net.add(k % (kChain + 1), k % (kChain + 1), 1.0);
+    net.supply(0, kChain);
+    for (int32_t i = 1; i <= kChain; ++i) net.supply(i, -1.0);
+    int32_t calls = 0;
+    slots().setInterruptCheck(inst, &calls, [](void *count) {
+        ++*static_cast<int32_t *>(count);
+        return 0;
+    });
+    const Outcome o = solveWithin(net);
+    ASSERT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL);
+    EXPECT_EQ(o.objective, kChain * (kChain + 1) / 2.0);
+    ASSERT_LT(o.iterations, 10000);
+    EXPECT_GT(calls, 0);
+    setDouble(ZT_OPT_TIME_LIMIT, 0.0);
+    const Outcome stopped = read(slots().solveNetwork(inst, toArrays(net)));
+    EXPECT_EQ(stopped.status, ZT_MCF_STATUS_TIME_LIMIT);
+    EXPECT_LT(stopped.iterations, kChain);
     slots().setInterruptCheck(inst, nullptr, nullptr);
 }
 
@@ -244,7 +286,8 @@ TEST_F(McfSolveTest, SplitStatusesCombine) {
     setInt(162, 0);
     setDouble(456, 1e-6);
     const Net big = assignmentBesideALink(2500, 16, 5);
-    slots().setInterruptCheck(inst, nullptr, stopAlways);
+    int32_t argument = 0;
+    slots().setInterruptCheck(inst, &argument, stopAlways);
     o = solve(big);
     slots().setInterruptCheck(inst, nullptr, nullptr);
     ASSERT_EQ(result()->numSubMcf, 2);
