@@ -82,6 +82,25 @@ glp_prob *toGlpk(const Lp &lp) {
     return P;
 }
 
+namespace {
+
+// GLPK sums the objective of its exact solution in doubles, which rounds
+// more than once past 2^53; with whole costs and values the sum is taken
+// in 128 bits and rounded once.  Other data keep GLPK's sum.
+double exactObjective(const Lp &lp, const std::vector<double> &x, double glpkSum) {
+    __int128 sum = 0;
+    for (size_t j = 0; j < x.size(); ++j) {
+        const double c = lp.cost[j];
+        if (c != std::trunc(c) || x[j] != std::trunc(x[j]) || std::fabs(c) >= 0x1p53 ||
+            std::fabs(x[j]) >= 0x1p53)
+            return glpkSum;
+        sum += static_cast<__int128>(static_cast<int64_t>(c)) * static_cast<int64_t>(x[j]);
+    }
+    return static_cast<double>(sum);
+}
+
+}  // namespace
+
 GlpkAnswer glpkSolve(const Lp &lp, bool exact) {
     glp_prob *P = toGlpk(lp);
     glp_smcp parm;
@@ -95,6 +114,7 @@ GlpkAnswer glpkSolve(const Lp &lp, bool exact) {
         if (a.status == GLP_NOFEAS || a.status == GLP_INFEAS) a.status = GLP_NOFEAS;
         a.objective = glp_get_obj_val(P);
         readAnswer(P, lp, a.x, a.y, a.d);
+        if (exact) a.objective = exactObjective(lp, a.x, a.objective);
     }
     glp_delete_prob(P);
     return a;
