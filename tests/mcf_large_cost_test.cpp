@@ -284,10 +284,9 @@ TEST_F(McfLargeCostTest, PotentialsBeyond2To53AreNotClaimedOptimal) {
 
 // Programs of network rows with costs 1e15 - k, a third of the rows times
 // -1 and negated columns, where the objective's partial sums pass 2^53:
-// through slot 35 and through slots 36 and 39, an answer of optimal (3 or
-// 9) has the objective of the optimum, which is also the cost of the
-// columns handed back, both summed exactly here; any other answer must
-// say that optimality was not proved (17).  The optimum is the cost of
+// through slot 35 and through slots 36 and 39, each answers optimal (3 or
+// 9) with the objective of the optimum, which is also the cost of the
+// columns handed back, both summed exactly here.  The optimum is the cost of
 // GLPK's exact solution summed in long double (exact for these whole
 // numbers): GLPK's own objective is a sum in doubles.
 TEST_F(McfLargeCostTest, ProgramsWithCostsNear1e15AnswerTheCostOfTheirSolution) {
@@ -312,12 +311,9 @@ TEST_F(McfLargeCostTest, ProgramsWithCostsNear1e15AnswerTheCostOfTheirSolution) 
                                        lp);
             ASSERT_EQ(o.call, 0u);
             ASSERT_EQ(o.netRows, lp.rows());
-            if (zt::Mcf_HasSolution(o.status)) {
-                EXPECT_EQ(static_cast<long double>(o.objective), optimum);
-                EXPECT_EQ(costOf(lp, o.x), static_cast<long double>(o.objective));
-            } else {
-                EXPECT_EQ(o.status, ZT_MCF_STATUS_VERIFY_FAILED);
-            }
+            ASSERT_TRUE(zt::Mcf_HasSolution(o.status)) << o.status;
+            EXPECT_EQ(static_cast<long double>(o.objective), optimum);
+            EXPECT_EQ(costOf(lp, o.x), static_cast<long double>(o.objective));
         }
     }
 }
