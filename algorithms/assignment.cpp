@@ -123,20 +123,17 @@ bool allocatePairArrays(AssignResult *r, int64_t entries, bool withLinks) {
     r->pairCost = ztg::allocArray<double>(env, pairs, false);
     r->heapCapacity = entries + 2 * static_cast<int64_t>(r->coreRows) + 2;
     const auto heap = static_cast<uint64_t>(r->heapCapacity);
-    r->heapKey = ztg::allocArray<double>(env, heap, false);
-    r->heapLevel = ztg::allocArray<int32_t>(env, heap, false);
-    r->heapColumn = ztg::allocArray<int32_t>(env, heap, false);
+    r->heap = ztg::allocArray<IndexedLex>(env, heap, false);
     r->touched = ztg::allocArray<int32_t>(env, cols, false);
     r->scanned = ztg::allocArray<uint8_t>(env, cols, true);
     r->rowCost = ztg::allocArray<double>(env, static_cast<uint64_t>(r->coreRows) + 1, false);
     r->predCost = ztg::allocArray<double>(env, cols, false);
-    r->priceLevel = ztg::allocArray<int32_t>(env, cols, false);
-    r->distanceLevel = ztg::allocArray<int32_t>(env, cols, false);
+    r->pairPrices = ztg::allocArray<Lex>(env, cols, false);
+    r->label = ztg::allocArray<IndexedLex>(env, cols, false);
     return r->pairStart != nullptr && (!withLinks || r->pairLink != nullptr) &&
-           r->pairColumn != nullptr && r->pairCost != nullptr && r->heapKey != nullptr &&
-           r->heapLevel != nullptr && r->heapColumn != nullptr && r->touched != nullptr &&
-           r->scanned != nullptr && r->rowCost != nullptr && r->predCost != nullptr &&
-           r->priceLevel != nullptr && r->distanceLevel != nullptr;
+           r->pairColumn != nullptr && r->pairCost != nullptr && r->heap != nullptr &&
+           r->touched != nullptr && r->scanned != nullptr && r->rowCost != nullptr &&
+           r->predCost != nullptr && r->pairPrices != nullptr && r->label != nullptr;
 }
 
 // Graph set-up: rows and columns, the number maps and every link of each
@@ -476,13 +473,13 @@ uint32_t AssignResult_Destroy(AssignResult *result) noexcept {
     const Environment *env = result->env;
     if (env == nullptr) return ZT_E_INVALID;
     void *arrays[] = {
-        result->rowNodes,     result->columnNodes,  result->rowOfNode,     result->columnOfNode,
-        result->pairStart,    result->pairLink,     result->pairColumn,    result->pairCost,
-        result->heapKey,      result->heapLevel,    result->heapColumn,    result->touched,
-        result->scanned,      result->priceLevel,   result->distanceLevel, result->rowCost,
-        result->predCost,     result->rowBuffer,    result->rowAssign,     result->freeRows,
-        result->columnList,   result->columnAssign, result->prices,        result->distances,
-        result->predecessors, result->columnPerRow, result->pairHandles};
+        result->rowNodes,   result->columnNodes, result->rowOfNode,    result->columnOfNode,
+        result->pairStart,  result->pairLink,    result->pairColumn,   result->pairCost,
+        result->heap,       result->touched,     result->scanned,      result->pairPrices,
+        result->label,      result->rowCost,     result->predCost,     result->rowBuffer,
+        result->rowAssign,  result->freeRows,    result->columnList,   result->columnAssign,
+        result->prices,     result->distances,   result->predecessors, result->columnPerRow,
+        result->pairHandles};
     for (void *a : arrays) ztg::poolFree(env, a);
     RunTimer_Destroy(result->timer);
     ztg::poolFree(env, result);

@@ -26,6 +26,22 @@ struct RunTimer;
 // Largest cost magnitude accepted, and the value of results not computed.
 inline constexpr double kAssignLimit = 1.3407807929943e154;
 
+// A value of the pair method: level * big-M + real, for a big-M above every
+// sum of real costs.  Values compare by level first, then by real part.
+struct Lex {
+    int32_t level;
+    double real;
+};
+
+// A value with a column or row beside it, in 16 bytes: an entry of the pair
+// method's heap (a key and its column) or the label of a column in the
+// running scan (its distance and the row it was reached from).
+struct IndexedLex {
+    int32_t level;
+    int32_t index;
+    double real;
+};
+
 struct AssignOptions {
     Environment *env;
     int32_t logLevel;    // 100, default 1
@@ -66,19 +82,14 @@ struct AssignResult {
     GraphLink **pairLink;  // per entry: the caller's link (graph solves)
     int32_t *pairColumn;   // per entry: the core column
     double *pairCost;      // per entry: the cost (after the core's compaction)
-    double *heapKey;       // shortest-path scan: a lazy binary heap of columns
-    int32_t *heapLevel;    // the big-M count of each key
-    int32_t *heapColumn;
+    IndexedLex *heap;      // shortest-path scan: a lazy binary heap of (key, column)
     int64_t heapCapacity;
-    int32_t *touched;  // columns whose distance the running scan set
-    uint8_t *scanned;  // per work column: finalised by the running scan
-    double *rowCost;   // per core row: the real cost of its column (0 on big-M)
-    double *predCost;  // per work column: the real cost of the pair it was reached by
-    // The big-M counts of prices and distances beside their real parts
-    // (prices and distances below) in the pair method: a value is
-    // level * big-M + real part, with big-M above every sum of real costs.
-    int32_t *priceLevel;     // per work column
-    int32_t *distanceLevel;  // per work column
+    int32_t *touched;   // columns whose distance the running scan set
+    uint8_t *scanned;   // per work column: finalised by the running scan
+    double *rowCost;    // per core row: the real cost of its column (0 on big-M)
+    double *predCost;   // per work column: the real cost of the pair it was reached by
+    Lex *pairPrices;    // per work column: the dual value of the pair method
+    IndexedLex *label;  // per work column: distance and predecessor row of the running scan
 
     // ---- dense matrix solves
     double *rowBuffer;  // transposed solves: one core row gathered (coreColumns entries)
@@ -90,10 +101,10 @@ struct AssignResult {
     int32_t *columnAssign;  // core column -> core row, 0 when free
     // The next three are kept by column, except while a dense augmentation
     // runs: then entry q belongs to the column at place q of columnList.
+    // Dense solves (the pair method keeps pairPrices and label instead)
     double *prices;         // dual value of each column
     double *distances;      // of the running augmentation
-    int32_t *predecessors;  // core row from which each column was reached (dense
-                            // augmentation: the place of the column whose row did)
+    int32_t *predecessors;  // the place of the column whose row reached each place
     double bigM;            // 2 + the sum of the real costs' magnitudes, as the trace
                             // lines report it; the method counts big-M pairs apart
     int32_t freeCount;

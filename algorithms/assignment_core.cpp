@@ -167,16 +167,12 @@ private:
 
 // ---- values of the pair method -------------------------------------------------------
 
-// level * big-M + real, for a big-M above every sum of real costs.
-struct Lex {
-    int32_t level;
-    double real;
-};
+// Lex (assignment.h) is level * big-M + real.
+Lex operator+(Lex a, Lex b) { return {a.level + b.level, a.real + b.real}; }
 Lex operator-(Lex a, Lex b) { return {a.level - b.level, a.real - b.real}; }
-bool operator<(Lex a, Lex b) {
-    return a.level < b.level || (a.level == b.level && a.real < b.real);
-}
+bool operator<(Lex a, Lex b) { return a.level != b.level ? a.level < b.level : a.real < b.real; }
 bool operator==(Lex a, Lex b) { return a.level == b.level && a.real == b.real; }
+Lex valueOf(const IndexedLex &e) { return {e.level, e.real}; }
 // A value less the tolerance.
 double lessBy(double a, double tolerance) { return a - tolerance; }
 Lex lessBy(Lex a, double tolerance) { return {a.level, a.real - tolerance}; }
@@ -537,46 +533,38 @@ void solveDense(AssignResult *r, const Rows &rows, const Tolerances &amounts,
 
 // ---- sparse rows (graph solves) ----------------------------------------------------
 
-// A lazy binary min-heap of (distance, column) over arrays of the result;
+// A lazy binary min-heap of (distance, column) over an array of the result;
 // stale entries are skipped when they come to the top.
 struct ColumnHeap {
-    double *key;
-    int32_t *level;
-    int32_t *column;
+    IndexedLex *entry;
     int64_t size = 0;
 
-    Lex at(int64_t p) const { return {level[p], key[p]}; }
-    void put(int64_t p, Lex k, int32_t j) {
-        key[p] = k.real;
-        level[p] = k.level;
-        column[p] = j;
-    }
     void push(Lex k, int32_t j) {
         int64_t p = size++;
         while (p > 0) {
             const int64_t parent = (p - 1) / 2;
-            if (!(k < at(parent))) break;
-            put(p, at(parent), column[parent]);
+            if (!(k < valueOf(entry[parent]))) break;
+            entry[p] = entry[parent];
             p = parent;
         }
-        put(p, k, j);
+        entry[p] = {k.level, j, k.real};
     }
-    void pop(Lex *k, int32_t *j) {
-        *k = at(0);
-        *j = column[0];
+    IndexedLex pop() {
+        const IndexedLex top = entry[0];
         --size;
-        const Lex lastKey = at(size);
-        const int32_t lastColumn = column[size];
+        const IndexedLex last = entry[size];
+        const Lex lastKey = valueOf(last);
         int64_t p = 0;
         for (;;) {
             int64_t child = 2 * p + 1;
             if (child >= size) break;
-            if (child + 1 < size && at(child + 1) < at(child)) ++child;
-            if (!(at(child) < lastKey)) break;
-            put(p, at(child), column[child]);
+            if (child + 1 < size && valueOf(entry[child + 1]) < valueOf(entry[child])) ++child;
+            if (!(valueOf(entry[child]) < lastKey)) break;
+            entry[p] = entry[child];
             p = child;
         }
-        put(p, lastKey, lastColumn);
+        entry[p] = last;
+        return top;
     }
 };
 
@@ -588,11 +576,10 @@ struct SparseRows {
     const int32_t *column;
     const double *cost;
     int32_t coreColumns;
-    double *prices;
-    int32_t *priceLevels;
+    Lex *prices;
 
     int32_t ownColumn(int32_t i) const { return coreColumns + i; }
-    Lex price(int32_t j) const { return {priceLevels[j], prices[j]}; }
+    Lex price(int32_t j) const { return prices[j]; }
     // The row's own big-M column first, then its pairs in column order.
     template <typename Visit>
     void reductionCandidates(int32_t i, Visit &visit) const {
@@ -601,10 +588,7 @@ struct SparseRows {
         for (int64_t e = start[i - 1], stop = start[i]; e < stop; ++e)
             visit.next(column[e], Lex{0, cost[e]} - price(column[e]), cost[e]);
     }
-    void lowerPrice(int32_t j, Lex by) const {
-        priceLevels[j] -= by.level;
-        prices[j] -= by.real;
-    }
+    void lowerPrice(int32_t j, Lex by) const { prices[j] = prices[j] - by; }
     void keepRowCost(AssignResult *r, int32_t i, double c) const { r->rowCost[i] = c; }
 };
 
@@ -620,11 +604,8 @@ void solveSparse(AssignResult *r, const SparseRows &rows, const Tolerances &amou
     int32_t *rowAssign = r->rowAssign;
     int32_t *colAssign = r->columnAssign;
     int32_t *freeRows = r->freeRows;
-    double *v = r->prices;
-    int32_t *vl = r->priceLevel;
-    double *d = r->distances;
-    int32_t *dl = r->distanceLevel;
-    int32_t *pred = r->predecessors;
+    Lex *v = r->pairPrices;
+    IndexedLex *label = r->label;  // the distance and the predecessor row
     uint8_t *scanned = r->scanned;
     int32_t *touched = r->touched;
     double *rowCost = r->rowCost;
@@ -636,10 +617,8 @@ void solveSparse(AssignResult *r, const SparseRows &rows, const Tolerances &amou
     }
     for (int32_t j = 1; j <= nw; ++j) {
         colAssign[j] = 0;
-        v[j] = 0.0;
-        vl[j] = 0;
-        d[j] = HUGE_VAL;
-        dl[j] = 0;
+        v[j] = {0, 0.0};
+        label[j] = {0, 0, HUGE_VAL};
         scanned[j] = 0;
     }
     r->freeCount = nr;
@@ -652,8 +631,7 @@ void solveSparse(AssignResult *r, const SparseRows &rows, const Tolerances &amou
     if (logWrites(logLevel, kLogDetail) && length > 0)
         report<0x82fff2f1u>(env, ZT_SEV_NOTE, length);
     if (!monitor.begin(length)) return;
-    ColumnHeap heap{r->heapKey, r->heapLevel, r->heapColumn};
-    auto distance = [&](int32_t j) { return Lex{dl[j], d[j]}; };
+    ColumnHeap heap{r->heap};
     // Whether a lowered distance reaches the minimum.
     auto atMin = [&](Lex dn, Lex min) {
         return dn.level == min.level && std::fabs(dn.real - min.real) <= near;
@@ -666,14 +644,13 @@ void solveSparse(AssignResult *r, const SparseRows &rows, const Tolerances &amou
         int32_t touchedCount = 0;
         heap.size = 0;
         auto relax = [&](int32_t j, Lex dn, double c, int32_t i) {
-            if (d[j] == HUGE_VAL) {
+            IndexedLex &at = label[j];
+            if (at.real == HUGE_VAL) {
                 touched[touchedCount++] = j;
-            } else if (scanned[j] != 0 || !(dn < lessBy(distance(j), tolerance))) {
+            } else if (scanned[j] != 0 || !(dn < lessBy(valueOf(at), tolerance))) {
                 return false;
             }
-            d[j] = dn.real;
-            dl[j] = dn.level;
-            pred[j] = i;
+            at = {dn.level, i, dn.real};
             predCost[j] = c;
             heap.push(dn, j);
             return true;
@@ -687,10 +664,10 @@ void solveSparse(AssignResult *r, const SparseRows &rows, const Tolerances &amou
         int32_t end = 0;
         Lex min{0, 0.0};
         while (end == 0 && heap.size > 0) {
-            Lex key{0, 0.0};
-            int32_t j1 = 0;
-            heap.pop(&key, &j1);
-            if (scanned[j1] != 0 || !(key == distance(j1))) continue;
+            const IndexedLex top = heap.pop();
+            const int32_t j1 = top.index;
+            const Lex key = valueOf(top);
+            if (scanned[j1] != 0 || !(key == valueOf(label[j1]))) continue;
             min = key;
             if (colAssign[j1] == 0) {
                 end = j1;
@@ -716,18 +693,15 @@ void solveSparse(AssignResult *r, const SparseRows &rows, const Tolerances &amou
         }
         for (int32_t q = 0; q < touchedCount; ++q) {
             const int32_t j = touched[q];
-            if (scanned[j] != 0) {
-                v[j] += d[j] - min.real;
-                vl[j] += dl[j] - min.level;
-            }
+            if (scanned[j] != 0) v[j] = v[j] + (valueOf(label[j]) - min);
             scanned[j] = 0;
-            d[j] = HUGE_VAL;
+            label[j].real = HUGE_VAL;
         }
         if (end != 0) {
             int32_t j = end;
             int32_t i = 0;
             do {
-                i = pred[j];
+                i = label[j].index;
                 colAssign[j] = i;
                 rowCost[i] = predCost[j];
                 const int32_t previous = rowAssign[i];
@@ -965,8 +939,7 @@ template <typename PairOf>
 void solvePairs(AssignResult *r, const Tolerances &amounts, const Environment *env,
                 int32_t logLevel, PairOf pairOf) {
     r->status = ZT_ASSIGNMENT_STATUS_OPTIMAL;
-    SparseRows rows{r->pairStart,   r->pairColumn, r->pairCost,
-                    r->coreColumns, r->prices,     r->priceLevel};
+    SparseRows rows{r->pairStart, r->pairColumn, r->pairCost, r->coreColumns, r->pairPrices};
     solveSparse(r, rows, amounts, env, logLevel);
     const double *rowCost = r->rowCost;
     const int32_t nc = r->coreColumns;
