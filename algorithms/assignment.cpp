@@ -123,17 +123,15 @@ bool allocatePairArrays(AssignResult *r, int64_t entries, bool withLinks) {
     r->pairCost = ztg::allocArray<double>(env, pairs, false);
     r->heapCapacity = entries + 2 * static_cast<int64_t>(r->coreRows) + 2;
     const auto heap = static_cast<uint64_t>(r->heapCapacity);
-    r->heap = ztg::allocArray<IndexedLex>(env, heap, false);
+    r->heap = ztg::allocArray<HeapEntry>(env, heap, false);
     r->touched = ztg::allocArray<int32_t>(env, cols, false);
-    r->scanned = ztg::allocArray<uint8_t>(env, cols, true);
     r->rowCost = ztg::allocArray<double>(env, static_cast<uint64_t>(r->coreRows) + 1, false);
     r->predCost = ztg::allocArray<double>(env, cols, false);
-    r->pairPrices = ztg::allocArray<Lex>(env, cols, false);
-    r->label = ztg::allocArray<IndexedLex>(env, cols, false);
+    r->pairColumns = ztg::allocArray<PairColumn>(env, cols, false);
     return r->pairStart != nullptr && (!withLinks || r->pairLink != nullptr) &&
            r->pairColumn != nullptr && r->pairCost != nullptr && r->heap != nullptr &&
-           r->touched != nullptr && r->scanned != nullptr && r->rowCost != nullptr &&
-           r->predCost != nullptr && r->pairPrices != nullptr && r->label != nullptr;
+           r->touched != nullptr && r->pairColumns != nullptr && r->rowCost != nullptr &&
+           r->predCost != nullptr;
 }
 
 // Graph set-up: rows and columns, the number maps and every link of each
@@ -473,13 +471,12 @@ uint32_t AssignResult_Destroy(AssignResult *result) noexcept {
     const Environment *env = result->env;
     if (env == nullptr) return ZT_E_INVALID;
     void *arrays[] = {
-        result->rowNodes,   result->columnNodes, result->rowOfNode,    result->columnOfNode,
-        result->pairStart,  result->pairLink,    result->pairColumn,   result->pairCost,
-        result->heap,       result->touched,     result->scanned,      result->pairPrices,
-        result->label,      result->rowCost,     result->predCost,     result->rowBuffer,
-        result->rowAssign,  result->freeRows,    result->columnList,   result->columnAssign,
-        result->prices,     result->distances,   result->predecessors, result->columnPerRow,
-        result->pairHandles};
+        result->rowNodes,     result->columnNodes,  result->rowOfNode,   result->columnOfNode,
+        result->pairStart,    result->pairLink,     result->pairColumn,  result->pairCost,
+        result->heap,         result->touched,      result->pairColumns, result->rowCost,
+        result->predCost,     result->rowBuffer,    result->rowAssign,   result->freeRows,
+        result->columnList,   result->columnAssign, result->prices,      result->distances,
+        result->predecessors, result->columnPerRow, result->pairHandles};
     for (void *a : arrays) ztg::poolFree(env, a);
     RunTimer_Destroy(result->timer);
     ztg::poolFree(env, result);

@@ -33,13 +33,24 @@ struct Lex {
     double real;
 };
 
-// A value with a column or row beside it, in 16 bytes: an entry of the pair
-// method's heap (a key and its column) or the label of a column in the
-// running scan (its distance and the row it was reached from).
-struct IndexedLex {
-    int32_t level;
-    int32_t index;
-    double real;
+// An entry of the pair method's heap: a key and its column, in 16 bytes.
+struct HeapEntry {
+    int32_t level;  // of the key
+    int32_t column;
+    double real;  // of the key
+};
+
+// The state of a work column in the pair method, in 32 bytes, so that a
+// scan reaching the column reads one place: its price and its distance in
+// the running scan (level and real part of each), the row it was reached
+// from, and whether the scan finalised it.
+struct PairColumn {
+    double price;
+    double distance;  // HUGE_VAL while the running scan has not reached the column
+    int32_t priceLevel;
+    int32_t distanceLevel;
+    int32_t predecessor;  // core row
+    int32_t scanned;      // 1 when the running scan finalised the column
 };
 
 struct AssignOptions {
@@ -82,14 +93,12 @@ struct AssignResult {
     GraphLink **pairLink;  // per entry: the caller's link (graph solves)
     int32_t *pairColumn;   // per entry: the core column
     double *pairCost;      // per entry: the cost (after the core's compaction)
-    IndexedLex *heap;      // shortest-path scan: a lazy binary heap of (key, column)
+    HeapEntry *heap;       // shortest-path scan: a lazy binary heap of columns
     int64_t heapCapacity;
-    int32_t *touched;   // columns whose distance the running scan set
-    uint8_t *scanned;   // per work column: finalised by the running scan
-    double *rowCost;    // per core row: the real cost of its column (0 on big-M)
-    double *predCost;   // per work column: the real cost of the pair it was reached by
-    Lex *pairPrices;    // per work column: the dual value of the pair method
-    IndexedLex *label;  // per work column: distance and predecessor row of the running scan
+    int32_t *touched;         // columns whose distance the running scan set
+    PairColumn *pairColumns;  // per work column
+    double *rowCost;          // per core row: the real cost of its column (0 on big-M)
+    double *predCost;         // per work column: the real cost of the pair it was reached by
 
     // ---- dense matrix solves
     double *rowBuffer;  // transposed solves: one core row gathered (coreColumns entries)
@@ -101,7 +110,7 @@ struct AssignResult {
     int32_t *columnAssign;  // core column -> core row, 0 when free
     // The next three are kept by column, except while a dense augmentation
     // runs: then entry q belongs to the column at place q of columnList.
-    // Dense solves (the pair method keeps pairPrices and label instead)
+    // Dense solves (the pair method keeps pairColumns instead)
     double *prices;         // dual value of each column
     double *distances;      // of the running augmentation
     int32_t *predecessors;  // the place of the column whose row reached each place

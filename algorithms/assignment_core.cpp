@@ -168,11 +168,11 @@ private:
 // ---- values of the pair method -------------------------------------------------------
 
 // Lex (assignment.h) is level * big-M + real.
-Lex operator+(Lex a, Lex b) { return {a.level + b.level, a.real + b.real}; }
 Lex operator-(Lex a, Lex b) { return {a.level - b.level, a.real - b.real}; }
 bool operator<(Lex a, Lex b) { return a.level != b.level ? a.level < b.level : a.real < b.real; }
 bool operator==(Lex a, Lex b) { return a.level == b.level && a.real == b.real; }
-Lex valueOf(const IndexedLex &e) { return {e.level, e.real}; }
+Lex keyOf(const HeapEntry &e) { return {e.level, e.real}; }
+Lex distance(const PairColumn &c) { return {c.distanceLevel, c.distance}; }
 // A value less the tolerance.
 double lessBy(double a, double tolerance) { return a - tolerance; }
 Lex lessBy(Lex a, double tolerance) { return {a.level, a.real - tolerance}; }
@@ -536,30 +536,30 @@ void solveDense(AssignResult *r, const Rows &rows, const Tolerances &amounts,
 // A lazy binary min-heap of (distance, column) over an array of the result;
 // stale entries are skipped when they come to the top.
 struct ColumnHeap {
-    IndexedLex *entry;
+    HeapEntry *entry;
     int64_t size = 0;
 
     void push(Lex k, int32_t j) {
         int64_t p = size++;
         while (p > 0) {
             const int64_t parent = (p - 1) / 2;
-            if (!(k < valueOf(entry[parent]))) break;
+            if (!(k < keyOf(entry[parent]))) break;
             entry[p] = entry[parent];
             p = parent;
         }
         entry[p] = {k.level, j, k.real};
     }
-    IndexedLex pop() {
-        const IndexedLex top = entry[0];
+    HeapEntry pop() {
+        const HeapEntry top = entry[0];
         --size;
-        const IndexedLex last = entry[size];
-        const Lex lastKey = valueOf(last);
+        const HeapEntry last = entry[size];
+        const Lex lastKey = keyOf(last);
         int64_t p = 0;
         for (;;) {
             int64_t child = 2 * p + 1;
             if (child >= size) break;
-            if (child + 1 < size && valueOf(entry[child + 1]) < valueOf(entry[child])) ++child;
-            if (!(valueOf(entry[child]) < lastKey)) break;
+            if (child + 1 < size && keyOf(entry[child + 1]) < keyOf(entry[child])) ++child;
+            if (!(keyOf(entry[child]) < lastKey)) break;
             entry[p] = entry[child];
             p = child;
         }
@@ -576,10 +576,10 @@ struct SparseRows {
     const int32_t *column;
     const double *cost;
     int32_t coreColumns;
-    Lex *prices;
+    PairColumn *state;
 
     int32_t ownColumn(int32_t i) const { return coreColumns + i; }
-    Lex price(int32_t j) const { return prices[j]; }
+    Lex price(int32_t j) const { return {state[j].priceLevel, state[j].price}; }
     // The row's own big-M column first, then its pairs in column order.
     template <typename Visit>
     void reductionCandidates(int32_t i, Visit &visit) const {
@@ -588,7 +588,10 @@ struct SparseRows {
         for (int64_t e = start[i - 1], stop = start[i]; e < stop; ++e)
             visit.next(column[e], Lex{0, cost[e]} - price(column[e]), cost[e]);
     }
-    void lowerPrice(int32_t j, Lex by) const { prices[j] = prices[j] - by; }
+    void lowerPrice(int32_t j, Lex by) const {
+        state[j].priceLevel -= by.level;
+        state[j].price -= by.real;
+    }
     void keepRowCost(AssignResult *r, int32_t i, double c) const { r->rowCost[i] = c; }
 };
 
@@ -604,9 +607,7 @@ void solveSparse(AssignResult *r, const SparseRows &rows, const Tolerances &amou
     int32_t *rowAssign = r->rowAssign;
     int32_t *colAssign = r->columnAssign;
     int32_t *freeRows = r->freeRows;
-    Lex *v = r->pairPrices;
-    IndexedLex *label = r->label;  // the distance and the predecessor row
-    uint8_t *scanned = r->scanned;
+    PairColumn *state = r->pairColumns;
     int32_t *touched = r->touched;
     double *rowCost = r->rowCost;
     double *predCost = r->predCost;
@@ -617,9 +618,7 @@ void solveSparse(AssignResult *r, const SparseRows &rows, const Tolerances &amou
     }
     for (int32_t j = 1; j <= nw; ++j) {
         colAssign[j] = 0;
-        v[j] = {0, 0.0};
-        label[j] = {0, 0, HUGE_VAL};
-        scanned[j] = 0;
+        state[j] = {0.0, HUGE_VAL, 0, 0, 0, 0};
     }
     r->freeCount = nr;
 
@@ -644,13 +643,15 @@ void solveSparse(AssignResult *r, const SparseRows &rows, const Tolerances &amou
         int32_t touchedCount = 0;
         heap.size = 0;
         auto relax = [&](int32_t j, Lex dn, double c, int32_t i) {
-            IndexedLex &at = label[j];
-            if (at.real == HUGE_VAL) {
+            PairColumn &at = state[j];
+            if (at.distance == HUGE_VAL) {
                 touched[touchedCount++] = j;
-            } else if (scanned[j] != 0 || !(dn < lessBy(valueOf(at), tolerance))) {
+            } else if (at.scanned != 0 || !(dn < lessBy(distance(at), tolerance))) {
                 return false;
             }
-            at = {dn.level, i, dn.real};
+            at.distance = dn.real;
+            at.distanceLevel = dn.level;
+            at.predecessor = i;
             predCost[j] = c;
             heap.push(dn, j);
             return true;
@@ -664,16 +665,16 @@ void solveSparse(AssignResult *r, const SparseRows &rows, const Tolerances &amou
         int32_t end = 0;
         Lex min{0, 0.0};
         while (end == 0 && heap.size > 0) {
-            const IndexedLex top = heap.pop();
-            const int32_t j1 = top.index;
-            const Lex key = valueOf(top);
-            if (scanned[j1] != 0 || !(key == valueOf(label[j1]))) continue;
+            const HeapEntry top = heap.pop();
+            const int32_t j1 = top.column;
+            const Lex key = keyOf(top);
+            if (state[j1].scanned != 0 || !(key == distance(state[j1]))) continue;
             min = key;
             if (colAssign[j1] == 0) {
                 end = j1;
                 break;
             }
-            scanned[j1] = 1;
+            state[j1].scanned = 1;
             const int32_t i = colAssign[j1];
             const Lex h = costOfColumn(j1, rowCost[i]) - rows.price(j1) - min;
             const int32_t ownI = rows.ownColumn(i);
@@ -693,15 +694,19 @@ void solveSparse(AssignResult *r, const SparseRows &rows, const Tolerances &amou
         }
         for (int32_t q = 0; q < touchedCount; ++q) {
             const int32_t j = touched[q];
-            if (scanned[j] != 0) v[j] = v[j] + (valueOf(label[j]) - min);
-            scanned[j] = 0;
-            label[j].real = HUGE_VAL;
+            PairColumn &at = state[j];
+            if (at.scanned != 0) {
+                at.price += at.distance - min.real;
+                at.priceLevel += at.distanceLevel - min.level;
+            }
+            at.scanned = 0;
+            at.distance = HUGE_VAL;
         }
         if (end != 0) {
             int32_t j = end;
             int32_t i = 0;
             do {
-                i = label[j].index;
+                i = state[j].predecessor;
                 colAssign[j] = i;
                 rowCost[i] = predCost[j];
                 const int32_t previous = rowAssign[i];
@@ -939,7 +944,7 @@ template <typename PairOf>
 void solvePairs(AssignResult *r, const Tolerances &amounts, const Environment *env,
                 int32_t logLevel, PairOf pairOf) {
     r->status = ZT_ASSIGNMENT_STATUS_OPTIMAL;
-    SparseRows rows{r->pairStart, r->pairColumn, r->pairCost, r->coreColumns, r->pairPrices};
+    SparseRows rows{r->pairStart, r->pairColumn, r->pairCost, r->coreColumns, r->pairColumns};
     solveSparse(r, rows, amounts, env, logLevel);
     const double *rowCost = r->rowCost;
     const int32_t nc = r->coreColumns;
