@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "base/report.h"
-#include "base/text.h"
 #include "base/trace.h"
 #include "frame/kind_table.h"
 #include "frame/options_object.h"
@@ -365,11 +364,10 @@ AssignResult *GraphAssign_SolveMatrix(int32_t rows, int32_t columns, const doubl
         r->coreRows = r->transposed ? columns : rows;
         r->coreColumns = r->transposed ? rows : columns;
         // A matrix with missing entries is solved on its real pairs, as a
-        // graph is; a full one by whole rows.
-        int64_t realEntries = 0;
-        for (int32_t i = 0; i < rows; ++i)
-            for (int32_t j = 0; j < columns; ++j) realEntries += IsMissing(matrix[i][j]) ? 0 : 1;
-        const bool gapped = realEntries < static_cast<int64_t>(rows) * columns;
+        // graph is; a full one by whole rows.  The core refuses a matrix the
+        // reading refused, before it needs any array of the method.
+        r->matrixScan = GraphAssign_ScanMatrix(r);
+        const bool gapped = !r->matrixScan.refused && r->matrixScan.anyMissing;
         r->workColumns = gapped ? r->coreColumns + r->coreRows : r->coreColumns;
         uint32_t st = ZT_OK;
         r->timer = RunTimer_Create(r->env, &st);
@@ -379,7 +377,7 @@ AssignResult *GraphAssign_SolveMatrix(int32_t rows, int32_t columns, const doubl
             RunTimer_Start(r->timer);
             if (!allocateWorkArrays(r)) callStatus = ZT_E_NOMEM;
             if (gapped) {
-                if (callStatus == ZT_OK && !allocatePairArrays(r, realEntries, false))
+                if (callStatus == ZT_OK && !allocatePairArrays(r, r->matrixScan.realPairs, false))
                     callStatus = ZT_E_NOMEM;
             } else {
                 r->columnList = ztg::allocArray<int32_t>(

@@ -53,6 +53,17 @@ struct PairColumn {
     int32_t scanned;      // 1 when the running scan finalised the column
 };
 
+// One reading of a matrix's entries.  Infinite marks, values that are not
+// numbers and magnitudes above kAssignLimit refuse the matrix; other missing
+// values are absent pairs.
+struct AssignMatrixScan {
+    bool refused;
+    bool anyMissing;
+    int64_t realPairs;         // counted up to a refusal
+    double sum;                // of the real costs' magnitudes
+    double smallest, largest;  // of the real costs
+};
+
 struct AssignOptions {
     Environment *env;
     int32_t logLevel;    // 100, default 1
@@ -77,6 +88,7 @@ struct AssignResult {
                                   // and on matrices with missing entries, adds one private
                                   // big-M column per core row)
     const double *const *matrix;  // the caller's matrix, or null
+    AssignMatrixScan matrixScan;  // matrix solves: the set-up's reading of the entries
     Graph *graph;                 // the caller's graph, or null
 
     // ---- graph solves
@@ -150,6 +162,8 @@ AssignResult *GraphAssign_SolveMatrix(int32_t rows, int32_t columns, const doubl
 // The solution method on a result set up by one of the solves; answers 0 and
 // reports every outcome through the result's status word.
 uint32_t GraphAssign_Core(AssignResult *result, const AssignOptions *options) noexcept;
+// Reads the entries of result->matrix (inputRows x inputColumns) once.
+AssignMatrixScan GraphAssign_ScanMatrix(const AssignResult *result) noexcept;
 
 // ---- results
 uint32_t AssignResult_GetInt(const AssignResult *result, uint32_t id, int32_t *value) noexcept;

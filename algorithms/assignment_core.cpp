@@ -721,19 +721,13 @@ void solveSparse(AssignResult *r, const SparseRows &rows, const Tolerances &amou
 
 // ---- input checks and the graph's pairs ------------------------------------------------
 
-struct MatrixScan {
-    bool refused = false;
-    bool anyMissing = false;
-    int64_t realPairs = 0;
-    double sum = 0.0;
-    double smallest = HUGE_VAL, largest = -HUGE_VAL;  // of the real costs
-};
+}  // namespace
 
 // Reads every entry once: infinite marks, values that are not numbers and
 // magnitudes above the limit are refused; other missing values are absent
 // pairs.
-MatrixScan scanMatrix(const AssignResult *r) {
-    MatrixScan s;
+AssignMatrixScan GraphAssign_ScanMatrix(const AssignResult *r) noexcept {
+    AssignMatrixScan s{false, false, 0, 0.0, HUGE_VAL, -HUGE_VAL};
     for (int32_t i = 0; i < r->inputRows; ++i) {
         const double *row = r->matrix[i];
         for (int32_t j = 0; j < r->inputColumns; ++j) {
@@ -759,6 +753,8 @@ MatrixScan scanMatrix(const AssignResult *r) {
     }
     return s;
 }
+
+namespace {
 
 // The core row of a link in the orientation the method works in, and the
 // link's ends in that orientation (the reversed graph when transposed).
@@ -971,7 +967,7 @@ uint32_t GraphAssign_Core(AssignResult *r, const AssignOptions *options) noexcep
 
     if (r->graph == nullptr) {
         // ---- matrix solve
-        const MatrixScan scan = scanMatrix(r);
+        const AssignMatrixScan &scan = r->matrixScan;
         if (scan.refused) {
             report<0x82fff0fdu>(env, ZT_SEV_ERROR, kAssignLimit);
             r->status = ZT_ASSIGNMENT_STATUS_BAD_VALUE;
