@@ -727,31 +727,33 @@ void solveSparse(AssignResult *r, const SparseRows &rows, const Tolerances &amou
 // magnitudes above the limit are refused; other missing values are absent
 // pairs.
 AssignMatrixScan GraphAssign_ScanMatrix(const AssignResult *r) noexcept {
-    AssignMatrixScan s{false, false, 0, 0.0, HUGE_VAL, -HUGE_VAL};
-    for (int32_t i = 0; i < r->inputRows; ++i) {
-        const double *row = r->matrix[i];
-        for (int32_t j = 0; j < r->inputColumns; ++j) {
+    // The sums run in locals: the answer may be stored into *r, so stores to
+    // it would make every entry reload the bounds and the running counts.
+    const int32_t rows = r->inputRows;
+    const int32_t columns = r->inputColumns;
+    const double *const *matrix = r->matrix;
+    bool anyMissing = false;
+    int64_t realPairs = 0;
+    double sum = 0.0, smallest = HUGE_VAL, largest = -HUGE_VAL;
+    for (int32_t i = 0; i < rows; ++i) {
+        const double *row = matrix[i];
+        for (int32_t j = 0; j < columns; ++j) {
             const double c = row[j];
             if (IsMissing(c)) {
-                if (isInfiniteMark(c)) {
-                    s.refused = true;
-                    return s;
-                }
-                s.anyMissing = true;
+                if (isInfiniteMark(c)) return {true, anyMissing, realPairs, sum, smallest, largest};
+                anyMissing = true;
                 continue;
             }
             const double a = std::fabs(c);
-            if (!(a <= kAssignLimit)) {  // NaN included
-                s.refused = true;
-                return s;
-            }
-            s.sum += a;
-            s.smallest = std::min(s.smallest, c);
-            s.largest = std::max(s.largest, c);
-            ++s.realPairs;
+            if (!(a <= kAssignLimit))  // NaN included
+                return {true, anyMissing, realPairs, sum, smallest, largest};
+            sum += a;
+            smallest = std::min(smallest, c);
+            largest = std::max(largest, c);
+            ++realPairs;
         }
     }
-    return s;
+    return {false, anyMissing, realPairs, sum, smallest, largest};
 }
 
 namespace {
