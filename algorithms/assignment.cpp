@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "base/report.h"
-#include "base/text.h"
 #include "base/trace.h"
 #include "frame/kind_table.h"
 #include "frame/options_object.h"
@@ -123,20 +122,15 @@ bool allocatePairArrays(AssignResult *r, int64_t entries, bool withLinks) {
     r->pairCost = ztg::allocArray<double>(env, pairs, false);
     r->heapCapacity = entries + 2 * static_cast<int64_t>(r->coreRows) + 2;
     const auto heap = static_cast<uint64_t>(r->heapCapacity);
-    r->heapKey = ztg::allocArray<double>(env, heap, false);
-    r->heapLevel = ztg::allocArray<int32_t>(env, heap, false);
-    r->heapColumn = ztg::allocArray<int32_t>(env, heap, false);
+    r->heap = ztg::allocArray<HeapEntry>(env, heap, false);
     r->touched = ztg::allocArray<int32_t>(env, cols, false);
-    r->scanned = ztg::allocArray<uint8_t>(env, cols, true);
     r->rowCost = ztg::allocArray<double>(env, static_cast<uint64_t>(r->coreRows) + 1, false);
     r->predCost = ztg::allocArray<double>(env, cols, false);
-    r->priceLevel = ztg::allocArray<int32_t>(env, cols, false);
-    r->distanceLevel = ztg::allocArray<int32_t>(env, cols, false);
+    r->pairColumns = ztg::allocArray<PairColumn>(env, cols, false);
     return r->pairStart != nullptr && (!withLinks || r->pairLink != nullptr) &&
-           r->pairColumn != nullptr && r->pairCost != nullptr && r->heapKey != nullptr &&
-           r->heapLevel != nullptr && r->heapColumn != nullptr && r->touched != nullptr &&
-           r->scanned != nullptr && r->rowCost != nullptr && r->predCost != nullptr &&
-           r->priceLevel != nullptr && r->distanceLevel != nullptr;
+           r->pairColumn != nullptr && r->pairCost != nullptr && r->heap != nullptr &&
+           r->touched != nullptr && r->pairColumns != nullptr && r->rowCost != nullptr &&
+           r->predCost != nullptr;
 }
 
 // Graph set-up: rows and columns, the number maps and every link of each
@@ -370,11 +364,10 @@ AssignResult *GraphAssign_SolveMatrix(int32_t rows, int32_t columns, const doubl
         r->coreRows = r->transposed ? columns : rows;
         r->coreColumns = r->transposed ? rows : columns;
         // A matrix with missing entries is solved on its real pairs, as a
-        // graph is; a full one by whole rows.
-        int64_t realEntries = 0;
-        for (int32_t i = 0; i < rows; ++i)
-            for (int32_t j = 0; j < columns; ++j) realEntries += IsMissing(matrix[i][j]) ? 0 : 1;
-        const bool gapped = realEntries < static_cast<int64_t>(rows) * columns;
+        // graph is; a full one by whole rows.  The core refuses a matrix the
+        // reading refused, before it needs any array of the method.
+        r->matrixScan = GraphAssign_ScanMatrix(r);
+        const bool gapped = !r->matrixScan.refused && r->matrixScan.anyMissing;
         r->workColumns = gapped ? r->coreColumns + r->coreRows : r->coreColumns;
         uint32_t st = ZT_OK;
         r->timer = RunTimer_Create(r->env, &st);
@@ -384,7 +377,7 @@ AssignResult *GraphAssign_SolveMatrix(int32_t rows, int32_t columns, const doubl
             RunTimer_Start(r->timer);
             if (!allocateWorkArrays(r)) callStatus = ZT_E_NOMEM;
             if (gapped) {
-                if (callStatus == ZT_OK && !allocatePairArrays(r, realEntries, false))
+                if (callStatus == ZT_OK && !allocatePairArrays(r, r->matrixScan.realPairs, false))
                     callStatus = ZT_E_NOMEM;
             } else {
                 r->columnList = ztg::allocArray<int32_t>(
@@ -476,12 +469,11 @@ uint32_t AssignResult_Destroy(AssignResult *result) noexcept {
     const Environment *env = result->env;
     if (env == nullptr) return ZT_E_INVALID;
     void *arrays[] = {
-        result->rowNodes,     result->columnNodes,  result->rowOfNode,     result->columnOfNode,
-        result->pairStart,    result->pairLink,     result->pairColumn,    result->pairCost,
-        result->heapKey,      result->heapLevel,    result->heapColumn,    result->touched,
-        result->scanned,      result->priceLevel,   result->distanceLevel, result->rowCost,
-        result->predCost,     result->rowBuffer,    result->rowAssign,     result->freeRows,
-        result->columnList,   result->columnAssign, result->prices,        result->distances,
+        result->rowNodes,     result->columnNodes,  result->rowOfNode,   result->columnOfNode,
+        result->pairStart,    result->pairLink,     result->pairColumn,  result->pairCost,
+        result->heap,         result->touched,      result->pairColumns, result->rowCost,
+        result->predCost,     result->rowBuffer,    result->rowAssign,   result->freeRows,
+        result->columnList,   result->columnAssign, result->prices,      result->distances,
         result->predecessors, result->columnPerRow, result->pairHandles};
     for (void *a : arrays) ztg::poolFree(env, a);
     RunTimer_Destroy(result->timer);

@@ -26,6 +26,44 @@ struct RunTimer;
 // Largest cost magnitude accepted, and the value of results not computed.
 inline constexpr double kAssignLimit = 1.3407807929943e154;
 
+// A value of the pair method: level * big-M + real, for a big-M above every
+// sum of real costs.  Values compare by level first, then by real part.
+struct Lex {
+    int32_t level;
+    double real;
+};
+
+// An entry of the pair method's heap: a key and its column, in 16 bytes.
+struct HeapEntry {
+    int32_t level;  // of the key
+    int32_t column;
+    double real;  // of the key
+};
+
+// The state of a work column in the pair method, in 32 bytes, so that a
+// scan reaching the column reads one place: its price and its distance in
+// the running scan (level and real part of each), the row it was reached
+// from, and whether the scan finalised it.
+struct PairColumn {
+    double price;
+    double distance;  // HUGE_VAL while the running scan has not reached the column
+    int32_t priceLevel;
+    int32_t distanceLevel;
+    int32_t predecessor;  // core row
+    int32_t scanned;      // 1 when the running scan finalised the column
+};
+
+// One reading of a matrix's entries.  Infinite marks, values that are not
+// numbers and magnitudes above kAssignLimit refuse the matrix; other missing
+// values are absent pairs.
+struct AssignMatrixScan {
+    bool refused;
+    bool anyMissing;
+    int64_t realPairs;         // counted up to a refusal
+    double sum;                // of the real costs' magnitudes
+    double smallest, largest;  // of the real costs
+};
+
 struct AssignOptions {
     Environment *env;
     int32_t logLevel;    // 100, default 1
@@ -50,6 +88,7 @@ struct AssignResult {
                                   // and on matrices with missing entries, adds one private
                                   // big-M column per core row)
     const double *const *matrix;  // the caller's matrix, or null
+    AssignMatrixScan matrixScan;  // matrix solves: the set-up's reading of the entries
     Graph *graph;                 // the caller's graph, or null
 
     // ---- graph solves
@@ -66,19 +105,12 @@ struct AssignResult {
     GraphLink **pairLink;  // per entry: the caller's link (graph solves)
     int32_t *pairColumn;   // per entry: the core column
     double *pairCost;      // per entry: the cost (after the core's compaction)
-    double *heapKey;       // shortest-path scan: a lazy binary heap of columns
-    int32_t *heapLevel;    // the big-M count of each key
-    int32_t *heapColumn;
+    HeapEntry *heap;       // shortest-path scan: a lazy binary heap of columns
     int64_t heapCapacity;
-    int32_t *touched;  // columns whose distance the running scan set
-    uint8_t *scanned;  // per work column: finalised by the running scan
-    double *rowCost;   // per core row: the real cost of its column (0 on big-M)
-    double *predCost;  // per work column: the real cost of the pair it was reached by
-    // The big-M counts of prices and distances beside their real parts
-    // (prices and distances below) in the pair method: a value is
-    // level * big-M + real part, with big-M above every sum of real costs.
-    int32_t *priceLevel;     // per work column
-    int32_t *distanceLevel;  // per work column
+    int32_t *touched;         // columns whose distance the running scan set
+    PairColumn *pairColumns;  // per work column
+    double *rowCost;          // per core row: the real cost of its column (0 on big-M)
+    double *predCost;         // per work column: the real cost of the pair it was reached by
 
     // ---- dense matrix solves
     double *rowBuffer;  // transposed solves: one core row gathered (coreColumns entries)
@@ -90,10 +122,10 @@ struct AssignResult {
     int32_t *columnAssign;  // core column -> core row, 0 when free
     // The next three are kept by column, except while a dense augmentation
     // runs: then entry q belongs to the column at place q of columnList.
+    // Dense solves (the pair method keeps pairColumns instead)
     double *prices;         // dual value of each column
     double *distances;      // of the running augmentation
-    int32_t *predecessors;  // core row from which each column was reached (dense
-                            // augmentation: the place of the column whose row did)
+    int32_t *predecessors;  // the place of the column whose row reached each place
     double bigM;            // 2 + the sum of the real costs' magnitudes, as the trace
                             // lines report it; the method counts big-M pairs apart
     int32_t freeCount;
@@ -130,6 +162,8 @@ AssignResult *GraphAssign_SolveMatrix(int32_t rows, int32_t columns, const doubl
 // The solution method on a result set up by one of the solves; answers 0 and
 // reports every outcome through the result's status word.
 uint32_t GraphAssign_Core(AssignResult *result, const AssignOptions *options) noexcept;
+// Reads the entries of result->matrix (inputRows x inputColumns) once.
+AssignMatrixScan GraphAssign_ScanMatrix(const AssignResult *result) noexcept;
 
 // ---- results
 uint32_t AssignResult_GetInt(const AssignResult *result, uint32_t id, int32_t *value) noexcept;

@@ -167,16 +167,12 @@ private:
 
 // ---- values of the pair method -------------------------------------------------------
 
-// level * big-M + real, for a big-M above every sum of real costs.
-struct Lex {
-    int32_t level;
-    double real;
-};
+// Lex (assignment.h) is level * big-M + real.
 Lex operator-(Lex a, Lex b) { return {a.level - b.level, a.real - b.real}; }
-bool operator<(Lex a, Lex b) {
-    return a.level < b.level || (a.level == b.level && a.real < b.real);
-}
+bool operator<(Lex a, Lex b) { return a.level != b.level ? a.level < b.level : a.real < b.real; }
 bool operator==(Lex a, Lex b) { return a.level == b.level && a.real == b.real; }
+Lex keyOf(const HeapEntry &e) { return {e.level, e.real}; }
+Lex distance(const PairColumn &c) { return {c.distanceLevel, c.distance}; }
 // A value less the tolerance.
 double lessBy(double a, double tolerance) { return a - tolerance; }
 Lex lessBy(Lex a, double tolerance) { return {a.level, a.real - tolerance}; }
@@ -537,46 +533,38 @@ void solveDense(AssignResult *r, const Rows &rows, const Tolerances &amounts,
 
 // ---- sparse rows (graph solves) ----------------------------------------------------
 
-// A lazy binary min-heap of (distance, column) over arrays of the result;
+// A lazy binary min-heap of (distance, column) over an array of the result;
 // stale entries are skipped when they come to the top.
 struct ColumnHeap {
-    double *key;
-    int32_t *level;
-    int32_t *column;
+    HeapEntry *entry;
     int64_t size = 0;
 
-    Lex at(int64_t p) const { return {level[p], key[p]}; }
-    void put(int64_t p, Lex k, int32_t j) {
-        key[p] = k.real;
-        level[p] = k.level;
-        column[p] = j;
-    }
     void push(Lex k, int32_t j) {
         int64_t p = size++;
         while (p > 0) {
             const int64_t parent = (p - 1) / 2;
-            if (!(k < at(parent))) break;
-            put(p, at(parent), column[parent]);
+            if (!(k < keyOf(entry[parent]))) break;
+            entry[p] = entry[parent];
             p = parent;
         }
-        put(p, k, j);
+        entry[p] = {k.level, j, k.real};
     }
-    void pop(Lex *k, int32_t *j) {
-        *k = at(0);
-        *j = column[0];
+    HeapEntry pop() {
+        const HeapEntry top = entry[0];
         --size;
-        const Lex lastKey = at(size);
-        const int32_t lastColumn = column[size];
+        const HeapEntry last = entry[size];
+        const Lex lastKey = keyOf(last);
         int64_t p = 0;
         for (;;) {
             int64_t child = 2 * p + 1;
             if (child >= size) break;
-            if (child + 1 < size && at(child + 1) < at(child)) ++child;
-            if (!(at(child) < lastKey)) break;
-            put(p, at(child), column[child]);
+            if (child + 1 < size && keyOf(entry[child + 1]) < keyOf(entry[child])) ++child;
+            if (!(keyOf(entry[child]) < lastKey)) break;
+            entry[p] = entry[child];
             p = child;
         }
-        put(p, lastKey, lastColumn);
+        entry[p] = last;
+        return top;
     }
 };
 
@@ -588,11 +576,10 @@ struct SparseRows {
     const int32_t *column;
     const double *cost;
     int32_t coreColumns;
-    double *prices;
-    int32_t *priceLevels;
+    PairColumn *state;
 
     int32_t ownColumn(int32_t i) const { return coreColumns + i; }
-    Lex price(int32_t j) const { return {priceLevels[j], prices[j]}; }
+    Lex price(int32_t j) const { return {state[j].priceLevel, state[j].price}; }
     // The row's own big-M column first, then its pairs in column order.
     template <typename Visit>
     void reductionCandidates(int32_t i, Visit &visit) const {
@@ -602,8 +589,8 @@ struct SparseRows {
             visit.next(column[e], Lex{0, cost[e]} - price(column[e]), cost[e]);
     }
     void lowerPrice(int32_t j, Lex by) const {
-        priceLevels[j] -= by.level;
-        prices[j] -= by.real;
+        state[j].priceLevel -= by.level;
+        state[j].price -= by.real;
     }
     void keepRowCost(AssignResult *r, int32_t i, double c) const { r->rowCost[i] = c; }
 };
@@ -620,12 +607,7 @@ void solveSparse(AssignResult *r, const SparseRows &rows, const Tolerances &amou
     int32_t *rowAssign = r->rowAssign;
     int32_t *colAssign = r->columnAssign;
     int32_t *freeRows = r->freeRows;
-    double *v = r->prices;
-    int32_t *vl = r->priceLevel;
-    double *d = r->distances;
-    int32_t *dl = r->distanceLevel;
-    int32_t *pred = r->predecessors;
-    uint8_t *scanned = r->scanned;
+    PairColumn *state = r->pairColumns;
     int32_t *touched = r->touched;
     double *rowCost = r->rowCost;
     double *predCost = r->predCost;
@@ -636,11 +618,7 @@ void solveSparse(AssignResult *r, const SparseRows &rows, const Tolerances &amou
     }
     for (int32_t j = 1; j <= nw; ++j) {
         colAssign[j] = 0;
-        v[j] = 0.0;
-        vl[j] = 0;
-        d[j] = HUGE_VAL;
-        dl[j] = 0;
-        scanned[j] = 0;
+        state[j] = {0.0, HUGE_VAL, 0, 0, 0, 0};
     }
     r->freeCount = nr;
 
@@ -652,8 +630,7 @@ void solveSparse(AssignResult *r, const SparseRows &rows, const Tolerances &amou
     if (logWrites(logLevel, kLogDetail) && length > 0)
         report<0x82fff2f1u>(env, ZT_SEV_NOTE, length);
     if (!monitor.begin(length)) return;
-    ColumnHeap heap{r->heapKey, r->heapLevel, r->heapColumn};
-    auto distance = [&](int32_t j) { return Lex{dl[j], d[j]}; };
+    ColumnHeap heap{r->heap};
     // Whether a lowered distance reaches the minimum.
     auto atMin = [&](Lex dn, Lex min) {
         return dn.level == min.level && std::fabs(dn.real - min.real) <= near;
@@ -666,14 +643,15 @@ void solveSparse(AssignResult *r, const SparseRows &rows, const Tolerances &amou
         int32_t touchedCount = 0;
         heap.size = 0;
         auto relax = [&](int32_t j, Lex dn, double c, int32_t i) {
-            if (d[j] == HUGE_VAL) {
+            PairColumn &at = state[j];
+            if (at.distance == HUGE_VAL) {
                 touched[touchedCount++] = j;
-            } else if (scanned[j] != 0 || !(dn < lessBy(distance(j), tolerance))) {
+            } else if (at.scanned != 0 || !(dn < lessBy(distance(at), tolerance))) {
                 return false;
             }
-            d[j] = dn.real;
-            dl[j] = dn.level;
-            pred[j] = i;
+            at.distance = dn.real;
+            at.distanceLevel = dn.level;
+            at.predecessor = i;
             predCost[j] = c;
             heap.push(dn, j);
             return true;
@@ -687,16 +665,16 @@ void solveSparse(AssignResult *r, const SparseRows &rows, const Tolerances &amou
         int32_t end = 0;
         Lex min{0, 0.0};
         while (end == 0 && heap.size > 0) {
-            Lex key{0, 0.0};
-            int32_t j1 = 0;
-            heap.pop(&key, &j1);
-            if (scanned[j1] != 0 || !(key == distance(j1))) continue;
+            const HeapEntry top = heap.pop();
+            const int32_t j1 = top.column;
+            const Lex key = keyOf(top);
+            if (state[j1].scanned != 0 || !(key == distance(state[j1]))) continue;
             min = key;
             if (colAssign[j1] == 0) {
                 end = j1;
                 break;
             }
-            scanned[j1] = 1;
+            state[j1].scanned = 1;
             const int32_t i = colAssign[j1];
             const Lex h = costOfColumn(j1, rowCost[i]) - rows.price(j1) - min;
             const int32_t ownI = rows.ownColumn(i);
@@ -716,18 +694,19 @@ void solveSparse(AssignResult *r, const SparseRows &rows, const Tolerances &amou
         }
         for (int32_t q = 0; q < touchedCount; ++q) {
             const int32_t j = touched[q];
-            if (scanned[j] != 0) {
-                v[j] += d[j] - min.real;
-                vl[j] += dl[j] - min.level;
+            PairColumn &at = state[j];
+            if (at.scanned != 0) {
+                at.price += at.distance - min.real;
+                at.priceLevel += at.distanceLevel - min.level;
             }
-            scanned[j] = 0;
-            d[j] = HUGE_VAL;
+            at.scanned = 0;
+            at.distance = HUGE_VAL;
         }
         if (end != 0) {
             int32_t j = end;
             int32_t i = 0;
             do {
-                i = pred[j];
+                i = state[j].predecessor;
                 colAssign[j] = i;
                 rowCost[i] = predCost[j];
                 const int32_t previous = rowAssign[i];
@@ -742,44 +721,42 @@ void solveSparse(AssignResult *r, const SparseRows &rows, const Tolerances &amou
 
 // ---- input checks and the graph's pairs ------------------------------------------------
 
-struct MatrixScan {
-    bool refused = false;
-    bool anyMissing = false;
-    int64_t realPairs = 0;
-    double sum = 0.0;
-    double smallest = HUGE_VAL, largest = -HUGE_VAL;  // of the real costs
-};
+}  // namespace
 
 // Reads every entry once: infinite marks, values that are not numbers and
 // magnitudes above the limit are refused; other missing values are absent
 // pairs.
-MatrixScan scanMatrix(const AssignResult *r) {
-    MatrixScan s;
-    for (int32_t i = 0; i < r->inputRows; ++i) {
-        const double *row = r->matrix[i];
-        for (int32_t j = 0; j < r->inputColumns; ++j) {
+AssignMatrixScan GraphAssign_ScanMatrix(const AssignResult *r) noexcept {
+    // The sums run in locals: the answer may be stored into *r, so stores to
+    // it would make every entry reload the bounds and the running counts.
+    const int32_t rows = r->inputRows;
+    const int32_t columns = r->inputColumns;
+    const double *const *matrix = r->matrix;
+    bool anyMissing = false;
+    int64_t realPairs = 0;
+    double sum = 0.0, smallest = HUGE_VAL, largest = -HUGE_VAL;
+    for (int32_t i = 0; i < rows; ++i) {
+        const double *row = matrix[i];
+        for (int32_t j = 0; j < columns; ++j) {
             const double c = row[j];
             if (IsMissing(c)) {
-                if (isInfiniteMark(c)) {
-                    s.refused = true;
-                    return s;
-                }
-                s.anyMissing = true;
+                if (isInfiniteMark(c)) return {true, anyMissing, realPairs, sum, smallest, largest};
+                anyMissing = true;
                 continue;
             }
             const double a = std::fabs(c);
-            if (!(a <= kAssignLimit)) {  // NaN included
-                s.refused = true;
-                return s;
-            }
-            s.sum += a;
-            s.smallest = std::min(s.smallest, c);
-            s.largest = std::max(s.largest, c);
-            ++s.realPairs;
+            if (!(a <= kAssignLimit))  // NaN included
+                return {true, anyMissing, realPairs, sum, smallest, largest};
+            sum += a;
+            smallest = std::min(smallest, c);
+            largest = std::max(largest, c);
+            ++realPairs;
         }
     }
-    return s;
+    return {false, anyMissing, realPairs, sum, smallest, largest};
 }
+
+namespace {
 
 // The core row of a link in the orientation the method works in, and the
 // link's ends in that orientation (the reversed graph when transposed).
@@ -965,8 +942,7 @@ template <typename PairOf>
 void solvePairs(AssignResult *r, const Tolerances &amounts, const Environment *env,
                 int32_t logLevel, PairOf pairOf) {
     r->status = ZT_ASSIGNMENT_STATUS_OPTIMAL;
-    SparseRows rows{r->pairStart,   r->pairColumn, r->pairCost,
-                    r->coreColumns, r->prices,     r->priceLevel};
+    SparseRows rows{r->pairStart, r->pairColumn, r->pairCost, r->coreColumns, r->pairColumns};
     solveSparse(r, rows, amounts, env, logLevel);
     const double *rowCost = r->rowCost;
     const int32_t nc = r->coreColumns;
@@ -993,7 +969,7 @@ uint32_t GraphAssign_Core(AssignResult *r, const AssignOptions *options) noexcep
 
     if (r->graph == nullptr) {
         // ---- matrix solve
-        const MatrixScan scan = scanMatrix(r);
+        const AssignMatrixScan &scan = r->matrixScan;
         if (scan.refused) {
             report<0x82fff0fdu>(env, ZT_SEV_ERROR, kAssignLimit);
             r->status = ZT_ASSIGNMENT_STATUS_BAD_VALUE;
