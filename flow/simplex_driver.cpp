@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "flow/carried_sum.h"
 #include "flow/lp.h"
 #include "flow/mcf.h"
 #include "flow/simplex_run.h"
@@ -80,9 +81,6 @@ SimplexRunner::Outcome SimplexRunner::pivot(bool mainLoop, uint32_t *status) {
 
 namespace {
 
-// Whole numbers up to this magnitude, and their sums and differences
-// within it, are exact in a double.
-constexpr double kMcfExactWhole = 9007199254740992.0;  // 2^53
 // Refreshed potentials that priced an arc out although their reduced costs
 // are not exact: after this many the run stops rather than pivot on
 // rounding for ever.
