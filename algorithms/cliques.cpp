@@ -22,6 +22,7 @@
 
 #include "base/report.h"
 #include "base/trace.h"
+#include "frame/instance.h"
 #include "frame/kind_table.h"
 #include "frame/options_object.h"
 #include "frame/run_timer.h"
@@ -135,8 +136,7 @@ struct Search {
     }
     void interruptCheck() {
         if (interruptTicks++ % kCheckEvery != 0) return;
-        if (env->interruptFn != nullptr && env->interruptArg != nullptr &&
-            env->interruptFn(env->interruptArg) != 0)
+        if (interruptAsked(env))
             stop = result->count > 0 ? ZT_CLIQUES_STATUS_STOPPED_FOUND
                                      : ZT_CLIQUES_STATUS_STOPPED_NONE;
     }

@@ -9,6 +9,7 @@
 #include "flow/lp.h"
 #include "flow/mcf.h"
 #include "flow/simplex_run.h"
+#include "frame/instance.h"
 #include "graph/graph_mem.h"
 
 namespace zt {
@@ -226,13 +227,6 @@ uint32_t Mcf_ConstructBasisStep(MCF *r, McfOptions *o) noexcept {
 // ---- the run -----------------------------------------------------------------
 
 namespace {
-
-// Whether the host's interrupt check asks the run to stop; it is called
-// only when both its function and its argument are set.
-bool interruptAsked(const Environment *env) {
-    return env != nullptr && env->interruptFn != nullptr && env->interruptArg != nullptr &&
-           env->interruptFn(env->interruptArg) != 0;
-}
 
 // Arcs the pricing may scan between two readings of the clock and the
 // interrupt check besides those every 10000 pivots: pivots whose block

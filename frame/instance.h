@@ -21,6 +21,14 @@ inline Environment *environmentOf(const Instance *instance) noexcept {
     return instance != nullptr && instance->priv != nullptr ? instance->priv->env : nullptr;
 }
 
+// Whether the host's interrupt check asks the running solve to stop: it is
+// called with its argument alone, and only when both its function and its
+// argument are set.
+inline bool interruptAsked(const Environment *env) noexcept {
+    return env != nullptr && env->interruptFn != nullptr && env->interruptArg != nullptr &&
+           env->interruptFn(env->interruptArg) != 0;
+}
+
 // The settings an extension and an instance take alike, stored in the
 // Environment of owner (an Extension or an Instance); ZT_E_INVALID when it
 // has none.
