@@ -41,4 +41,12 @@ inline void SortByWeight(Record *items, uint64_t count) {
     quicksort::quickSort(WeightItems<Record>{items}, static_cast<int64_t>(count));
 }
 
+// The same sort, told its work as it goes (quick_sort.h); false when the
+// stop ended it unsorted.
+template <typename Record, typename Stop>
+inline bool SortByWeightUntil(Record *items, uint64_t count, Stop &stop) {
+    if (items == nullptr || count < 2) return true;
+    return quicksort::quickSortUntil(WeightItems<Record>{items}, static_cast<int64_t>(count), stop);
+}
+
 }  // namespace zt

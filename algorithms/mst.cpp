@@ -7,9 +7,11 @@
 #include "algorithms/link_sort.h"
 #include "base/report.h"
 #include "base/trace.h"
+#include "frame/instance.h"
 #include "frame/kind_table.h"
 #include "frame/options_object.h"
 #include "frame/run_timer.h"
+#include "frame/stop_poll.h"
 #include "graph/containers.h"
 #include "graph/graph.h"
 #include "graph/graph_mem.h"
@@ -26,6 +28,25 @@ namespace {
 
 // The interrupt check is polled before the links at these sorted positions.
 constexpr uint64_t kInterruptEvery = 200000;
+// The phases before the run and after it (the graph's reading, the sort,
+// the handles) read it once per this many units of their own work (links
+// read, items of the ranges sorted): some milliseconds apart.
+constexpr uint64_t kPhaseEvery = uint64_t{1} << 19;
+
+// The interrupt check by the options' rule: the function alone, or the
+// function and its argument both set.
+struct InterruptReading {
+    const Environment *env;
+    bool needsArgument;
+    bool operator()() const {
+        return needsArgument ? interruptAsked(env) : interruptAskedAnyArgument(env);
+    }
+};
+using Poll = StopPoll<InterruptReading>;
+
+Poll pollFor(const MstOptions *options) {
+    return Poll(kPhaseEvery, InterruptReading{options->env, options->interruptNeedsArgument != 0});
+}
 
 // Positions between the prefetch of what a sorted link (or a tree link)
 // reads and its turn; the union-find entries of a link's ends are fetched
@@ -75,7 +96,7 @@ bool endsSound(const NetArrays *na) {
 // One walk over the links in creation order meets the accepted positions in
 // ascending order; a bitmap of them with a running count per word gives each
 // position its rank among them, so no sort is needed.
-uint32_t buildHandles(MstResult *r, Graph *graph, uint64_t m) {
+uint32_t buildHandles(MstResult *r, Graph *graph, uint64_t m, Poll &poll) {
     Environment *env = r->env;
     const int32_t count = r->treeCount;
     r->handles = allocArray<GraphLink *>(env, static_cast<uint64_t>(count), true);
@@ -117,9 +138,11 @@ uint32_t buildHandles(MstResult *r, Graph *graph, uint64_t m) {
     uint64_t position = 0;
     GraphLinkIter it;
     for (bool more = GraphLinkIter_First(graph, &it); more && found < count && position < m;
-         more = GraphLinkIter_Next(graph, &it), ++position)
+         more = GraphLinkIter_Next(graph, &it), ++position) {
+        if (poll.due()) return release(ZT_OK);
         if ((accepted[position / 64] >> (position % 64)) & 1u)
             byPosition[found++] = GraphLinkIter_Link(&it);
+    }
     if (found != count) return release(ZT_E_INVALID);
     for (int32_t i = 0; i < count; ++i) {
         const uint64_t e = static_cast<uint64_t>(r->treeIndices[i]);
@@ -178,7 +201,7 @@ bool reserveLinks(GraphInput &in, uint64_t count) {
 // that holds more links than the graph's count grows the arrays; an end
 // beyond the node count raises it.
 uint32_t readGraph(const Graph *graph, bool weighted, GraphInput &in, RunInput &run,
-                   int32_t &verdict) {
+                   int32_t &verdict, Poll &poll) {
     verdict = 0;
     int32_t n = std::max(Graph_NodeCount(graph), 0);
     uint64_t m = 0;
@@ -186,6 +209,7 @@ uint32_t readGraph(const Graph *graph, bool weighted, GraphInput &in, RunInput &
         return ZT_E_NOMEM;
     GraphLinkIter it;
     for (bool more = GraphLinkIter_First(graph, &it); more; more = GraphLinkIter_Next(graph, &it)) {
+        if (poll.due()) return ZT_OK;
         const GraphLink *link = GraphLinkIter_Link(&it);
         int32_t t = -1, h = -1;
         if (GraphLink_EndIds(link, &t, &h) != ZT_OK || t < 0 || h < 0) return ZT_E_INVALID;
@@ -205,10 +229,28 @@ uint32_t readGraph(const Graph *graph, bool weighted, GraphInput &in, RunInput &
     return ZT_OK;
 }
 
+// A solve the interrupt check stopped: status 7, and of the tree only the
+// indices accepted so far, their count and their total weight stay; the
+// ends and weights read 0 again, no solution is ready and no handle is kept.
+void markInterrupted(MstResult *r) {
+    r->status = ZT_MST_STATUS_INTERRUPTED;
+    report<0x82fff0dau>(r->env, ZT_SEV_WARNING);
+    const size_t filled = static_cast<size_t>(r->treeCount);
+    if (filled > 0) {
+        std::memset(r->treeTails, 0, filled * sizeof(int32_t));
+        std::memset(r->treeHeads, 0, filled * sizeof(int32_t));
+        std::memset(r->treeWeights, 0, filled * sizeof(double));
+    }
+    r->solutionReady = 0;
+    r->objective = -kMstLimit;
+    poolFree(r->env, r->handles);
+    r->handles = nullptr;
+}
+
 // The Kruskal run over the sorted links; answers the call status.  The tree
 // arrays are filled as links are accepted; an interrupted run clears the
 // ends and weights again, keeping only the indices.
-uint32_t kruskal(MstResult *r, const RunInput &in, const MstOptions *options) {
+uint32_t kruskal(MstResult *r, const RunInput &in, const MstOptions *options, Poll &poll) {
     const int32_t degree2Limit = options->degree2Limit;
     Environment *env = r->env;
     const int32_t n = in.n;
@@ -233,11 +275,7 @@ uint32_t kruskal(MstResult *r, const RunInput &in, const MstOptions *options) {
     int32_t count = 0;
     double total = 0.0;
     for (uint64_t k = 0; k < m && count < wanted; ++k) {
-        if (k % kInterruptEvery == 0 && env->interruptFn != nullptr &&
-            (options->interruptNeedsArgument == 0 || env->interruptArg != nullptr) &&
-            env->interruptFn(env->interruptArg) != 0) {
-            r->status = ZT_MST_STATUS_INTERRUPTED;
-            report<0x82fff0dau>(env, ZT_SEV_WARNING);
+        if (k % kInterruptEvery == 0 && poll.now()) {
             interrupted = true;
             break;
         }
@@ -276,10 +314,7 @@ uint32_t kruskal(MstResult *r, const RunInput &in, const MstOptions *options) {
     poolFree(env, parent);
     poolFree(env, degree);
     if (interrupted) {
-        const size_t filled = static_cast<size_t>(count);
-        std::memset(r->treeTails, 0, filled * sizeof(int32_t));
-        std::memset(r->treeHeads, 0, filled * sizeof(int32_t));
-        std::memset(r->treeWeights, 0, filled * sizeof(double));
+        markInterrupted(r);
         return ZT_OK;
     }
     r->status = ZT_MST_STATUS_SOLVED;
@@ -365,6 +400,7 @@ MstResult *GraphMst_Solve(Graph *graph, NetArrays *network, MstOptions *options,
         return nullptr;
     }
     const int32_t logLevel = options->logLevel;
+    Poll poll = pollFor(options);
     uint32_t st = ZT_OK;
     RunTimer *timer = RunTimer_Create(env, &st);
     if (timer == nullptr) {
@@ -401,7 +437,7 @@ MstResult *GraphMst_Solve(Graph *graph, NetArrays *network, MstOptions *options,
             // The graph's spec says whether its links carry weights.
             specCopy = GraphSpec_Copy(graph->spec, &st);
             if (specCopy == nullptr || st != ZT_OK) return fail(st != ZT_OK ? st : ZT_E_INVALID);
-            st = readGraph(graph, specCopy->linkWeight != 0, read, run, verdict);
+            st = readGraph(graph, specCopy->linkWeight != 0, read, run, verdict, poll);
             if (st != ZT_OK) return fail(st);
         }
     } else if (network->direction != ZT_UNDIRECTED) {
@@ -439,7 +475,12 @@ MstResult *GraphMst_Solve(Graph *graph, NetArrays *network, MstOptions *options,
         r->network = graph != nullptr ? nullptr : network;
         r->inputLinks = graph != nullptr ? Graph_LinkCount(graph) : static_cast<int64_t>(m);
 
-        if (verdict == ztg::kValueOutOfRange) {
+        if (poll.stopped()) {
+            // Stopped while the graph was read: as a run stopped before its
+            // first link.
+            r->totalWeight = 0.0;
+            markInterrupted(r);
+        } else if (verdict == ztg::kValueOutOfRange) {
             report<0x82fff0fau>(env, ZT_SEV_ERROR, kMstLimit);
             r->status = ZT_MST_STATUS_TOO_LARGE;
         } else if (verdict == ztg::kValueMissing) {
@@ -459,11 +500,17 @@ MstResult *GraphMst_Solve(Graph *graph, NetArrays *network, MstOptions *options,
                 run.sorted = sorted;
             }
             // The order of Sort_Items with GraphMst_CompareWeights, comparisons inlined.
-            SortByWeight(run.sorted, m);
-
-            callStatus = kruskal(r, run, options);
-            if (callStatus == ZT_OK && graph != nullptr && r->status != ZT_MST_STATUS_INTERRUPTED)
-                callStatus = buildHandles(r, graph, m);
+            if (!SortByWeightUntil(run.sorted, m, poll)) {
+                r->totalWeight = 0.0;
+                markInterrupted(r);
+            } else {
+                callStatus = kruskal(r, run, options, poll);
+                if (callStatus == ZT_OK && graph != nullptr &&
+                    r->status != ZT_MST_STATUS_INTERRUPTED) {
+                    callStatus = buildHandles(r, graph, m, poll);
+                    if (callStatus == ZT_OK && poll.stopped()) markInterrupted(r);
+                }
+            }
         }
     }
 

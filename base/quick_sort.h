@@ -14,9 +14,16 @@
 //   void exchange(int64_t i, int64_t j) const;
 // it is held by value, so that the compiler sees its members as locals in
 // the loops.
+//
+// A sort that must stop on request takes a Stop with
+//   bool due(uint64_t work);  // true: leave the sort unfinished
+// which it is told the items of every range before it works on them; a
+// sort without one (NoStop) runs exactly as it would with a stop that
+// never answers true.
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 namespace zt::quicksort {
 
@@ -39,16 +46,22 @@ struct Range {
     Mode mode;
 };
 
-template <typename Items>
+struct NoStop {};
+
+template <typename Items, typename Stop = NoStop>
 class QuickSort {
 public:
-    explicit QuickSort(const Items &items) : items_(items) {}
+    explicit QuickSort(const Items &items, Stop *stop = nullptr) : items_(items), stop_(stop) {}
 
-    void run(int64_t count) {
+    // False when the stop left the items unsorted.
+    bool run(int64_t count) {
         Range stack[kStackDepth];
         int64_t top = 0;
         Range current{0, count, Mode::First};
         for (;;) {
+            if constexpr (!std::is_same_v<Stop, NoStop>) {
+                if (stop_->due(static_cast<uint64_t>(current.count))) return false;
+            }
             bool partitionIt = false;
             if (current.count < kShortRange) {
                 insertion(current, kShortBudget);  // at most 21 exchanges: never runs out
@@ -75,6 +88,7 @@ public:
             if (top == 0) break;
             current = stack[--top];
         }
+        return true;
     }
 
 private:
@@ -156,12 +170,20 @@ private:
     }
 
     const Items items_;
+    Stop *stop_;
 };
 
 // Sorts count items (count may be below 2).
 template <typename Items>
 inline void quickSort(const Items &items, int64_t count) {
     QuickSort<Items>(items).run(count);
+}
+
+// The same sort, told the work of every range; false when stop ended it
+// with the items in some order of its own.
+template <typename Items, typename Stop>
+inline bool quickSortUntil(const Items &items, int64_t count, Stop &stop) {
+    return QuickSort<Items, Stop>(items, &stop).run(count);
 }
 
 }  // namespace zt::quicksort

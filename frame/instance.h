@@ -29,6 +29,13 @@ inline bool interruptAsked(const Environment *env) noexcept {
            env->interruptFn(env->interruptArg) != 0;
 }
 
+// The same question for the kinds that call the check whenever its function
+// is set, with whatever argument it has (null included).
+inline bool interruptAskedAnyArgument(const Environment *env) noexcept {
+    return env != nullptr && env->interruptFn != nullptr &&
+           env->interruptFn(env->interruptArg) != 0;
+}
+
 // The settings an extension and an instance take alike, stored in the
 // Environment of owner (an Extension or an Instance); ZT_E_INVALID when it
 // has none.

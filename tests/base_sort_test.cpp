@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "base/quick_sort.h"
 #include "base/sort.h"
 #include "base/toolkit.h"
 #include "host/zt_standin.h"
@@ -321,6 +322,43 @@ TEST(BaseSort, ExactPermutationTiesIncluded) {
             ASSERT_EQ(payload, want);
         }
     }
+}
+
+// The engine told its work: a stop that never answers leaves the order of
+// the plain sort; one that answers once the work passes the item count
+// leaves after the first partitions, with the items unsorted.
+TEST(BaseSort, StopIsToldTheWorkAndEndsTheSort) {
+    struct Ints {
+        int32_t *v;
+        int32_t compare(int64_t i, int64_t j) const { return v[i] < v[j] ? -1 : v[i] > v[j]; }
+        void exchange(int64_t i, int64_t j) const { std::swap(v[i], v[j]); }
+    };
+    struct Stop {
+        uint64_t work = 0;
+        uint64_t answerFrom = UINT64_MAX;
+        bool due(uint64_t units) {
+            work += units;
+            return work >= answerFrom;
+        }
+    };
+    std::mt19937 rng(77);
+    const std::size_t n = 100000;
+    std::vector<int32_t> keys(n);
+    for (int32_t &k : keys) k = static_cast<int32_t>(rng() % 1000);
+
+    std::vector<int32_t> plain = keys, told = keys, stopped = keys;
+    zt::quicksort::quickSort(Ints{plain.data()}, static_cast<int64_t>(n));
+    Stop never;
+    EXPECT_TRUE(zt::quicksort::quickSortUntil(Ints{told.data()}, static_cast<int64_t>(n), never));
+    EXPECT_EQ(told, plain);
+    EXPECT_GE(never.work, 5 * n);  // every level of ranges is told
+
+    Stop early;
+    early.answerFrom = 2 * n;
+    EXPECT_FALSE(
+        zt::quicksort::quickSortUntil(Ints{stopped.data()}, static_cast<int64_t>(n), early));
+    EXPECT_LT(early.work, 3 * n);
+    EXPECT_FALSE(std::is_sorted(stopped.begin(), stopped.end()));
 }
 
 uint32_t nextOf(uint64_t x) {

@@ -348,6 +348,45 @@ TEST_F(MstTest, InterruptStopsTheRun) {
     EXPECT_DOUBLE_EQ(doubleResult(j, 902), 200000.0 * 200001.0 / 2.0);
 }
 
+// Many links, the lightest of them a path through every node: the
+// tree is complete long before the run's second poll, so every reading past
+// the first comes from the reading of the graph or the sort, and a stop
+// there ends the solve before any link is taken.
+TEST_F(MstTest, InterruptReachesTheReadingAndTheSort) {
+    const int32_t n = 100000;
+    std::vector<Link> links = algotest::randomLinks(11, n, 600000, 1, 1000000);
+    for (int32_t v = 1; v < n; ++v) links.push_back(Link{v - 1, v, 0.0, 0.0});
+    GraphOptions o;
+    o.weights = true;
+    for (const bool onGraph : {false, true}) {
+        SCOPED_TRACE(onGraph ? "graph" : "arrays");
+        Graph *g = onGraph ? make(o, n, links) : nullptr;
+        NetArrays *na = onGraph ? nullptr : arrays(n, links);
+        auto solve = [&](Instance *i) { return onGraph ? solveGraph(i, g) : solveArrays(i, na); };
+
+        answerAtCall = 0;
+        interruptCalls = 0;
+        Instance *free = mst();
+        slots().setInterruptCheck(free, nullptr, interruptCheck);
+        ASSERT_EQ(solve(free), 0u);
+        ASSERT_EQ(intResult(free, 700), 3);
+        EXPECT_GE(interruptCalls, 2);
+
+        answerAtCall = 2;
+        interruptCalls = 0;
+        Instance *stopped = mst();
+        slots().setInterruptCheck(stopped, nullptr, interruptCheck);
+        ASSERT_EQ(solve(stopped), 0u);
+        EXPECT_EQ(interruptCalls, 2);
+        EXPECT_EQ(intResult(stopped, 700), 7);
+        EXPECT_EQ(intResult(stopped, 704), 0);
+        EXPECT_TRUE(intArray(stopped, 1100).empty());
+        EXPECT_EQ(doubleResult(stopped, 906), -kLimit);
+        GraphLink *buffer[1] = {};
+        EXPECT_EQ(slots().getLinkHandles(stopped, 1102, 1, buffer), ZT_E_INVALID);
+    }
+}
+
 TEST_F(MstTest, DegreeTwoLimitGivesOnePathOnACompleteGraph) {
     const int32_t n = 9;
     std::vector<Link> links;
