@@ -18,6 +18,7 @@
 #include "frame/kind_table.h"
 #include "frame/options_object.h"
 #include "frame/run_timer.h"
+#include "frame/stop_poll.h"
 #include "graph/graph.h"
 #include "graph/graph_mem.h"
 
@@ -74,6 +75,19 @@ bool stopCheck(const CoreOptions *o, CoreResult *r, RunTimer *timer) {
     }
     return false;
 }
+
+// The stop check, read by the phases without a step of their own (the
+// walks over the links, the groups' sort, the peeling of nodes with many
+// neighbours) once per this many links or entries: some milliseconds apart.
+constexpr uint64_t kPhaseEvery = uint64_t{1} << 19;
+
+struct StopReading {
+    const CoreOptions *o;
+    CoreResult *r;
+    RunTimer *timer;
+    bool operator()() const { return stopCheck(o, r, timer); }
+};
+using Poll = StopPoll<StopReading>;
 
 enum class Pass { In, Out };
 
@@ -134,18 +148,18 @@ enum class Group { ByTail, ByHead, BothEnds };
 // The walk reads the link records in the order the store made them, which
 // is mostly the order they lie in memory: a walk over the adjacency arrays
 // would meet each node's links wherever they were made.  False when a
-// caller's graph holds a null link, which no pass can count or place.
+// caller's graph holds a null link, which no pass can count or place; a
+// stop that the poll reads ends the walk early (the poll then tells).
 template <typename F>
-bool forEachLink(const Graph *graph, F &&f) {
-    bool whole = true;
-    Graph_ForEachLink(graph, [&](const GraphLink *link) {
-        if (link == nullptr) {
-            whole = false;
-            return;
-        }
+bool forEachLink(const Graph *graph, Poll &poll, F &&f) {
+    GraphLinkIter it;
+    for (bool more = GraphLinkIter_First(graph, &it); more; more = GraphLinkIter_Next(graph, &it)) {
+        if (poll.due()) return true;
+        const GraphLink *link = GraphLinkIter_Link(&it);
+        if (link == nullptr) return false;
         f(Graph_NodeIndex(graph, link->tail), Graph_NodeIndex(graph, link->head));
-    });
-    return whole;
+    }
+    return true;
 }
 
 // Where a link goes in the groups of a pass: the node whose group holds it
@@ -187,8 +201,9 @@ constexpr int32_t kGroupsAhead = 16;
 // fill exactly the groups of its nodes.  Without room for the pairs the
 // entries are scattered straight to their groups.  ZT_E_NOMEM, the degrees
 // left at 0, when there is no room for the groups; ZT_E_INVALID for a graph
-// with a null link.
-uint32_t buildGroups(const Graph *graph, int32_t n, Group group, PassWork &w) {
+// with a null link.  A stop read meanwhile answers ZT_OK with the groups
+// unfinished (the poll tells).
+uint32_t buildGroups(const Graph *graph, int32_t n, Group group, PassWork &w, Poll &poll) {
     const int64_t m = Graph_LinkCount(graph);
     const uint64_t entries =
         static_cast<uint64_t>(m > 0 ? m : 1) * (group == Group::BothEnds ? 2 : 1);
@@ -206,7 +221,7 @@ uint32_t buildGroups(const Graph *graph, int32_t n, Group group, PassWork &w) {
     int32_t *preds = w.preds;
     const auto inRange = [n](int32_t v) { return v >= 0 && v < n; };
 
-    const bool whole = forEachLink(graph, [&](int32_t t, int32_t h) {
+    const bool whole = forEachLink(graph, poll, [&](int32_t t, int32_t h) {
         if (group == Group::ByHead && inRange(t)) ++degree[t];
         if (group == Group::ByTail && inRange(h)) ++degree[h];
         if (!inRange(t) || !inRange(h)) return;
@@ -216,6 +231,7 @@ uint32_t buildGroups(const Graph *graph, int32_t n, Group group, PassWork &w) {
         });
     });
     if (!whole) return ZT_E_INVALID;
+    if (poll.stopped()) return ZT_OK;
     int64_t *const counts = sliced ? sliceStart : start;
     const int32_t countCount = sliced ? slices : n;
     for (int32_t k = 0; k < countCount; ++k) counts[k + 1] += counts[k];
@@ -226,17 +242,19 @@ uint32_t buildGroups(const Graph *graph, int32_t n, Group group, PassWork &w) {
     }
     // counts[k] runs through slice (or group) k while it is filled and ends
     // where the next one begins.
-    forEachLink(graph, [&](int32_t t, int32_t h) {
+    forEachLink(graph, poll, [&](int32_t t, int32_t h) {
         if (!inRange(t) || !inRange(h)) return;
         entriesOf(group, t, h, [&](Entry e) {
             if (sliced) pairs[sliceStart[e.key >> kSliceShift]++] = Graph_PackEnds(e.key, e.value);
             else preds[start[e.key]++] = e.value;
         });
     });
+    if (poll.stopped()) return ZT_OK;
     if (sliced) {
         int64_t begin = 0;
         for (int32_t k = 0; k < slices; ++k) {
             const int64_t end = sliceStart[k];
+            if (poll.due(static_cast<uint64_t>(end - begin) + 1)) return ZT_OK;
             const int32_t first = k << kSliceShift;
             const int32_t last = std::min(n, first + (int32_t{1} << kSliceShift));
             for (int64_t i = begin; i < end; ++i) ++start[(pairs[i] >> 32) + 1];
@@ -261,21 +279,24 @@ uint32_t buildGroups(const Graph *graph, int32_t n, Group group, PassWork &w) {
 // starts are requested first and their groups once the starts are in, and
 // both loads overlap the removals before them.  A node that the removals
 // move there meanwhile costs only a wasted request.
+// Besides the check every kCheckEvery nodes, the neighbours visited count
+// as work for the poll, so that nodes of huge degree do not hold it off.
 template <typename Neighbours>
-bool peel(int32_t n, PassWork &w, const CoreOptions *o, CoreResult *r, RunTimer *timer,
-          Neighbours &&neighbours) {
+bool peel(int32_t n, PassWork &w, Poll &poll, Neighbours &&neighbours) {
     int32_t *degree = w.degree, *position = w.position, *sorted = w.sorted, *bucket = w.bucket;
     const int64_t *start = w.predStart;
     const int32_t *groups = w.preds;
     for (int32_t i = 0; i < n; ++i) {
-        if (i % kCheckEvery == 0 && stopCheck(o, r, timer)) return false;
+        if (i % kCheckEvery == 0 && poll.now()) return false;
         if (groups != nullptr) {
             if (i + kStartsAhead < n) __builtin_prefetch(start + sorted[i + kStartsAhead]);
             if (i + kGroupsAhead < n) __builtin_prefetch(groups + start[sorted[i + kGroupsAhead]]);
         }
         const int32_t v = sorted[i];
         const int32_t dv = degree[v];
+        uint64_t visited = 1;
         neighbours(v, [&](int32_t u) {
+            ++visited;
             const int32_t du = degree[u];
             if (du <= dv) return;
             const int32_t pu = position[u];
@@ -290,6 +311,7 @@ bool peel(int32_t n, PassWork &w, const CoreOptions *o, CoreResult *r, RunTimer 
             ++bucket[du];
             degree[u] = du - 1;
         });
+        if (poll.due(visited)) return false;
     }
     return true;
 }
@@ -301,6 +323,7 @@ uint32_t runPass(Graph *graph, CoreOptions *o, CoreResult *r, RunTimer *timer, P
     const uint64_t slots = static_cast<uint64_t>(n > 0 ? n : 1);
     const bool undirected = Graph_Direction(graph) == ZT_UNDIRECTED;
     PassWork w{env};
+    Poll poll(kPhaseEvery, StopReading{o, r, timer});
     w.degree = workArray<int32_t>(env, slots, true);
     w.position = workArray<int32_t>(env, slots, true);
     w.sorted = workArray<int32_t>(env, slots, true);
@@ -311,8 +334,9 @@ uint32_t runPass(Graph *graph, CoreOptions *o, CoreResult *r, RunTimer *timer, P
         undirected ? Group::BothEnds : (pass == Pass::Out ? Group::ByHead : Group::ByTail);
     // The directed degrees come with the neighbour groups; without room for
     // the groups, from a walk over the links.
-    const uint32_t built = buildGroups(graph, n, group, w);
+    const uint32_t built = buildGroups(graph, n, group, w, poll);
     if (built == ZT_E_INVALID) return built;
+    if (poll.stopped()) return ZT_OK;
     const bool grouped = built == ZT_OK;
     if (!grouped) {
         // Predecessors come only from the groups; the other passes can walk
@@ -325,22 +349,24 @@ uint32_t runPass(Graph *graph, CoreOptions *o, CoreResult *r, RunTimer *timer, P
     }
     if (undirected) {
         for (int32_t v = 0; v < n; ++v) {
+            if (poll.due()) return ZT_OK;
             const GraphNode *node = Graph_GetNode(graph, v);
             degree[v] = node != nullptr ? GraphNode_Entries(node) : 0;
             if (degree[v] < 0) return ZT_E_INVALID;
         }
     } else if (!grouped) {
-        const bool whole = forEachLink(graph, [&](int32_t t, int32_t h) {
+        const bool whole = forEachLink(graph, poll, [&](int32_t t, int32_t h) {
             const int32_t end = pass == Pass::Out ? t : h;
             if (end >= 0 && end < n) ++degree[end];
         });
         if (!whole) return ZT_E_INVALID;
+        if (poll.stopped()) return ZT_OK;
     }
     int32_t maxDegree = 0;
     for (int32_t v = 0; v < n; ++v)
         if (degree[v] > maxDegree) maxDegree = degree[v];
 
-    if (stopCheck(o, r, timer)) return ZT_OK;
+    if (poll.now()) return ZT_OK;
 
     w.bucket = allocArray<int32_t>(env, static_cast<uint64_t>(maxDegree) + 1, true);
     if (w.bucket == nullptr) return noMemory(env);
@@ -364,11 +390,11 @@ uint32_t runPass(Graph *graph, CoreOptions *o, CoreResult *r, RunTimer *timer, P
     if (w.preds != nullptr) {
         const int64_t *start = w.predStart;
         const int32_t *preds = w.preds;
-        normal = peel(n, w, o, r, timer, [&](int32_t v, auto &&f) {
+        normal = peel(n, w, poll, [&](int32_t v, auto &&f) {
             for (int64_t k = start[v]; k < start[v + 1]; ++k) f(preds[k]);
         });
     } else {
-        normal = peel(n, w, o, r, timer, [&](int32_t v, auto &&f) {
+        normal = peel(n, w, poll, [&](int32_t v, auto &&f) {
             const GraphNode *node = Graph_GetNode(graph, v);
             const int32_t count = GraphNode_Entries(node);
             faulty = faulty || count < 0;

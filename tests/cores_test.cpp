@@ -245,6 +245,39 @@ TEST_F(CoreTest, TimeLimitAndInterrupt) {
     EXPECT_TRUE(absent(kOut));
 }
 
+int32_t stopCalls = 0;
+int32_t stopAtCall = 0;  // the check answers 1 from this call on; 0 never
+int32_t stopFromCall(void *) { return ++stopCalls >= stopAtCall && stopAtCall > 0 ? 1 : 0; }
+
+// Fewer nodes than one step of the peeling's own cadence: that cadence
+// reads the check twice (before the pass and at its first node), so every
+// further reading comes from the walks that build the neighbour groups or
+// from the peeling's count of neighbours, and a stop at the first reading
+// leaves no core numbers.
+TEST_F(CoreTest, InterruptReachesTheSetUpOfAPass) {
+    for (const int32_t direction : {ZT_UNDIRECTED, ZT_DIRECTED_AT_TAIL}) {
+        SCOPED_TRACE(direction);
+        Graph *g = graph(50000, solvetest::randomEdges(5, 50000, 600000, false), {direction});
+        setInt(kMode, direction == ZT_UNDIRECTED ? 2 : 1);
+        stopAtCall = 0;
+        stopCalls = 0;
+        ASSERT_EQ(slots().setInterruptCheck(inst, nullptr, stopFromCall), 0u);
+        ASSERT_EQ(solve(g), 0u);
+        ASSERT_EQ(intResult(700), 0);
+        EXPECT_GT(stopCalls, 2);
+
+        stopAtCall = 1;
+        stopCalls = 0;
+        journal->clear();
+        ASSERT_EQ(solve(g), 0u);
+        EXPECT_EQ(stopCalls, 1);
+        EXPECT_EQ(intResult(700), 7);
+        EXPECT_EQ(countMessages(0x82fff0dau), 1);
+        EXPECT_TRUE(absent(kIn));
+        EXPECT_TRUE(absent(kOut));
+    }
+}
+
 TEST_F(CoreTest, AllocationFailuresAnywhere) {
     Graph *g =
         graph(6, {{0, 1}, {1, 2}, {2, 0}, {2, 3}, {3, 4}, {4, 5}, {5, 3}}, {ZT_DIRECTED_AT_TAIL});
