@@ -31,9 +31,11 @@
 #include "base/report.h"
 #include "base/sort.h"
 #include "base/trace.h"
+#include "frame/instance.h"
 #include "frame/kind_table.h"
 #include "frame/options_object.h"
 #include "frame/run_timer.h"
+#include "frame/stop_poll.h"
 #include "graph/graph.h"
 #include "graph/graph_mem.h"
 
@@ -50,6 +52,23 @@ constexpr uint64_t kBitRowBytes = 64ull << 20;
 // What a link takes in the closure graph at the least: its record and its
 // entries in the link array and in its tail's adjacency array.
 constexpr uint64_t kClosureLinkBytes = sizeof(GraphLink) + 2 * sizeof(GraphLink *);
+
+// Besides its reading once per intermediate, the interrupt check is read by
+// the phases around the run (the lists' set-up, the links into the closure
+// graph) and inside an intermediate's tries once per this many links or
+// tries: some milliseconds apart.
+constexpr uint64_t kPhaseEvery = uint64_t{1} << 19;
+
+// The check is called whenever its function is set; a stop is reported once.
+struct InterruptReading {
+    const Environment *env;
+    bool operator()() const {
+        if (!interruptAskedAnyArgument(env)) return false;
+        report<0x82fff0dau>(env, ZT_SEV_WARNING);
+        return true;
+    }
+};
+using Poll = StopPoll<InterruptReading>;
 
 // A growable list of node indices.
 struct NodeList {
@@ -328,8 +347,9 @@ struct Closure {
     // bit rows: every bit of row p that is no link of the caller's (on an
     // undirected graph only the bits from p on, the smaller end first).
     template <typename F>
-    void forEachAddedInRows(F &&f) const {
+    void forEachAddedInRows(Poll &poll, F &&f) const {
         for (int32_t p = 0; p < n; ++p) {
+            if (poll.due(words)) return;
             const uint64_t *rp = rowOf(p);
             const GraphNode *node = Graph_GetNode(graph, p);
             int32_t i = 0;
@@ -372,30 +392,36 @@ struct Closure {
     }
 
     // Adds the links found to the closure graph, ordered by their ends so
-    // that every one lands at the end of its adjacency arrays.  From the bit
-    // rows they come in batches of consecutive keys: adding a sorted run in
-    // parts leaves the graph adding it whole would.
-    uint32_t materialize(Graph *closure) {
-        if (rows == nullptr) {
-            std::sort(links, links + linkCount);
-            return addInOrder(closure, links, linkCount);
-        }
+    // that every one lands at the end of its adjacency arrays, in batches of
+    // consecutive keys: adding a sorted run in parts leaves the graph adding
+    // it whole would.  A stop that the poll reads between batches leaves the
+    // graph with the batches added so far.
+    uint32_t materialize(Graph *closure, Poll &poll) {
         if (linkCount == 0) return ZT_OK;
         const uint64_t batch = std::min<uint64_t>(
             linkCount, std::max<uint64_t>(uint64_t{1} << 16, 4 * static_cast<uint64_t>(n)));
+        if (rows == nullptr) {
+            std::sort(links, links + linkCount);
+            uint32_t st = ZT_OK;
+            for (uint64_t first = 0; st == ZT_OK && first < linkCount; first += batch) {
+                if (poll.due(batch)) return ZT_OK;
+                st = addInOrder(closure, links + first, std::min(batch, linkCount - first));
+            }
+            return st;
+        }
         uint64_t *ends = allocArray<uint64_t>(env, batch, false);
         if (ends == nullptr) return ZT_E_NOMEM;
         uint64_t held = 0;
         uint32_t st = ZT_OK;
-        forEachAddedInRows([&](uint64_t key) {
-            if (st != ZT_OK) return;
+        forEachAddedInRows(poll, [&](uint64_t key) {
+            if (st != ZT_OK || poll.stopped()) return;
             ends[held++] = key;
             if (held == batch) {
-                st = addInOrder(closure, ends, held);
+                if (!poll.due(batch)) st = addInOrder(closure, ends, held);
                 held = 0;
             }
         });
-        if (st == ZT_OK && held > 0) st = addInOrder(closure, ends, held);
+        if (st == ZT_OK && held > 0 && !poll.stopped()) st = addInOrder(closure, ends, held);
         poolFree(env, ends);
         return st;
     }
@@ -476,6 +502,7 @@ ClosureResult *GraphClosure_Solve(Graph *graph, ClosureOptions *options,
     DegreeItem *order = nullptr;
     int32_t *inDegrees = nullptr;
     int32_t stop = ZT_CLOSURE_STATUS_DONE;
+    Poll poll(kPhaseEvery, InterruptReading{env});
     Closure c{};
     c.env = env;
     c.graph = graph;
@@ -544,7 +571,7 @@ ClosureResult *GraphClosure_Solve(Graph *graph, ClosureOptions *options,
         }
         if (st == ZT_OK) {
             Graph_ForEachLink(graph, [&](const GraphLink *link) {
-                if (st != ZT_OK) return;
+                if (st != ZT_OK || poll.due()) return;
                 const int32_t t = link->tail->index, h = link->head->index;
                 st = c.append(c.preds, h, t);
                 if (st == ZT_OK && c.undirected) st = c.append(c.preds, t, h);
@@ -554,8 +581,9 @@ ClosureResult *GraphClosure_Solve(Graph *graph, ClosureOptions *options,
         // The entries the run follows, counted once; a node the table does
         // not hold, an entry without a link or with an end outside the graph
         // refuses the store.
-        for (int32_t i = 0; st == ZT_OK && i < n; ++i) {
+        for (int32_t i = 0; st == ZT_OK && !poll.stopped() && i < n; ++i) {
             const GraphNode *node = Graph_GetNode(graph, i);
+            if (poll.due(static_cast<uint64_t>(node != nullptr ? node->degree : 0) + 1)) break;
             if (node == nullptr) {
                 st = ZT_E_INVALID;
                 break;
@@ -575,11 +603,7 @@ ClosureResult *GraphClosure_Solve(Graph *graph, ClosureOptions *options,
         inDegrees = nullptr;
 
         for (int32_t k = 0; st == ZT_OK && stop == ZT_CLOSURE_STATUS_DONE && k < n; ++k) {
-            if (env->interruptFn != nullptr && env->interruptFn(env->interruptArg) != 0) {
-                stop = ZT_CLOSURE_STATUS_INTERRUPTED;
-                report<0x82fff0dau>(env, ZT_SEV_WARNING);
-                break;
-            }
+            if (poll.now()) break;
             const int32_t u = order[k].index;
             // The lists of u and its successors cannot change while u is the
             // intermediate: every pair through u that would touch them exists.
@@ -591,6 +615,9 @@ ClosureResult *GraphClosure_Solve(Graph *graph, ClosureOptions *options,
             bool listed = false;
             const NodeList &preds = c.preds[u];
             for (int32_t i = 0; i < preds.size && st == ZT_OK; ++i) {
+                // An intermediate with many predecessors and successors is
+                // long work of its own.
+                if (poll.due(static_cast<uint64_t>(tries))) break;
                 const int32_t p = preds.items[i];
                 // Past the size of bit rows from the start, the run takes
                 // them once the closure found is large enough to pay for
@@ -610,9 +637,12 @@ ClosureResult *GraphClosure_Solve(Graph *graph, ClosureOptions *options,
                 if (stop != ZT_CLOSURE_STATUS_DONE) break;
             }
             c.close(u);
+            if (poll.stopped()) break;
         }
-        // Stopped or not, the links found so far go into the closure graph.
-        if (st == ZT_OK) st = c.materialize(result->closure);
+        // Stopped or not, the links found so far go into the closure graph,
+        // until a stop is read there too.
+        if (st == ZT_OK) st = c.materialize(result->closure, poll);
+        if (st == ZT_OK && poll.stopped()) stop = ZT_CLOSURE_STATUS_INTERRUPTED;
     }
     if (st == ZT_OK && result != nullptr) result->status = stop;
 

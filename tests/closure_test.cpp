@@ -320,6 +320,39 @@ TEST_F(ClosureTest, InterruptBeforeAnyLink) {
     EXPECT_EQ(severityOf(0x82fff0dau), ZT_SEV_WARNING);
 }
 
+int32_t stopCalls = 0;
+int32_t stopAtCall = 0;  // the check answers 1 from this call on; 0 never
+int32_t stopFromCall(void *) { return ++stopCalls >= stopAtCall && stopAtCall > 0 ? 1 : 0; }
+
+// A chain of n nodes: its closure is every pair down the chain, two million
+// links that the run finds in n readings of the check, one per
+// intermediate.  The closure graph's build reads it too, and a stop at its
+// last reading leaves that graph without the links of the batches after it.
+TEST_F(ClosureTest, InterruptReachesTheBuildOfTheClosureGraph) {
+    const int32_t n = 2000;
+    Edges chain;
+    for (int32_t v = 1; v < n; ++v) chain.emplace_back(v - 1, v);
+    Graph *g = graph(n, chain, {ZT_DIRECTED_AT_TAIL});
+    const size_t closed = static_cast<size_t>(n) * (n - 1) / 2;
+    ASSERT_EQ(slots().setInterruptCheck(inst, nullptr, stopFromCall), 0u);
+    stopAtCall = 0;
+    stopCalls = 0;
+    ASSERT_EQ(solve(g), 0u);
+    ASSERT_EQ(intResult(700), 0);
+    ASSERT_EQ(links().size(), closed);
+    const int32_t calls = stopCalls;
+    EXPECT_GT(calls, n);
+
+    stopAtCall = calls;
+    stopCalls = 0;
+    journal->clear();
+    ASSERT_EQ(solve(g), 0u);
+    EXPECT_EQ(intResult(700), 7);
+    EXPECT_EQ(countMessages(0x82fff0dau), 1);
+    EXPECT_LT(links().size(), closed);
+    EXPECT_GE(links().size(), chain.size());
+}
+
 // A spec that allows parallel links cannot make the closure grow forever:
 // a link is added only when none from p to w exists.
 TEST_F(ClosureTest, ParallelLinksAllowedStillEnds) {
