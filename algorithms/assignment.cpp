@@ -68,6 +68,25 @@ void addTimerSeconds(AssignResult *r, RunTimer *timer) {
 // The working arrays both entries need; workColumns includes the private
 // big-M columns of graph solves.  Column per row starts at -1 so that no
 // read of result 1200 ever hands out raw memory.
+// The arrays of workColumns + 1 entries (any held before are given back).
+bool allocateColumnArrays(AssignResult *r) {
+    const Environment *env = r->env;
+    ztg::poolFree(env, r->columnAssign);
+    ztg::poolFree(env, r->prices);
+    ztg::poolFree(env, r->distances);
+    ztg::poolFree(env, r->predecessors);
+    const uint64_t cols = static_cast<uint64_t>(r->workColumns) + 1;
+    r->columnAssign = ztg::allocArray<int32_t>(env, cols, false);
+    r->prices = ztg::allocArray<double>(env, cols, false);
+    r->distances = ztg::allocArray<double>(env, cols, false);
+    r->predecessors = ztg::allocArray<int32_t>(env, cols, false);
+    if (r->columnAssign == nullptr || r->prices == nullptr || r->distances == nullptr ||
+        r->predecessors == nullptr)
+        return false;
+    std::memset(r->columnAssign, 0, cols * sizeof(int32_t));
+    return true;
+}
+
 bool allocateWorkArrays(AssignResult *r) {
     const Environment *env = r->env;
     const int32_t perRow = r->coreRows > r->coreColumns ? r->coreRows : r->coreColumns;
@@ -75,19 +94,11 @@ bool allocateWorkArrays(AssignResult *r) {
     if (r->columnPerRow == nullptr) return false;
     for (int32_t k = 0; k <= perRow; ++k) r->columnPerRow[k] = -1;
     const uint64_t rows = static_cast<uint64_t>(r->coreRows) + 1;
-    const uint64_t cols = static_cast<uint64_t>(r->workColumns) + 1;
     r->rowAssign = ztg::allocArray<int32_t>(env, rows, false);
     r->freeRows = ztg::allocArray<int32_t>(env, rows, false);
-    r->columnAssign = ztg::allocArray<int32_t>(env, cols, false);
-    r->prices = ztg::allocArray<double>(env, cols, false);
-    r->distances = ztg::allocArray<double>(env, cols, false);
-    r->predecessors = ztg::allocArray<int32_t>(env, cols, false);
-    if (r->rowAssign == nullptr || r->freeRows == nullptr || r->columnAssign == nullptr ||
-        r->prices == nullptr || r->distances == nullptr || r->predecessors == nullptr)
-        return false;
+    if (r->rowAssign == nullptr || r->freeRows == nullptr) return false;
     std::memset(r->rowAssign, 0, rows * sizeof(int32_t));
-    std::memset(r->columnAssign, 0, cols * sizeof(int32_t));
-    return true;
+    return allocateColumnArrays(r);
 }
 
 void reportSummary(const AssignResult *r, const Environment *env, int32_t logLevel,
@@ -364,11 +375,13 @@ AssignResult *GraphAssign_SolveMatrix(int32_t rows, int32_t columns, const doubl
         r->coreRows = r->transposed ? columns : rows;
         r->coreColumns = r->transposed ? rows : columns;
         // A matrix with missing entries is solved on its real pairs, as a
-        // graph is; a full one by whole rows.  The core refuses a matrix the
-        // reading refused, before it needs any array of the method.
-        r->matrixScan = GraphAssign_ScanMatrix(r);
-        const bool gapped = !r->matrixScan.refused && r->matrixScan.anyMissing;
-        r->workColumns = gapped ? r->coreColumns + r->coreRows : r->coreColumns;
+        // graph is; a full one by whole rows.  The arrays of whole rows are
+        // asked for before the entries are read, so that a matrix too large
+        // for them is refused at once, not after a reading of every entry;
+        // the reading then decides, and a gapped matrix trades them for the
+        // pair method's.  The core refuses a matrix the reading refused,
+        // before it needs any array of the method.
+        r->workColumns = r->coreColumns;
         uint32_t st = ZT_OK;
         r->timer = RunTimer_Create(r->env, &st);
         if (r->timer == nullptr) {
@@ -376,22 +389,36 @@ AssignResult *GraphAssign_SolveMatrix(int32_t rows, int32_t columns, const doubl
         } else {
             RunTimer_Start(r->timer);
             if (!allocateWorkArrays(r)) callStatus = ZT_E_NOMEM;
-            if (gapped) {
-                if (callStatus == ZT_OK && !allocatePairArrays(r, r->matrixScan.realPairs, false))
-                    callStatus = ZT_E_NOMEM;
-            } else {
+            if (callStatus == ZT_OK) {
                 r->columnList = ztg::allocArray<int32_t>(
                     r->env, static_cast<uint64_t>(r->coreColumns) + 1, false);
                 if (r->columnList == nullptr) callStatus = ZT_E_NOMEM;
             }
-            if (r->transposed && !gapped) {
+            if (callStatus == ZT_OK && r->transposed) {
                 r->rowBuffer = ztg::allocArray<double>(
                     r->env, static_cast<uint64_t>(r->coreColumns) + 1, false);
                 if (r->rowBuffer == nullptr) callStatus = ZT_E_NOMEM;
             }
+            if (callStatus == ZT_OK) {
+                r->matrixScan = GraphAssign_ScanMatrix(r);
+                if (r->matrixScan.interrupted) {
+                    r->status = ZT_ASSIGNMENT_STATUS_INTERRUPTED;
+                    report<0x82fff0dau>(env, ZT_SEV_WARNING);
+                } else if (!r->matrixScan.refused && r->matrixScan.anyMissing) {
+                    ztg::poolFree(r->env, r->columnList);
+                    ztg::poolFree(r->env, r->rowBuffer);
+                    r->columnList = nullptr;
+                    r->rowBuffer = nullptr;
+                    r->workColumns = r->coreColumns + r->coreRows;
+                    if (!allocateColumnArrays(r) ||
+                        !allocatePairArrays(r, r->matrixScan.realPairs, false))
+                        callStatus = ZT_E_NOMEM;
+                }
+            }
             addTimerSeconds(r, r->timer);
         }
-        if (callStatus == ZT_OK) callStatus = GraphAssign_Core(r, options);
+        if (callStatus == ZT_OK && !r->matrixScan.interrupted)
+            callStatus = GraphAssign_Core(r, options);
         if (callStatus == ZT_E_NOMEM) r->status = static_cast<int32_t>(ZT_E_NOMEM);
     }
     reportSummary(r, env, logLevel, r != nullptr && r->timer != nullptr);

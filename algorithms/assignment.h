@@ -59,6 +59,7 @@ struct PairColumn {
 struct AssignMatrixScan {
     bool refused;
     bool anyMissing;
+    bool interrupted;          // the interrupt check stopped the reading
     int64_t realPairs;         // counted up to a refusal
     double sum;                // of the real costs' magnitudes
     double smallest, largest;  // of the real costs

@@ -45,6 +45,7 @@
 #include "base/report.h"
 #include "base/text.h"
 #include "base/trace.h"
+#include "frame/instance.h"
 #include "frame/run_timer.h"
 #include "graph/graph.h"
 #include "graph/graph_mem.h"
@@ -102,6 +103,14 @@ public:
     void end() {
         if (step_ > 0 && length_ > 0) line(length_);
     }
+    // Work inside a row (the entries of the rows an augmenting path scans):
+    // a path may scan thousands of whole rows, so the check is also read
+    // once per kWorkEvery entries.  Answers false when the run is to stop.
+    bool work(uint64_t entries) {
+        work_ += entries;
+        if (work_ < kWorkEvery) return true;
+        return !interrupted();
+    }
 
 private:
     static int32_t ceilDiv(int32_t a, int32_t b) { return (a + b - 1) / b; }
@@ -125,7 +134,10 @@ private:
         const double real = RunTimer_RealSeconds(r_->timer);
         report<0x82fff2f3u>(env_, ZT_SEV_ITER_LINE, position, percent, cpu, real);
     }
+    static constexpr uint64_t kWorkEvery = uint64_t{1} << 20;
+
     bool interrupted() {
+        work_ = 0;
         if (env_ == nullptr || env_->interruptFn == nullptr) return false;
         if (env_->interruptFn(env_->interruptArg) == 0) return false;
         r_->status = ZT_ASSIGNMENT_STATUS_INTERRUPTED;
@@ -140,6 +152,7 @@ private:
     int32_t step_ = 0;
     int32_t counter_ = 1;
     int32_t sinceCheck_ = 0;
+    uint64_t work_ = 0;
 };
 
 // ---- rewrites of the reduction ------------------------------------------------------
@@ -467,6 +480,8 @@ void augmentDense(AssignResult *r, const Rows &rows, const Tolerances &amounts,
                     tolerance,  min,       amounts.near,
                     rows.bigM,  p,         Rows::kMissingEntries};
                 end = scanRow(s, scans, lowering, &up, nc, colAssign);
+                // A stop leaves the path unfinished: nothing of it is kept.
+                if (end == 0 && !monitor.work(static_cast<uint64_t>(nc - up + 1))) return;
             }
         }
         if (end != 0) {
@@ -691,6 +706,10 @@ void solveSparse(AssignResult *r, const SparseRows &rows, const Tolerances &amou
                     break;
                 }
             }
+            // A stop leaves the path unfinished: nothing of it is kept.
+            if (end == 0 &&
+                !monitor.work(static_cast<uint64_t>(rows.start[i] - rows.start[i - 1]) + 1))
+                return;
         }
         for (int32_t q = 0; q < touchedCount; ++q) {
             const int32_t j = touched[q];
@@ -723,37 +742,55 @@ void solveSparse(AssignResult *r, const SparseRows &rows, const Tolerances &amou
 
 }  // namespace
 
+// Entries read between two readings of the interrupt check, and the
+// stretch of a row read in one go (a row may be billions of entries long).
+constexpr int64_t kReadEvery = int64_t{1} << 19;
+constexpr int32_t kReadStretch = int32_t{1} << 16;
+
 // Reads every entry once: infinite marks, values that are not numbers and
 // magnitudes above the limit are refused; other missing values are absent
-// pairs.
+// pairs.  The interrupt check (its function alone decides) is read once
+// per kReadEvery entries.
 AssignMatrixScan GraphAssign_ScanMatrix(const AssignResult *r) noexcept {
     // The sums run in locals: the answer may be stored into *r, so stores to
     // it would make every entry reload the bounds and the running counts.
     const int32_t rows = r->inputRows;
     const int32_t columns = r->inputColumns;
     const double *const *matrix = r->matrix;
+    const Environment *env = r->env;
     bool anyMissing = false;
     int64_t realPairs = 0;
     double sum = 0.0, smallest = HUGE_VAL, largest = -HUGE_VAL;
+    int64_t sinceCheck = 0;
     for (int32_t i = 0; i < rows; ++i) {
         const double *row = matrix[i];
-        for (int32_t j = 0; j < columns; ++j) {
-            const double c = row[j];
-            if (IsMissing(c)) {
-                if (isInfiniteMark(c)) return {true, anyMissing, realPairs, sum, smallest, largest};
-                anyMissing = true;
-                continue;
+        for (int32_t first = 0; first < columns; first += kReadStretch) {
+            const int32_t end = columns - first > kReadStretch ? first + kReadStretch : columns;
+            sinceCheck += end - first;
+            if (sinceCheck >= kReadEvery) {
+                sinceCheck = 0;
+                if (interruptAskedAnyArgument(env))
+                    return {false, anyMissing, true, realPairs, sum, smallest, largest};
             }
-            const double a = std::fabs(c);
-            if (!(a <= kAssignLimit))  // NaN included
-                return {true, anyMissing, realPairs, sum, smallest, largest};
-            sum += a;
-            smallest = std::min(smallest, c);
-            largest = std::max(largest, c);
-            ++realPairs;
+            for (int32_t j = first; j < end; ++j) {
+                const double c = row[j];
+                if (IsMissing(c)) {
+                    if (isInfiniteMark(c))
+                        return {true, anyMissing, false, realPairs, sum, smallest, largest};
+                    anyMissing = true;
+                    continue;
+                }
+                const double a = std::fabs(c);
+                if (!(a <= kAssignLimit))  // NaN included
+                    return {true, anyMissing, false, realPairs, sum, smallest, largest};
+                sum += a;
+                smallest = std::min(smallest, c);
+                largest = std::max(largest, c);
+                ++realPairs;
+            }
         }
     }
-    return {false, anyMissing, realPairs, sum, smallest, largest};
+    return {false, anyMissing, false, realPairs, sum, smallest, largest};
 }
 
 namespace {

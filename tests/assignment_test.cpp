@@ -20,6 +20,9 @@
 #include <random>
 #include <vector>
 
+#include <sys/mman.h>
+#include <sys/resource.h>
+
 #include "algorithms/assignment.h"
 #include "base/text.h"
 #include "graph/graph.h"
@@ -1204,6 +1207,96 @@ TEST_F(AssignTest, InterruptReachesLongPassesAtLowLogLevels) {
     EXPECT_EQ(o.status, 7);
     EXPECT_EQ(interruptCalls, 1);
 }
+
+// A matrix whose last entry refuses it: a check that answers stop at its
+// first call ends the reading before that entry is met.
+TEST_F(AssignTest, InterruptEndsTheReadingOfTheMatrix) {
+    const int32_t n = 1500;
+    Matrix c(n, std::vector<double>(n, 1.0));
+    c.back().back() = std::nan("");
+    Outcome o = solveMatrix(c);
+    EXPECT_EQ(o.status, ZT_ASSIGNMENT_STATUS_BAD_VALUE);
+    slots().setInterruptCheck(inst, nullptr, alwaysStop);
+    journal->clear();
+    o = solveMatrix(c);
+    EXPECT_EQ(o.call, 0u);
+    EXPECT_EQ(o.status, 7);
+    EXPECT_EQ(interruptCalls, 1);
+    EXPECT_EQ(o.ready, 0);
+    EXPECT_EQ(o.pairs, 0u);
+    EXPECT_EQ(countMessages(0x82fff0dau), 1);
+    EXPECT_EQ(countMessages(0x82fff0fdu), 0);
+}
+
+// Fewer rows than one step of the row count, and long augmenting paths
+// (every row prefers the same few columns): the check is read by the work
+// of the paths, and a stop there leaves no assignment.
+TEST_F(AssignTest, InterruptReachesLongAugmentingPaths) {
+    const int32_t n = 900;
+    Matrix c(n, std::vector<double>(n));
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t j = 0; j < n; ++j)
+            c[static_cast<size_t>(i)][static_cast<size_t>(j)] = static_cast<double>(i * j % 7 + j);
+    struct Count {
+        int32_t calls = 0;
+        int32_t stopAt = 0;  // 0: never
+    } count;
+    auto counting = [](void *arg) {
+        auto *at = static_cast<Count *>(arg);
+        return ++at->calls == at->stopAt ? 1 : 0;
+    };
+    slots().setInterruptCheck(inst, &count, counting);
+    Outcome o = solveMatrix(c);
+    ASSERT_EQ(o.status, 3);
+    // The reading of the matrix reads the check once; the paths do after it.
+    ASSERT_GE(count.calls, 2);
+    count.stopAt = count.calls;
+    count.calls = 0;
+    o = solveMatrix(c);
+    EXPECT_EQ(o.status, 7);
+    EXPECT_EQ(o.ready, 0);
+    EXPECT_EQ(o.pairs, 0u);
+    EXPECT_EQ(o.columnPerRow, std::vector<int32_t>(static_cast<size_t>(n), -1));
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// A matrix of 2^20 rows of 2^31 - 1 entries, every row the same one (its
+// pages never written, so the host holds next to nothing): the work arrays
+// it needs are larger than the process may map, and their refusal comes at
+// once, before any entry is read (a reading of them all would take days).
+TEST_F(AssignTest, ArraysTooLargeAreRefusedBeforeTheReading) {
+    const int32_t rows = 1 << 20;
+    const int32_t columns = INT32_MAX;
+    const size_t rowBytes = static_cast<size_t>(columns) * sizeof(double);
+    void *row =
+        mmap(nullptr, rowBytes, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(row, MAP_FAILED);
+    std::vector<const double *> pointers(static_cast<size_t>(rows),
+                                         static_cast<const double *>(row));
+    // Room for a few GiB more than the process maps now, no more.
+    uint64_t mapped = 0;
+    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+        unsigned long pages = 0;
+        if (std::fscanf(f, "%lu", &pages) == 1) mapped = pages * 4096ull;
+        std::fclose(f);
+    }
+    ASSERT_GT(mapped, 0u);
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &before), 0);
+    rlimit tight = before;
+    tight.rlim_cur = mapped + (uint64_t{4} << 30);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+    slots().setInterruptCheck(inst, nullptr, alwaysStop);
+    const uint32_t call = slots().solveAssignmentMatrix(inst, rows, columns, pointers.data());
+    setrlimit(RLIMIT_AS, &before);
+    munmap(row, rowBytes);
+    EXPECT_EQ(call, ZT_E_NOMEM);
+    int32_t status = 0;
+    ASSERT_EQ(slots().getIntResult(inst, ZT_RES_STATUS, &status), 0u);
+    EXPECT_EQ(static_cast<uint32_t>(status), ZT_E_NOMEM);
+    EXPECT_EQ(interruptCalls, 0);
+}
+#endif
 
 TEST_F(AssignTest, ProgressMessagesAtLogLevelTwo) {
     setInt(ZT_OPT_LOG_LEVEL, 2);
