@@ -55,9 +55,11 @@ constexpr uint64_t kClosureLinkBytes = sizeof(GraphLink) + 2 * sizeof(GraphLink 
 
 // Besides its reading once per intermediate, the interrupt check is read by
 // the phases around the run (the lists' set-up, the links into the closure
-// graph) and inside an intermediate's tries once per this many links or
-// tries: some milliseconds apart.
+// graph) and inside an intermediate's tries once per this many units of
+// work: a try or a bit-row word is one, a link read or added (a miss in the
+// caches) kLinkUnits.  The readings come some milliseconds apart.
 constexpr uint64_t kPhaseEvery = uint64_t{1} << 19;
+constexpr uint64_t kLinkUnits = 8;
 
 // The check is called whenever its function is set; a stop is reported once.
 struct InterruptReading {
@@ -404,7 +406,7 @@ struct Closure {
             std::sort(links, links + linkCount);
             uint32_t st = ZT_OK;
             for (uint64_t first = 0; st == ZT_OK && first < linkCount; first += batch) {
-                if (poll.due(batch)) return ZT_OK;
+                if (poll.due(kLinkUnits * batch)) return ZT_OK;
                 st = addInOrder(closure, links + first, std::min(batch, linkCount - first));
             }
             return st;
@@ -417,7 +419,7 @@ struct Closure {
             if (st != ZT_OK || poll.stopped()) return;
             ends[held++] = key;
             if (held == batch) {
-                if (!poll.due(batch)) st = addInOrder(closure, ends, held);
+                if (!poll.due(kLinkUnits * batch)) st = addInOrder(closure, ends, held);
                 held = 0;
             }
         });
@@ -571,7 +573,7 @@ ClosureResult *GraphClosure_Solve(Graph *graph, ClosureOptions *options,
         }
         if (st == ZT_OK) {
             Graph_ForEachLink(graph, [&](const GraphLink *link) {
-                if (st != ZT_OK || poll.due()) return;
+                if (st != ZT_OK || poll.due(kLinkUnits)) return;
                 const int32_t t = link->tail->index, h = link->head->index;
                 st = c.append(c.preds, h, t);
                 if (st == ZT_OK && c.undirected) st = c.append(c.preds, t, h);
@@ -583,7 +585,9 @@ ClosureResult *GraphClosure_Solve(Graph *graph, ClosureOptions *options,
         // refuses the store.
         for (int32_t i = 0; st == ZT_OK && !poll.stopped() && i < n; ++i) {
             const GraphNode *node = Graph_GetNode(graph, i);
-            if (poll.due(static_cast<uint64_t>(node != nullptr ? node->degree : 0) + 1)) break;
+            if (poll.due(kLinkUnits *
+                         (static_cast<uint64_t>(node != nullptr ? node->degree : 0) + 1)))
+                break;
             if (node == nullptr) {
                 st = ZT_E_INVALID;
                 break;

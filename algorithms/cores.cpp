@@ -78,8 +78,9 @@ bool stopCheck(const CoreOptions *o, CoreResult *r, RunTimer *timer) {
 
 // The stop check, read by the phases without a step of their own (the
 // walks over the links, the groups' sort, the peeling of nodes with many
-// neighbours) once per this many links or entries: some milliseconds apart.
-constexpr uint64_t kPhaseEvery = uint64_t{1} << 19;
+// neighbours) once per this many links or entries: each costs a miss in
+// the caches, so the readings come some milliseconds apart.
+constexpr uint64_t kPhaseEvery = uint64_t{1} << 16;
 
 struct StopReading {
     const CoreOptions *o;

@@ -29,9 +29,11 @@ namespace {
 // The interrupt check is polled before the links at these sorted positions.
 constexpr uint64_t kInterruptEvery = 200000;
 // The phases before the run and after it (the graph's reading, the sort,
-// the handles) read it once per this many units of their own work (links
-// read, items of the ranges sorted): some milliseconds apart.
+// the handles) read it once per this many units of their own work (items
+// of the ranges sorted; a link of the graph read, which costs a miss in the
+// caches, counts as kLinkUnits): some milliseconds apart.
 constexpr uint64_t kPhaseEvery = uint64_t{1} << 19;
+constexpr uint64_t kLinkUnits = 8;
 
 // The interrupt check by the options' rule: the function alone, or the
 // function and its argument both set.
@@ -139,7 +141,7 @@ uint32_t buildHandles(MstResult *r, Graph *graph, uint64_t m, Poll &poll) {
     GraphLinkIter it;
     for (bool more = GraphLinkIter_First(graph, &it); more && found < count && position < m;
          more = GraphLinkIter_Next(graph, &it), ++position) {
-        if (poll.due()) return release(ZT_OK);
+        if (poll.due(kLinkUnits)) return release(ZT_OK);
         if ((accepted[position / 64] >> (position % 64)) & 1u)
             byPosition[found++] = GraphLinkIter_Link(&it);
     }
@@ -209,7 +211,7 @@ uint32_t readGraph(const Graph *graph, bool weighted, GraphInput &in, RunInput &
         return ZT_E_NOMEM;
     GraphLinkIter it;
     for (bool more = GraphLinkIter_First(graph, &it); more; more = GraphLinkIter_Next(graph, &it)) {
-        if (poll.due()) return ZT_OK;
+        if (poll.due(kLinkUnits)) return ZT_OK;
         const GraphLink *link = GraphLinkIter_Link(&it);
         int32_t t = -1, h = -1;
         if (GraphLink_EndIds(link, &t, &h) != ZT_OK || t < 0 || h < 0) return ZT_E_INVALID;
