@@ -127,12 +127,24 @@ struct PassWork {
 // A work array of the pass, advised to huge pages before anything touches
 // it (when it is large): the peeling reads and writes the per-node arrays at
 // random, and a fresh block otherwise faults in one small page at a time.
+//
+// Hundreds of MiB fault in for tenths of a second, so the array is faulted
+// in by slices with a reading of the stop after each.  After a stop the
+// rest is neither faulted in nor zeroed: the pass reads nothing more.
+constexpr uint64_t kFaultSlice = uint64_t{16} << 20;
+
 template <typename T>
-T *workArray(const Environment *env, uint64_t count, bool zero) {
+T *workArray(const Environment *env, uint64_t count, bool zero, Poll &poll) {
     T *p = allocArray<T>(env, count, false);
     if (p == nullptr) return nullptr;
-    ztg::adviseHugePages(p, count * sizeof(T));
-    if (zero) std::memset(p, 0, count * sizeof(T));
+    auto *bytes = reinterpret_cast<unsigned char *>(p);
+    const uint64_t size = count * sizeof(T);
+    for (uint64_t at = 0; at < size && !poll.stopped(); at += kFaultSlice) {
+        const uint64_t length = std::min(kFaultSlice, size - at);
+        ztg::adviseHugePages(bytes + at, length);
+        if (zero) std::memset(bytes + at, 0, length);
+        if (length == kFaultSlice) poll.due(kPhaseEvery);
+    }
     return p;
 }
 
@@ -208,12 +220,12 @@ uint32_t buildGroups(const Graph *graph, int32_t n, Group group, PassWork &w, Po
     const int64_t m = Graph_LinkCount(graph);
     const uint64_t entries =
         static_cast<uint64_t>(m > 0 ? m : 1) * (group == Group::BothEnds ? 2 : 1);
-    w.predStart = workArray<int64_t>(w.env, static_cast<uint64_t>(n) + 1, true);
-    w.preds = workArray<int32_t>(w.env, entries, false);
+    w.predStart = workArray<int64_t>(w.env, static_cast<uint64_t>(n) + 1, true, poll);
+    w.preds = workArray<int32_t>(w.env, entries, false, poll);
     if (w.predStart == nullptr || w.preds == nullptr) return ZT_E_NOMEM;
     const int32_t slices = (n >> kSliceShift) + 1;
     w.sliceStart = allocArray<int64_t>(w.env, static_cast<uint64_t>(slices) + 1, true);
-    w.pairs = workArray<uint64_t>(w.env, entries, false);
+    w.pairs = workArray<uint64_t>(w.env, entries, false, poll);
     int64_t *sliceStart = w.sliceStart;
     uint64_t *pairs = w.pairs;
     const bool sliced = sliceStart != nullptr && pairs != nullptr;
@@ -325,9 +337,9 @@ uint32_t runPass(Graph *graph, CoreOptions *o, CoreResult *r, RunTimer *timer, P
     const bool undirected = Graph_Direction(graph) == ZT_UNDIRECTED;
     PassWork w{env};
     Poll poll(kPhaseEvery, StopReading{o, r, timer});
-    w.degree = workArray<int32_t>(env, slots, true);
-    w.position = workArray<int32_t>(env, slots, true);
-    w.sorted = workArray<int32_t>(env, slots, true);
+    w.degree = workArray<int32_t>(env, slots, true, poll);
+    w.position = workArray<int32_t>(env, slots, true, poll);
+    w.sorted = workArray<int32_t>(env, slots, true, poll);
     if (w.degree == nullptr || w.position == nullptr || w.sorted == nullptr) return noMemory(env);
 
     int32_t *degree = w.degree;

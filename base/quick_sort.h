@@ -33,6 +33,8 @@ inline constexpr int64_t kShortRange = 8;
 inline constexpr int64_t kMedianOfNineFrom = 41;
 inline constexpr int64_t kStackDepth = 64;
 inline constexpr int64_t kShortBudget = 64;
+// A stop is told of a partition's scan as it goes, once per this many items.
+inline constexpr int64_t kTellEvery = int64_t{1} << 16;
 
 enum class Mode : uint8_t {
     Partition,  // partition next
@@ -73,7 +75,7 @@ public:
             }
             if (partitionIt) {
                 Range left{}, right{};
-                partition(current, left, right);
+                if (!partition(current, left, right)) return false;
                 const bool leftLarger = left.count > right.count;
                 const Range &larger = leftLarger ? left : right;
                 const Range &smaller = leftLarger ? right : left;
@@ -123,7 +125,8 @@ private:
         for (int64_t k = 0; k < n; ++k) items_.exchange(a + k, b + k);
     }
 
-    void partition(const Range &range, Range &left, Range &right) {
+    // False when the stop ended the scan (the range is then left part done).
+    bool partition(const Range &range, Range &left, Range &right) {
         const int64_t n = range.count;
         const int64_t f = range.first;
         const int64_t l = f + n - 1;
@@ -142,7 +145,16 @@ private:
 
         int64_t pa = f + 1, pb = f + 1, pc = l, pd = l;
         bool exchanged = false;
+        [[maybe_unused]] int64_t told = 0;  // items of the scan the stop was told of
         for (;;) {
+            if constexpr (!std::is_same_v<Stop, NoStop>) {
+                // A large range is a long scan of its own.
+                const int64_t scanned = (pb - f) + (l - pc);
+                if (scanned - told >= kTellEvery) {
+                    if (stop_->due(static_cast<uint64_t>(scanned - told))) return false;
+                    told = scanned;
+                }
+            }
             int32_t r;
             while (pb <= pc && (r = items_.compare(pb, f)) <= 0) {
                 if (r == 0) items_.exchange(pa++, pb);
@@ -167,6 +179,7 @@ private:
         const Mode mode = exchanged ? Mode::Partition : Mode::Insertion;
         left = Range{f, pb - pa, mode};
         right = Range{l + 1 - (pd - pc), pd - pc, mode};
+        return true;
     }
 
     const Items items_;

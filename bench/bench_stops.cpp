@@ -2,9 +2,10 @@
 // free run lasts seconds, then runs with a time limit of 0.01, 0.1 and 1 s
 // (real seconds, where the kind has a limit) and runs with the interrupt
 // check raised from another thread at a fifth, half and four fifths of the
-// free run.  The latency of a time limit is the return less the limit; of an
-// interrupt, the return less the moment it was raised.  The table gives the
-// worst latency per kind, in seconds and as a share of the free run.
+// free run (timed after a first run that warms the memory).  The latency of
+// a time limit is the return less the limit; of an interrupt, the return
+// less the moment it was raised.  The table gives the worst latency per
+// kind, in seconds and as a share of the free run.
 //
 // A plain program (each run is one long solve, which Google Benchmark's
 // repetitions do not fit).  --small (or ZTARBO_BENCH_SMALL) shrinks every
@@ -68,7 +69,7 @@ Edges gnp(int32_t n, double p, uint32_t seed) {
 std::vector<Case> cases(bool small) {
     std::vector<Case> out;
     out.push_back({"assignment", ZT_KIND_ASSIGNMENT, false, [small](Session &s) {
-                       const int32_t n = small ? 2000 : 6250;
+                       const int32_t n = small ? 1500 : 3000;
                        auto matrix = std::make_shared<std::vector<double>>(static_cast<size_t>(n) *
                                                                            static_cast<size_t>(n));
                        std::mt19937_64 rng(7);
@@ -82,19 +83,19 @@ std::vector<Case> cases(bool small) {
                        });
                    }});
     out.push_back({"spanning tree (arrays)", ZT_KIND_MST, false, [small](Session &s) {
-                       const int32_t n = small ? 200000 : 2000000;
+                       const int32_t n = small ? 200000 : 1000000;
                        NetArrays *na = s.arrays(n, randomLinks(n, 5LL * n, 11));
                        return std::function<void(Session &)>(
                            [na](Session &t) { t.slots().solveNetwork(t.inst, na); });
                    }});
     out.push_back({"spanning tree (graph)", ZT_KIND_MST, false, [small](Session &s) {
-                       const int32_t n = small ? 100000 : 1000000;
+                       const int32_t n = small ? 100000 : 400000;
                        Graph *g = s.graph(n, randomLinks(n, 5LL * n, 12));
                        return std::function<void(Session &)>(
                            [g](Session &t) { t.slots().solve(t.inst, g); });
                    }});
     out.push_back({"cores", ZT_KIND_CORES, true, [small](Session &s) {
-                       const int32_t n = small ? 200000 : 2000000;
+                       const int32_t n = small ? 200000 : 1000000;
                        Graph *g = s.graph(n, randomLinks(n, 5LL * n, 13));
                        return std::function<void(Session &)>(
                            [g](Session &t) { t.slots().solve(t.inst, g); });
@@ -108,7 +109,7 @@ std::vector<Case> cases(bool small) {
                            [g](Session &t) { t.slots().solve(t.inst, g); });
                    }});
     out.push_back({"minimum cut", ZT_KIND_MINCUT, false, [small](Session &s) {
-                       const int32_t n = small ? 800 : 2500;
+                       const int32_t n = small ? 800 : 2000;
                        Graph *g = s.graph(n, randomLinks(n, 10LL * n, 14), [](GraphSpec *spec) {
                            spec->reqLinkIndex = 1;
                            spec->rejectSelfLoops = 1;
@@ -117,7 +118,7 @@ std::vector<Case> cases(bool small) {
                            [g](Session &t) { t.slots().solve(t.inst, g); });
                    }});
     out.push_back({"cliques", ZT_KIND_CLIQUES, true, [small](Session &s) {
-                       const int32_t n = small ? 150 : 260;
+                       const int32_t n = small ? 150 : 220;
                        const Edges edges = gnp(n, 0.5, 15);
                        Graph *g = s.graph(s.spec(n, edges.size()), n);
                        uint32_t st = 0;
@@ -139,7 +140,7 @@ std::vector<Case> cases(bool small) {
                            [g](Session &t) { t.slots().solve(t.inst, g); });
                    }});
     out.push_back({"flow", ZT_KIND_MCF, true, [small](Session &s) {
-                       const int32_t n = small ? 20000 : 200000;
+                       const int32_t n = small ? 20000 : 100000;
                        const mcfbench::Network net = mcfbench::netgen(n, 6LL * n, 3);
                        const auto m = static_cast<uint64_t>(net.tail.size());
                        uint32_t st = 0;
@@ -163,7 +164,7 @@ std::vector<Case> cases(bool small) {
                    }});
     out.push_back(
         {"salesman heuristics", ZT_KIND_TSP, true, [small](Session &s) {
-             const int32_t n = small ? 600 : 2392;
+             const int32_t n = small ? 600 : 1500;
              std::mt19937_64 rng(16);
              std::uniform_real_distribution<double> at(0.0, 10000.0);
              std::vector<double> x(static_cast<size_t>(n)), y(static_cast<size_t>(n));
@@ -255,6 +256,7 @@ int main(int argc, char **argv) {
         const std::function<void(Session &)> solve = c.make(s);
         slots.setInterruptCheck(s.inst, &gRaised, interruptCheck);
         slots.setIntOption(s.inst, ZT_OPT_TIME_MEASURE, 1);
+        solve(s);  // the first run faults in what every later run finds in place
         const double free = kindbench::timed([&] { solve(s); });
         int32_t freeStatus = 0;
         slots.getIntResult(s.inst, ZT_RES_STATUS, &freeStatus);
