@@ -1,8 +1,8 @@
 // How soon every kind that stops honours a stop: for each, an input whose
 // free run lasts seconds, then runs with a time limit of 0.01, 0.1 and 1 s
 // (real seconds, where the kind has a limit) and runs with the interrupt
-// check raised from another thread at a fifth, half and four fifths of the
-// free run (timed after a first run that warms the memory).  The latency of
+// check raised from another thread at a tenth, four tenths and seven tenths
+// of the free run (the quicker of two runs, the first warming the memory).  The latency of
 // a time limit is the return less the limit; of an interrupt, the return
 // less the moment it was raised.  The table gives the worst latency per
 // kind, in seconds and as a share of the free run.
@@ -256,8 +256,10 @@ int main(int argc, char **argv) {
         const std::function<void(Session &)> solve = c.make(s);
         slots.setInterruptCheck(s.inst, &gRaised, interruptCheck);
         slots.setIntOption(s.inst, ZT_OPT_TIME_MEASURE, 1);
-        solve(s);  // the first run faults in what every later run finds in place
-        const double free = kindbench::timed([&] { solve(s); });
+        // The free run: the quicker of two (the first faults in what later
+        // runs find in place, and a busy machine stretches either).
+        const double warm = kindbench::timed([&] { solve(s); });
+        const double free = std::min(warm, kindbench::timed([&] { solve(s); }));
         int32_t freeStatus = 0;
         slots.getIntResult(s.inst, ZT_RES_STATUS, &freeStatus);
 
@@ -273,7 +275,7 @@ int main(int argc, char **argv) {
             }
             slots.setDoubleOption(s.inst, ZT_OPT_TIME_LIMIT, DBL_MAX);
         }
-        for (const double f : {0.2, 0.5, 0.8}) {
+        for (const double f : {0.1, 0.4, 0.7}) {
             const double latency = interruptedRun(s, solve, f * free);
             if (latency < 0.0) {
                 if (gVerbose) std::printf("    raised at %.0f%%: ended first\n", 100.0 * f);
