@@ -78,6 +78,13 @@ uint32_t solveBuilt(MCF *r, McfOptions *o) {
     // Results of an earlier solve cleared
     resetResults(r);
     if (r->timer != nullptr) RunTimer_Start(r->timer);
+    // A stop asked while the network was copied and built
+    int32_t stop = ZT_STATUS_NOT_SOLVED;
+    if (Mcf_StopDue(r, o, 0, &stop)) {
+        r->solverStatus = stop;
+        r->unreadWork = 0;
+        return ZT_OK;
+    }
 
     if (r->subMcf == nullptr) {
         // An unsplit network
@@ -157,6 +164,7 @@ uint32_t solveBuilt(MCF *r, McfOptions *o) {
         r->solveCpu = RunTimer_CpuSeconds(r->timer);
         r->solveReal = RunTimer_RealSeconds(r->timer);
     }
+    r->unreadWork = 0;
     return status;
 }
 
@@ -285,8 +293,11 @@ MCF *Mcf_Solve(Graph *graph, NetArrays *arrays, McfOptions *caller, uint32_t *st
             if (st != ZT_OK) r->buildStatus = static_cast<int32_t>(st);
             if (st == ZT_OK && r->numSubMcf == 1 && o->logDetail == 2) o->logDetail = 3;
         }
-        // Set-up time, then the solve
+        // Set-up time, then the solve, which counts the copy of a graph and
+        // the build among its work
         if (st == ZT_OK) {
+            r->unreadWork = kMcfPassWork * ((own != nullptr ? 2 : 1) * na->linkCount +
+                                            static_cast<uint64_t>(na->nodeCount));
             r->setupCpu = RunTimer_CpuSeconds(timer);
             r->setupReal = RunTimer_RealSeconds(timer);
             RunTimer_Start(timer);

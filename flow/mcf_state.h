@@ -200,6 +200,10 @@ struct MCF {
     double primalObj, dualObj;
     double boundInf, primalInf, dualInf;
     int64_t iterations;  // pivots
+    // Work since the clock and the interrupt check were last read, in arcs
+    // priced (Mcf_StopDue); kept on the whole network's record, which every
+    // phase of every component adds to.
+    uint64_t unreadWork;
     double setupCpu, setupReal;
     double solveCpu, solveReal;
 
