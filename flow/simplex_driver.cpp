@@ -95,16 +95,21 @@ constexpr double kMcfRounding = 0x1p-40;
 
 void SimplexRunner::measureCosts() {
     const MCF *r = record;
-    integral = true;
-    costLargest = 0.0;
+    const double *cost = r->arcs._cost;
+    double largest = 0.0;
+    bool whole = true;
     for (uint64_t e = 0; e < r->arcNum; ++e) {
-        const double c = r->arcs._cost[e];
-        if (c != std::trunc(c)) integral = false;
-        costLargest = std::fmax(costLargest, std::fabs(c));
+        const double c = cost[e], a = std::fabs(c);
+        whole &= c == std::trunc(c);
+        largest = a > largest ? a : largest;
     }
-    costReach = costLargest;
-    for (uint64_t e = r->arcNum; e < r->allArcNum; ++e)
-        costReach = std::fmax(costReach, std::fabs(r->arcs._cost[e]));
+    integral = whole;
+    costLargest = largest;
+    for (uint64_t e = r->arcNum; e < r->allArcNum; ++e) {
+        const double a = std::fabs(cost[e]);
+        largest = a > largest ? a : largest;
+    }
+    costReach = largest;
     scalePotentials(0.0);
     const double scale = static_cast<double>(r->nodeNum) + static_cast<double>(r->arcNum);
     pivotLimit = static_cast<int64_t>(std::fmin(1e6 + 50.0 * scale, 4e18));
