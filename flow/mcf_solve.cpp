@@ -80,7 +80,7 @@ uint32_t solveBuilt(MCF *r, McfOptions *o) {
     if (r->timer != nullptr) RunTimer_Start(r->timer);
     // A stop asked while the network was copied and built
     int32_t stop = ZT_STATUS_NOT_SOLVED;
-    if (Mcf_StopDue(r, o, 0, &stop)) {
+    if (Mcf_StopDue(r, o, kMcfPassWork * static_cast<uint64_t>(r->nodeNum), &stop)) {
         r->solverStatus = stop;
         r->unreadWork = 0;
         return ZT_OK;
@@ -283,6 +283,13 @@ MCF *Mcf_Solve(Graph *graph, NetArrays *arrays, McfOptions *caller, uint32_t *st
             r = Mcf_NewRecord(o);
             if (r == nullptr) st = ZT_E_NOMEM;
         }
+        // The build reads the clock and the interrupt check as it goes: the
+        // time and the work of the copy of a graph count
+        if (st == ZT_OK) {
+            r->setupCpu = RunTimer_CpuSeconds(timer);
+            r->setupReal = RunTimer_RealSeconds(timer);
+            r->unreadWork = own != nullptr ? kMcfPassWork * na->linkCount : 0;
+        }
         if (st == ZT_OK) {
             if (o->noSplit == 0) {
                 st = Mcf_BuildByComponents(na, r, o);
@@ -293,11 +300,8 @@ MCF *Mcf_Solve(Graph *graph, NetArrays *arrays, McfOptions *caller, uint32_t *st
             if (st != ZT_OK) r->buildStatus = static_cast<int32_t>(st);
             if (st == ZT_OK && r->numSubMcf == 1 && o->logDetail == 2) o->logDetail = 3;
         }
-        // Set-up time, then the solve, which counts the copy of a graph and
-        // the build among its work
+        // Set-up time, then the solve
         if (st == ZT_OK) {
-            r->unreadWork = kMcfPassWork * ((own != nullptr ? 2 : 1) * na->linkCount +
-                                            static_cast<uint64_t>(na->nodeCount));
             r->setupCpu = RunTimer_CpuSeconds(timer);
             r->setupReal = RunTimer_RealSeconds(timer);
             RunTimer_Start(timer);

@@ -227,13 +227,18 @@ TEST_F(McfSolveTest, LargeNetworksHonourAStopInEveryPhase) {
         EXPECT_TRUE(o.flow.empty());
         EXPECT_LE(o.iterations, full.iterations);
         at.push_back(o.iterations);
-        // the first reading comes after the build, before the set-up
+        // the first reading comes during the build: the network stays
+        // unfinished, and a re-solve answers the stop again
         if (k == 1) {
             EXPECT_EQ(result()->setUp, 0);
+            EXPECT_EQ(result()->buildStatus, ZT_MCF_STATUS_INTERRUPTED);
+            EXPECT_EQ(slots().resolveMcf(inst), 0u);
+            EXPECT_EQ(read(0).status, ZT_MCF_STATUS_INTERRUPTED);
+            EXPECT_EQ(check.calls, 1);
         }
     }
-    // the copy and build, then the set-up stop before any pivot; the
-    // initial pivots before the first 10000 pivots
+    // the build, then the set-up stop before any pivot; the initial pivots
+    // before the first 10000 pivots
     EXPECT_EQ(at[0], 0);
     EXPECT_EQ(at[1], 0);
     EXPECT_LT(at[2], 10000);
