@@ -233,8 +233,12 @@ McfArcMeasures Mcf_ArcMeasures(const MCF *r) noexcept {
     for (uint64_t e = 0; e < m; ++e) {
         const double f = flow[e];
         const double c = cost[e] + pi[src[e]] - pi[tgt[e]];
-        F.addProduct(f, c);
-        primal.addProduct(f, cost[e]);
+        // a flow of zero adds nothing to either sum (a sum never holds -0),
+        // unless its price or cost is not a number
+        if (f != 0.0 || !std::isfinite(c)) {
+            F.addProduct(f, c);
+            primal.addProduct(f, cost[e]);
+        }
         const double lo = lower != nullptr ? lower[e] : 0.0;
         bound = std::max(bound, std::max(lo - f, f - upper[e]));
         // the states follow no pattern: both sides computed, one taken
