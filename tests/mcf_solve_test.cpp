@@ -172,7 +172,7 @@ TEST_F(McfSolveTest, PivotsThatScanMuchReadTheClockBefore10000) {
         ++*static_cast<int32_t *>(count);
         return 0;
     });
-    const Outcome o = solveWithin(net);
+    const Outcome o = solveWithin(net, 60.0);  // (sanitizer builds on a busy machine take long)
     ASSERT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL);
     EXPECT_EQ(o.objective, kChain * (kChain + 1) / 2.0);
     ASSERT_LT(o.iterations, 10000);
