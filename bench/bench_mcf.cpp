@@ -15,6 +15,15 @@
 //
 // --small runs at small sizes; --huge adds the largest case of the
 // project's own generator (1e6 nodes, 8e6 arcs; it takes several minutes).
+//
+// --stops measures instead how soon a solve honours a stop: networks of 2e5
+// nodes and 1.2e6 arcs solved freely, then under real-time limits and with an
+// interrupt check that starts answering stop at given moments; it prints per
+// network the worst latency (seconds from the deadline or the request to the
+// return) and each stopped solve's status.
+//
+// --answers prints per network a digest of the module's answer (status,
+// objective, pivots, flows, duals, reduced costs), to compare two builds.
 #include <lemon/network_simplex.h>
 #include <lemon/smart_graph.h>
 #include <malloc.h>
@@ -312,6 +321,123 @@ void registerCases() {
             [n](int32_t seed) { return ownRandom(n, 8 * static_cast<int64_t>(n), seed); });
 }
 
+// ---- stop latency ---------------------------------------------------------------
+
+// An interrupt check that answers stop from a moment on.
+struct StopRequest {
+    kindbench::Clock::time_point at;
+    int64_t calls = 0;
+};
+
+int32_t stopFrom(void *argument) {
+    auto *request = static_cast<StopRequest *>(argument);
+    ++request->calls;
+    return kindbench::Clock::now() >= request->at ? 1 : 0;
+}
+
+void stopLatency() {
+    struct Case {
+        const char *name;
+        Network (*make)();
+        bool freeRun;  // else only the early stops, of a network whose free run takes minutes
+    };
+    std::vector<Case> cases = {
+        {"own_random/n=200000", [] { return ownRandom(200000, 1200000, 0); }, true},
+        {"netgen_sparse/n=200000", [] { return netgen(200000, 1200000, 0); }, true},
+    };
+    if (gHuge)
+        cases.push_back(
+            {"own_random/n=2000000", [] { return ownRandom(2000000, 12000000, 0); }, false});
+    const double moments[] = {0.0, 0.01, 0.1, 0.3, 0.6, 1.0, 2.0};
+    std::printf("%-24s %-10s %8s %10s %8s\n", "network", "stop", "at s", "latency s", "status");
+    for (const Case &c : cases) {
+        const Network net = c.make();
+        double freeRun = 0.5;
+        if (c.freeRun) {
+            Module module;
+            NetArrays *na = module.arrays(net);
+            double objective = 0.0;
+            int32_t status = 0;
+            const auto t0 = kindbench::Clock::now();
+            module.solve(na, &objective, &status);
+            freeRun = kindbench::secondsSince(t0);
+            std::printf("%-24s %-10s %8s %10.3f %8d\n", c.name, "none", "-", freeRun, status);
+            NetArrays_Destroy(na);
+        }
+        double worst = 0.0;
+        for (int32_t way = 0; way < 2; ++way) {
+            for (double at : moments) {
+                if (at >= freeRun) continue;
+                Module module;
+                NetArrays *na = module.arrays(net);
+                StopRequest request;
+                module.ext->slots.setIntOption(module.inst, ZT_OPT_TIME_MEASURE, 1);
+                if (way == 0) module.ext->slots.setDoubleOption(module.inst, ZT_OPT_TIME_LIMIT, at);
+                double objective = 0.0;
+                int32_t status = 0;
+                const auto t0 = kindbench::Clock::now();
+                request.at = t0 + std::chrono::duration_cast<kindbench::Clock::duration>(
+                                      std::chrono::duration<double>(at));
+                if (way == 1) module.ext->slots.setInterruptCheck(module.inst, &request, stopFrom);
+                module.solve(na, &objective, &status);
+                const double latency = kindbench::secondsSince(t0) - at;
+                worst = std::max(worst, latency);
+                std::printf("%-24s %-10s %8.2f %10.3f %8d\n", c.name,
+                            way == 0 ? "time limit" : "interrupt", at, latency, status);
+                NetArrays_Destroy(na);
+            }
+        }
+        std::printf("%-24s worst latency %.3f s, %.1f %% of the free run (%.3f s)\n", c.name, worst,
+                    100.0 * worst / freeRun, freeRun);
+    }
+}
+
+// ---- answers --------------------------------------------------------------------
+
+void answers() {
+    struct Case {
+        const char *name;
+        Network net;
+        double costScale;
+    };
+    const Case cases[] = {
+        {"netgen_sparse/n=4096", netgen(4096, 8 * 4096, 1), 1.0},
+        {"netgen_dense/n=1024", netgen(1024, 32768, 2), 1.0},
+        {"netgen_dense/n=1024 costs/7", netgen(1024, 32768, 2), 1.0 / 7.0},
+        {"gridgen/n=4096", gridgen(4096, 1), 1.0},
+        {"assignment/n=1024", assignment(1024, 16, 1), 1.0},
+        {"assignment/n=1024 costs/3", assignment(1024, 16, 1), 1.0 / 3.0},
+        {"own_random/n=10000", ownRandom(10000, 80000, 1), 1.0},
+        {"own_random/n=10000 costs*1e-3", ownRandom(10000, 80000, 1), 1e-3},
+    };
+    for (const Case &c : cases) {
+        Module module;
+        NetArrays *na = module.arrays(c.net);
+        for (uint64_t k = 0; k < na->linkCount; ++k) na->cost[k] *= c.costScale;
+        double objective = 0.0;
+        int32_t status = 0, pivots = 0;
+        module.solve(na, &objective, &status);
+        module.ext->slots.getIntResult(module.inst, 703, &pivots);
+        uint64_t digest = 1469598103934665603ull;
+        auto mix = [&](const void *data, size_t bytes) {
+            for (size_t k = 0; k < bytes; ++k) {
+                digest ^= static_cast<const unsigned char *>(data)[k];
+                digest *= 1099511628211ull;
+            }
+        };
+        for (uint32_t id : {1400u, 1401u, 1402u}) {
+            uint64_t count = 0;
+            module.ext->slots.getResultCount(module.inst, id, &count);
+            std::vector<double> values(count);
+            if (count > 0) module.ext->slots.getDoubleArray(module.inst, id, count, values.data());
+            mix(values.data(), values.size() * sizeof(double));
+        }
+        std::printf("%-32s status %d objective %.17g pivots %d digest %016llx\n", c.name, status,
+                    objective, pivots, static_cast<unsigned long long>(digest));
+        NetArrays_Destroy(na);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -322,5 +448,16 @@ int main(int argc, char **argv) {
     // but varies with the order of allocations).
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, -1);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--stops") == 0) {
+            for (int j = 1; j < argc; ++j) gHuge = gHuge || std::strcmp(argv[j], "--huge") == 0;
+            stopLatency();
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--answers") == 0) {
+            answers();
+            return 0;
+        }
+    }
     return kindbench::runMain(argc, argv, registerCases);
 }

@@ -24,11 +24,32 @@ public:
     void addProduct(double a, double b) {
         const double p = a * b;
         add(p);
-        error_ += std::fma(a, b, -p);
+        error_ += productError(a, b, p);
     }
     double value() const { return sum_ + error_; }
 
 private:
+    // a * b - p exactly, for p the rounded product.  Dekker's two-product
+    // where it is exact (no factor so large that its split overflows, no
+    // product so small that its parts underflow); a zero factor leaves no
+    // error; the fused multiply-add elsewhere, which the baseline
+    // instruction set calls as a library function.  All three answer the
+    // same value where more than one applies.
+    static double productError(double a, double b, double p) {
+        const double fa = std::fabs(a), fb = std::fabs(b);
+        if (fa < 0x1p500 && fb < 0x1p500) {
+            if (std::fabs(p) > 0x1p-900) {
+                constexpr double kSplit = 134217729.0;  // 2^27 + 1
+                const double ca = kSplit * a, cb = kSplit * b;
+                const double ah = ca - (ca - a), al = a - ah;
+                const double bh = cb - (cb - b), bl = b - bh;
+                return ((ah * bh - p) + ah * bl + al * bh) + al * bl;
+            }
+            if (a == 0.0 || b == 0.0) return 0.0;
+        }
+        return std::fma(a, b, -p);
+    }
+
     double sum_ = 0.0, error_ = 0.0;
 };
 

@@ -145,6 +145,21 @@ McfGap Mcf_DualityGap(const MCF *record) noexcept;
 double Mcf_Gap(const MCF *record, double primalObj, double dualObj) noexcept;
 double Mcf_TolCheck(const MCF *record) noexcept;
 
+// ---- stops between the regular readings
+// Work, in arcs priced, after which the clock and the interrupt check are
+// read besides the simplex's readings every 10000 pivots: some 10 to 30 ms
+// of pricing.  Phases other than the pivots count a pass over the arrays
+// of every arc as kMcfPassWork arcs priced, about what it costs beside them.
+inline constexpr uint64_t kMcfWorkBetweenReads = uint64_t{1} << 22;
+inline constexpr uint64_t kMcfPassWork = 8;
+// Adds work to the whole network's count; once it reaches
+// kMcfWorkBetweenReads, reads them (Mcf_StopAsked) and starts the count
+// again.  Answers whether the solve stops, with its status in *stop.
+bool Mcf_StopDue(MCF *parent, const McfOptions *options, uint64_t work, int32_t *stop) noexcept;
+// The reading itself: the interrupt check (status 7), then the seconds
+// since the solve started against the time limit (status 5).
+bool Mcf_StopAsked(const MCF *parent, const McfOptions *options, int32_t *stop) noexcept;
+
 // ---- one run of the simplex on a set-up record; parent owns the time budget
 uint32_t Mcf_SimplexRun(MCF *record, MCF *parent, McfOptions *options) noexcept;
 // The basis construction step of the end processing, run for an optimal

@@ -78,6 +78,13 @@ uint32_t solveBuilt(MCF *r, McfOptions *o) {
     // Results of an earlier solve cleared
     resetResults(r);
     if (r->timer != nullptr) RunTimer_Start(r->timer);
+    // A stop asked while the network was copied and built
+    int32_t stop = ZT_STATUS_NOT_SOLVED;
+    if (Mcf_StopDue(r, o, kMcfPassWork * static_cast<uint64_t>(r->nodeNum), &stop)) {
+        r->solverStatus = stop;
+        r->unreadWork = 0;
+        return ZT_OK;
+    }
 
     if (r->subMcf == nullptr) {
         // An unsplit network
@@ -157,6 +164,7 @@ uint32_t solveBuilt(MCF *r, McfOptions *o) {
         r->solveCpu = RunTimer_CpuSeconds(r->timer);
         r->solveReal = RunTimer_RealSeconds(r->timer);
     }
+    r->unreadWork = 0;
     return status;
 }
 
@@ -274,6 +282,13 @@ MCF *Mcf_Solve(Graph *graph, NetArrays *arrays, McfOptions *caller, uint32_t *st
         if (st == ZT_OK) {
             r = Mcf_NewRecord(o);
             if (r == nullptr) st = ZT_E_NOMEM;
+        }
+        // The build reads the clock and the interrupt check as it goes: the
+        // time and the work of the copy of a graph count
+        if (st == ZT_OK) {
+            r->setupCpu = RunTimer_CpuSeconds(timer);
+            r->setupReal = RunTimer_RealSeconds(timer);
+            r->unreadWork = own != nullptr ? kMcfPassWork * na->linkCount : 0;
         }
         if (st == ZT_OK) {
             if (o->noSplit == 0) {

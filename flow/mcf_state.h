@@ -191,8 +191,9 @@ struct MCF {
     // record's flows, potentials and activities read as zeros (its arrays
     // are not filled on allocation).
     int32_t setUp;
-    // The refusal of the build (-9, -8, -2, -4), 0 when the input was taken.
-    // It stays with the record: a re-solve answers it again.
+    // The refusal of the build (-9, -8, -2, -4), or the stop that left it
+    // unfinished (5, 7); 0 when the input was taken.  It stays with the
+    // record: a re-solve answers it again.
     int32_t buildStatus;
 
     // ---- status and results
@@ -200,6 +201,10 @@ struct MCF {
     double primalObj, dualObj;
     double boundInf, primalInf, dualInf;
     int64_t iterations;  // pivots
+    // Work since the clock and the interrupt check were last read, in arcs
+    // priced (Mcf_StopDue); kept on the whole network's record, which every
+    // phase of every component adds to.
+    uint64_t unreadWork;
     double setupCpu, setupReal;
     double solveCpu, solveReal;
 

@@ -177,20 +177,23 @@ SupplyRead readSupply(const NetArrays *na, int32_t node) {
 // Calls f(i, p) for every input arc i and its mixed position p.  Runs start
 // at 0, 1, 2, ... and step by `step`; run j holds the input arcs from
 // runStart(j) on.  Sixteen neighbouring runs are walked side by side, so
-// that consecutive calls write neighbouring positions.
-template <typename F>
-void forEachMixed(uint64_t arcs, const McfMixing &mix, F &&f) {
-    if (arcs == 0) return;
+// that consecutive calls write neighbouring positions.  After each such
+// group, goOn(arcs of the group) tells whether to go on.
+template <typename F, typename GoOn>
+bool forEachMixed(uint64_t arcs, const McfMixing &mix, F &&f, GoOn &&goOn) {
+    if (arcs == 0) return true;
     const uint64_t step = mix.step;
     const uint64_t runs = std::min(step, arcs);
     const uint64_t q = mix.q, rem = mix.rem;
     constexpr uint64_t kBlock = 16;
     for (uint64_t jb = 0; jb < runs; jb += kBlock) {
         const uint64_t je = std::min(jb + kBlock, runs);
-        uint64_t start[kBlock], count[kBlock];
+        uint64_t start[kBlock] = {}, count[kBlock] = {};
+        uint64_t group = 0;
         for (uint64_t j = jb; j < je; ++j) {
             count[j - jb] = q + (j < rem ? 1 : 0);
             start[j - jb] = mix.runStart(j);
+            group += count[j - jb];
         }
         const uint64_t longest = count[0];
         for (uint64_t k = 0; k < longest; ++k) {
@@ -198,7 +201,9 @@ void forEachMixed(uint64_t arcs, const McfMixing &mix, F &&f) {
             for (uint64_t j = jb; j < je; ++j)
                 if (k < count[j - jb]) f(start[j - jb] + k, j + base);
         }
+        if (!goOn(group)) return false;
     }
+    return true;
 }
 
 // The weakly connected components of the split.  Most networks are
@@ -275,6 +280,12 @@ struct ArcLoad {
     uint64_t costEnd = arcCount, lowerEnd = arcCount, upperEnd = arcCount;
     int32_t haveLower = 0;
     bool refused = false;  // a checking pass saw a refused value
+    // The whole network's record, which reads the clock and the interrupt
+    // check as the loading goes (a component is read between components);
+    // a stop ends the loading with its status in stop.
+    MCF *meter = nullptr;
+    bool stopped = false;
+    int32_t stop = ZT_STATUS_NOT_SOLVED;
     double costMin = kMcfInf, costMax = -kMcfInf;
 
     uint64_t linkOf(uint64_t i) const { return whole ? i : static_cast<uint64_t>(r->origArc[i]); }
@@ -304,40 +315,48 @@ struct ArcLoad {
         int32_t lowerSeen = 0;
         bool refusedSeen = false;
         double least = costMin, most = costMax;
-        forEachMixed(arcCount, mix, [&](uint64_t i, uint64_t p) {
-            arcId[i] = static_cast<int32_t>(p);
-            const uint64_t link = kWhole ? i : static_cast<uint64_t>(origArc[i]);
-            src[p] = kWhole ? tails[link] : local[tails[link]];
-            tgt[p] = kWhole ? heads[link] : local[heads[link]];
-            if constexpr (kPlain) c[p] = cost[link];
-            else c[p] = cost != nullptr && i < costStop ? cost[link] : 1.0;
-            if constexpr (kCheck) {
-                const McfValue v = readCost(cost[link]);
-                refusedSeen |= v.refusal.status != kMcfNoRefusal;
-                const double a = std::fabs(v.value);
-                if (a > kMcfZero && a < least) least = a;
-                if (a > most) most = a;
-            }
-            if (lo != nullptr) {
-                double l = 0.0;
+        auto goOn = [&](uint64_t arcs) {
+            stopped = meter != nullptr && Mcf_StopDue(meter, o, kMcfPassWork * arcs, &stop);
+            return !stopped;
+        };
+        forEachMixed(
+            arcCount, mix,
+            [&](uint64_t i, uint64_t p) {
+                arcId[i] = static_cast<int32_t>(p);
+                const uint64_t link = kWhole ? i : static_cast<uint64_t>(origArc[i]);
+                src[p] = kWhole ? tails[link] : local[tails[link]];
+                tgt[p] = kWhole ? heads[link] : local[heads[link]];
+                if constexpr (kPlain) c[p] = cost[link];
+                else c[p] = cost != nullptr && i < costStop ? cost[link] : 1.0;
                 if constexpr (kCheck) {
-                    const McfValue v = readLower(lower[link]);
+                    const McfValue v = readCost(cost[link]);
                     refusedSeen |= v.refusal.status != kMcfNoRefusal;
-                    l = v.value;
-                } else if (i < lowerStop) {
-                    l = readLower(lower[link]).value;
+                    const double a = std::fabs(v.value);
+                    if (a > kMcfZero && a < least) least = a;
+                    if (a > most) most = a;
                 }
-                lo[p] = l;
-                if (std::fabs(l) > kMcfZero) lowerSeen = 1;
-            }
-            if constexpr (kPlain) {
-                const McfValue v = readUpper(upper[link]);
-                if constexpr (kCheck) refusedSeen |= v.refusal.status != kMcfNoRefusal;
-                up[p] = v.value;
-            } else {
-                up[p] = upper != nullptr && i < upperStop ? readUpper(upper[link]).value : kMcfInf;
-            }
-        });
+                if (lo != nullptr) {
+                    double l = 0.0;
+                    if constexpr (kCheck) {
+                        const McfValue v = readLower(lower[link]);
+                        refusedSeen |= v.refusal.status != kMcfNoRefusal;
+                        l = v.value;
+                    } else if (i < lowerStop) {
+                        l = readLower(lower[link]).value;
+                    }
+                    lo[p] = l;
+                    if (std::fabs(l) > kMcfZero) lowerSeen = 1;
+                }
+                if constexpr (kPlain) {
+                    const McfValue v = readUpper(upper[link]);
+                    if constexpr (kCheck) refusedSeen |= v.refusal.status != kMcfNoRefusal;
+                    up[p] = v.value;
+                } else {
+                    up[p] =
+                        upper != nullptr && i < upperStop ? readUpper(upper[link]).value : kMcfInf;
+                }
+            },
+            goOn);
         haveLower = lowerSeen;
         if constexpr (kCheck) {
             refused = refusedSeen;
@@ -395,13 +414,15 @@ struct ArcLoad {
         return refusal;
     }
 
-    // Loads the arcs; answers the first refused value, if any.
+    // Loads the arcs; answers the first refused value, if any (none when a
+    // stop ended the loading).
     McfRefusal run() {
         r->haveLower = 0;
         const bool traceUpper = whole && Mcf_Tracing(o, kTraceSteps);
         const bool checkAlong = na->cost != nullptr && na->upper != nullptr && !traceUpper;
         if (checkAlong) {
             loadMixed<true, true>();
+            if (stopped) return McfRefusal{};
             if (!refused) {
                 r->costMin = costMin;
                 r->costMax = costMax;
@@ -414,6 +435,7 @@ struct ArcLoad {
                 refusal.status == kMcfNoRefusal && na->cost != nullptr && na->upper != nullptr;
             if (plain) loadMixed<true, false>();
             else loadMixed<false, false>();
+            if (stopped) return McfRefusal{};
         }
         r->haveLower = haveLower;
         return refusal;
@@ -528,7 +550,14 @@ uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t no
     r->built = 1;
 
     ArcLoad arcs{na, r, o, whole, localIndex, arcCount, Mcf_Mixing(arcCount, nodeCount)};
+    if (whole) arcs.meter = r;
     const McfRefusal arcRefusal = arcs.run();
+    // A stop leaves the network unfinished: nothing of it is solved.
+    if (arcs.stopped) {
+        r->solverStatus = arcs.stop;
+        r->buildStatus = arcs.stop;
+        return ZT_OK;
+    }
     if (arcRefusal.status != kMcfNoRefusal) {
         refuse(r, o, arcRefusal);
         return ZT_OK;
@@ -595,6 +624,9 @@ uint32_t Mcf_BuildByComponents(NetArrays *na, MCF *r, McfOptions *o) noexcept {
     // The parent of several components
     r->timer = RunTimer_Create(env, &st);
     if (r->timer == nullptr) return st != ZT_OK ? st : ZT_E_NOMEM;
+    // (started for the readings of the clock between the components' builds;
+    // the solve starts it again)
+    RunTimer_Start(r->timer);
     r->nodeNum = n;
     r->arcNum = m;
     r->nodeNumNoDum = r->addedArt != 0 ? n - 1 : n;
@@ -653,6 +685,14 @@ uint32_t Mcf_BuildByComponents(NetArrays *na, MCF *r, McfOptions *o) noexcept {
         if (Mcf_IsRefusal(sub->solverStatus)) {
             r->solverStatus = sub->solverStatus;
             r->buildStatus = sub->solverStatus;
+            break;
+        }
+        // A stop asked while the components were built leaves the rest unbuilt.
+        int32_t stop = ZT_STATUS_NOT_SOLVED;
+        if (Mcf_StopDue(r, o, kMcfPassWork * (arcsOf[q] + static_cast<uint64_t>(nodesOf[q])),
+                        &stop)) {
+            r->solverStatus = stop;
+            r->buildStatus = stop;
             break;
         }
     }

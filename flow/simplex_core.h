@@ -81,6 +81,10 @@ struct PivotCore {
     double offsetCap = kMcfNoStep;
     PriceFn price = nullptr;
     int32_t nodes = 1;  // nodes of the tree, the root included
+    // Tree nodes the pivots' walks have visited (the cycle's paths and the
+    // potentials' updates): with the pricing's scanned arcs, the work that
+    // decides when the run reads the clock between its regular readings.
+    uint64_t walked = 0;
 
     void load(const MCF &r, double optTol) {
         arcs = r.arcs;
@@ -321,6 +325,7 @@ struct PivotCore {
         pivot._join = u;
         lenSource = nu;
         lenTarget = nv;
+        walked += static_cast<uint64_t>(nu + nv);
         pathsKnown = true;
         // first and second path as the ratio test names them
         const int32_t first = lower ? startU : startV, second = lower ? startV : startU;
@@ -541,9 +546,12 @@ struct PivotCore {
         const int32_t end = tree._thread[tree._subtree_last[ui]];
         double *const p = tree._pi;
         const int32_t *const thr = tree._thread;
-        if (2 * tree._subtree_size[ui] <= nodes) {
+        const int32_t size = tree._subtree_size[ui];
+        if (2 * size <= nodes) {
+            walked += static_cast<uint64_t>(size);
             for (int32_t u = ui; u != end; u = thr[u]) p[u] += sigma;
         } else {
+            walked += static_cast<uint64_t>(nodes - size);
             for (int32_t u = end; u != ui; u = thr[u]) p[u] -= sigma;
             tree.piOffset += sigma;
             if (std::fabs(tree.piOffset) > offsetCap) settle();

@@ -95,16 +95,21 @@ constexpr double kMcfRounding = 0x1p-40;
 
 void SimplexRunner::measureCosts() {
     const MCF *r = record;
-    integral = true;
-    costLargest = 0.0;
+    const double *cost = r->arcs._cost;
+    double largest = 0.0;
+    bool whole = true;
     for (uint64_t e = 0; e < r->arcNum; ++e) {
-        const double c = r->arcs._cost[e];
-        if (c != std::trunc(c)) integral = false;
-        costLargest = std::fmax(costLargest, std::fabs(c));
+        const double c = cost[e], a = std::fabs(c);
+        whole &= c == std::trunc(c);
+        largest = a > largest ? a : largest;
     }
-    costReach = costLargest;
-    for (uint64_t e = r->arcNum; e < r->allArcNum; ++e)
-        costReach = std::fmax(costReach, std::fabs(r->arcs._cost[e]));
+    integral = whole;
+    costLargest = largest;
+    for (uint64_t e = r->arcNum; e < r->allArcNum; ++e) {
+        const double a = std::fabs(cost[e]);
+        largest = a > largest ? a : largest;
+    }
+    costReach = largest;
     scalePotentials(0.0);
     const double scale = static_cast<double>(r->nodeNum) + static_cast<double>(r->arcNum);
     pivotLimit = static_cast<int64_t>(std::fmin(1e6 + 50.0 * scale, 4e18));
@@ -228,12 +233,6 @@ uint32_t Mcf_ConstructBasisStep(MCF *r, McfOptions *o) noexcept {
 
 namespace {
 
-// Arcs the pricing may scan between two readings of the clock and the
-// interrupt check besides those every 10000 pivots: pivots whose block
-// search runs through most of a large network (a few arcs left to price
-// out) would otherwise go for seconds between two readings.
-constexpr uint64_t kMcfScanBetweenReads = uint64_t{1} << 24;
-
 // The arcs one block search scanned, from where it started and where it
 // left the next search to start: up to its block stop, through the end of
 // the priced arcs and on from arc 0 when it wrapped, all of them when it
@@ -252,18 +251,41 @@ double elapsedOf(const MCF *parent, const McfOptions *o) {
 
 }  // namespace
 
+bool Mcf_StopAsked(const MCF *parent, const McfOptions *o, int32_t *stop) noexcept {
+    if (interruptAsked(o->env)) {
+        *stop = ZT_MCF_STATUS_INTERRUPTED;
+        return true;
+    }
+    if (elapsedOf(parent, o) > o->timeLimit) {
+        *stop = ZT_MCF_STATUS_TIME_LIMIT;
+        return true;
+    }
+    return false;
+}
+
+bool Mcf_StopDue(MCF *parent, const McfOptions *o, uint64_t work, int32_t *stop) noexcept {
+    parent->unreadWork += work;
+    if (parent->unreadWork < kMcfWorkBetweenReads) return false;
+    parent->unreadWork = 0;
+    return Mcf_StopAsked(parent, o, stop);
+}
+
 namespace {
 
 // Pivots until no arc prices out, the step is unbounded, the pivots reach
-// their limit, the interrupt check fires or the time limit passes.
+// their limit, the interrupt check fires or the time limit passes.  The
+// clock and the check are read every 10000 pivots, and also once the work
+// since the last reading (arcs the pricing scanned, tree nodes the pivots
+// walked, and what the phases before added) reaches kMcfWorkBetweenReads,
+// so that pivots that each scan or walk much of a large network are
+// stopped in time.
 uint32_t pivotLoop(SimplexRunner &run, MCF *r, MCF *parent, McfOptions *o) {
     uint32_t local = ZT_OK;
-    Environment *env = o->env;
-    uint64_t scanned = 0;  // by the pricing since the last reading
+    uint64_t walked = run.core.walked;
     auto entering = [&] {
         const uint64_t start = run.core.pivot._next_arc;
         if (!run.entering()) return false;
-        scanned += scannedBy(start, run.core.pivot._next_arc, r->searchArcNum);
+        parent->unreadWork += scannedBy(start, run.core.pivot._next_arc, r->searchArcNum);
         return true;
     };
     if (!entering()) return local;
@@ -281,14 +303,13 @@ uint32_t pivotLoop(SimplexRunner &run, MCF *r, MCF *parent, McfOptions *o) {
                       Mcf_I32(r->iterations));
             break;
         }
-        if (r->iterations % 10000 == 0 || scanned >= kMcfScanBetweenReads) {
-            scanned = 0;
-            if (interruptAsked(env)) {
-                r->solverStatus = ZT_MCF_STATUS_INTERRUPTED;
-                break;
-            }
-            if (elapsedOf(parent, o) > o->timeLimit) {
-                r->solverStatus = ZT_MCF_STATUS_TIME_LIMIT;
+        parent->unreadWork += run.core.walked - walked;
+        walked = run.core.walked;
+        if (r->iterations % 10000 == 0 || parent->unreadWork >= kMcfWorkBetweenReads) {
+            parent->unreadWork = 0;
+            int32_t stop = ZT_STATUS_NOT_SOLVED;
+            if (Mcf_StopAsked(parent, o, &stop)) {
+                r->solverStatus = stop;
                 break;
             }
         }
@@ -343,6 +364,13 @@ uint32_t Mcf_SimplexRun(MCF *r, MCF *parent, McfOptions *o) noexcept {
     } else {
         bool goOn = false;
         local = Mcf_InitialPivotsOn(run, &goOn);
+        // their adjacency and candidates: a pass over the arcs, and the
+        // tree nodes their pivots walked
+        int32_t stop = ZT_STATUS_NOT_SOLVED;
+        if (goOn && Mcf_StopDue(parent, o, kMcfPassWork * r->allArcNum + run.core.walked, &stop)) {
+            r->solverStatus = stop;
+            goOn = false;
+        }
         if (goOn) local = pivotLoop(run, r, parent, o);
     }
     run.finish();

@@ -233,8 +233,12 @@ McfArcMeasures Mcf_ArcMeasures(const MCF *r) noexcept {
     for (uint64_t e = 0; e < m; ++e) {
         const double f = flow[e];
         const double c = cost[e] + pi[src[e]] - pi[tgt[e]];
-        F.addProduct(f, c);
-        primal.addProduct(f, cost[e]);
+        // a flow of zero adds nothing to either sum (a sum never holds -0),
+        // unless its price or cost is not a number
+        if (f != 0.0 || !std::isfinite(c)) {
+            F.addProduct(f, c);
+            primal.addProduct(f, cost[e]);
+        }
         const double lo = lower != nullptr ? lower[e] : 0.0;
         bound = std::max(bound, std::max(lo - f, f - upper[e]));
         // the states follow no pattern: both sides computed, one taken
@@ -281,8 +285,23 @@ McfGap Mcf_DualityGap(const MCF *r) noexcept {
         if (!whole(value) || !whole(at) || distanceParts >= kMcfExactWhole)
             allowance.addProduct(std::fabs(price), DBL_EPSILON * distanceParts);
     };
+    const double *lower = r->arcs._lower;
     for (uint64_t e = 0; e < r->arcNum; ++e) {
         const double c = cost[e], ps = pi[src[e]], pt = pi[tgt[e]];
+        // Most arcs add nothing: a price within the tolerance, or a flow at
+        // the bound its price pushes it to.  The plain sum tells so where
+        // it lies clear of the tolerance by more than its rounding.
+        {
+            const double plain = (c + ps) - pt;
+            const double margin =
+                4.0 * DBL_EPSILON * (std::fabs(c) + std::fabs(ps) + std::fabs(pt));
+            const double f = flow[e], lo = lower != nullptr ? lower[e] : 0.0, up = upper[e];
+            const bool bounded = lo <= up && feasTol >= 0.0;
+            const bool atLower = bounded && f == lo, atUpper = bounded && f == up;
+            if ((std::fabs(plain) + margin <= optTol) || (atLower && plain - margin >= -optTol) ||
+                (atUpper && plain + margin <= optTol))
+                continue;
+        }
         CarriedSum rc;
         rc.add(c);
         rc.add(ps);

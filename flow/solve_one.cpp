@@ -54,9 +54,21 @@ uint32_t Mcf_SolveOne(MCF *r, MCF *parent, McfOptions *o) noexcept {
         r->solverStatus = ZT_MCF_STATUS_INFEASIBLE;
         return ZT_OK;
     }
+    // A stop asked during the set-up's passes over the arcs
+    if (parent == nullptr) parent = r;
+    int32_t stop = ZT_STATUS_NOT_SOLVED;
+    if (Mcf_StopDue(parent, o, kMcfPassWork * r->allArcNum, &stop)) {
+        r->solverStatus = stop;
+        return ZT_OK;
+    }
     // The simplex run
     const uint32_t status = Mcf_SimplexRun(r, parent, o);
     if (status != ZT_OK) return status;
+    // A stop asked during the end of the run, before the verification
+    // (which proves what a solution's status claims)
+    if (Mcf_HasSolution(r->solverStatus) &&
+        Mcf_StopDue(parent, o, kMcfPassWork * r->allArcNum, &stop))
+        r->solverStatus = stop;
     // Rounding, halves away from zero
     const bool rounding = o->roundFlows != 0 && Mcf_HasSolution(r->solverStatus);
     if (rounding) {

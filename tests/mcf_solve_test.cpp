@@ -172,7 +172,7 @@ TEST_F(McfSolveTest, PivotsThatScanMuchReadTheClockBefore10000) {
         ++*static_cast<int32_t *>(count);
         return 0;
     });
-    const Outcome o = solveWithin(net);
+    const Outcome o = solveWithin(net, 60.0);  // (sanitizer builds on a busy machine take long)
     ASSERT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL);
     EXPECT_EQ(o.objective, kChain * (kChain + 1) / 2.0);
     ASSERT_LT(o.iterations, 10000);
@@ -182,6 +182,74 @@ TEST_F(McfSolveTest, PivotsThatScanMuchReadTheClockBefore10000) {
     EXPECT_EQ(stopped.status, ZT_MCF_STATUS_TIME_LIMIT);
     EXPECT_LT(stopped.iterations, kChain);
     slots().setInterruptCheck(inst, nullptr, nullptr);
+}
+
+// A stop at each reading of a network large enough that its phases read the
+// clock and the check by their work: the copy and build, the set-up, the
+// initial pivots, the pivots and the end of the run each end the solve at
+// the first reading that answers stop, and what comes back claims nothing.
+struct StopAtCall {
+    int32_t calls = 0;
+    int32_t stopAt = 0;  // 0: never
+};
+int32_t stopAtCall(void *argument) {
+    auto *s = static_cast<StopAtCall *>(argument);
+    ++s->calls;
+    return s->calls == s->stopAt ? 1 : 0;
+}
+
+TEST_F(McfSolveTest, LargeNetworksHonourAStopInEveryPhase) {
+    setInt(ZT_OPT_LOG_LEVEL, 0);
+    constexpr int32_t kNodes = 30000, kLinks = 560000;
+    Net net;
+    net.n = kNodes;
+    std::mt19937 rng(17);
+    std::uniform_int_distribution<int32_t> node(0, kNodes - 1), price(1, 1000);
+    for (int32_t i = 0; i < kNodes; ++i) net.add(i, (i + 1) % kNodes, 1000.0);
+    while (net.links() < kLinks) net.add(node(rng), node(rng), price(rng), 0.0, 50.0);
+    for (int32_t k = 0; k < 30; ++k) {
+        net.supply(k * 997, 100.0);
+        net.supply(k * 997 + 500, -100.0);
+    }
+    StopAtCall check;
+    slots().setInterruptCheck(inst, &check, stopAtCall);
+    const Outcome full = solveWithin(net, 60.0);
+    ASSERT_EQ(full.status, ZT_MCF_STATUS_OPTIMAL);
+    const int32_t readings = check.calls;
+    ASSERT_GE(readings, 4);
+
+    std::vector<int32_t> at;
+    for (int32_t k : {1, 2, 3, readings / 2, readings}) {
+        check = StopAtCall{0, k};
+        const Outcome o = solveWithin(net, 60.0);
+        EXPECT_EQ(o.status, ZT_MCF_STATUS_INTERRUPTED) << "stop at reading " << k;
+        EXPECT_EQ(check.calls, k);
+        EXPECT_TRUE(o.flow.empty());
+        EXPECT_LE(o.iterations, full.iterations);
+        at.push_back(o.iterations);
+        // the first reading comes during the build: the network stays
+        // unfinished, and a re-solve answers the stop again
+        if (k == 1) {
+            EXPECT_EQ(result()->setUp, 0);
+            EXPECT_EQ(result()->buildStatus, ZT_MCF_STATUS_INTERRUPTED);
+            EXPECT_EQ(slots().resolveMcf(inst), 0u);
+            EXPECT_EQ(read(0).status, ZT_MCF_STATUS_INTERRUPTED);
+            EXPECT_EQ(check.calls, 1);
+        }
+    }
+    // the build, then the set-up stop before any pivot; the initial pivots
+    // before the first 10000 pivots
+    EXPECT_EQ(at[0], 0);
+    EXPECT_EQ(at[1], 0);
+    EXPECT_LT(at[2], 10000);
+    // a time limit already passed ends the solve at the first reading too
+    slots().setInterruptCheck(inst, nullptr, nullptr);
+    setInt(ZT_OPT_TIME_MEASURE, 1);
+    setDouble(ZT_OPT_TIME_LIMIT, 0.0);
+    const Outcome late = read(slots().solveNetwork(inst, toArrays(net)));
+    EXPECT_EQ(late.status, ZT_MCF_STATUS_TIME_LIMIT);
+    EXPECT_EQ(late.iterations, 0);
+    EXPECT_EQ(result()->setUp, 0);
 }
 
 TEST_F(McfSolveTest, ProgressLog) {
