@@ -68,6 +68,7 @@ int main(void) {
     if (kit == NULL) return 1;
     ZtToolkit *toolkit = ZtHostKit_Toolkit(kit);
     ZtJournal *journal = ZtHostKit_CreateJournal(kit, stdout, ZT_SEV_WARNING, 0);
+    ZtHostKit_SetBlasThreads(NULL, 1); /* BLAS on the calling thread, as the README asks */
     uint64_t major = 0, minor = 0;
     ztextver(toolkit, &major, &minor);
     ext = ztarbo(toolkit, ZtHostKit_Session(kit));

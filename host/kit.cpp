@@ -1,6 +1,8 @@
 // The host kit: the stand-in's services behind a C interface of their own,
 // configured for a real host (memory not poisoned, the real clock, streams
 // written to their files, printing journals).
+#include <dlfcn.h>
+
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -116,6 +118,13 @@ int32_t ZtHostKit_JournalEntry(ZtJournal *journal, int64_t index, uint32_t *id, 
 
 void ZtHostKit_JournalClear(ZtJournal *journal) {
     if (zthost::Journal *j = journalOf(journal)) j->clear();
+}
+
+int32_t ZtHostKit_SetBlasThreads(void *library, int32_t threads) {
+    void *found = dlsym(library != nullptr ? library : RTLD_DEFAULT, "openblas_set_num_threads");
+    if (found == nullptr) return 0;
+    reinterpret_cast<void (*)(int)>(found)(threads);
+    return 1;
 }
 
 }  // extern "C"

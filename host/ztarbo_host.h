@@ -84,6 +84,14 @@ ZTARBO_HOST_EXPORT int32_t ZtHostKit_JournalEntry(ZtJournal *journal, int64_t in
 /* Forgets the messages a journal keeps. */
 ZTARBO_HOST_EXPORT void ZtHostKit_JournalClear(ZtJournal *journal);
 
+/* Sets the threads of OpenBLAS, the BLAS that the module's eigenvector
+ * centrality calls, through its setter openblas_set_num_threads (OpenBLAS
+ * reads OPENBLAS_NUM_THREADS only as it loads, before main for a host
+ * linked to the module).  library is the handle of a module loaded with
+ * dlopen, or null for a host linked to it.  Answers 1 when the setter was
+ * found and called, 0 when the BLAS loaded is not OpenBLAS. */
+ZTARBO_HOST_EXPORT int32_t ZtHostKit_SetBlasThreads(void *library, int32_t threads);
+
 #ifdef __cplusplus
 }
 #endif

@@ -169,3 +169,19 @@ TEST(HostKit, AReplacedOperationFallsBackOnTheKits) {
 }
 
 }  // namespace
+
+extern "C" int openblas_get_num_threads(void) __attribute__((weak));
+
+namespace {
+
+// The setter is found where the module's BLAS was loaded (this binary links
+// it as the module does) and takes effect at once.
+TEST(HostKit, BlasThreadsAreSetThroughTheLoadedLibrary) {
+    if (openblas_get_num_threads == nullptr) GTEST_SKIP() << "the BLAS loaded is not OpenBLAS";
+    ASSERT_EQ(ZtHostKit_SetBlasThreads(nullptr, 2), 1);
+    EXPECT_EQ(openblas_get_num_threads(), 2);
+    ASSERT_EQ(ZtHostKit_SetBlasThreads(nullptr, 1), 1);
+    EXPECT_EQ(openblas_get_num_threads(), 1);
+}
+
+}  // namespace
