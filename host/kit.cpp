@@ -82,11 +82,12 @@ ZtJournal *ZtHostKit_CreateJournal(ZtHostKit *kit, FILE *out, int32_t fromSeveri
                                    uint32_t flags) {
     if (kit == nullptr) return nullptr;
     try {
-        kit->journals.push_back(zthost::detail::makeJournal(
-            out, fromSeverity, (flags & ZT_HOSTKIT_JOURNAL_ITERATIONS) != 0,
-            (flags & ZT_HOSTKIT_JOURNAL_KEEP) != 0));
-        zthost::Journal *journal = kit->journals.back().get();
+        auto made = zthost::detail::makeJournal(out, fromSeverity,
+                                                (flags & ZT_HOSTKIT_JOURNAL_ITERATIONS) != 0,
+                                                (flags & ZT_HOSTKIT_JOURNAL_KEEP) != 0);
+        zthost::Journal *journal = made.get();
         std::lock_guard<std::mutex> guard(gJournalsMutex);
+        kit->journals.push_back(std::move(made));
         gJournals[journal->journal()] = journal;
         return journal->journal();
     } catch (const std::bad_alloc &) {
@@ -109,7 +110,10 @@ int32_t ZtHostKit_JournalEntry(ZtJournal *journal, int64_t index, uint32_t *id, 
     if (id != nullptr) *id = entry.id;
     if (text != nullptr && capacity > 0) {
         const std::string utf8 = zthost::toUtf8(entry.text);
-        const size_t n = std::min<size_t>(utf8.size(), static_cast<size_t>(capacity - 1));
+        size_t n = std::min<size_t>(utf8.size(), static_cast<size_t>(capacity - 1));
+        // A cut text ends before a character that does not fit whole.
+        if (n < utf8.size())
+            while (n > 0 && (static_cast<unsigned char>(utf8[n]) & 0xC0u) == 0x80u) --n;
         std::memcpy(text, utf8.data(), n);
         text[n] = 0;
     }

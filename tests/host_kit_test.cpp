@@ -86,7 +86,13 @@ TEST(HostKit, KeptEntriesReadBackCutToTheBufferAndClear) {
     EXPECT_EQ(ZtHostKit_JournalEntry(journal, 2, &id, text, sizeof text), ZT_SEV_ITER_LINE);
     EXPECT_EQ(id, 0u);
     EXPECT_STREQ(text, "42 pivots");
-    EXPECT_EQ(ZtHostKit_JournalEntry(journal, 3, &id, text, sizeof text), -1);
+    // A character that does not fit whole is left out, not cut in two.
+    journal->ReportText(journal, ZT_SEV_NOTE, u"ab\u00e9", 3);
+    EXPECT_EQ(ZtHostKit_JournalEntry(journal, 3, &id, text, 4), ZT_SEV_NOTE);
+    EXPECT_STREQ(text, "ab");
+    EXPECT_EQ(ZtHostKit_JournalEntry(journal, 3, &id, text, 5), ZT_SEV_NOTE);
+    EXPECT_STREQ(text, "ab\xc3\xa9");
+    EXPECT_EQ(ZtHostKit_JournalEntry(journal, 4, &id, text, sizeof text), -1);
     EXPECT_EQ(ZtHostKit_JournalEntry(journal, -1, &id, text, sizeof text), -1);
     ZtHostKit_JournalClear(journal);
     EXPECT_EQ(ZtHostKit_JournalCount(journal), 0);
