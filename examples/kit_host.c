@@ -29,6 +29,8 @@ static void solveKind(AlgorithmKind kind, const char *name, Graph *graph) {
         return;
     }
     if (kind == ZT_KIND_SHORTPATH) slots->setIntOption(inst, ZT_SP_OPT_SOURCE, 0);
+    if (kind == ZT_KIND_CYCLES) /* every cycle: a search on a worker thread of the kit */
+        slots->setIntOption(inst, ZT_CYCLES_OPT_MODE, 0);
     const uint32_t call = slots->solve(inst, graph);
     int32_t word = 0, first = 0, second = 0;
     double objective = 0.0;
