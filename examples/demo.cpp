@@ -29,11 +29,14 @@ bool GraphApi::load(const Module &m) {
 }
 
 void printJournal(Context &ctx) {
-    for (const zthost::Entry &e : ctx.journal->entries()) {
-        if (e.severity == ZT_SEV_WARNING || e.severity == ZT_SEV_ERROR)
-            std::printf("  the journal says: %s\n", zthost::toUtf8(e.text).c_str());
+    char text[1024];
+    const int64_t count = ZtHostKit_JournalCount(ctx.journal);
+    for (int64_t k = 0; k < count; ++k) {
+        const int32_t severity = ZtHostKit_JournalEntry(ctx.journal, k, nullptr, text, sizeof text);
+        if (severity == ZT_SEV_WARNING || severity == ZT_SEV_ERROR)
+            std::printf("  the journal says: %s\n", text);
     }
-    ctx.journal->clear();
+    ZtHostKit_JournalClear(ctx.journal);
 }
 
 void explain(const char *text) {
@@ -58,8 +61,8 @@ void explain(const char *text) {
 
 Environment *graphEnvironment(Context &ctx) {
     if (ctx.graphEnv.pool == nullptr) {
-        ctx.graphEnv.pool = ctx.host->createPool("demo_graphs");
-        ctx.graphEnv.journal = ctx.journal->journal();
+        ctx.graphEnv.pool = ZtHostKit_CreatePool(ctx.kit, "demo_graphs");
+        ctx.graphEnv.journal = ctx.journal;
     }
     return &ctx.graphEnv;
 }
@@ -71,7 +74,7 @@ Instance *createInstance(Context &ctx, AlgorithmKind kind) {
         std::printf("  instance of kind %d: not created, status 0x%08x\n", kind, status);
         return nullptr;
     }
-    ctx.slots().setJournal(inst, ctx.journal->journal());
+    ctx.slots().setJournal(inst, ctx.journal);
     ctx.slots().setLineWidth(inst, 60);
     return inst;
 }
@@ -84,6 +87,12 @@ static const char *recordString(uint64_t word) {
     const char *s = reinterpret_cast<const char *>(static_cast<uintptr_t>(word));
     return s != nullptr ? s : "(null)";
 }
+
+// The module the demo loads when no path is given: the one it was built
+// with, else the one the loader finds.
+#ifndef ZTARBO_LIBRARY
+#define ZTARBO_LIBRARY "libztarbo.so"
+#endif
 
 int main(int argc, char **argv) {
     const char *path = argc > 1 ? argv[1] : ZTARBO_LIBRARY;
@@ -111,16 +120,20 @@ int main(int argc, char **argv) {
         return 1;
     }
 
-    zthost::Host host;
-    ctx.host = &host;
-    auto journal = host.createJournal();
-    ctx.journal = journal.get();
+    ctx.kit = ZtHostKit_Create();
+    if (ctx.kit != nullptr)
+        ctx.journal = ZtHostKit_CreateJournal(ctx.kit, nullptr, 0, ZT_HOSTKIT_JOURNAL_KEEP);
+    if (ctx.journal == nullptr) {
+        std::fprintf(stderr, "no memory for the host kit\n");
+        return 1;
+    }
 
     // The toolkit first, then the factory: the module keeps the toolkit for
     // every instance it makes later.
+    ZtToolkit *toolkit = ZtHostKit_Toolkit(ctx.kit);
     uint64_t major = 0, minor = 0;
-    ctx.module.extver(host.toolkit(), &major, &minor);
-    ctx.ext = ctx.module.factory(host.toolkit(), host.session());
+    ctx.module.extver(toolkit, &major, &minor);
+    ctx.ext = ctx.module.factory(toolkit, ZtHostKit_Session(ctx.kit));
     if (ctx.ext == nullptr) {
         std::fprintf(stderr, "the factory answered null\n");
         return 1;
@@ -135,7 +148,7 @@ int main(int argc, char **argv) {
     std::printf(
         "A tour of the thirteen kinds, each on a problem small enough to check by "
         "hand.\n");
-    ctx.slots().extSetJournal(ctx.ext, ctx.journal->journal());
+    ctx.slots().extSetJournal(ctx.ext, ctx.journal);
     ctx.slots().extSetLineWidth(ctx.ext, 60);
 
     for (const ExampleEntry &example : kExamples) {
@@ -147,6 +160,7 @@ int main(int argc, char **argv) {
     printJournal(ctx);
     std::printf("\nextension destroyed with status 0x%x\n", ctx.ext->destroy(ctx.ext));
     if (ctx.graphEnv.pool != nullptr) ctx.graphEnv.pool->Destroy(ctx.graphEnv.pool);
+    ZtHostKit_Destroy(ctx.kit);
     dlclose(ctx.module.library);
     return 0;
 }

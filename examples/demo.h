@@ -1,14 +1,16 @@
-// The demo host: loads libztarbo.so with dlopen, drives it through its
-// exports and entry slots, and prints results and the journal.
+// The demo host: loads libztarbo.so with dlopen, hands it the host kit's
+// toolkit, drives it through its exports and entry slots, and prints
+// results and the journal.  It builds from an installed copy alone (the
+// CMakeLists.txt beside it).
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
-#include "host/zt_standin.h"
 #include "zt_graph.h"
 #include "ztarbo.h"
+#include "ztarbo_host.h"
 
 namespace demo {
 
@@ -48,14 +50,14 @@ struct GraphApi {
 struct Context {
     Module module;
     GraphApi graph;
-    zthost::Host *host = nullptr;
-    zthost::Journal *journal = nullptr;
+    ZtHostKit *kit = nullptr;
+    ZtJournal *journal = nullptr;  // keeps every message for printJournal
     Extension *ext = nullptr;
     Environment graphEnv{};  // the environment the demo's graphs live in
     const ExtensionSlots &slots() const { return ext->slots; }
 };
 
-// The environment of the host's own graphs: a host pool and the demo's
+// The environment of the host's own graphs: a pool of the kit and the demo's
 // journal.  Graphs built in it belong to the host, not to any instance.
 Environment *graphEnvironment(Context &ctx);
 

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -125,7 +126,11 @@ struct JournalObject {
 static_assert(std::is_standard_layout_v<LogObject> && std::is_standard_layout_v<JournalObject>);
 
 ZtLog *createToolkitLog(HostState *host);
-std::unique_ptr<Journal> makeJournal();
+// A journal that records every message; with echo, one that also prints
+// each message from fromSeverity on as it comes (the iteration log only with
+// iterations), and keeps messages only when keep is set (the host kit's).
+std::unique_ptr<Journal> makeJournal(FILE *echo = nullptr, int32_t fromSeverity = 0,
+                                     bool iterations = false, bool keep = true);
 std::unique_ptr<Log> makeLog(HostState *host);
 
 // ---- formatter (format.cpp): the whole formatted text, however long.

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "host/internal.h"
+#include "zt_status.h"
 
 namespace zthost {
 
@@ -47,8 +48,15 @@ struct Store {
     std::unordered_map<uint64_t, uint64_t>
         merged;  // source serial -> its written count when merged
     uint64_t serial;
+    // A printing journal (the host kit's) writes each entry at echoFrom or
+    // above to echo as it comes, and keeps entries only when keep is set.
+    FILE *echo = nullptr;
+    int32_t echoFrom = 0;
+    bool echoIterations = false;  // severities 100 and 101, the iteration log
+    bool keep = true;
+    uint64_t dropped = 0;  // entries never kept (not kept, or printed only)
     // Entries ever written, those cleared away included.
-    uint64_t written() const { return cleared + entries.size(); }
+    uint64_t written() const { return cleared + dropped + entries.size(); }
 };
 
 namespace {
@@ -61,9 +69,19 @@ Store *newStore() {
     return s;
 }
 
+// With the store's lock held.
+void echoEntry(const Store *store, const Entry &entry) {
+    if (store->echo == nullptr || entry.severity < store->echoFrom) return;
+    if (entry.severity >= ZT_SEV_ITER_HEADER && !store->echoIterations) return;
+    std::fprintf(store->echo, "[%d] %s\n", entry.severity, toUtf8(entry.text).c_str());
+    std::fflush(store->echo);
+}
+
 void appendEntry(Store *store, Entry entry) {
     std::lock_guard<std::mutex> guard(store->mutex);
-    store->entries.push_back(std::move(entry));
+    echoEntry(store, entry);
+    if (store->keep) store->entries.push_back(std::move(entry));
+    else ++store->dropped;
 }
 
 uint32_t recordCatalogue(Store *store, int32_t severity, uint32_t id, va_list args) {
@@ -106,8 +124,11 @@ uint32_t mergeInto(Store *destination, ZtLog *source) {
     const std::vector<Entry> &from = src->store->entries;
     // Written since the last merge; a clear in between may have dropped some.
     const uint64_t fresh = std::min<uint64_t>(src->store->written() - taken, from.size());
-    destination->entries.insert(destination->entries.end(),
-                                from.end() - static_cast<ptrdiff_t>(fresh), from.end());
+    for (auto it = from.end() - static_cast<ptrdiff_t>(fresh); it != from.end(); ++it) {
+        echoEntry(destination, *it);
+        if (destination->keep) destination->entries.push_back(*it);
+        else ++destination->dropped;
+    }
     taken = src->store->written();
     return kOk;
 }
@@ -217,7 +238,11 @@ uint32_t journalDestroy(ZtJournal *journal) {
 
 class JournalImpl final : public Journal {
 public:
-    JournalImpl() : store_(newStore()) {
+    JournalImpl(FILE *echo, int32_t echoFrom, bool iterations, bool keep) : store_(newStore()) {
+        store_->echo = echo;
+        store_->echoFrom = echoFrom;
+        store_->echoIterations = iterations;
+        store_->keep = keep;
         object_.ops = ZtJournal{journalReport, journalReportText, journalMerge, journalHostLog,
                                 journalDestroy};
         object_.magic = kJournalMagic;
@@ -267,7 +292,9 @@ ZtLog *createToolkitLog(HostState *host) {
     return &l->ops;
 }
 
-std::unique_ptr<Journal> makeJournal() { return std::make_unique<JournalImpl>(); }
+std::unique_ptr<Journal> makeJournal(FILE *echo, int32_t fromSeverity, bool iterations, bool keep) {
+    return std::make_unique<JournalImpl>(echo, fromSeverity, iterations, keep);
+}
 std::unique_ptr<Log> makeLog(HostState *host) { return std::make_unique<LogImpl>(host); }
 
 }  // namespace zthost::detail

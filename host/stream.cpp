@@ -1,10 +1,12 @@
 // The file service ztwriter: streams opened by descriptor through the
 // toolkit keep their records in memory, in the order written, where tests
-// read them.  Two faults can be set: refuse every open, or fail the k-th
-// write.
+// read them; a host configured with fileStreams writes them to the named
+// file instead, one line each.  Two faults can be set: refuse every open, or
+// fail the k-th write.
 #include "host/stream.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -49,7 +51,8 @@ struct StreamObject {
     ZtStream ops;
     uint64_t magic;
     HostState *host;
-    size_t index;  // into the host's files
+    size_t index;          // into the host's files
+    FILE *file = nullptr;  // with fileStreams: the open file
 };
 static_assert(std::is_standard_layout_v<StreamObject>);
 
@@ -67,6 +70,11 @@ uint32_t streamWrite(ZtStream *stream, const char16_t *text, int64_t characters,
     if (file.closed) return kInvalid;
     ++book.writes;
     if (book.faults.failWriteAt > 0 && book.writes == book.faults.failWriteAt) return kInvalid;
+    if (s->file != nullptr) {
+        const std::string line = toUtf8(std::u16string(text, static_cast<size_t>(characters)));
+        if (std::fprintf(s->file, "%s\n", line.c_str()) < 0) return kInvalid;
+        return kOk;
+    }
     file.records.emplace_back(text, static_cast<size_t>(characters));
     file.writeFlags.push_back(flag);
     return kOk;
@@ -77,6 +85,11 @@ uint32_t streamClose(ZtStream *stream) {
     if (s == nullptr) return kInvalid;
     std::lock_guard<std::mutex> guard(gMutex);
     gBooks[s->host].files[s->index].closed = true;
+    if (s->file != nullptr && std::fclose(s->file) != 0) {
+        s->file = nullptr;
+        return kInvalid;
+    }
+    s->file = nullptr;
     return kOk;
 }
 
@@ -87,6 +100,7 @@ uint32_t streamRelease(ZtStream *stream) {
         std::lock_guard<std::mutex> guard(gMutex);
         gBooks[s->host].files[s->index].released = true;
     }
+    if (s->file != nullptr) std::fclose(s->file);
     s->magic = 0;
     s->host->liveHandles.fetch_sub(1);
     delete s;
@@ -114,11 +128,20 @@ ZtStream *openStream(HostState *host, const void *descriptor, uint32_t flags, co
     file.number2 = d.file->second;
     file.number3 = d.file->third;
     file.flags = flags;
+    FILE *out = nullptr;
+    if (host->config.fileStreams) {
+        if (file.fileName.empty()) return nullptr;
+        out = std::fopen(toUtf8(file.fileName).c_str(), "w");
+        if (out == nullptr) return nullptr;
+    }
     size_t index;
     {
         std::lock_guard<std::mutex> guard(gMutex);
         Book &book = gBooks[host];
-        if (book.faults.refuseOpen) return nullptr;
+        if (book.faults.refuseOpen) {
+            if (out != nullptr) std::fclose(out);
+            return nullptr;
+        }
         book.files.push_back(std::move(file));
         index = book.files.size() - 1;
     }
@@ -127,6 +150,7 @@ ZtStream *openStream(HostState *host, const void *descriptor, uint32_t flags, co
     s->magic = kStreamMagic;
     s->host = host;
     s->index = index;
+    s->file = out;
     host->liveHandles.fetch_add(1);
     return &s->ops;
 }

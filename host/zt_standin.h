@@ -38,6 +38,7 @@ struct Config {
     double clockStep = 0.01;     // deterministic readings: 0.01, then clockStep more per reading
     int64_t cpuCoreCount = -1;   // host option "host.cpucorecount"; -1 = absent
     bool inlineThreads = false;  // CreateThread runs the job inline on the calling thread
+    bool fileStreams = false;    // ztwriter streams write their named files (else kept in memory)
 };
 
 class Host;
