@@ -197,9 +197,17 @@ struct Build {
         record->nNetCols = links;
         const bool hasNetwork = network != nullptr && links > 0;
         if (!hasNetwork) {
-            // A network part without rows, or whose columns make no link.
+            // A network part without rows, or whose columns make no link:
+            // nothing is solved (status -1), and the journal says why the
+            // record holds no answer.
             record->nNetCols = 0;
             record->solverStatus = ZT_STATUS_NOT_SOLVED;
+            if (logWrites(o->logLevel, kLogSummary)) {
+                const double rows =
+                    caller.nOrigRows > 0 ? net.nNetRows * 100.0 / caller.nOrigRows : 0.0;
+                report<0x82fff26eu>(env, ZT_SEV_NOTE, net.nNetRows, rows, int32_t{0}, 0.0,
+                                    int32_t{0});
+            }
         } else {
             record->addedArt = network->nodeCount != net.nNetRows ? 1 : 0;
             // The list of link columns becomes the record's column map as it

@@ -143,6 +143,39 @@ TEST_F(McfLpEntriesTest, SolveMessagesAndLogDetail) {
     EXPECT_EQ(detail, 3u);  // one component: the LP build raises it
 }
 
+// A program without network rows (every row mixes magnitudes): nothing is
+// solved, status -1 with 780 = 0, and from log level 1 the journal says
+// the network part is empty; slot 37 with rows whose columns make no link
+// says so too.
+TEST_F(McfLpEntriesTest, ProgramWithoutNetworkRowsSaysSo) {
+    Lp lp;
+    lp.addRow('G', 1);
+    lp.addRow('L', 4);
+    lp.addCol(1, 0, 10, {{0, 2}, {1, 1}});
+    lp.addCol(1, 0, 10, {{0, 3}, {1, 5}});
+    for (const int32_t level : {0, 1}) {
+        SCOPED_TRACE(level);
+        journal->clear();
+        setInt(ZT_OPT_LOG_LEVEL, level);
+        ASSERT_EQ(callSolve(lp), 0u);
+        ASSERT_TRUE(hasResult());
+        EXPECT_EQ(status(), ZT_STATUS_NOT_SOLVED);
+        int32_t rows = -1;
+        slots().getIntResult(inst, 780, &rows);
+        EXPECT_EQ(rows, 0);
+        const auto said = messages(0x82fff26eu);
+        ASSERT_EQ(said.size(), level == 0 ? 0u : 1u);
+        if (level == 0) continue;
+        EXPECT_EQ(said[0].text,
+                  u"Network part: 0 rows (0 percent), 0 columns (0 percent), 0 components.");
+        journal->clear();
+        ASSERT_EQ(callBuildNet(lp, {0, 1}, {0, 1}, {0, 0}, {1, 1}), 0u);
+        EXPECT_EQ(messages(0x82fff26eu).size(), 1u);
+        ASSERT_EQ(slots().resolveMcf(inst), 0u);
+        EXPECT_EQ(status(), ZT_STATUS_NOT_SOLVED);
+    }
+}
+
 // Each trace line of the LP path appears from its own trace level on: the
 // builder's copies and senses, the network from the rows, the basis
 // construction and the exports by column and row.
