@@ -127,6 +127,24 @@ TEST_F(McfLpWholeTest, GeneratedTransportationProgramsAnswerWholeFlows) {
     }
 }
 
+// A fixed column (both bounds 2) sits at both bounds, so its reduced cost
+// may have either sign: the flow is optimal (status 3), not optimal only
+// within relaxed tolerances.  The transportation programs above fix many
+// columns whose costs lie near 2^49.
+TEST_F(McfLpWholeTest, FixedColumnsKeepTheAnswerOptimal) {
+    for (const double fixedCost : {-100.0, 100.0, -562949953421312.0}) {
+        SCOPED_TRACE(fixedCost);
+        Lp lp;
+        lp.addRow('E', 5);
+        lp.addRow('E', -5);
+        lp.addCol(1, 0, 10, {{0, 1}, {1, -1}});
+        lp.addCol(fixedCost, 2, 2, {{0, 1}, {1, -1}});
+        const LpOutcome o = solveLp(lp);
+        EXPECT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL);
+        EXPECT_EQ(o.objective, 3 + 2 * fixedCost);
+    }
+}
+
 // The whole family at once, for a sweep by hand (not part of the suite):
 // counts the answers with a solution that were not whole.
 TEST_F(McfLpWholeTest, DISABLED_SweepOfSixtyPrograms) {
