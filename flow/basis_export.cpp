@@ -108,12 +108,16 @@ uint8_t classify(double lb, double ub, double value, double tol, double slack, b
 void activities(const MCF *r, const double *colValues, double *out, Rounding *rounding = nullptr) {
     for (int32_t i = 0; i < r->lp.nOrigRows; ++i) out[i] = 0.0;
     if (r->lp.matBeg == nullptr || r->lp.matCnt == nullptr) return;
-    for (int32_t j = 0; j < r->lp.nOrigCols; ++j)
+    // A column at 0 adds nothing, whatever its entries hold (a column left
+    // out of the network may hold entries that are not numbers).
+    for (int32_t j = 0; j < r->lp.nOrigCols; ++j) {
+        if (colValues[j] == 0.0) continue;
         for (int32_t e = r->lp.matBeg[j]; e < r->lp.matBeg[j] + r->lp.matCnt[j]; ++e) {
             const double term = colValues[j] * r->lp.matVal[e];
             out[r->lp.matInd[e]] += term;
             if (rounding != nullptr) rounding[r->lp.matInd[e]].add(term);
         }
+    }
 }
 
 }  // namespace

@@ -151,7 +151,9 @@ struct LpNetPart {
 
 // Builds the network; linkColumns (nNetCols entries, the caller's) receives
 // the LP column of every link in link order and *linkCount the number of
-// links: columns with no end or with ends that do not make a link yield
+// links: columns with no end, with ends that do not make a link, or with a
+// significant entry in a network row that is not the row's +1 or -1 (a
+// value that is not a number included) or a network row stored twice yield
 // none and are left out of the list.
 NetArrays *LpNet_Build(Environment *env, int32_t traceLevel, const LpInput &lp,
                        const LpNetPart &net, int32_t *linkColumns, int32_t *linkCount,

@@ -197,9 +197,17 @@ struct Build {
         record->nNetCols = links;
         const bool hasNetwork = network != nullptr && links > 0;
         if (!hasNetwork) {
-            // A network part without rows, or whose columns make no link.
+            // A network part without rows, or whose columns make no link:
+            // nothing is solved (status -1), and the journal says why the
+            // record holds no answer.
             record->nNetCols = 0;
             record->solverStatus = ZT_STATUS_NOT_SOLVED;
+            if (logWrites(o->logLevel, kLogSummary)) {
+                const double rows =
+                    caller.nOrigRows > 0 ? net.nNetRows * 100.0 / caller.nOrigRows : 0.0;
+                report<0x82fff26eu>(env, ZT_SEV_NOTE, net.nNetRows, rows, int32_t{0}, 0.0,
+                                    int32_t{0});
+            }
         } else {
             record->addedArt = network->nodeCount != net.nNetRows ? 1 : 0;
             // The list of link columns becomes the record's column map as it
@@ -486,13 +494,43 @@ Target targetOf(const MCF *whole, const MCF *network, uint64_t arc, int32_t colu
     return Target{Field::Lower, Mcf_ReadLower(lp ? Lp_NetworkLower(w) : w)};
 }
 
+// Where each link of a split record's whole network lies: its component
+// and its arc there, made for a load with a list (the components map
+// their arcs to links, not links to arcs).
+struct LinkPlaces {
+    Environment *env;
+    int32_t *component = nullptr;
+    int64_t *local = nullptr;
+    ~LinkPlaces() {
+        poolFree(env, component);
+        poolFree(env, local);
+    }
+    uint32_t fill(const MCF *r) {
+        component = allocArray<int32_t>(env, r->arcNum, false);
+        local = allocArray<int64_t>(env, r->arcNum, false);
+        if (component == nullptr || local == nullptr) return ZT_E_NOMEM;
+        for (uint64_t k = 0; k < r->arcNum; ++k) component[k] = -1;
+        for (int32_t q = 0; q < r->numSubMcf; ++q) {
+            const MCF *sub = r->subMcf[q];
+            if (sub == nullptr || sub->built == 0) continue;
+            for (uint64_t a = 0; a < sub->arcNum; ++a) {
+                const auto link = static_cast<uint64_t>(sub->origArc[a]);
+                component[link] = q;
+                local[link] = static_cast<int64_t>(a);
+            }
+        }
+        return ZT_OK;
+    }
+};
+
 // Calls f(network, arc position, value index) for every arc a load
-// visits, until f answers false.
+// visits, until f answers false.  A split record takes a list through
+// the places of its links.
 template <typename F>
-void forEachLoaded(MCF *r, int32_t count, const int32_t *indices, F &&f) {
+void forEachLoaded(MCF *r, int32_t count, const int32_t *indices, const LinkPlaces &places, F &&f) {
     const bool lp = r->lpColToLink != nullptr;
-    if (r->subMcf != nullptr) {
-        // a split record: by component, without a list
+    if (r->subMcf != nullptr && indices == nullptr) {
+        // a split record without a list: by component
         for (int32_t q = 0; q < r->numSubMcf; ++q) {
             MCF *sub = r->subMcf[q];
             if (sub == nullptr || sub->built == 0) continue;
@@ -505,12 +543,19 @@ void forEachLoaded(MCF *r, int32_t count, const int32_t *indices, F &&f) {
         }
         return;
     }
-    if (r->built == 0) return;  // no network: nothing to load into
+    if (r->subMcf == nullptr && r->built == 0) return;  // no network: nothing to load into
     for (int32_t k = 0; k < count; ++k) {
         const int32_t j = indices != nullptr ? indices[k] : k;
         const int32_t link = lp ? r->lpColToLink[j] : j;
         if (link < 0) continue;  // a column outside the network
-        if (!f(r, static_cast<uint64_t>(r->arcId[link]), j)) return;
+        if (r->subMcf == nullptr) {
+            if (!f(r, static_cast<uint64_t>(r->arcId[link]), j)) return;
+            continue;
+        }
+        const int32_t q = places.component[link];
+        if (q < 0) continue;
+        MCF *sub = r->subMcf[q];
+        if (!f(sub, static_cast<uint64_t>(sub->arcId[places.local[link]]), j)) return;
     }
 }
 
@@ -524,7 +569,11 @@ uint32_t load(MCF *r, int32_t count, const int32_t *indices, const double *value
     if (indices != nullptr)
         for (int32_t k = 0; k < count; ++k)
             if (indices[k] < 0 || indices[k] >= limit) return ZT_E_INVALID;
-    if (r->subMcf != nullptr && indices != nullptr) return ZT_E_INVALID;
+    LinkPlaces places{r->env};
+    if (r->subMcf != nullptr && indices != nullptr) {
+        const uint32_t st = places.fill(r);
+        if (st != ZT_OK) return st;
+    }
     // Every value is read before any is written: a value the build would
     // refuse refuses the whole load as the build refuses its input (the
     // record's status and the build's message), and the record keeps the
@@ -532,7 +581,7 @@ uint32_t load(MCF *r, int32_t count, const int32_t *indices, const double *value
     // their array here too, so that no failure can leave a load half done.
     McfRefusal refusal{};
     uint32_t st = ZT_OK;
-    forEachLoaded(r, count, indices, [&](MCF *m, uint64_t e, int32_t j) {
+    forEachLoaded(r, count, indices, places, [&](MCF *m, uint64_t e, int32_t j) {
         const Target t = targetOf(r, m, e, j, values[j], what);
         if (t.value.refusal.status != kMcfNoRefusal) {
             refusal = t.value.refusal;
@@ -547,7 +596,7 @@ uint32_t load(MCF *r, int32_t count, const int32_t *indices, const double *value
         r->solverStatus = refusal.status;
         return ZT_OK;
     }
-    forEachLoaded(r, count, indices, [&](MCF *m, uint64_t e, int32_t j) {
+    forEachLoaded(r, count, indices, places, [&](MCF *m, uint64_t e, int32_t j) {
         const Target t = targetOf(r, m, e, j, values[j], what);
         switch (t.field) {
         case Field::Cost: m->arcs._cost[e] = t.value.value; break;

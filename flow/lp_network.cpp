@@ -45,15 +45,17 @@ OutflowBounds rowOutflowBounds(uint8_t sense, double rhs, double range, double s
 }
 
 // The build's working arrays, one entry per row of the program: the row's
-// node (-1 outside the network part, so it also marks the network rows)
-// and its effective scale.
+// node (-1 outside the network part, so it also marks the network rows),
+// its effective scale and the last network column that had an entry in it.
 struct RowWork {
     Environment *env;
     int32_t *nodeOf = nullptr;
     double *effScale = nullptr;
+    int32_t *lastColumn = nullptr;
     ~RowWork() {
         poolFree(env, nodeOf);
         poolFree(env, effScale);
+        poolFree(env, lastColumn);
     }
 };
 
@@ -142,15 +144,18 @@ NetArrays *LpNet_Build(Environment *env, int32_t traceLevel, const LpInput &lp,
     RowWork work{env};
     work.nodeOf = allocArray<int32_t>(env, static_cast<uint64_t>(nRows), false);
     work.effScale = allocArray<double>(env, static_cast<uint64_t>(nRows), false);
+    work.lastColumn = allocArray<int32_t>(env, static_cast<uint64_t>(nRows), false);
     int32_t *nodeOf = work.nodeOf;
     double *effScale = work.effScale;
-    if (nodeOf == nullptr || effScale == nullptr) {
+    int32_t *lastColumn = work.lastColumn;
+    if (nodeOf == nullptr || effScale == nullptr || lastColumn == nullptr) {
         ztg::setStatus(status, ZT_E_NOMEM);
         return na;
     }
     for (int32_t r = 0; r < nRows; ++r) {
         nodeOf[r] = -1;
         effScale[r] = 1.0;
+        lastColumn[r] = -1;
     }
     for (int32_t i = 0; i < net.nNetRows; ++i) {
         const int32_t r = net.netRows[i];
@@ -162,7 +167,7 @@ NetArrays *LpNet_Build(Environment *env, int32_t traceLevel, const LpInput &lp,
     const double missM = Missing_ForLetter(u'M'), missI = Missing_ForLetter(u'I');
     const int32_t dummy = net.nNetRows;
     double dummySD = 0.0;
-    int32_t num00 = 0, num10 = 0, num01 = 0, links = 0;
+    int32_t num00 = 0, num10 = 0, num01 = 0, numMisfit = 0, links = 0;
     bool dummyUsed = false;
     // The arrays were made for one link per network column and for every
     // network row and the dummy, so a link never makes them grow; the node
@@ -188,10 +193,18 @@ NetArrays *LpNet_Build(Environment *env, int32_t traceLevel, const LpInput &lp,
         const int32_t c = net.netCols[j];
         trace(kTraceSteps, u"j(netcol):%d c(lpcol):%d cost:%g", j, c, lp.cost[c]);
         trace(kTraceInner, u"Column c=%d lb=%g ub=%g", c, lp.colLB[c], lp.colUB[c]);
+        // A column fits the network when each of its significant entries in
+        // a network row is the row's +1 or -1 and no network row holds two
+        // of them.  One that does not fit (an entry of another value, not
+        // a number or infinite, a row stored twice) yields no link: the
+        // network would not be the program's rows.
         int32_t plus = 0, minus = 0, tail = -1, head = -1;
+        bool misfit = false;
         for (int32_t e = lp.matBeg[c]; e < lp.matBeg[c] + lp.matCnt[c]; ++e) {
             const int32_t r = lp.matInd[e];
-            if (nodeOf[r] < 0) continue;
+            if (nodeOf[r] < 0 || std::fabs(lp.matVal[e]) <= kMcfZero) continue;
+            misfit = misfit || lastColumn[r] == j;
+            lastColumn[r] = j;
             const double ratio = lp.matVal[e] / effScale[r];
             if (std::fabs(ratio - 1.0) <= kLpUnitTol) {
                 ++plus;
@@ -199,6 +212,8 @@ NetArrays *LpNet_Build(Environment *env, int32_t traceLevel, const LpInput &lp,
             } else if (std::fabs(ratio + 1.0) <= kLpUnitTol) {
                 ++minus;
                 head = nodeOf[r];
+            } else {
+                misfit = true;
             }
             trace(kTraceInner,
                   u"Row r=%d, Coeff=%12.10f Scale=%12.10f Coeff=%12.10f orig=%d dest=%d "
@@ -207,7 +222,10 @@ NetArrays *LpNet_Build(Environment *env, int32_t traceLevel, const LpInput &lp,
         }
         const double lower = Lp_NetworkLower(lp.colLB[c]);
         const double upper = Lp_NetworkUpper(lp.colUB[c]);
-        if (plus == 1 && minus == 1) {
+        if (misfit) {
+            trace(kTraceSteps, u"Column %d -> not a network column", c);
+            ++numMisfit;
+        } else if (plus == 1 && minus == 1) {
             st = addLink(tail, head, c, lower, upper);
             trace(kTraceSteps, u"Add real link c:%d orig:%d -> dest:%d", c, tail, head);
         } else if (plus == 1 && minus == 0) {
@@ -247,6 +265,7 @@ NetArrays *LpNet_Build(Environment *env, int32_t traceLevel, const LpInput &lp,
     if (num00 != 0) trace(kTraceSteps, u"Not a pure network. Num 00: %d", num00);
     if (num10 != 0) trace(kTraceSteps, u"Not a pure network. Num 10: %d", num10);
     if (num01 != 0) trace(kTraceSteps, u"Not a pure network. Num 01: %d", num01);
+    if (numMisfit != 0) trace(kTraceSteps, u"Not a pure network. Num misfit: %d", numMisfit);
     // Bounds of each network row's net outflow
     if (bounds) {
         for (int32_t i = 0; i < net.nNetRows; ++i) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "flow/carried_sum.h"
 #include "flow/mcf.h"
 
 namespace zt {
@@ -200,7 +201,13 @@ BalanceCounts classifyBalances(const SetUp &s) {
 
 // Tightens each supply range to what the arcs around its node can carry
 // (the sums of maxFlow), with a little room; false for a range that the
-// tightening inverts.
+// tightening inverts.  The room of a node whose arcs carry a whole amount
+// is one unit: its bound stays whole, so the artificial arcs start with
+// whole flows and capacities and the simplex moves whole amounts on whole
+// data (a room of a thousandth would enter every step that passes the
+// node's artificial arc and leave flows a rounding away from whole).  The
+// bound lies beyond what the node can send or take either way, so it
+// never binds.
 bool tightenSupplies(const SetUp &s) {
     MCF *r = s.r;
     const McfOptions *o = s.o;
@@ -221,7 +228,9 @@ bool tightenSupplies(const SetUp &s) {
     if (extraBound < 1e-6) extraBound = 1e-6;
     Mcf_Trace(o, kTraceSteps, u"extraBound=%g", extraBound);
     for (int32_t i = 0; i < s.n; ++i) {
-        const double b = maxFlow[i] + extraBound;
+        const double carried = maxFlow[i];
+        const bool whole = std::fabs(carried) < kMcfExactWhole && carried == std::trunc(carried);
+        const double b = carried + (whole ? 1.0 : extraBound);
         if (lb[i] < -b) {
             if (s.stepLines) Mcf_Trace(o, kTraceSteps, u"i:%d oldLB:%g newLB:%g", i, lb[i], -b);
             lb[i] = -b;

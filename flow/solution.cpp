@@ -213,7 +213,9 @@ double Mcf_DualInf(const MCF *r) noexcept {
     const uint64_t m = r->arcNum;
     for (uint64_t e = 0; e < m; ++e) {
         const int8_t s = state[e];
-        if (s == kStateTree) continue;
+        // A fixed arc (its bounds equal) sits at both bounds: no sign of its
+        // reduced cost is wrong.
+        if (s == kStateTree || !(r->arcs._upper[e] > Mcf_LowerOf(r, e))) continue;
         const double c = cost[e] + pi[src[e]] - pi[tgt[e]];
         const double v = s == kStateLower ? std::max(0.0, -c) : std::max(0.0, c);
         worst = std::max(worst, v);
@@ -244,7 +246,7 @@ McfArcMeasures Mcf_ArcMeasures(const MCF *r) noexcept {
         // the states follow no pattern: both sides computed, one taken
         const int8_t s = state[e];
         const double v = std::max(0.0, Mcf_Pick(s == kStateLower, -c, c));
-        dual = std::max(dual, Mcf_Pick(s != kStateTree, v, 0.0));
+        dual = std::max(dual, Mcf_Pick(s != kStateTree && upper[e] > lo, v, 0.0));
     }
     return McfArcMeasures{F.value(), primal.value(), Mcf_ZeroTiny(bound), Mcf_ZeroTiny(dual)};
 }

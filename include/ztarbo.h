@@ -154,10 +154,16 @@ typedef uint32_t (*Slot_BuildMcfFromLp)(Instance *, ZT_LP_ARGS_DECL);
    into a 'G' row (its right-hand side and entries change sign), and its
    reflect flag then applies to the row so turned: pass for an 'L' row the
    flag that the row multiplied by -1 needs, the opposite of the one the
-   row as written would need. */
+   row as written would need.  A network column whose entries in the
+   network rows are not that row's +1 and -1 (a split entry, a value that
+   is not a number, a row stored twice) yields no link: result 781 counts
+   the links. */
 typedef uint32_t (*Slot_BuildMcfFromLpNet)(Instance *, ZT_LP_ARGS_DECL, ZT_LP_NET_ARGS_DECL);
 typedef uint32_t (*Slot_LoadMcfData)(Instance *, int32_t what, uint32_t count,
                                      const int32_t *columns, const double *values);
+/* Slot 39 solves the kept flow again from the start: the set-up runs again
+   on the values loaded by slot 38, and the simplex starts from its
+   artificial tree (no warm start from the last flow or basis). */
 typedef uint32_t (*Slot_ResolveMcf)(Instance *);
 typedef uint32_t (*Slot_GetMcfBasis)(Instance *, uint8_t *columnStatuses, uint8_t *rowStatuses);
 typedef Instance *(*Slot_InstanceClone)(Extension *, Instance *source, uint32_t *status);

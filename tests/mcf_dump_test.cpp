@@ -60,12 +60,12 @@ TEST_F(McfDumpTest, NodesWithoutArcsAndInfiniteBounds) {
     options()->noSplit = 1;  // isolated nodes would each be a component of their own
     Net net;
     net.n = 3;
-    net.supply(0, 0, 1e20);  // no arcs: the tightening makes it [0, 0.001]
+    net.supply(0, 0, 1e20);  // no arcs: the tightening makes it [0, 1]
     solve(net);
     const auto streams = zthost::openedStreams(host);
     ASSERT_EQ(streams.size(), 1u);
     EXPECT_EQ(streams[0].records,
-              (std::vector<std::u16string>{u"3 0", u"0 0 0.001", u"1 0 0", u"2 0 0"}));
+              (std::vector<std::u16string>{u"3 0", u"0 0 1", u"1 0 0", u"2 0 0"}));
     // an uncapacitated link keeps an infinite upper end as it is
     Net open;
     open.n = 2;

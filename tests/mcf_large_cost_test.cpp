@@ -54,80 +54,6 @@ Net readNet(const char *name) {
     return net;
 }
 
-// A program in free MPS, read by GLPK, as the entries take it (the
-// objective row left out).
-Lp readMps(const char *name) {
-    glp_term_out(GLP_OFF);
-    glp_prob *P = glp_create_prob();
-    const int read = glp_read_mps(P, GLP_MPS_FILE, nullptr, dataPath(name).c_str());
-    glp_term_out(GLP_ON);
-    EXPECT_EQ(read, 0) << dataPath(name);
-    Lp lp;
-    std::vector<int32_t> rowOf(static_cast<size_t>(glp_get_num_rows(P)) + 1, -1);
-    for (int i = 1; i <= glp_get_num_rows(P); ++i) {
-        const double lo = glp_get_row_lb(P, i), up = glp_get_row_ub(P, i);
-        switch (glp_get_row_type(P, i)) {
-        case GLP_FX: rowOf[static_cast<size_t>(i)] = lp.addRow('E', up); break;
-        case GLP_UP: rowOf[static_cast<size_t>(i)] = lp.addRow('L', up); break;
-        case GLP_LO: rowOf[static_cast<size_t>(i)] = lp.addRow('G', lo); break;
-        case GLP_DB: rowOf[static_cast<size_t>(i)] = lp.addRow('R', up, up - lo); break;
-        default: break;
-        }
-    }
-    const int rows = glp_get_num_rows(P);
-    std::vector<int> ind(static_cast<size_t>(rows) + 1);
-    std::vector<double> val(static_cast<size_t>(rows) + 1);
-    for (int j = 1; j <= glp_get_num_cols(P); ++j) {
-        const int type = glp_get_col_type(P, j);
-        const double lo = type == GLP_FR || type == GLP_UP ? -kLpInfinity : glp_get_col_lb(P, j);
-        const double up = type == GLP_FR || type == GLP_LO ? kLpInfinity : glp_get_col_ub(P, j);
-        std::vector<std::pair<int32_t, double>> entries;
-        const int len = glp_get_mat_col(P, j, ind.data(), val.data());
-        for (int k = 1; k <= len; ++k) {
-            const int32_t row = rowOf[static_cast<size_t>(ind[static_cast<size_t>(k)])];
-            if (row >= 0) entries.emplace_back(row, val[static_cast<size_t>(k)]);
-        }
-        lp.addCol(glp_get_obj_coef(P, j), lo, up, entries);
-    }
-    glp_delete_prob(P);
-    return lp;
-}
-
-// A program in the text form "cols C rows R", "row I SENSE RHS RANGE",
-// "col J COST LOWER UPPER ROW:COEF ..." (1.7976931348623157e+308 for no
-// bound), rows and columns in order.
-Lp readLpText(const char *name) {
-    std::ifstream in(dataPath(name));
-    EXPECT_TRUE(in.good()) << dataPath(name);
-    Lp lp;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream s(line);
-        std::string word;
-        s >> word;
-        if (word == "row") {
-            int32_t i = 0;
-            char sense = 'E';
-            double rhs = 0, range = 0;
-            s >> i >> sense >> rhs >> range;
-            EXPECT_EQ(lp.addRow(sense, rhs, range), i);
-        } else if (word == "col") {
-            int32_t j = 0;
-            double c = 0, lo = 0, up = 0;
-            s >> j >> c >> lo >> up;
-            std::vector<std::pair<int32_t, double>> entries;
-            std::string entry;
-            while (s >> entry) {
-                const size_t colon = entry.find(':');
-                entries.emplace_back(std::stoi(entry.substr(0, colon)),
-                                     std::stod(entry.substr(colon + 1)));
-            }
-            EXPECT_EQ(lp.addCol(c, lo, up, entries), j);
-        }
-    }
-    return lp;
-}
-
 class McfLargeCostTest : public McfLpFixture {
 protected:
     void SetUp() override {
@@ -197,7 +123,7 @@ TEST_F(McfLargeCostTest, NetworksNear2To49AreSolvedToTheirOptimum) {
 // bound, and GLPK
 // warm-started from the exported basis has nothing left to do.
 TEST_F(McfLargeCostTest, TransportationProgramNear2To49ExportsAnOptimalBasis) {
-    const Lp lp = readMps("lp-transport-2p49.mps");
+    const Lp lp = readMps(dataPath("lp-transport-2p49.mps"));
     ASSERT_EQ(lp.rows(), 106);
     ASSERT_EQ(lp.cols(), 189);
     const GlpkAnswer exact = glpkSolve(lp, true);
@@ -297,7 +223,7 @@ TEST_F(McfLargeCostTest, ProgramsWithCostsNear1e15AnswerTheCostOfTheirSolution) 
     };
     for (const char *file : {"repro-lp-costs-1e15-gap.txt", "repro-lp-near-1e15-status9-gap.txt"}) {
         SCOPED_TRACE(file);
-        const Lp lp = readLpText(file);
+        const Lp lp = readLpText(dataPath(file));
         const GlpkAnswer exact = glpkSolve(lp, true);
         ASSERT_EQ(exact.status, GLP_OPT);
         const long double optimum = costOf(lp, exact.x);
@@ -387,7 +313,7 @@ TEST_F(McfLargeCostTest, LargeCostProgramsAnswerTheExactOptimum) {
                  {"lp-transport-2p49-seed24090.mps", true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
-        const Lp lp = c.mps ? readMps(c.file) : readLpText(c.file);
+        const Lp lp = c.mps ? readMps(dataPath(c.file)) : readLpText(dataPath(c.file));
         ASSERT_GT(lp.cols(), 0);
         const GlpkAnswer exact = glpkSolve(lp, true);
         ASSERT_TRUE(exact.status == GLP_OPT || exact.status == GLP_UNBND) << exact.status;

@@ -2,7 +2,9 @@
 // free network columns, the bounds the flow refuses, loads by column through
 // the map of links to columns, re-solves, messages, the options an LP build
 // changes and those a graph solve leaves alone.
+#include <cfloat>
 #include <cmath>
+#include <string>
 
 #include "tests/support/fault_sweep.h"
 #include "tests/support/mcf_lp_fixture.h"
@@ -139,6 +141,39 @@ TEST_F(McfLpEntriesTest, SolveMessagesAndLogDetail) {
     uint32_t detail = 0;
     slots().getIntOption(inst, 160, &detail);
     EXPECT_EQ(detail, 3u);  // one component: the LP build raises it
+}
+
+// A program without network rows (every row mixes magnitudes): nothing is
+// solved, status -1 with 780 = 0, and from log level 1 the journal says
+// the network part is empty; slot 37 with rows whose columns make no link
+// says so too.
+TEST_F(McfLpEntriesTest, ProgramWithoutNetworkRowsSaysSo) {
+    Lp lp;
+    lp.addRow('G', 1);
+    lp.addRow('L', 4);
+    lp.addCol(1, 0, 10, {{0, 2}, {1, 1}});
+    lp.addCol(1, 0, 10, {{0, 3}, {1, 5}});
+    for (const int32_t level : {0, 1}) {
+        SCOPED_TRACE(level);
+        journal->clear();
+        setInt(ZT_OPT_LOG_LEVEL, level);
+        ASSERT_EQ(callSolve(lp), 0u);
+        ASSERT_TRUE(hasResult());
+        EXPECT_EQ(status(), ZT_STATUS_NOT_SOLVED);
+        int32_t rows = -1;
+        slots().getIntResult(inst, 780, &rows);
+        EXPECT_EQ(rows, 0);
+        const auto said = messages(0x82fff26eu);
+        ASSERT_EQ(said.size(), level == 0 ? 0u : 1u);
+        if (level == 0) continue;
+        EXPECT_EQ(said[0].text,
+                  u"Network part: 0 rows (0 percent), 0 columns (0 percent), 0 components.");
+        journal->clear();
+        ASSERT_EQ(callBuildNet(lp, {0, 1}, {0, 1}, {0, 0}, {1, 1}), 0u);
+        EXPECT_EQ(messages(0x82fff26eu).size(), 1u);
+        ASSERT_EQ(slots().resolveMcf(inst), 0u);
+        EXPECT_EQ(status(), ZT_STATUS_NOT_SOLVED);
+    }
 }
 
 // Each trace line of the LP path appears from its own trace level on: the
@@ -344,6 +379,54 @@ TEST_F(McfLpEntriesTest, NearUnitEntryIsNoNetworkEntry) {
     slots().getIntResult(inst, 781, &links);
     EXPECT_EQ(rows, 2);
     EXPECT_EQ(links, 3);
+}
+
+// Every row and column declared network (slot 37) while column 2 does not
+// fit: its head entry stored as two halves in one row, or an entry in a
+// network row that is not a number, infinite, the largest double or 2.
+// The column yields no link (781 counts the links), and the answer is the
+// optimum of the network part: the program without column 2 (GLPK).  Its
+// row activities stay numbers.
+TEST_F(McfLpEntriesTest, DeclaredColumnsThatDoNotFitYieldNoLink) {
+    const std::string data = ZTARBO_TEST_DATA;
+    struct Case {
+        const char *name;
+        const char *file;
+        double entry;  // replaces column 2's entry in row 1 unless 1
+    };
+    const Case cases[] = {
+        {"two halves in one row", "lp-slot37-split-entry.txt", 1},
+        {"not a number", "lp-slot37-nan-entry.txt", 1},
+        {"plus infinity", "lp-slot37-nan-entry.txt", HUGE_VAL},
+        {"minus infinity", "lp-slot37-nan-entry.txt", -HUGE_VAL},
+        {"the largest double", "lp-slot37-nan-entry.txt", DBL_MAX},
+        {"minus the largest double", "lp-slot37-nan-entry.txt", -DBL_MAX},
+        {"two", "lp-slot37-nan-entry.txt", 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Lp lp = readLpText(data + "/" + c.file);
+        ASSERT_EQ(lp.cols(), 9);
+        const size_t first = static_cast<size_t>(lp.beg[2]);
+        if (c.entry != 1) lp.val[first] = c.entry;
+        std::vector<int32_t> rows, cols;
+        for (int32_t i = 0; i < lp.rows(); ++i) rows.push_back(i);
+        for (int32_t j = 0; j < lp.cols(); ++j) cols.push_back(j);
+        ASSERT_EQ(callBuildNet(lp, rows, cols, std::vector<int32_t>(rows.size(), 0),
+                               std::vector<double>(rows.size(), 1.0)),
+                  0u);
+        const LpOutcome o = readLp(slots().resolveMcf(inst), lp);
+        EXPECT_EQ(o.netRows, 5);
+        EXPECT_EQ(o.netCols, 8);
+        ASSERT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL);
+        Lp without = lp;
+        without.cnt[2] = 0;
+        without.ub[2] = 0;
+        const GlpkAnswer g = glpkSolve(without, true);
+        ASSERT_EQ(g.status, GLP_OPT);
+        EXPECT_EQ(o.objective, g.objective);
+        for (size_t i = 0; i < o.act.size(); ++i) EXPECT_TRUE(std::isfinite(o.act[i])) << i;
+    }
 }
 
 TEST_F(McfLpEntriesTest, GraphSolveLeavesTheLpBasisOn) {

@@ -397,5 +397,54 @@ TEST_F(McfLpLoadsGlpkTest, SplitRecordRefusesWithoutHalfLoading) {
     EXPECT_EQ(resolve(lp).objective, 8.0);
 }
 
+// A network of two components takes a load with a list as a whole one
+// does: only the listed links (columns) change, in whichever component
+// holds them.  Through network arrays, and as a program of two network
+// blocks against GLPK.
+TEST_F(McfLpLoadsGlpkTest, SplitRecordsTakeAListOfColumns) {
+    Net net;
+    net.n = 4;
+    net.add(0, 1, 1, 0, 10);
+    net.add(2, 3, 2, 0, 10);
+    net.supply(0, 3, 3);
+    net.supply(1, -3, -3);
+    net.supply(2, 4, 4);
+    net.supply(3, -4, -4);
+    ASSERT_EQ(solve(net).objective, 11.0);
+    ASSERT_EQ(result()->numSubMcf, 2);
+    const double costs[2] = {100, 5};
+    const int32_t second[1] = {1};
+    // the places of the links cannot be made: nothing loads
+    host.faults().failAllocationAt = 1;
+    EXPECT_EQ(slots().loadMcfData(inst, kCosts, 1, second, costs), ZT_E_NOMEM);
+    host.faults().failAllocationAt = -1;
+    ASSERT_EQ(read(slots().resolveMcf(inst)).objective, 11.0);
+    ASSERT_EQ(slots().loadMcfData(inst, kCosts, 1, second, costs), 0u);
+    Outcome o = read(slots().resolveMcf(inst));
+    ASSERT_EQ(o.status, ZT_MCF_STATUS_OPTIMAL);
+    EXPECT_EQ(o.objective, 23.0);  // link 0 keeps cost 1
+    const double uppers[2] = {0, 2};
+    ASSERT_EQ(slots().loadMcfData(inst, kUppers, 1, second, uppers), 0u);
+    EXPECT_EQ(read(slots().resolveMcf(inst)).status, ZT_MCF_STATUS_INFEASIBLE);
+
+    Lp lp;
+    lp.addRow('E', 2);
+    lp.addRow('E', -2);
+    lp.addRow('L', 3);
+    lp.addRow('E', -3);
+    lp.addCol(1, 0, 10, {{0, 1}, {1, -1}});
+    lp.addCol(4, 0, 10, {{0, 1}, {1, -1}});
+    lp.addCol(2, 0, 10, {{2, 1}, {3, -1}});
+    lp.addCol(6, 0, 10, {{2, 1}, {3, -1}});
+    ASSERT_EQ(callBuild(lp), 0u);
+    ASSERT_EQ(result()->numSubMcf, 2);
+    Lp loaded = lp;
+    load(loaded, kCosts, 2, 9);
+    load(loaded, kUppers, 3, 1);
+    load(loaded, kCosts, 0, 7);
+    load(loaded, kLowers, 1, 1);
+    expectGlpkAgrees(loaded, resolve(loaded));
+}
+
 }  // namespace
 }  // namespace mcftest

@@ -74,19 +74,23 @@ TEST_F(McfSetupTest, LowerBoundsMoveIntoTheSupplies) {
 }
 
 TEST_F(McfSetupTest, TighteningByWhatTheArcsCarry) {
-    // node 0 of type G with [1, inf) whose arcs carry 7 at most
-    Net net;
-    net.n = 3;
-    net.add(0, 1, 1, 0, 3);
-    net.add(0, 2, 1, 0, 4);
-    net.supply(0, 1, 1e20);
-    net.supply(1, -1, -1);
-    net.supply(2, 0, 0);
-    zt::MCF *r = build(net);
-    ASSERT_TRUE(init(r));
-    EXPECT_EQ(r->balanceType[0], 'G');
-    EXPECT_DOUBLE_EQ(r->supply.ub[0], 7.001);
-    EXPECT_EQ(r->sumSupply.lb, 0.0);
+    // node 0 of type G with [1, inf) whose arcs carry 7 at most: a whole
+    // amount gets a whole unit of room, a fractional one a thousandth
+    for (const double second : {4.0, 4.5}) {
+        SCOPED_TRACE(second);
+        Net net;
+        net.n = 3;
+        net.add(0, 1, 1, 0, 3);
+        net.add(0, 2, 1, 0, second);
+        net.supply(0, 1, 1e20);
+        net.supply(1, -1, -1);
+        net.supply(2, 0, 0);
+        zt::MCF *r = build(net);
+        ASSERT_TRUE(init(r));
+        EXPECT_EQ(r->balanceType[0], 'G');
+        EXPECT_DOUBLE_EQ(r->supply.ub[0], second == 4.0 ? 8.0 : 7.501);
+        EXPECT_EQ(r->sumSupply.lb, 0.0);
+    }
 }
 
 // A range the tightening inverts cannot be met: infeasible, never an

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 namespace mcftest {
 
@@ -47,6 +49,80 @@ void readAnswer(glp_prob *P, const Lp &lp, std::vector<double> &x, std::vector<d
 }
 
 }  // namespace
+
+// A program in free MPS, read by GLPK, as the entries take it (the
+// objective row left out).
+Lp readMps(const std::string &path) {
+    glp_term_out(GLP_OFF);
+    glp_prob *P = glp_create_prob();
+    const int read = glp_read_mps(P, GLP_MPS_FILE, nullptr, path.c_str());
+    glp_term_out(GLP_ON);
+    EXPECT_EQ(read, 0) << path;
+    Lp lp;
+    std::vector<int32_t> rowOf(static_cast<size_t>(glp_get_num_rows(P)) + 1, -1);
+    for (int i = 1; i <= glp_get_num_rows(P); ++i) {
+        const double lo = glp_get_row_lb(P, i), up = glp_get_row_ub(P, i);
+        switch (glp_get_row_type(P, i)) {
+        case GLP_FX: rowOf[static_cast<size_t>(i)] = lp.addRow('E', up); break;
+        case GLP_UP: rowOf[static_cast<size_t>(i)] = lp.addRow('L', up); break;
+        case GLP_LO: rowOf[static_cast<size_t>(i)] = lp.addRow('G', lo); break;
+        case GLP_DB: rowOf[static_cast<size_t>(i)] = lp.addRow('R', up, up - lo); break;
+        default: break;
+        }
+    }
+    const int rows = glp_get_num_rows(P);
+    std::vector<int> ind(static_cast<size_t>(rows) + 1);
+    std::vector<double> val(static_cast<size_t>(rows) + 1);
+    for (int j = 1; j <= glp_get_num_cols(P); ++j) {
+        const int type = glp_get_col_type(P, j);
+        const double lo = type == GLP_FR || type == GLP_UP ? -kLpInfinity : glp_get_col_lb(P, j);
+        const double up = type == GLP_FR || type == GLP_LO ? kLpInfinity : glp_get_col_ub(P, j);
+        std::vector<std::pair<int32_t, double>> entries;
+        const int len = glp_get_mat_col(P, j, ind.data(), val.data());
+        for (int k = 1; k <= len; ++k) {
+            const int32_t row = rowOf[static_cast<size_t>(ind[static_cast<size_t>(k)])];
+            if (row >= 0) entries.emplace_back(row, val[static_cast<size_t>(k)]);
+        }
+        lp.addCol(glp_get_obj_coef(P, j), lo, up, entries);
+    }
+    glp_delete_prob(P);
+    return lp;
+}
+
+// A program in the text form "cols C rows R", "row I SENSE RHS RANGE",
+// "col J COST LOWER UPPER ROW:COEF ..." (1.7976931348623157e+308 for no
+// bound), rows and columns in order.
+Lp readLpText(const std::string &path) {
+    std::ifstream in(path);
+    EXPECT_TRUE(in.good()) << path;
+    Lp lp;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream s(line);
+        std::string word;
+        s >> word;
+        if (word == "row") {
+            int32_t i = 0;
+            char sense = 'E';
+            double rhs = 0, range = 0;
+            s >> i >> sense >> rhs >> range;
+            EXPECT_EQ(lp.addRow(sense, rhs, range), i);
+        } else if (word == "col") {
+            int32_t j = 0;
+            double c = 0, lo = 0, up = 0;
+            s >> j >> c >> lo >> up;
+            std::vector<std::pair<int32_t, double>> entries;
+            std::string entry;
+            while (s >> entry) {
+                const size_t colon = entry.find(':');
+                entries.emplace_back(std::stoi(entry.substr(0, colon)),
+                                     std::stod(entry.substr(colon + 1)));
+            }
+            EXPECT_EQ(lp.addCol(c, lo, up, entries), j);
+        }
+    }
+    return lp;
+}
 
 glp_prob *toGlpk(const Lp &lp) {
     glp_prob *P = glp_create_prob();

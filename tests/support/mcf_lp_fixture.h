@@ -8,6 +8,7 @@
 
 #include <cfloat>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -76,6 +77,13 @@ struct GlpkAnswer {
     double objective = 0.0;
     std::vector<double> x, y, d;
 };
+
+// Programs read from files: free MPS through GLPK (the objective row left
+// out), and the text form "cols C rows R", "row I SENSE RHS RANGE",
+// "col J COST LOWER UPPER ROW:COEF ..." (rows and columns in order,
+// 1.7976931348623157e+308 for no bound, "nan" a NaN coefficient).
+Lp readMps(const std::string &path);
+Lp readLpText(const std::string &path);
 
 // The program as a GLPK problem (the caller deletes it).
 glp_prob *toGlpk(const Lp &lp);
