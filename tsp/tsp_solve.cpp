@@ -71,9 +71,16 @@ bool storeSound(const Graph *graph) {
     return true;
 }
 
-// The refusal messages of a graph the solver does not take; answers the
-// status word it gives, or 0 when the graph is acceptable.  The weights are
-// checked only when asked.
+// Whether tour values can carry the objective constant.  Every tour value
+// and bound adds it, and the values from the distance of a missing link on
+// are no lengths (the gaps read them as unknown): a constant that is not a
+// number, infinite or that large would turn every tour into one that is no
+// tour, or make "no tour yet" (the largest double) look like a tour.
+bool constantCarried(double constant) { return std::fabs(constant) < kTspNoLink; }
+
+// The refusal messages of a graph (or objective constant) the solver does
+// not take; answers the status word it gives, or 0 when the graph is
+// acceptable.  The weights are checked only when asked.
 int32_t refusal(const Graph *graph, const TspOptions *options, bool checkWeights = true) {
     const Environment *env = options->env;
     const int32_t log = options->logLevel;
@@ -84,6 +91,10 @@ int32_t refusal(const Graph *graph, const TspOptions *options, bool checkWeights
         if (logWrites(log, kLogSummary)) report<0x82fff3c1u>(env, ZT_SEV_NOTE);
         report<0x82fff0f3u>(env, ZT_SEV_ERROR, text(u"traveling salesman"));
         word = ZT_TSP_STATUS_SELF_LOOPS;
+    } else if (!constantCarried(options->objOffset)) {
+        if (logWrites(log, kLogSummary)) report<0x82fff3c1u>(env, ZT_SEV_NOTE);
+        report<0x82fff3c9u>(env, ZT_SEV_ERROR, kTspNoLink);
+        word = ZT_TSP_STATUS_FAILED;
     } else if (checkWeights) {
         const int32_t check = Graph_CheckWeights(graph, kWeightLimit);
         if (check == ztg::kValueOutOfRange || check == ztg::kValueMissing) {
