@@ -272,14 +272,17 @@ uint32_t Run::endPhase() {
     int32_t created = 0;
     const uint32_t final = Tsp_CreateFinalSolution(p, &created);
     if (final != ZT_OK && status != ZT_E_NOMEM) status = final;
-    if (p->numSolutions > 0 && !master.tookSolverSolution) {
+    // The gaps are of the answered objective and bound, whichever found the
+    // tour (the solver's own relative gap is a share of its objective, not
+    // of the bound).  A bound above the length by rounding only reads as the
+    // length; a bound above a tour of the heuristics by more is a fault.
+    if (p->numSolutions > 0) {
         Tsp_ComputeGap(p, p->objValue, p->lowerBound);
-        if (p->absGap < -rounding()) {
+        if (!master.tookSolverSolution && p->absGap < -rounding()) {
             reportText(p->env, ZT_SEV_ERROR, u"objValue:%g objValueLB:%g", p->objValue,
                        p->lowerBound);
             status = ZT_E_INVALID;
         } else if (p->absGap < 0.0) {
-            // A bound above the length by rounding only reads as the length.
             p->lowerBound = p->objValue;
             p->absGap = 0.0;
             p->relGap = 0.0;
