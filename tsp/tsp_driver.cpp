@@ -336,19 +336,20 @@ uint32_t Tsp_Driver(TspProblem *tsp) noexcept {
     Run run{tsp, tsp->options, nullptr, 0, ZT_OK, MasterOutcome{}};
     TspOptions *o = tsp->options;
     uint32_t status = ZT_OK;
-    // A timer left by a run that ended abnormally is not reused.
-    RunTimer_Destroy(tsp->solveTimer);
-    tsp->solveTimer = nullptr;
+    // A run timer that the solve entry started (its set-up counts toward
+    // the time limit) keeps running; otherwise the run starts its own.
     run.step = RunTimer_Create(tsp->env, &status);
     if (run.step != nullptr) {
         RunTimer_Start(run.step);
-        tsp->solveTimer = RunTimer_Create(tsp->env, &status);
+        if (tsp->solveTimer == nullptr) {
+            tsp->solveTimer = RunTimer_Create(tsp->env, &status);
+            if (tsp->solveTimer != nullptr) RunTimer_Start(tsp->solveTimer);
+        }
     }
-    if (tsp->solveTimer == nullptr) {
+    if (run.step == nullptr || tsp->solveTimer == nullptr) {
         run.pending = status != ZT_OK ? status : ZT_E_NOMEM;
         return run.endPhase();
     }
-    RunTimer_Start(tsp->solveTimer);
     if (Tsp_GetTolerances(tsp, &o->feasTol, &o->milp3020, &o->milp3260) != ZT_OK) {
         run.pending = ZT_E_INVALID;
         return run.endPhase();

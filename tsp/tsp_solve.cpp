@@ -10,6 +10,7 @@
 
 #include "algorithms/min_cut.h"
 #include "algorithms/traversal.h"
+#include "frame/run_timer.h"
 #include "tsp/tsp_internal.h"
 #include "zt_milp.h"
 
@@ -188,57 +189,9 @@ void resetWorkingBounds(TspProblem *p) {
     }
 }
 
-}  // namespace
-
-TspProblem *Tsp_Solve(Graph *graph, TspOptions *options, uint32_t *status) noexcept {
-    if (options == nullptr || options->env == nullptr || graph == nullptr) {
-        setStatus(status, ZT_E_INVALID);
-        return nullptr;
-    }
-    setStatus(status, ZT_OK);
-    const int32_t word = refusal(graph, options);
-    if (word != 0) {
-        auto *shell = allocArray<TspProblem>(options->env, 1, true);
-        if (shell == nullptr) {
-            setStatus(status, ZT_E_NOMEM);
-            return nullptr;
-        }
-        shell->env = options->env;
-        shell->solutionStatus = word;
-        return shell;
-    }
-    const uint32_t prepared = refuseWithoutIndex(graph, options);
-    if (prepared != ZT_OK) {
-        setStatus(status, prepared);
-        return nullptr;
-    }
-    uint32_t made = ZT_OK;
-    TspProblem *problem = Tsp_CreateProblem(graph, options, &made);
-    if (problem == nullptr) {
-        setStatus(status, made);
-        return nullptr;
-    }
-    setStatus(status, Tsp_SolveMain(graph, problem, options));
-    return problem;
-}
-
-uint32_t Tsp_SolveMain(Graph *graph, TspProblem *problem, TspOptions *options) noexcept {
-    return tsp::Tsp_SolveMainWith(graph, problem, options, true);
-}
-
-uint32_t tsp::Tsp_SolveMainWith(Graph *graph, TspProblem *problem, TspOptions *options,
-                                bool checkWeights) noexcept {
-    if (graph == nullptr || problem == nullptr || options == nullptr || options->env == nullptr)
-        return ZT_E_INVALID;
+// The solve of a graph and constant that the refusals let through.
+uint32_t solveAccepted(Graph *graph, TspProblem *problem, TspOptions *options) {
     OptionsGuard guard(options);
-    const int32_t word = refusal(graph, options, checkWeights);
-    if (word != 0) {
-        problem->solutionStatus = word;
-        problem->numSolutions = 0;
-        return ZT_OK;
-    }
-    const uint32_t prepared = refuseWithoutIndex(graph, options);
-    if (prepared != ZT_OK) return prepared;
     problem->options = options;
     problem->graph = graph;
     problem->graphNodes = Graph_NodeCount(graph);
@@ -263,6 +216,72 @@ uint32_t tsp::Tsp_SolveMainWith(Graph *graph, TspProblem *problem, TspOptions *o
     }
     resetWorkingBounds(problem);
     return ZT_OK;
+}
+
+}  // namespace
+
+TspProblem *Tsp_Solve(Graph *graph, TspOptions *options, uint32_t *status) noexcept {
+    if (options == nullptr || options->env == nullptr || graph == nullptr) {
+        setStatus(status, ZT_E_INVALID);
+        return nullptr;
+    }
+    setStatus(status, ZT_OK);
+    // The run timer starts here, so that the set-up (the refusals, the
+    // problem's arrays and distances) counts toward the time limit; the
+    // driver keeps it running.  Without one the driver makes its own.
+    uint32_t timed = ZT_OK;
+    RunTimer *timer = RunTimer_Create(options->env, &timed);
+    if (timer != nullptr) RunTimer_Start(timer);
+    const int32_t word = refusal(graph, options);
+    if (word != 0) {
+        RunTimer_Destroy(timer);
+        auto *shell = allocArray<TspProblem>(options->env, 1, true);
+        if (shell == nullptr) {
+            setStatus(status, ZT_E_NOMEM);
+            return nullptr;
+        }
+        shell->env = options->env;
+        shell->solutionStatus = word;
+        return shell;
+    }
+    const uint32_t prepared = refuseWithoutIndex(graph, options);
+    if (prepared != ZT_OK) {
+        RunTimer_Destroy(timer);
+        setStatus(status, prepared);
+        return nullptr;
+    }
+    uint32_t made = ZT_OK;
+    TspProblem *problem = Tsp_CreateProblem(graph, options, &made);
+    if (problem == nullptr) {
+        RunTimer_Destroy(timer);
+        setStatus(status, made);
+        return nullptr;
+    }
+    problem->solveTimer = timer;
+    setStatus(status, solveAccepted(graph, problem, options));
+    // A road that did not reach the driver (a digraph's) leaves the timer.
+    RunTimer_Destroy(problem->solveTimer);
+    problem->solveTimer = nullptr;
+    return problem;
+}
+
+uint32_t Tsp_SolveMain(Graph *graph, TspProblem *problem, TspOptions *options) noexcept {
+    return tsp::Tsp_SolveMainWith(graph, problem, options, true);
+}
+
+uint32_t tsp::Tsp_SolveMainWith(Graph *graph, TspProblem *problem, TspOptions *options,
+                                bool checkWeights) noexcept {
+    if (graph == nullptr || problem == nullptr || options == nullptr || options->env == nullptr)
+        return ZT_E_INVALID;
+    const int32_t word = refusal(graph, options, checkWeights);
+    if (word != 0) {
+        problem->solutionStatus = word;
+        problem->numSolutions = 0;
+        return ZT_OK;
+    }
+    const uint32_t prepared = refuseWithoutIndex(graph, options);
+    if (prepared != ZT_OK) return prepared;
+    return solveAccepted(graph, problem, options);
 }
 
 namespace tsp {
