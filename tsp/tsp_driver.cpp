@@ -232,6 +232,35 @@ uint32_t Run::startingTour() {
 double Run::trivialBound() const {
     const Graph *g = p->graph;
     const int32_t n = Graph_NodeCount(g);
+    // The two cheapest links of every node from one pass over the links
+    // (each link counts at both its ends, as in the two adjacencies; the two
+    // smallest of a node's weights do not depend on the order they come in),
+    // not from a walk through every adjacency; the walk without memory.
+    if (double *cheapest = makeArray<double>(p, 2 * static_cast<int64_t>(n), false)) {
+        std::fill(cheapest, cheapest + 2 * static_cast<int64_t>(n), DBL_MAX);
+        Graph_ForEachLink(g, [&](const GraphLink *link) {
+            const double w = Tsp_LinkCost(p, link);
+            for (const GraphNode *end : {link->tail, link->head}) {
+                double *at = cheapest + 2 * static_cast<int64_t>(end->index);
+                if (w < at[0]) {
+                    at[1] = at[0];
+                    at[0] = w;
+                } else {
+                    at[1] = std::min(at[1], w);
+                }
+            }
+        });
+        double sum = 0.0;
+        bool both = true;
+        for (int32_t v = 0; v < n && both; ++v) {
+            const double w1 = cheapest[2 * static_cast<int64_t>(v)];
+            const double w2 = cheapest[2 * static_cast<int64_t>(v) + 1];
+            both = w1 < DBL_MAX && w2 < DBL_MAX;
+            sum += w1 + w2;
+        }
+        freeArray(p, cheapest);
+        return both ? Tsp_CostOffset(p) + 0.5 * sum : -DBL_MAX;
+    }
     double sum = 0.0;
     for (int32_t v = 0; v < n; ++v) {
         const GraphNode *node = Graph_GetNode(g, v);

@@ -139,6 +139,68 @@ GraphLink *solutionLink(const TspProblem *p, int32_t a, int32_t b, const GraphLi
     return nullptr;
 }
 
+// The two links of the final solution at every node, gathered in one pass
+// over the links, so that the tour is read without a walk through every
+// adjacency on its way.  Kept only where they decide the tour as that walk
+// would: an undirected graph of three nodes or more without parallel links
+// whose every node has exactly two solution links (each node's onward step
+// is then its one link to a node not yet placed, and the link between two
+// nodes is the only one).  Otherwise, or without memory, empty: the walk
+// decides alone.
+class SolutionPairs {
+public:
+    explicit SolutionPairs(const TspProblem *p) : p_(p) {
+        const Graph *g = p->graph;
+        const int32_t n = Graph_NodeCount(g);
+        if (n < 3 || Graph_Direction(g) != ZT_UNDIRECTED ||
+            (g->spec != nullptr && g->spec->allowParallel != 0))
+            return;
+        links_ = makeArray<GraphLink *>(p, 2 * static_cast<int64_t>(n));
+        if (links_ == nullptr) return;
+        bool two = true;
+        Graph_ForEachLink(g, [&](const GraphLink *link) {
+            if (!two || p->solX[linkColumn(link, g)] < kTspFinalLinkIn) return;
+            for (const GraphNode *end : {link->tail, link->head}) {
+                GraphLink **at = links_ + 2 * static_cast<int64_t>(end->index);
+                if (at[0] == nullptr) at[0] = const_cast<GraphLink *>(link);
+                else if (at[1] == nullptr) at[1] = const_cast<GraphLink *>(link);
+                else two = false;
+            }
+        });
+        for (int32_t v = 0; v < n && two; ++v)
+            two = links_[2 * static_cast<int64_t>(v) + 1] != nullptr;
+        if (!two) freeArray(p, links_);
+    }
+    ~SolutionPairs() { freeArray(p_, links_); }
+    SolutionPairs(const SolutionPairs &) = delete;
+    SolutionPairs &operator=(const SolutionPairs &) = delete;
+
+    // The end of current's solution link to a node not yet placed (null
+    // when none, or without the pairs).
+    const GraphNode *onward(const GraphNode *current) const {
+        if (links_ == nullptr) return nullptr;
+        for (int32_t s = 0; s < 2; ++s) {
+            const GraphNode *other =
+                GraphLink_OtherEnd(links_[2 * static_cast<int64_t>(current->index) + s], current);
+            if (p_->solNodePos[other->index] == -1) return other;
+        }
+        return nullptr;
+    }
+    // The solution link between a and b (null when none, or without the pairs).
+    GraphLink *between(int32_t a, int32_t b) const {
+        if (links_ == nullptr) return nullptr;
+        for (int32_t s = 0; s < 2; ++s) {
+            GraphLink *link = links_[2 * static_cast<int64_t>(a) + s];
+            if (link->tail->index == b || link->head->index == b) return link;
+        }
+        return nullptr;
+    }
+
+private:
+    const TspProblem *p_;
+    GraphLink **links_ = nullptr;
+};
+
 void boundCheckLines(TspProblem *p, double feasTol) {
     const int64_t m = Graph_LinkCount(p->graph);
     if (tracing(p, kTraceSteps) && p->colLB != nullptr && p->colUB != nullptr) {
@@ -378,12 +440,13 @@ uint32_t Tsp_CreateFinalSolution(TspProblem *p, int32_t *created) noexcept {
                            link->tail->index, link->head->index);
         });
     }
+    SolutionPairs pairs(p);
     for (int32_t v = 0; v < n; ++v) p->solNodePos[v] = -1;
     p->solNodePos[0] = 0;
     trace(p, kTraceSteps, u"Optimal Tour Node: %d (TourLen=%d)", 0, 0);
     const GraphNode *current = Graph_GetNode(g, 0);
     for (int32_t placed = 1; placed < n; ++placed) {
-        const GraphNode *next = nullptr;
+        const GraphNode *next = placed > 1 ? pairs.onward(current) : nullptr;
         for (int32_t k = 0; k < current->degree && next == nullptr; ++k) {
             const GraphLink *link = current->adjacency[k];
             const GraphNode *other = GraphLink_OtherEnd(link, current);
@@ -419,7 +482,8 @@ uint32_t Tsp_CreateFinalSolution(TspProblem *p, int32_t *created) noexcept {
         // Among parallel links the step is the one the solution uses (a
         // plain lookup may find a dearer twin); on two nodes the way back
         // takes the other link.
-        GraphLink *link = solutionLink(p, a, b, i > 0 ? p->solStepLinks[i - 1] : nullptr);
+        GraphLink *link = pairs.between(a, b);
+        if (link == nullptr) link = solutionLink(p, a, b, i > 0 ? p->solStepLinks[i - 1] : nullptr);
         if (link == nullptr)
             link =
                 Tsp_TourLink(g, a, b, n == 2 && i > 0 ? p->solStepLinks[i - 1] : nullptr, &status);
