@@ -942,3 +942,32 @@ TEST_F(TspSolveTest, ObjectiveConstantTheTourValuesCannotCarryIsRefused) {
         checkTour(i, g, -1e4);
     }
 }
+
+TEST_F(TspSolveTest, InterruptWhileTheNeighbourListsAreBuiltEndsTheSetUp) {
+    // A check that answers stop at its first call: on a graph large enough
+    // for the k-nearest lists to read the stop, no heuristic runs (so no
+    // tour), the status says interrupted and claims nothing else.
+    const int32_t n = 1100;  // about 1.2 million adjacency entries
+    static int calls;
+    for (int32_t useMilp : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "milp " << useMilp);
+        calls = 0;
+        journal->clear();
+        Instance *i = tsp();
+        setInt(i, 100, 0);
+        setInt(i, 220, useMilp);
+        ASSERT_EQ(slots().setInterruptCheck(i, &calls,
+                                            [](void *c) {
+                                                ++*static_cast<int *>(c);
+                                                return 1;
+                                            }),
+                  0u);
+        Graph *g = make({}, n, randomArcs(81, n, 1.0, false, 1000));
+        ASSERT_EQ(solveWithin(i, g), 0u);
+        EXPECT_EQ(intResult(i, 700), 7);
+        EXPECT_EQ(intResult(i, 704), 0);
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(messages(0x82fff0dau).size(), 1u);
+        expectWholeTourOrNone(i, g);
+    }
+}

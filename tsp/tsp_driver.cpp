@@ -360,6 +360,15 @@ int32_t Tsp_Interrupted(const Environment *env) noexcept {
                : 0;
 }
 
+int32_t Tsp_SetupStopAsked(TspProblem *problem) noexcept {
+    if (problem == nullptr) return kTspSetupGoOn;
+    if (Tsp_Interrupted(problem->env) != 0) problem->setupStop = kTspSetupInterrupted;
+    else if (problem->options != nullptr && problem->options->maxTime < DBL_MAX &&
+             Tsp_Remaining(problem) <= 0.01)
+        problem->setupStop = kTspSetupTimeUp;
+    return problem->setupStop;
+}
+
 uint32_t Tsp_Driver(TspProblem *tsp) noexcept {
     if (tsp == nullptr || tsp->options == nullptr || tsp->graph == nullptr) return ZT_E_INVALID;
     Run run{tsp, tsp->options, nullptr, 0, ZT_OK, MasterOutcome{}};
@@ -414,10 +423,14 @@ uint32_t Tsp_Driver(TspProblem *tsp) noexcept {
     double remaining = o->maxTime;
     if (o->heurLevel != 0) {
         if (run.step != nullptr) RunTimer_Start(run.step);
+        tsp->setupStop = kTspSetupGoOn;
         const uint32_t lists = BuildKNbhList(tsp);
         trace(tsp, kTraceSummary, u"Time BuildKNbhList : %8.3f", seconds(run.step));
         if (lists != ZT_OK) {
             run.pending = lists;
+        } else if (tsp->setupStop == kTspSetupInterrupted) {
+            // Stopped while the lists were built: no heuristic runs.
+            run.stop = 1;
         } else {
             tsp->nStarts = startCount(o->heurLevel, m, n);
             run.heuristicSequence();
