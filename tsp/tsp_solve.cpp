@@ -139,17 +139,17 @@ GraphLink *solutionLink(const TspProblem *p, int32_t a, int32_t b, const GraphLi
     return nullptr;
 }
 
-// The two links of the final solution at every node, gathered in one pass
-// over the links, so that the tour is read without a walk through every
-// adjacency on its way.  Kept only where they decide the tour as that walk
-// would: an undirected graph of three nodes or more without parallel links
-// whose every node has exactly two solution links (each node's onward step
-// is then its one link to a node not yet placed, and the link between two
-// nodes is the only one).  Otherwise, or without memory, empty: the walk
-// decides alone.
+// The two links of a link vector (entries at a threshold or above) at every
+// node, gathered in one pass over the links, so that its tour is read
+// without a walk through every adjacency on its way.  Kept only where they
+// decide the tour as that walk would: an undirected graph of three nodes or
+// more without parallel links whose every node has exactly two such links
+// (each node's onward step is then its one link to a node not yet placed,
+// and the link between two nodes is the only one).  Otherwise, or without
+// memory, empty: the walk decides alone.
 class SolutionPairs {
 public:
-    explicit SolutionPairs(const TspProblem *p) : p_(p) {
+    SolutionPairs(const TspProblem *p, const double *x, double in) : p_(p) {
         const Graph *g = p->graph;
         const int32_t n = Graph_NodeCount(g);
         if (n < 3 || Graph_Direction(g) != ZT_UNDIRECTED ||
@@ -159,7 +159,7 @@ public:
         if (links_ == nullptr) return;
         bool two = true;
         Graph_ForEachLink(g, [&](const GraphLink *link) {
-            if (!two || p->solX[linkColumn(link, g)] < kTspFinalLinkIn) return;
+            if (!two || x[linkColumn(link, g)] < in) return;
             for (const GraphNode *end : {link->tail, link->head}) {
                 GraphLink **at = links_ + 2 * static_cast<int64_t>(end->index);
                 if (at[0] == nullptr) at[0] = const_cast<GraphLink *>(link);
@@ -175,18 +175,18 @@ public:
     SolutionPairs(const SolutionPairs &) = delete;
     SolutionPairs &operator=(const SolutionPairs &) = delete;
 
-    // The end of current's solution link to a node not yet placed (null
-    // when none, or without the pairs).
-    const GraphNode *onward(const GraphNode *current) const {
+    // current's link to a node not yet placed (unplaced(index) true); null
+    // when none, or without the pairs.
+    template <typename Unplaced>
+    GraphLink *onward(const GraphNode *current, Unplaced unplaced) const {
         if (links_ == nullptr) return nullptr;
         for (int32_t s = 0; s < 2; ++s) {
-            const GraphNode *other =
-                GraphLink_OtherEnd(links_[2 * static_cast<int64_t>(current->index) + s], current);
-            if (p_->solNodePos[other->index] == -1) return other;
+            GraphLink *link = links_[2 * static_cast<int64_t>(current->index) + s];
+            if (unplaced(GraphLink_OtherEnd(link, current)->index)) return link;
         }
         return nullptr;
     }
-    // The solution link between a and b (null when none, or without the pairs).
+    // The link between a and b (null when none, or without the pairs).
     GraphLink *between(int32_t a, int32_t b) const {
         if (links_ == nullptr) return nullptr;
         for (int32_t s = 0; s < 2; ++s) {
@@ -440,13 +440,15 @@ uint32_t Tsp_CreateFinalSolution(TspProblem *p, int32_t *created) noexcept {
                            link->tail->index, link->head->index);
         });
     }
-    SolutionPairs pairs(p);
     for (int32_t v = 0; v < n; ++v) p->solNodePos[v] = -1;
+    const SolutionPairs pairs(p, p->solX, kTspFinalLinkIn);
+    auto unplaced = [p](int32_t v) { return p->solNodePos[v] == -1; };
     p->solNodePos[0] = 0;
     trace(p, kTraceSteps, u"Optimal Tour Node: %d (TourLen=%d)", 0, 0);
     const GraphNode *current = Graph_GetNode(g, 0);
     for (int32_t placed = 1; placed < n; ++placed) {
-        const GraphNode *next = placed > 1 ? pairs.onward(current) : nullptr;
+        const GraphLink *known = placed > 1 ? pairs.onward(current, unplaced) : nullptr;
+        const GraphNode *next = known != nullptr ? GraphLink_OtherEnd(known, current) : nullptr;
         for (int32_t k = 0; k < current->degree && next == nullptr; ++k) {
             const GraphLink *link = current->adjacency[k];
             const GraphNode *other = GraphLink_OtherEnd(link, current);
@@ -582,8 +584,10 @@ uint32_t Tsp_ReadTour(TspProblem *problem, const double *x, int32_t *tour, doubl
     const GraphNode *current = Graph_GetNode(g, 0);
     const GraphLink *lastTaken = nullptr;
     uint32_t status = ZT_OK;
+    const SolutionPairs pairs(problem, x, kTspHeurLinkIn);
+    auto unmarked = [marks](int32_t v) { return marks[v] == 0; };
     for (int32_t placed = 1; placed < n && status == ZT_OK; ++placed) {
-        const GraphLink *step = nullptr;
+        const GraphLink *step = placed > 1 ? pairs.onward(current, unmarked) : nullptr;
         for (int32_t k = 0; k < current->degree && step == nullptr; ++k) {
             const GraphLink *link = current->adjacency[k];
             if (follows(g, link, current) && x[linkColumn(link, g)] >= kTspHeurLinkIn &&
@@ -605,7 +609,7 @@ uint32_t Tsp_ReadTour(TspProblem *problem, const double *x, int32_t *tour, doubl
         // The closing link: one the vector holds when there is one (a
         // parallel twin may weigh otherwise), else the one a tour takes
         // back to 0 (on two nodes not the link it came out on).
-        const GraphLink *held = nullptr;
+        const GraphLink *held = pairs.between(current->index, 0);
         for (int32_t k = 0; k < current->degree && held == nullptr; ++k) {
             const GraphLink *link = current->adjacency[k];
             if (!follows(g, link, current) || GraphLink_OtherEnd(link, current)->index != 0)
