@@ -423,8 +423,13 @@ uint32_t Tsp_Driver(TspProblem *tsp) noexcept {
     double remaining = o->maxTime;
     if (o->heurLevel != 0) {
         if (run.step != nullptr) RunTimer_Start(run.step);
+        // The set-up so far (the refusals, the problem's arrays and distance
+        // table, the components) reads no stop; on a large graph it takes a
+        // good part of a second, so the stop is read once after it.
         tsp->setupStop = kTspSetupGoOn;
-        const uint32_t lists = BuildKNbhList(tsp);
+        const bool setUpLong = m >= kTspSetupReadingWork;
+        const uint32_t lists =
+            setUpLong && Tsp_SetupStopAsked(tsp) != kTspSetupGoOn ? ZT_OK : BuildKNbhList(tsp);
         trace(tsp, kTraceSummary, u"Time BuildKNbhList : %8.3f", seconds(run.step));
         if (lists != ZT_OK) {
             run.pending = lists;

@@ -317,6 +317,9 @@ int32_t Tsp_Interrupted(const Environment *env) noexcept;
 // nothing, the interrupt check answering stop, or the time limit used up
 // (remaining time at most 0.01 s, the driver's own rule).
 enum TspSetupStop : int32_t { kTspSetupGoOn = 0, kTspSetupInterrupted = 1, kTspSetupTimeUp = 2 };
+// The work (adjacency entries, links) after which a set-up step reads the
+// stop: a few milliseconds; smaller graphs set up without a reading.
+inline constexpr int64_t kTspSetupReadingWork = int64_t{1} << 20;
 // Reads the interrupt check and the time limit once, records what it found
 // in setupStop and answers it.
 int32_t Tsp_SetupStopAsked(TspProblem *problem) noexcept;
