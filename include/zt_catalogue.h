@@ -140,6 +140,7 @@
     X(0x82fff3c5u, "", u"The solution does not form a tour.")                                  \
     X(0x82fff3c6u, "", u"Neither the mixed-integer solver nor the tour heuristics are enabled.")\
     X(0x82fff3c7u, "il", u"Restart on the reduced graph: %1 nodes, %2 links.")                 \
-    X(0x82fff3c8u, "il", u"Asymmetric tour solved on a symmetric graph of %1 nodes and %2 links.")
+    X(0x82fff3c8u, "il", u"Asymmetric tour solved on a symmetric graph of %1 nodes and %2 links.")\
+    X(0x82fff3c9u, "d", u"The objective constant (option 301) is not a number below %1 in magnitude.")
 
 #endif /* ZT_CATALOGUE_H */

@@ -153,3 +153,25 @@ TEST_F(TspProofTest, CompleteGraphsSharingACommonPartProveTheirOwnOptima) {
 }
 
 }  // namespace
+
+TEST_F(TspProofTest, RelativeGapIsOfTheBoundWhicheverFoundTheTour) {
+    // a280 stopped by a node limit of 30: the solver's tour beats the
+    // heuristics' and the search ends with a gap.  The relative gap is the
+    // absolute gap over the bound, as for a tour of the heuristics, not the
+    // solver's own share of its objective.
+    const Recorded r = readRecorded("a280_node_limit_30.txt");
+    ASSERT_EQ(r.n, 280);
+    Instance *i = tsp();
+    setInt(i, 100, 0);
+    EXPECT_EQ(slots().setSolverIntOption(i, 3190, 30), 0u);
+    Graph *g = make({}, r.n, r.arcs);
+    ASSERT_EQ(solveWithin(i, g, 120.0), 0u);
+    ASSERT_GE(intResult(i, 704), 1);
+    const double tour = doubleResult(i, 902), bound = doubleResult(i, 906);
+    const double abs = doubleResult(i, 908), rel = doubleResult(i, 907);
+    EXPECT_LE(bound, 2579.0);  // the published optimum
+    EXPECT_GE(tour, 2579.0);
+    EXPECT_EQ(abs, tour - bound);
+    EXPECT_DOUBLE_EQ(rel, std::fabs(abs) / std::fabs(bound)) << "902 " << tour << " 906 " << bound;
+    checkTour(i, g);
+}

@@ -913,3 +913,61 @@ TEST_F(TspSolveTest, K150SharingACommonPartProvesTheSameTour) {
         checkTour(i, g);
     }
 }
+
+TEST_F(TspSolveTest, ObjectiveConstantTheTourValuesCannotCarryIsRefused) {
+    // The largest double stands for "no tour yet": a constant of it (or
+    // infinite) once turned every tour into none and still claimed the
+    // trivial bound proved, with no tour to read.  Refused at the solve;
+    // the same instance then solves with a constant it can carry.
+    const auto arcs = randomArcs(2, 8, 1.0, false, 1000);
+    const double best = *heldKarp(8, arcs, false);
+    for (double c : {DBL_MAX, -DBL_MAX, HUGE_VAL, -HUGE_VAL, std::nan(""), 1.35e154}) {
+        SCOPED_TRACE(testing::Message() << "constant " << c);
+        journal->clear();
+        Instance *i = tsp();
+        EXPECT_EQ(slots().setDoubleOption(i, 301, c), 0u);
+        Graph *g = make({}, 8, arcs);
+        ASSERT_EQ(solveWithin(i, g), 0u);
+        EXPECT_EQ(intResult(i, 700), -2);
+        EXPECT_EQ(intResult(i, 704), 0);
+        uint64_t count = 0;
+        EXPECT_EQ(slots().getResultCount(i, 1100, &count), ZT_E_INVALID);
+        const auto m = messages(0x82fff3c9u);
+        ASSERT_EQ(m.size(), 1u);
+        EXPECT_EQ(m[0].severity, ZT_SEV_ERROR);
+        EXPECT_EQ(slots().setDoubleOption(i, 301, -1e4), 0u);
+        ASSERT_EQ(solveWithin(i, g), 0u);
+        EXPECT_EQ(intResult(i, 700), 3);
+        EXPECT_NEAR(doubleResult(i, 902), best - 1e4, 1e-9);
+        checkTour(i, g, -1e4);
+    }
+}
+
+TEST_F(TspSolveTest, InterruptWhileTheNeighbourListsAreBuiltEndsTheSetUp) {
+    // A check that answers stop at its first call: on a graph large enough
+    // for the k-nearest lists to read the stop, no heuristic runs (so no
+    // tour), the status says interrupted and claims nothing else.
+    const int32_t n = 1100;  // about 1.2 million adjacency entries
+    static int calls;
+    for (int32_t useMilp : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "milp " << useMilp);
+        calls = 0;
+        journal->clear();
+        Instance *i = tsp();
+        setInt(i, 100, 0);
+        setInt(i, 220, useMilp);
+        ASSERT_EQ(slots().setInterruptCheck(i, &calls,
+                                            [](void *c) {
+                                                ++*static_cast<int *>(c);
+                                                return 1;
+                                            }),
+                  0u);
+        Graph *g = make({}, n, randomArcs(81, n, 1.0, false, 1000));
+        ASSERT_EQ(solveWithin(i, g), 0u);
+        EXPECT_EQ(intResult(i, 700), 7);
+        EXPECT_EQ(intResult(i, 704), 0);
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(messages(0x82fff0dau).size(), 1u);
+        expectWholeTourOrNone(i, g);
+    }
+}

@@ -203,6 +203,10 @@ uint32_t HeurMinSpan2T(TspProblem *tsp, int32_t *stop) noexcept {
     x[heur::linkIndex(tsp, closing)] = 1.0;
     tourLength += heur::linkWeight(closing, graph);
 
+    if (heur::interrupted(tsp)) {
+        *stop = 1;
+        return ZT_OK;
+    }
     if (heur::timeUp(tsp)) return ZT_OK;
     if (!heur::withinBounds(tsp, x)) {
         heur::trace(tsp, kTraceSummary, u"Some col bound violated");

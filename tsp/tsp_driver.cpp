@@ -232,6 +232,35 @@ uint32_t Run::startingTour() {
 double Run::trivialBound() const {
     const Graph *g = p->graph;
     const int32_t n = Graph_NodeCount(g);
+    // The two cheapest links of every node from one pass over the links
+    // (each link counts at both its ends, as in the two adjacencies; the two
+    // smallest of a node's weights do not depend on the order they come in),
+    // not from a walk through every adjacency; the walk without memory.
+    if (double *cheapest = makeArray<double>(p, 2 * static_cast<int64_t>(n), false)) {
+        std::fill(cheapest, cheapest + 2 * static_cast<int64_t>(n), DBL_MAX);
+        Graph_ForEachLink(g, [&](const GraphLink *link) {
+            const double w = Tsp_LinkCost(p, link);
+            for (const GraphNode *end : {link->tail, link->head}) {
+                double *at = cheapest + 2 * static_cast<int64_t>(end->index);
+                if (w < at[0]) {
+                    at[1] = at[0];
+                    at[0] = w;
+                } else {
+                    at[1] = std::min(at[1], w);
+                }
+            }
+        });
+        double sum = 0.0;
+        bool both = true;
+        for (int32_t v = 0; v < n && both; ++v) {
+            const double w1 = cheapest[2 * static_cast<int64_t>(v)];
+            const double w2 = cheapest[2 * static_cast<int64_t>(v) + 1];
+            both = w1 < DBL_MAX && w2 < DBL_MAX;
+            sum += w1 + w2;
+        }
+        freeArray(p, cheapest);
+        return both ? Tsp_CostOffset(p) + 0.5 * sum : -DBL_MAX;
+    }
     double sum = 0.0;
     for (int32_t v = 0; v < n; ++v) {
         const GraphNode *node = Graph_GetNode(g, v);
@@ -272,14 +301,17 @@ uint32_t Run::endPhase() {
     int32_t created = 0;
     const uint32_t final = Tsp_CreateFinalSolution(p, &created);
     if (final != ZT_OK && status != ZT_E_NOMEM) status = final;
-    if (p->numSolutions > 0 && !master.tookSolverSolution) {
+    // The gaps are of the answered objective and bound, whichever found the
+    // tour (the solver's own relative gap is a share of its objective, not
+    // of the bound).  A bound above the length by rounding only reads as the
+    // length; a bound above a tour of the heuristics by more is a fault.
+    if (p->numSolutions > 0) {
         Tsp_ComputeGap(p, p->objValue, p->lowerBound);
-        if (p->absGap < -rounding()) {
+        if (!master.tookSolverSolution && p->absGap < -rounding()) {
             reportText(p->env, ZT_SEV_ERROR, u"objValue:%g objValueLB:%g", p->objValue,
                        p->lowerBound);
             status = ZT_E_INVALID;
         } else if (p->absGap < 0.0) {
-            // A bound above the length by rounding only reads as the length.
             p->lowerBound = p->objValue;
             p->absGap = 0.0;
             p->relGap = 0.0;
@@ -328,24 +360,34 @@ int32_t Tsp_Interrupted(const Environment *env) noexcept {
                : 0;
 }
 
+int32_t Tsp_SetupStopAsked(TspProblem *problem) noexcept {
+    if (problem == nullptr) return kTspSetupGoOn;
+    if (Tsp_Interrupted(problem->env) != 0) problem->setupStop = kTspSetupInterrupted;
+    else if (problem->options != nullptr && problem->options->maxTime < DBL_MAX &&
+             Tsp_Remaining(problem) <= 0.01)
+        problem->setupStop = kTspSetupTimeUp;
+    return problem->setupStop;
+}
+
 uint32_t Tsp_Driver(TspProblem *tsp) noexcept {
     if (tsp == nullptr || tsp->options == nullptr || tsp->graph == nullptr) return ZT_E_INVALID;
     Run run{tsp, tsp->options, nullptr, 0, ZT_OK, MasterOutcome{}};
     TspOptions *o = tsp->options;
     uint32_t status = ZT_OK;
-    // A timer left by a run that ended abnormally is not reused.
-    RunTimer_Destroy(tsp->solveTimer);
-    tsp->solveTimer = nullptr;
+    // A run timer that the solve entry started (its set-up counts toward
+    // the time limit) keeps running; otherwise the run starts its own.
     run.step = RunTimer_Create(tsp->env, &status);
     if (run.step != nullptr) {
         RunTimer_Start(run.step);
-        tsp->solveTimer = RunTimer_Create(tsp->env, &status);
+        if (tsp->solveTimer == nullptr) {
+            tsp->solveTimer = RunTimer_Create(tsp->env, &status);
+            if (tsp->solveTimer != nullptr) RunTimer_Start(tsp->solveTimer);
+        }
     }
-    if (tsp->solveTimer == nullptr) {
+    if (run.step == nullptr || tsp->solveTimer == nullptr) {
         run.pending = status != ZT_OK ? status : ZT_E_NOMEM;
         return run.endPhase();
     }
-    RunTimer_Start(tsp->solveTimer);
     if (Tsp_GetTolerances(tsp, &o->feasTol, &o->milp3020, &o->milp3260) != ZT_OK) {
         run.pending = ZT_E_INVALID;
         return run.endPhase();
@@ -381,10 +423,19 @@ uint32_t Tsp_Driver(TspProblem *tsp) noexcept {
     double remaining = o->maxTime;
     if (o->heurLevel != 0) {
         if (run.step != nullptr) RunTimer_Start(run.step);
-        const uint32_t lists = BuildKNbhList(tsp);
+        // The set-up so far (the refusals, the problem's arrays and distance
+        // table, the components) reads no stop; on a large graph it takes a
+        // good part of a second, so the stop is read once after it.
+        tsp->setupStop = kTspSetupGoOn;
+        const bool setUpLong = m >= kTspSetupReadingWork;
+        const uint32_t lists =
+            setUpLong && Tsp_SetupStopAsked(tsp) != kTspSetupGoOn ? ZT_OK : BuildKNbhList(tsp);
         trace(tsp, kTraceSummary, u"Time BuildKNbhList : %8.3f", seconds(run.step));
         if (lists != ZT_OK) {
             run.pending = lists;
+        } else if (tsp->setupStop == kTspSetupInterrupted) {
+            // Stopped while the lists were built: no heuristic runs.
+            run.stop = 1;
         } else {
             tsp->nStarts = startCount(o->heurLevel, m, n);
             run.heuristicSequence();

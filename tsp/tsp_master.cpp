@@ -407,14 +407,8 @@ MasterOutcome Tsp_RunMasterProblem(TspProblem *p, RunTimer *stepTimer) noexcept 
             return out;
         p->milpStat904 = Tsp_FromSolverObjective(p, p->milpStat904);
         p->milpStat903 = Tsp_FromSolverObjective(p, p->milpStat903);
-        if (p->milpShift != 0.0 || p->milpScale != 1.0) {
-            // The solver's gaps are of its own objective: both are restated
-            // from the objective and bound reported.  A bound above the
-            // objective by rounding only (the degree bound's sums) reads as
-            // the objective.
-            if (p->lowerBound > p->objValue) p->lowerBound = p->objValue;
-            Tsp_ComputeGap(p, p->objValue, p->lowerBound);
-        }
+        // The gaps read here are the solver's own; the end phase restates
+        // them from the objective and bound answered.
     }
     return out;
 }

@@ -166,6 +166,7 @@ struct TspProblem {
     int32_t **nbhNodes;              // nbhCount rows of K node indices (-1 = none) or null
     double **nbhDist;                // nbhCount rows of K distances or null
     int32_t nStarts;                 // heuristic starts of this run
+    int32_t setupStop;               // a stop asked while the run set up (TspSetupStop)
     double heurBestSol;              // best tour length with objOffset; DBL_MAX = none
     double heurCbLastIncumbent;      // where the heuristic callback last ran Lin-Kernighan
     double *bestTourX;               // m: 0/1 link vector of the best heuristic tour
@@ -311,6 +312,17 @@ double Tsp_Remaining(TspProblem *problem) noexcept;
 // Non-zero when the environment's interrupt check (function and argument
 // both set) answers non-zero.
 int32_t Tsp_Interrupted(const Environment *env) noexcept;
+
+// What a reading in a long set-up step of a run found (the k-nearest lists):
+// nothing, the interrupt check answering stop, or the time limit used up
+// (remaining time at most 0.01 s, the driver's own rule).
+enum TspSetupStop : int32_t { kTspSetupGoOn = 0, kTspSetupInterrupted = 1, kTspSetupTimeUp = 2 };
+// The work (adjacency entries, links) after which a set-up step reads the
+// stop: a few milliseconds; smaller graphs set up without a reading.
+inline constexpr int64_t kTspSetupReadingWork = int64_t{1} << 20;
+// Reads the interrupt check and the time limit once, records what it found
+// in setupStop and answers it.
+int32_t Tsp_SetupStopAsked(TspProblem *problem) noexcept;
 
 // ---- driver and the rest of the solve
 uint32_t Tsp_Driver(TspProblem *tsp) noexcept;  // tsp_driver.cpp

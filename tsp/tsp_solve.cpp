@@ -10,6 +10,7 @@
 
 #include "algorithms/min_cut.h"
 #include "algorithms/traversal.h"
+#include "frame/run_timer.h"
 #include "tsp/tsp_internal.h"
 #include "zt_milp.h"
 
@@ -71,9 +72,16 @@ bool storeSound(const Graph *graph) {
     return true;
 }
 
-// The refusal messages of a graph the solver does not take; answers the
-// status word it gives, or 0 when the graph is acceptable.  The weights are
-// checked only when asked.
+// Whether tour values can carry the objective constant.  Every tour value
+// and bound adds it, and the values from the distance of a missing link on
+// are no lengths (the gaps read them as unknown): a constant that is not a
+// number, infinite or that large would turn every tour into one that is no
+// tour, or make "no tour yet" (the largest double) look like a tour.
+bool constantCarried(double constant) { return std::fabs(constant) < kTspNoLink; }
+
+// The refusal messages of a graph (or objective constant) the solver does
+// not take; answers the status word it gives, or 0 when the graph is
+// acceptable.  The weights are checked only when asked.
 int32_t refusal(const Graph *graph, const TspOptions *options, bool checkWeights = true) {
     const Environment *env = options->env;
     const int32_t log = options->logLevel;
@@ -84,6 +92,10 @@ int32_t refusal(const Graph *graph, const TspOptions *options, bool checkWeights
         if (logWrites(log, kLogSummary)) report<0x82fff3c1u>(env, ZT_SEV_NOTE);
         report<0x82fff0f3u>(env, ZT_SEV_ERROR, text(u"traveling salesman"));
         word = ZT_TSP_STATUS_SELF_LOOPS;
+    } else if (!constantCarried(options->objOffset)) {
+        if (logWrites(log, kLogSummary)) report<0x82fff3c1u>(env, ZT_SEV_NOTE);
+        report<0x82fff3c9u>(env, ZT_SEV_ERROR, kTspNoLink);
+        word = ZT_TSP_STATUS_FAILED;
     } else if (checkWeights) {
         const int32_t check = Graph_CheckWeights(graph, kWeightLimit);
         if (check == ztg::kValueOutOfRange || check == ztg::kValueMissing) {
@@ -126,6 +138,68 @@ GraphLink *solutionLink(const TspProblem *p, int32_t a, int32_t b, const GraphLi
     }
     return nullptr;
 }
+
+// The two links of a link vector (entries at a threshold or above) at every
+// node, gathered in one pass over the links, so that its tour is read
+// without a walk through every adjacency on its way.  Kept only where they
+// decide the tour as that walk would: an undirected graph of three nodes or
+// more without parallel links whose every node has exactly two such links
+// (each node's onward step is then its one link to a node not yet placed,
+// and the link between two nodes is the only one).  Otherwise, or without
+// memory, empty: the walk decides alone.
+class SolutionPairs {
+public:
+    SolutionPairs(const TspProblem *p, const double *x, double in) : p_(p) {
+        const Graph *g = p->graph;
+        const int32_t n = Graph_NodeCount(g);
+        if (n < 3 || Graph_Direction(g) != ZT_UNDIRECTED ||
+            (g->spec != nullptr && g->spec->allowParallel != 0))
+            return;
+        links_ = makeArray<GraphLink *>(p, 2 * static_cast<int64_t>(n));
+        if (links_ == nullptr) return;
+        bool two = true;
+        Graph_ForEachLink(g, [&](const GraphLink *link) {
+            if (!two || x[linkColumn(link, g)] < in) return;
+            for (const GraphNode *end : {link->tail, link->head}) {
+                GraphLink **at = links_ + 2 * static_cast<int64_t>(end->index);
+                if (at[0] == nullptr) at[0] = const_cast<GraphLink *>(link);
+                else if (at[1] == nullptr) at[1] = const_cast<GraphLink *>(link);
+                else two = false;
+            }
+        });
+        for (int32_t v = 0; v < n && two; ++v)
+            two = links_[2 * static_cast<int64_t>(v) + 1] != nullptr;
+        if (!two) freeArray(p, links_);
+    }
+    ~SolutionPairs() { freeArray(p_, links_); }
+    SolutionPairs(const SolutionPairs &) = delete;
+    SolutionPairs &operator=(const SolutionPairs &) = delete;
+
+    // current's link to a node not yet placed (unplaced(index) true); null
+    // when none, or without the pairs.
+    template <typename Unplaced>
+    GraphLink *onward(const GraphNode *current, Unplaced unplaced) const {
+        if (links_ == nullptr) return nullptr;
+        for (int32_t s = 0; s < 2; ++s) {
+            GraphLink *link = links_[2 * static_cast<int64_t>(current->index) + s];
+            if (unplaced(GraphLink_OtherEnd(link, current)->index)) return link;
+        }
+        return nullptr;
+    }
+    // The link between a and b (null when none, or without the pairs).
+    GraphLink *between(int32_t a, int32_t b) const {
+        if (links_ == nullptr) return nullptr;
+        for (int32_t s = 0; s < 2; ++s) {
+            GraphLink *link = links_[2 * static_cast<int64_t>(a) + s];
+            if (link->tail->index == b || link->head->index == b) return link;
+        }
+        return nullptr;
+    }
+
+private:
+    const TspProblem *p_;
+    GraphLink **links_ = nullptr;
+};
 
 void boundCheckLines(TspProblem *p, double feasTol) {
     const int64_t m = Graph_LinkCount(p->graph);
@@ -177,57 +251,9 @@ void resetWorkingBounds(TspProblem *p) {
     }
 }
 
-}  // namespace
-
-TspProblem *Tsp_Solve(Graph *graph, TspOptions *options, uint32_t *status) noexcept {
-    if (options == nullptr || options->env == nullptr || graph == nullptr) {
-        setStatus(status, ZT_E_INVALID);
-        return nullptr;
-    }
-    setStatus(status, ZT_OK);
-    const int32_t word = refusal(graph, options);
-    if (word != 0) {
-        auto *shell = allocArray<TspProblem>(options->env, 1, true);
-        if (shell == nullptr) {
-            setStatus(status, ZT_E_NOMEM);
-            return nullptr;
-        }
-        shell->env = options->env;
-        shell->solutionStatus = word;
-        return shell;
-    }
-    const uint32_t prepared = refuseWithoutIndex(graph, options);
-    if (prepared != ZT_OK) {
-        setStatus(status, prepared);
-        return nullptr;
-    }
-    uint32_t made = ZT_OK;
-    TspProblem *problem = Tsp_CreateProblem(graph, options, &made);
-    if (problem == nullptr) {
-        setStatus(status, made);
-        return nullptr;
-    }
-    setStatus(status, Tsp_SolveMain(graph, problem, options));
-    return problem;
-}
-
-uint32_t Tsp_SolveMain(Graph *graph, TspProblem *problem, TspOptions *options) noexcept {
-    return tsp::Tsp_SolveMainWith(graph, problem, options, true);
-}
-
-uint32_t tsp::Tsp_SolveMainWith(Graph *graph, TspProblem *problem, TspOptions *options,
-                                bool checkWeights) noexcept {
-    if (graph == nullptr || problem == nullptr || options == nullptr || options->env == nullptr)
-        return ZT_E_INVALID;
+// The solve of a graph and constant that the refusals let through.
+uint32_t solveAccepted(Graph *graph, TspProblem *problem, TspOptions *options) {
     OptionsGuard guard(options);
-    const int32_t word = refusal(graph, options, checkWeights);
-    if (word != 0) {
-        problem->solutionStatus = word;
-        problem->numSolutions = 0;
-        return ZT_OK;
-    }
-    const uint32_t prepared = refuseWithoutIndex(graph, options);
-    if (prepared != ZT_OK) return prepared;
     problem->options = options;
     problem->graph = graph;
     problem->graphNodes = Graph_NodeCount(graph);
@@ -252,6 +278,72 @@ uint32_t tsp::Tsp_SolveMainWith(Graph *graph, TspProblem *problem, TspOptions *o
     }
     resetWorkingBounds(problem);
     return ZT_OK;
+}
+
+}  // namespace
+
+TspProblem *Tsp_Solve(Graph *graph, TspOptions *options, uint32_t *status) noexcept {
+    if (options == nullptr || options->env == nullptr || graph == nullptr) {
+        setStatus(status, ZT_E_INVALID);
+        return nullptr;
+    }
+    setStatus(status, ZT_OK);
+    // The run timer starts here, so that the set-up (the refusals, the
+    // problem's arrays and distances) counts toward the time limit; the
+    // driver keeps it running.  Without one the driver makes its own.
+    uint32_t timed = ZT_OK;
+    RunTimer *timer = RunTimer_Create(options->env, &timed);
+    if (timer != nullptr) RunTimer_Start(timer);
+    const int32_t word = refusal(graph, options);
+    if (word != 0) {
+        RunTimer_Destroy(timer);
+        auto *shell = allocArray<TspProblem>(options->env, 1, true);
+        if (shell == nullptr) {
+            setStatus(status, ZT_E_NOMEM);
+            return nullptr;
+        }
+        shell->env = options->env;
+        shell->solutionStatus = word;
+        return shell;
+    }
+    const uint32_t prepared = refuseWithoutIndex(graph, options);
+    if (prepared != ZT_OK) {
+        RunTimer_Destroy(timer);
+        setStatus(status, prepared);
+        return nullptr;
+    }
+    uint32_t made = ZT_OK;
+    TspProblem *problem = Tsp_CreateProblem(graph, options, &made);
+    if (problem == nullptr) {
+        RunTimer_Destroy(timer);
+        setStatus(status, made);
+        return nullptr;
+    }
+    problem->solveTimer = timer;
+    setStatus(status, solveAccepted(graph, problem, options));
+    // A road that did not reach the driver (a digraph's) leaves the timer.
+    RunTimer_Destroy(problem->solveTimer);
+    problem->solveTimer = nullptr;
+    return problem;
+}
+
+uint32_t Tsp_SolveMain(Graph *graph, TspProblem *problem, TspOptions *options) noexcept {
+    return tsp::Tsp_SolveMainWith(graph, problem, options, true);
+}
+
+uint32_t tsp::Tsp_SolveMainWith(Graph *graph, TspProblem *problem, TspOptions *options,
+                                bool checkWeights) noexcept {
+    if (graph == nullptr || problem == nullptr || options == nullptr || options->env == nullptr)
+        return ZT_E_INVALID;
+    const int32_t word = refusal(graph, options, checkWeights);
+    if (word != 0) {
+        problem->solutionStatus = word;
+        problem->numSolutions = 0;
+        return ZT_OK;
+    }
+    const uint32_t prepared = refuseWithoutIndex(graph, options);
+    if (prepared != ZT_OK) return prepared;
+    return solveAccepted(graph, problem, options);
 }
 
 namespace tsp {
@@ -349,11 +441,14 @@ uint32_t Tsp_CreateFinalSolution(TspProblem *p, int32_t *created) noexcept {
         });
     }
     for (int32_t v = 0; v < n; ++v) p->solNodePos[v] = -1;
+    const SolutionPairs pairs(p, p->solX, kTspFinalLinkIn);
+    auto unplaced = [p](int32_t v) { return p->solNodePos[v] == -1; };
     p->solNodePos[0] = 0;
     trace(p, kTraceSteps, u"Optimal Tour Node: %d (TourLen=%d)", 0, 0);
     const GraphNode *current = Graph_GetNode(g, 0);
     for (int32_t placed = 1; placed < n; ++placed) {
-        const GraphNode *next = nullptr;
+        const GraphLink *known = placed > 1 ? pairs.onward(current, unplaced) : nullptr;
+        const GraphNode *next = known != nullptr ? GraphLink_OtherEnd(known, current) : nullptr;
         for (int32_t k = 0; k < current->degree && next == nullptr; ++k) {
             const GraphLink *link = current->adjacency[k];
             const GraphNode *other = GraphLink_OtherEnd(link, current);
@@ -389,7 +484,8 @@ uint32_t Tsp_CreateFinalSolution(TspProblem *p, int32_t *created) noexcept {
         // Among parallel links the step is the one the solution uses (a
         // plain lookup may find a dearer twin); on two nodes the way back
         // takes the other link.
-        GraphLink *link = solutionLink(p, a, b, i > 0 ? p->solStepLinks[i - 1] : nullptr);
+        GraphLink *link = pairs.between(a, b);
+        if (link == nullptr) link = solutionLink(p, a, b, i > 0 ? p->solStepLinks[i - 1] : nullptr);
         if (link == nullptr)
             link =
                 Tsp_TourLink(g, a, b, n == 2 && i > 0 ? p->solStepLinks[i - 1] : nullptr, &status);
@@ -488,8 +584,10 @@ uint32_t Tsp_ReadTour(TspProblem *problem, const double *x, int32_t *tour, doubl
     const GraphNode *current = Graph_GetNode(g, 0);
     const GraphLink *lastTaken = nullptr;
     uint32_t status = ZT_OK;
+    const SolutionPairs pairs(problem, x, kTspHeurLinkIn);
+    auto unmarked = [marks](int32_t v) { return marks[v] == 0; };
     for (int32_t placed = 1; placed < n && status == ZT_OK; ++placed) {
-        const GraphLink *step = nullptr;
+        const GraphLink *step = placed > 1 ? pairs.onward(current, unmarked) : nullptr;
         for (int32_t k = 0; k < current->degree && step == nullptr; ++k) {
             const GraphLink *link = current->adjacency[k];
             if (follows(g, link, current) && x[linkColumn(link, g)] >= kTspHeurLinkIn &&
@@ -511,7 +609,7 @@ uint32_t Tsp_ReadTour(TspProblem *problem, const double *x, int32_t *tour, doubl
         // The closing link: one the vector holds when there is one (a
         // parallel twin may weigh otherwise), else the one a tour takes
         // back to 0 (on two nodes not the link it came out on).
-        const GraphLink *held = nullptr;
+        const GraphLink *held = pairs.between(current->index, 0);
         for (int32_t k = 0; k < current->degree && held == nullptr; ++k) {
             const GraphLink *link = current->adjacency[k];
             if (!follows(g, link, current) || GraphLink_OtherEnd(link, current)->index != 0)
