@@ -25,7 +25,8 @@
 // 600 s) beside LEMON's GreedyTsp followed by Opt2Tsp from its tour, each
 // length as its gap to the published optimum (gap_pct, peer_gap_pct) and a
 // closing table of them.  ZTARBO_TSP_TRACE=level writes the solve's journal
-// at that trace level to stderr.
+// at that trace level to stderr; ZTARBO_TSP_OPTIONS="id=value,..." sets
+// integer options of the solve (for example 3170=3, more starts).
 #include <lemon/full_graph.h>
 #include <lemon/greedy_tsp.h>
 #include <lemon/nearest_neighbor_tsp.h>
@@ -35,6 +36,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <sstream>
 
 #include "bench/kind_bench.h"
 #include "bench/peers/lemon_tsp.h"
@@ -320,6 +322,19 @@ void BM_Tsplib(benchmark::State &state, const std::string &name) {
             s.slots().setIntOption(s.inst, 220, 0);
             s.slots().setIntOption(s.inst, 103, 1);  // real seconds
             s.slots().setDoubleOption(s.inst, 300, 600.0);
+            // ZTARBO_TSP_OPTIONS="id=value,...": integer options of the kind on top.
+            if (const char *extra = std::getenv("ZTARBO_TSP_OPTIONS"); extra != nullptr) {
+                std::istringstream items(extra);
+                std::string item;
+                while (std::getline(items, item, ','))
+                    if (const auto eq = item.find('='); eq != std::string::npos) {
+                        const auto id = static_cast<uint32_t>(std::stoul(item.substr(0, eq)));
+                        const auto value = static_cast<uint32_t>(std::stol(item.substr(eq + 1)));
+                        // ids from 3000 on are the solver's keys (slot 18)
+                        if (id >= 3000) s.slots().setSolverIntOption(s.inst, id, value);
+                        else s.slots().setIntOption(s.inst, id, value);
+                    }
+            }
             r.seconds = timed([&] { s.slots().solve(s.inst, g); });
             s.slots().getDoubleResult(s.inst, 902, &r.length);
             r.status = s.intResult(700);

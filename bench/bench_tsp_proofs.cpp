@@ -91,10 +91,13 @@ Outcome runZtarbo(const tsplib::Instance &in, double limit) {
         std::istringstream items(extra);
         std::string item;
         while (std::getline(items, item, ','))
-            if (const auto eq = item.find('='); eq != std::string::npos)
-                s.slots().setIntOption(s.inst,
-                                       static_cast<uint32_t>(std::stoul(item.substr(0, eq))),
-                                       static_cast<uint32_t>(std::stol(item.substr(eq + 1))));
+            if (const auto eq = item.find('='); eq != std::string::npos) {
+                const auto id = static_cast<uint32_t>(std::stoul(item.substr(0, eq)));
+                const auto value = static_cast<uint32_t>(std::stol(item.substr(eq + 1)));
+                // ids from 3000 on are the solver's keys (slot 18)
+                if (id >= 3000) s.slots().setSolverIntOption(s.inst, id, value);
+                else s.slots().setIntOption(s.inst, id, value);
+            }
     }
     Outcome o;
     o.seconds = cpuTimed([&] { s.slots().solve(s.inst, g); });
