@@ -19,6 +19,14 @@
 //    peer_* is Christofides' when peer_chr = 1, else the greedy tour's.
 // Counters: the module's seconds (the measured time), peer_s, time_ratio
 // (module / peer), the two tour lengths and len_ratio (module / peer).
+//
+// TSPLIB instances of 1,000 to 2,400 cities (Tsplib/<name>): the whole
+// solve with heuristics only (option 220 = 0, the default heuristic level,
+// 600 s) beside LEMON's GreedyTsp followed by Opt2Tsp from its tour, each
+// length as its gap to the published optimum (gap_pct, peer_gap_pct) and a
+// closing table of them.  ZTARBO_TSP_TRACE=level writes the solve's journal
+// at that trace level to stderr; ZTARBO_TSP_OPTIONS="id=value,..." sets
+// integer options of the solve (for example 3170=3, more starts).
 #include <lemon/full_graph.h>
 #include <lemon/greedy_tsp.h>
 #include <lemon/nearest_neighbor_tsp.h>
@@ -28,9 +36,11 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <sstream>
 
 #include "bench/kind_bench.h"
 #include "bench/peers/lemon_tsp.h"
+#include "bench/tsplib.h"
 #include "frame/kind_table.h"
 #include "frame/run_timer.h"
 #include "tsp/tsp_heuristics.h"
@@ -264,6 +274,114 @@ void BM_SpanningTree(benchmark::State &state) {
     }
 }
 
+// ---- TSPLIB instances beside their published optima ---------------------------------
+
+struct TsplibRow {
+    std::string name;
+    int32_t n = 0;
+    double optimum = 0.0, seconds = 0.0, length = 0.0, peerSeconds = 0.0, peerLength = 0.0;
+    int32_t status = 0;
+};
+std::vector<TsplibRow> gTsplibRows;
+
+double gapPct(double length, double optimum) {
+    return optimum > 0 ? 100.0 * (length - optimum) / optimum : 0.0;
+}
+
+void BM_Tsplib(benchmark::State &state, const std::string &name) {
+    const tsplib::Instance inst = tsplib::read(name);
+    if (inst.n == 0 || inst.directed) {
+        state.SkipWithError(("no symmetric instance " + name + " in " + tsplib::folder()).c_str());
+        return;
+    }
+    const int32_t n = inst.n;
+    for (auto _ : state) {
+        TsplibRow r;
+        r.name = name;
+        r.n = n;
+        r.optimum = tsplib::optimum(name);
+        {
+            kindbench::Session s(ZT_KIND_TSP);
+            const size_t m = static_cast<size_t>(n) * (n - 1) / 2;
+            GraphSpec *spec = s.spec(n, m);
+            spec->linkWeight = 1;
+            spec->reqLinkIndex = 1;
+            Graph *g = s.graph(spec, n);
+            uint32_t st = 0;
+            for (int32_t a = 0; a < n; ++a)
+                for (int32_t b = a + 1; b < n; ++b)
+                    Graph_AddWeightedLink(g, a, b, inst.at(a, b), 0.0, &st);
+            std::unique_ptr<zthost::Journal> journal;
+            const char *trace = std::getenv("ZTARBO_TSP_TRACE");
+            if (trace != nullptr) {
+                journal = s.host.createJournal();
+                s.slots().setJournal(s.inst, journal->journal());
+                s.slots().setIntOption(s.inst, 101, static_cast<uint32_t>(std::atoi(trace)));
+            }
+            s.slots().setIntOption(s.inst, ZT_OPT_LOG_LEVEL, 0);
+            s.slots().setIntOption(s.inst, 220, 0);
+            s.slots().setIntOption(s.inst, 103, 1);  // real seconds
+            s.slots().setDoubleOption(s.inst, 300, 600.0);
+            // ZTARBO_TSP_OPTIONS="id=value,...": integer options of the kind on top.
+            if (const char *extra = std::getenv("ZTARBO_TSP_OPTIONS"); extra != nullptr) {
+                std::istringstream items(extra);
+                std::string item;
+                while (std::getline(items, item, ','))
+                    if (const auto eq = item.find('='); eq != std::string::npos) {
+                        const auto id = static_cast<uint32_t>(std::stoul(item.substr(0, eq)));
+                        const auto value = static_cast<uint32_t>(std::stol(item.substr(eq + 1)));
+                        // ids from 3000 on are the solver's keys (slot 18)
+                        if (id >= 3000) s.slots().setSolverIntOption(s.inst, id, value);
+                        else s.slots().setIntOption(s.inst, id, value);
+                    }
+            }
+            r.seconds = timed([&] { s.slots().solve(s.inst, g); });
+            s.slots().getDoubleResult(s.inst, 902, &r.length);
+            r.status = s.intResult(700);
+            if (journal != nullptr) {
+                for (const zthost::Entry &e : journal->entries()) {
+                    std::string line;
+                    for (char16_t c : e.text) line.push_back(c < 128 ? static_cast<char>(c) : '?');
+                    std::fprintf(stderr, "%s\n", line.c_str());
+                }
+            }
+        }
+        {
+            lemon::FullGraph full(n);
+            lemon::FullGraph::EdgeMap<double> cost(full);
+            for (lemon::FullGraph::EdgeIt e(full); e != lemon::INVALID; ++e)
+                cost[e] = inst.at(full.id(full.u(e)), full.id(full.v(e)));
+            r.peerSeconds = timed([&] {
+                lemon::GreedyTsp<lemon::FullGraph::EdgeMap<double>> greedy(full, cost);
+                greedy.run();
+                lemon::Opt2Tsp<lemon::FullGraph::EdgeMap<double>> opt2(full, cost);
+                r.peerLength = opt2.run(greedy.tourNodes());
+            });
+        }
+        kindbench::row(name + ", heuristics", "LEMON GreedyTsp + Opt2Tsp", r.seconds,
+                       r.peerSeconds);
+        state.SetIterationTime(r.seconds);
+        state.counters["status"] = r.status;
+        state.counters["len"] = r.length;
+        state.counters["peer_len"] = r.peerLength;
+        state.counters["peer_s"] = r.peerSeconds;
+        state.counters["gap_pct"] = gapPct(r.length, r.optimum);
+        state.counters["peer_gap_pct"] = gapPct(r.peerLength, r.optimum);
+        gTsplibRows.push_back(r);
+    }
+}
+
+void printTsplib() {
+    if (gTsplibRows.empty()) return;
+    std::printf(
+        "\ninstance   n      optimum  ztarbo s   length    gap %%  | LEMON greedy+2-opt s   "
+        "length    gap %%\n");
+    for (const TsplibRow &r : gTsplibRows)
+        std::printf("%-8s %5d %10.0f  %8.2f %10.0f %6.2f  | %19.2f %10.0f %6.2f\n", r.name.c_str(),
+                    r.n, r.optimum, r.seconds, r.length, gapPct(r.length, r.optimum), r.peerSeconds,
+                    r.peerLength, gapPct(r.peerLength, r.optimum));
+}
+
 // Memory the system can still give, in bytes (0 when unknown).
 double availableBytes() {
     FILE *f = std::fopen("/proc/meminfo", "r");
@@ -278,6 +396,14 @@ double availableBytes() {
 }
 
 void registerAll() {
+    const char *const tsplibNames[] = {"u1060", "rl1304", "d1655", "vm1748", "u2152", "pr2392"};
+    if (!gSmall)
+        for (const char *name : tsplibNames)
+            benchmark::RegisterBenchmark((std::string("Tsplib/") + name).c_str(), BM_Tsplib,
+                                         std::string(name))
+                ->UseManualTime()
+                ->Iterations(1)
+                ->Unit(benchmark::kSecond);
     const std::vector<int64_t> sizes =
         gSmall ? std::vector<int64_t>{300} : std::vector<int64_t>{1000, 2000, 5000, 10000};
     for (int64_t n : sizes) {
@@ -322,5 +448,8 @@ void registerAll() {
 
 int main(int argc, char **argv) {
     // The sizes depend on the small mode: the cases are registered after the flags are read.
-    return kindbench::runMain(argc, argv, registerAll, [] { gWork.reset(); });
+    return kindbench::runMain(argc, argv, registerAll, [] {
+        gWork.reset();
+        printTsplib();
+    });
 }

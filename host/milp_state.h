@@ -25,7 +25,7 @@ struct Options {
     int32_t presolve = 0;
     int32_t timeMeasure = 0;  // 0 CPU seconds, 1 real seconds
     int32_t logLevel = 0;
-    int32_t branching = 3;
+    int32_t branching = 4;
     int32_t scaling = 1;
     int64_t interruptEvery = 1;
     int32_t cutPoolLocal = 0;

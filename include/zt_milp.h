@@ -73,7 +73,7 @@ typedef struct ZtMilpCallbackCtx ZtMilpCallbackCtx;
 #define ZT_MILP_INT_LOG_LEVEL 140      /* solver messages to the journal: 0 none (default), 1 errors,
                                           2 progress, 3 everything */
 #define ZT_MILP_INT_BRANCHING 150      /* 0 first fractional, 1 last fractional, 2 most fractional,
-                                          3 Driebeck-Tomlin (default), 4 hybrid pseudo-cost */
+                                          3 Driebeck-Tomlin, 4 hybrid pseudo-cost (default) */
 #define ZT_MILP_INT_SCALING 190        /* 0 no scaling of the model, 1 automatic (default) */
 #define ZT_MILP_INT_INTERRUPT_EVERY 250 /* call the interrupt check at every k-th callback point;
                                            0 never; default 1 */

@@ -1,0 +1,146 @@
+// TSPLIB95 instances for the travelling salesman's benches: a reader of the
+// forms the benches use (EUC_2D, GEO, ATT and EXPLICIT in the layouts
+// FULL_MATRIX, UPPER_ROW, LOWER_ROW, UPPER_DIAG_ROW, LOWER_DIAG_ROW) and the
+// published optima listed beside the files ("name optimum" a line in
+// optima.txt).  The folder is $ZTARBO_TSPLIB, else the shared one.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tsplib {
+
+inline std::string folder() {
+    const char *dir = std::getenv("ZTARBO_TSPLIB");
+    return dir != nullptr && *dir != '\0' ? dir : "/work/shared/tsplib";
+}
+
+struct Instance {
+    std::string name;
+    int32_t n = 0;  // 0: missing or of a form the reader does not know
+    bool directed = false;
+    std::vector<double> w;  // n x n, row-major; w[i * n + i] unused
+    double at(int32_t i, int32_t j) const { return w[static_cast<size_t>(i) * n + j]; }
+};
+
+inline double nint(double x) { return std::floor(x + 0.5); }
+
+inline double geoRadians(double x) {
+    const double deg = std::trunc(x);
+    return 3.141592 * (deg + 5.0 * (x - deg) / 3.0) / 180.0;
+}
+
+// Reads name.tsp or name.atsp from the folder.
+inline Instance read(const std::string &name) {
+    Instance out;
+    out.name = name;
+    std::ifstream in(folder() + "/" + name + ".tsp");
+    if (!in) {
+        in.open(folder() + "/" + name + ".atsp");
+        out.directed = true;
+    }
+    if (!in) return out;
+    std::string line, type, format;
+    int32_t n = 0;
+    bool coords = false, weights = false;
+    while (std::getline(in, line)) {
+        const auto colon = line.find(':');
+        auto value = [&] {
+            std::istringstream v(colon == std::string::npos ? "" : line.substr(colon + 1));
+            std::string word;
+            v >> word;
+            return word;
+        };
+        if (line.rfind("DIMENSION", 0) == 0) n = std::stoi(value());
+        else if (line.rfind("EDGE_WEIGHT_TYPE", 0) == 0) type = value();
+        else if (line.rfind("EDGE_WEIGHT_FORMAT", 0) == 0) format = value();
+        else if (line.rfind("NODE_COORD_SECTION", 0) == 0) {
+            coords = true;
+            break;
+        } else if (line.rfind("EDGE_WEIGHT_SECTION", 0) == 0) {
+            weights = true;
+            break;
+        }
+    }
+    if (n <= 0) return out;
+    std::vector<double> w(static_cast<size_t>(n) * n, 0.0);
+    auto set = [&](int32_t i, int32_t j, double v) {
+        w[static_cast<size_t>(i) * n + j] = v;
+        if (!out.directed) w[static_cast<size_t>(j) * n + i] = v;
+    };
+    if (coords) {
+        std::vector<double> x(n), y(n);
+        for (int32_t k = 0; k < n; ++k) {
+            int32_t id = 0;
+            if (!(in >> id >> x[k] >> y[k])) return out;
+        }
+        for (int32_t i = 0; i < n; ++i)
+            for (int32_t j = i + 1; j < n; ++j) {
+                const double dx = x[i] - x[j], dy = y[i] - y[j];
+                double d = 0.0;
+                if (type == "EUC_2D") {
+                    d = nint(std::sqrt(dx * dx + dy * dy));
+                } else if (type == "ATT") {
+                    const double r = std::sqrt((dx * dx + dy * dy) / 10.0);
+                    const double t = nint(r);
+                    d = t < r ? t + 1.0 : t;
+                } else if (type == "GEO") {
+                    const double q1 = std::cos(geoRadians(y[i]) - geoRadians(y[j]));
+                    const double q2 = std::cos(geoRadians(x[i]) - geoRadians(x[j]));
+                    const double q3 = std::cos(geoRadians(x[i]) + geoRadians(x[j]));
+                    d = std::floor(6378.388 * std::acos(0.5 * ((1.0 + q1) * q2 - (1.0 - q1) * q3)) +
+                                   1.0);
+                } else {
+                    return out;
+                }
+                set(i, j, d);
+            }
+    } else if (weights && type == "EXPLICIT") {
+        auto next = [&](double *v) { return static_cast<bool>(in >> *v); };
+        double v = 0.0;
+        if (format == "FULL_MATRIX") {
+            for (int32_t i = 0; i < n; ++i)
+                for (int32_t j = 0; j < n; ++j) {
+                    if (!next(&v)) return out;
+                    if (i != j) w[static_cast<size_t>(i) * n + j] = v;
+                }
+        } else {
+            const bool upper = format.rfind("UPPER", 0) == 0;
+            const bool diag = format.find("DIAG") != std::string::npos;
+            if (!upper && format.rfind("LOWER", 0) != 0) return out;
+            for (int32_t i = 0; i < n; ++i) {
+                const int32_t from = upper ? (diag ? i : i + 1) : 0;
+                const int32_t to = upper ? n : (diag ? i + 1 : i);
+                for (int32_t j = from; j < to; ++j) {
+                    if (!next(&v)) return out;
+                    if (i != j) set(i, j, v);
+                }
+            }
+        }
+    } else {
+        return out;
+    }
+    out.n = n;
+    out.w = std::move(w);
+    return out;
+}
+
+// The published optimum of an instance, 0 when not listed.
+inline double optimum(const std::string &name) {
+    std::ifstream in(folder() + "/optima.txt");
+    std::string key;
+    double value = 0.0;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        if (words >> key >> value && key == name) return value;
+    }
+    return 0.0;
+}
+
+}  // namespace tsplib
