@@ -67,7 +67,7 @@ constexpr double kTolerance = 1e-12;
 // at most (residual / distance)^2), and the basis that resolved it holds
 // the copy, if there is one, in front of the answer.
 constexpr double kCheckTolerance = 1e-6;
-constexpr double kCheckResolve = 1e-2;
+constexpr double kCheckResolve = 1e-3;
 // A Ritz value beyond the answered one by more than this (relative to the
 // norm estimate) is a missed eigenvalue, not rounding: ten times the
 // tolerance, above what an answered pair's residual (at most the
