@@ -23,13 +23,22 @@
 // answered value i, a wanted eigenvalue was missed (by interlacing, the
 // matrix has i + 1 eigenvalues beyond it): it is taken in, every pair is
 // tested again, and a new check follows.  When the further pair converges
-// loosely without that, the pairs found stand, exactly as they were first
-// answered.  When the work limit ends the check first (or leaves no product
-// for it), nothing has shown that no copy was missed: the solve answers the
-// work limit, with the pairs found in the outputs.  A residual that merely
-// places the further pair behind the last answered value ends nothing: it
-// shows that some eigenvalue lies near the pair, not that no further copy
-// lies in front of it.
+// without that, the pairs found stand, exactly as they were first
+// answered, provided that every answered pair is still settled in the
+// check's basis.  The further pair converges loosely where it lies well
+// behind the answer, and to a small part of its distance behind the last
+// answered value where it lies close: there a loose pair can be a blend
+// of values behind the answer and a copy in front of it, which the blend
+// hides.  An answered pair that the check's basis moved forward, beyond
+// rounding, must still be converged there; if not, it was drawn towards a
+// copy the answer lacks, and the iteration goes on from that basis as for
+// a missed eigenvalue.  When the work limit ends the check first (or leaves
+// no product for it), or its further pair stalls, nothing has shown that
+// no copy was missed: the solve answers the work limit, with the pairs
+// found in the outputs.  A residual that merely places the further pair
+// behind the last answered value ends nothing: it shows that some
+// eigenvalue lies near the pair, not that no further copy lies in front of
+// it.
 //
 // One case needs no search: the largest eigenpair (k = 1) of a matrix whose
 // off-diagonal entries are all >= 0.  One product with the answered vector
@@ -49,12 +58,27 @@ namespace {
 
 constexpr double kTolerance = 1e-12;
 // The further pair of the check needs only to show where it lies: it is
-// tested, and its correction equations solved, to this tolerance.
+// tested, and its correction equations solved, to this tolerance at most,
+// and to kCheckResolve of its distance beyond the last answered value at
+// most (never below kTolerance).  A loosely converged pair near that value
+// may be a blend of a copy in front of it and a value behind it, whose
+// Ritz value lies behind: resolved to a small part of its distance, the
+// pair carries almost nothing of what lies in front (its weight there is
+// at most (residual / distance)^2), and the basis that resolved it holds
+// the copy, if there is one, in front of the answer.
 constexpr double kCheckTolerance = 1e-6;
+constexpr double kCheckResolve = 1e-3;
 // A Ritz value beyond the answered one by more than this (relative to the
-// norm estimate) is a missed eigenvalue, not rounding.
-constexpr double kMissedMargin = 1e-9;
+// norm estimate) is a missed eigenvalue, not rounding: ten times the
+// tolerance, above what an answered pair's residual (at most the
+// tolerance) can move it by when the check's directions join the basis.
+constexpr double kMissedMargin = 1e-11;
 double missedMargin(const EigProblem *p) { return kMissedMargin * p->normEstimate; }
+// A move of an answered Ritz value below this (relative to the norm
+// estimate) is the rounding of the check's projected matrix (the check
+// begins with the answered vectors, whose projected matrix holds the
+// answered values exactly).
+constexpr double kMovedRounding = 1e-14;
 // The residual answered for every pair of the dense path, which dsyevd
 // solves to working accuracy: the unit roundoff 2^-53 as written to 16
 // digits, 1.110223024625157e-16, which reads back two units in the last
@@ -228,6 +252,10 @@ struct JdSolve {
     Step finish();
     Step output(Step which);
     int32_t certifyLargest(bool *proved);
+    double checkTolerance(double further) const;
+    double answeredGain(int32_t i) const;
+    bool answerUnsettled();
+    void resumeAfterMiss();
     Step done(int32_t code) {
         answer = code;
         return Step::Done;
@@ -364,24 +392,60 @@ int32_t JdSolve::grow() {
     ++k;
     if (rayleighRitz(k) != kEigOk) return kEigStagnated;
     if (checking) {
-        // The answered values are in the output, wanted end first (in
-        // the caller's units: times the scale, exactly).
         bool missed = false;
-        for (int32_t i = 0; i < nev && !missed; ++i) {
-            const double answered = eigenvalues[i] * pb->scale;
-            const double gain = largest ? theta[i] - answered : answered - theta[i];
-            missed = gain > missedMargin(pb);
-        }
-        if (missed) {
-            checking = false;
-            pb->tolerance = kTolerance;
-            want = nev;
-            c = 0;
-            pb->bestResidual = pb->normEstimate;
-            pb->stagnation = 0;
-        }
+        for (int32_t i = 0; i < nev && !missed; ++i) missed = answeredGain(i) > missedMargin(pb);
+        if (missed) resumeAfterMiss();
     }
     return kEigOk;
+}
+
+// How far Ritz value i lies in front of answered value i, in the iterated
+// matrix's units.  The answered values are in the output, wanted end first
+// (in the caller's units: times the scale, exactly).
+double JdSolve::answeredGain(int32_t i) const {
+    const double answered = eigenvalues[i] * pb->scale;
+    return largest ? theta[i] - answered : answered - theta[i];
+}
+
+// A missed eigenvalue: the check ends and every pair is tested again, in
+// the basis that found it.
+void JdSolve::resumeAfterMiss() {
+    checking = false;
+    pb->tolerance = kTolerance;
+    want = nev;
+    c = 0;
+    pb->bestResidual = pb->normEstimate;
+    pb->stagnation = 0;
+}
+
+// The tolerance of the check's further pair at Ritz value further.
+double JdSolve::checkTolerance(double further) const {
+    const double answered = eigenvalues[nev - 1] * pb->scale;
+    const double beyond = largest ? answered - further : further - answered;
+    const double wanted = kCheckResolve * beyond / pb->normEstimate;
+    if (!(wanted > kTolerance)) return kTolerance;
+    return wanted < kCheckTolerance ? wanted : kCheckTolerance;
+}
+
+// At the end of a check (the basis just restarted: its columns are the Ritz
+// vectors, their images beside them): whether an answered pair is not
+// settled.  An answered Ritz value that moved forward by more than the
+// margin shows a missed eigenvalue.  One that moved by less, beyond
+// rounding, must still be a converged pair: the move is then one within a
+// cluster of eigenvalues closer than the margin.  Otherwise the check's
+// directions drew the pair part of the way towards a copy in front of the
+// answer (the further pair converged first, its own copy being resolved),
+// and the pair is a blend of that copy and the answered value.
+bool JdSolve::answerUnsettled() {
+    for (int32_t i = 0; i < nev; ++i) {
+        const double gain = answeredGain(i);
+        if (gain > missedMargin(pb)) return true;
+        if (!(gain > kMovedRounding * pb->normEstimate)) continue;
+        blas::copy(n, col(W, i), scratch);
+        blas::axpy(n, -theta[i], col(V, i), scratch);
+        if (!(blas::nrm2(n, scratch) <= kTolerance * pb->normEstimate)) return true;
+    }
+    return false;
 }
 
 // ---- the iteration
@@ -443,6 +507,7 @@ Step JdSolve::expand() {
         // that eigenvalues 0 and tiny ones converge too.  The check's
         // further pair is done once it has converged loosely (the
         // tolerance is the check's while the check runs).
+        if (checking) pb->tolerance = checkTolerance(theta[c]);
         const bool converged = rn <= pb->tolerance * pb->normEstimate;
         const int32_t allowed = 5 * c + 20;
         if (!converged && pb->stagnation < allowed) break;
@@ -455,8 +520,8 @@ Step JdSolve::expand() {
         pb->stagnation = 0;
     }
     if (stagnated) {
-        // A check whose further pair stalls has found nothing beyond.
-        if (checking) return done(kEigOk);
+        // A check whose further pair stalls has proved nothing.
+        if (checking) return done(kEigWorkLimit);
         return Step::Stagnation;
     }
     if (c == want || pb->products >= pb->productLimit) return Step::Restart;
@@ -517,10 +582,17 @@ Step JdSolve::restart() {
 }
 
 Step JdSolve::finish() {
-    // The check's further pair converged: the answered pairs stand.
-    // Out of products before that, the check proved nothing: the work
-    // limit is answered, the pairs found stay in the outputs.
-    if (checking) return done(c < want ? kEigWorkLimit : kEigOk);
+    // The check's further pair converged: the answered pairs stand,
+    // unless one of them is not settled in the check's basis; then the
+    // iteration goes on from that basis.  Out of products before that,
+    // the check proved nothing: the work limit is answered, the pairs
+    // found stay in the outputs.
+    if (checking) {
+        if (c < want) return done(kEigWorkLimit);
+        if (!answerUnsettled()) return done(kEigOk);
+        resumeAfterMiss();
+        return Step::Outer;
+    }
     if (nev > 1 && pb->products < pb->productLimit && c > 0) {
         // The residuals of the locked pairs, from the restarted basis
         // (in the scratch area: the images stay for a check).

@@ -115,6 +115,12 @@ typedef uint32_t (*Slot_SolveNetwork)(Instance *, NetArrays *);
  * message. */
 typedef uint32_t (*Slot_SolveAssignmentMatrix)(Instance *, int32_t rows, int32_t columns,
                                                const double *const *matrix);
+/* Slot 23, eigenpairs of a sparse symmetric matrix (kind 13), both triangles
+ * stored in compressed rows: rowStarts holds rows + 1 entries (the last one
+ * ends the last row; it is read too), rowLengths holds rows entries, and row
+ * i is entries rowStarts[i] to rowStarts[i + 1] - 1 of columnIndices and
+ * values, so rowStarts[i] + rowLengths[i] must equal rowStarts[i + 1] (else
+ * status -6, message 0x82fff28c).  The nonzero count is not read. */
 typedef uint32_t (*Slot_SolveEigenMatrix)(Instance *, uint32_t rows, uint32_t columns,
                                           uint32_t nonzeros, const int32_t *rowStarts,
                                           const int32_t *rowLengths, const int32_t *columnIndices,

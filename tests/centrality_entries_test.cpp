@@ -14,6 +14,7 @@
 #include <limits>
 #include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "eigen/centrality.h"
@@ -441,6 +442,180 @@ TEST_F(CentralityTest, CheckThatFindsACopyWithinTheLimit) {
     }
     EXPECT_TRUE(cut);
     EXPECT_TRUE(whole);
+}
+
+// A repeated value with two distinct values just behind it (1e-7 and 2e-7
+// of the norm).  The Krylov space of the first answer holds one copy; the
+// check's further pair converged loosely on a blend of the other copy and
+// the values behind, which lies behind the answer, and the solve answered
+// 0 with [0.5, 0.5000001] (the links: [1, 0.9999999]).
+TEST_F(CentralityTest, CopyBesideCloseNeighboursIsFound) {
+    struct Case {
+        const char *file;
+        bool graphEntry;
+        uint32_t smallest;
+    };
+    for (const Case &c : {Case{"diag20.mtx", false, 1}, Case{"rotated30.mtx", false, 1},
+                          Case{"links20.mtx", true, 0}}) {
+        SCOPED_TRACE(c.file);
+        const Csr m =
+            eigtest::readMatrixMarket((std::string(ZTARBO_TEST_DATA) + "/eigen/" + c.file).c_str());
+        ASSERT_GT(m.n, 0);
+        set(106, 2);
+        set(260, c.smallest);
+        set(104, 10000);
+        if (c.graphEntry) {
+            std::vector<WLink> links;
+            for (int32_t i = 0; i < m.n; ++i)
+                for (int32_t p = m.starts[static_cast<size_t>(i)];
+                     p < m.starts[static_cast<size_t>(i + 1)]; ++p)
+                    if (m.cols[static_cast<size_t>(p)] > i)
+                        links.push_back(
+                            {i, m.cols[static_cast<size_t>(p)], m.vals[static_cast<size_t>(p)]});
+            ASSERT_EQ(solve(weighted(m.n, links)), 0u);
+        } else {
+            ASSERT_EQ(solveMatrix(m), 0u);
+        }
+        ASSERT_EQ(intResult(700), 0);
+        const eigtest::DenseEigen d = eigtest::denseEigen(m);
+        const std::vector<double> values = array(kValues),
+                                  want = eigtest::wantedEnd(d, 2, !c.smallest);
+        for (size_t i = 0; i < 2; ++i) EXPECT_NEAR(values[i], want[i], 1e-11) << i;
+        eigtest::expectPairs(m, d, c.smallest == 0, 2, values.data(), array(kVectors).data());
+    }
+}
+
+// Copies of a value at the wanted end followed by two or three distinct
+// values within gap (relative to the norm, 1) behind it, the rest of the
+// spectrum well apart: through the matrix entry as a diagonal matrix and in
+// a rotated basis, and through the graph entry as disjoint links, at both
+// ends.  A status 0 holds every copy; the oracle is the spectrum as built
+// (dsyevd for the rotated matrices).  ZTARBO_EIGEN_SWEEP=N runs the wide
+// table (more orders and gaps) with N seeds each and prints the counts.
+TEST_F(CentralityTest, RepeatedValueBesideCloseNeighbours) {
+    const char *wide = std::getenv("ZTARBO_EIGEN_SWEEP");
+    const int32_t seeds = wide != nullptr ? std::max(1, std::atoi(wide)) : 1;
+    const std::vector<int32_t> orders = wide != nullptr
+                                            ? std::vector<int32_t>{20, 60, 200, 600, 2000}
+                                            : std::vector<int32_t>{20, 200, 2000};
+    const std::vector<double> gaps = wide != nullptr
+                                         ? std::vector<double>{1e-9, 1e-8, 1e-7, 1e-6, 1e-5}
+                                         : std::vector<double>{1e-9, 1e-7, 1e-5};
+    enum Form { kDiagonal, kRotated, kLinks };
+    int32_t wrong = 0, right = 0, cut = 0, other = 0;
+    double worst = 0.0;
+    for (const int32_t n : orders)
+        for (const double gap : gaps)
+            for (const Form form : {kDiagonal, kRotated, kLinks})
+                for (const bool largest : {false, true})
+                    for (const auto &[copies, behind] : {std::pair{2, 3}, std::pair{3, 2}})
+                        for (int32_t seed = 0; seed < seeds; ++seed) {
+                            if (form == kRotated && n > (wide != nullptr ? 600 : 200)) continue;
+                            const std::string name =
+                                std::to_string(n) + " gap " + std::to_string(gap) + " form " +
+                                std::to_string(form) + (largest ? " L" : " S") + " copies " +
+                                std::to_string(copies) + " seed " + std::to_string(seed);
+                            SCOPED_TRACE(name);
+                            std::mt19937 rng(static_cast<uint32_t>(
+                                n * 7919 + static_cast<int32_t>(-std::log10(gap)) * 131 +
+                                form * 17 + largest * 5 + copies + seed * 100003));
+                            // The values at the largest end (the graph's link
+                            // weights, whose negatives give the smallest end).
+                            const bool top = largest || form == kLinks;
+                            const int32_t count = form == kLinks ? n / 2 : n;
+                            std::vector<double> spectrum(static_cast<size_t>(copies),
+                                                         top ? 1.0 : 0.5);
+                            std::uniform_real_distribution<double> jitter(0.8, 1.2);
+                            for (int32_t j = 1; j <= behind; ++j)
+                                spectrum.push_back(spectrum.back() +
+                                                   (top ? -gap : gap) * jitter(rng));
+                            std::uniform_real_distribution<double> rest(top ? 0.5 : 0.52,
+                                                                        top ? 0.98 : 1.0);
+                            while (static_cast<int32_t>(spectrum.size()) < count)
+                                spectrum.push_back(rest(rng));
+                            std::shuffle(spectrum.begin(), spectrum.end(), rng);
+                            std::map<std::pair<int32_t, int32_t>, double> e;
+                            std::vector<double> want;
+                            if (form == kLinks) {
+                                std::vector<WLink> links;
+                                for (int32_t i = 0; i < count; ++i) {
+                                    links.push_back(
+                                        {2 * i, 2 * i + 1, spectrum[static_cast<size_t>(i)]});
+                                    want.push_back(spectrum[static_cast<size_t>(i)]);
+                                    want.push_back(-spectrum[static_cast<size_t>(i)]);
+                                }
+                                set(106, static_cast<uint32_t>(copies));
+                                set(260, largest ? 0 : 1);
+                                ASSERT_EQ(solve(weighted(n, links)), 0u);
+                            } else {
+                                // A rotated basis: four layers of random plane
+                                // rotations over disjoint pairs, applied to the
+                                // dense diagonal matrix.
+                                std::vector<double> a(
+                                    static_cast<size_t>(n) * static_cast<size_t>(n), 0.0);
+                                const auto at = [&](int32_t i, int32_t j) -> double & {
+                                    return a[static_cast<size_t>(i) * static_cast<size_t>(n) +
+                                             static_cast<size_t>(j)];
+                                };
+                                for (int32_t i = 0; i < n; ++i)
+                                    at(i, i) = spectrum[static_cast<size_t>(i)];
+                                std::vector<int32_t> order(static_cast<size_t>(n));
+                                for (int32_t i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
+                                std::uniform_real_distribution<double> angle(0.0,
+                                                                             6.283185307179586);
+                                for (int32_t layer = 0; form == kRotated && layer < 4; ++layer) {
+                                    std::shuffle(order.begin(), order.end(), rng);
+                                    for (int32_t q = 0; q + 1 < n; q += 2) {
+                                        const int32_t p0 = order[static_cast<size_t>(q)],
+                                                      p1 = order[static_cast<size_t>(q + 1)];
+                                        const double t = angle(rng), cs = std::cos(t),
+                                                     sn = std::sin(t);
+                                        for (int32_t k = 0; k < n; ++k) {
+                                            const double x = at(p0, k), y = at(p1, k);
+                                            at(p0, k) = cs * x - sn * y;
+                                            at(p1, k) = sn * x + cs * y;
+                                        }
+                                        for (int32_t k = 0; k < n; ++k) {
+                                            const double x = at(k, p0), y = at(k, p1);
+                                            at(k, p0) = cs * x - sn * y;
+                                            at(k, p1) = sn * x + cs * y;
+                                        }
+                                    }
+                                }
+                                for (int32_t i = 0; i < n; ++i)
+                                    for (int32_t j = 0; j < n; ++j) {
+                                        const double v = 0.5 * (at(i, j) + at(j, i));
+                                        if (v != 0.0) e[{i, j}] = v;
+                                    }
+                                const Csr m = eigtest::fromEntries(n, e);
+                                want = form == kRotated ? eigtest::denseEigen(m).values : spectrum;
+                                set(106, static_cast<uint32_t>(copies));
+                                set(260, largest ? 0 : 1);
+                                ASSERT_EQ(solveMatrix(m), 0u);
+                            }
+                            std::sort(want.begin(), want.end());
+                            if (largest) std::reverse(want.begin(), want.end());
+                            const int32_t status = intResult(700);
+                            if (status != 0) {
+                                ++(status == 23 ? cut : other);
+                                EXPECT_EQ(status, 23);
+                                continue;
+                            }
+                            const std::vector<double> values = array(kValues);
+                            double error = 0.0;
+                            for (size_t i = 0; i < values.size(); ++i)
+                                error = std::max(error, std::fabs(values[i] - want[i]));
+                            worst = std::max(worst, error);
+                            ++(error > 2e-11 ? wrong : right);
+                            EXPECT_LE(error, 2e-11);
+                        }
+    if (wide != nullptr)
+        std::printf(
+            "status 0 wrong %d, status 0 right %d, 23 %d, other %d; largest error of a "
+            "status 0 %.3g\n",
+            wrong, right, cut, other, worst);
+    // The table's spectra are answered, not merely refused.
+    EXPECT_LE(cut, (right + cut) / 10);
 }
 
 TEST_F(CentralityTest, LogLevelsDecideTheSummary) {

@@ -138,6 +138,32 @@ inline std::vector<std::pair<int32_t, int32_t>> preferentialLinks(uint32_t seed,
     return out;
 }
 
+// A real symmetric Matrix Market file ("coordinate real symmetric", one
+// triangle stored, 1-based indices); an empty matrix when it cannot be read.
+inline Csr readMatrixMarket(const char *path) {
+    std::FILE *f = std::fopen(path, "r");
+    if (f == nullptr) return {};
+    char line[512];
+    int32_t rows = 0, columns = 0;
+    long long entries = 0;
+    std::map<std::pair<int32_t, int32_t>, double> e;
+    bool sized = false;
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+        if (line[0] == '%') continue;
+        if (!sized) {
+            sized = std::sscanf(line, "%d %d %lld", &rows, &columns, &entries) == 3;
+            continue;
+        }
+        int32_t i = 0, j = 0;
+        double v = 0.0;
+        if (std::sscanf(line, "%d %d %lf", &i, &j, &v) != 3) continue;
+        e[{i - 1, j - 1}] += v;
+        if (i != j) e[{j - 1, i - 1}] += v;
+    }
+    std::fclose(f);
+    return sized && rows == columns ? fromEntries(rows, e) : Csr{};
+}
+
 // Column-major (= row-major) dense expansion; repeated entries add up.
 inline std::vector<double> dense(const Csr &m) {
     std::vector<double> d(static_cast<size_t>(m.n) * static_cast<size_t>(m.n), 0.0);
