@@ -373,18 +373,30 @@ struct CircuitContext {
         w->touchedCount = 0;
     }
 
+    bool pastTimeLimit() {
+        const double seconds =
+            options->timeMeasure == 0 ? RunTimer_CpuSeconds(timer) : RunTimer_RealSeconds(timer);
+        return seconds > options->timeLimit;
+    }
+
+    // The stop flag is set: by the waiting caller's interrupt check, or by
+    // the caller's own reading of the time limit, which then is the reason.
+    void stopAsked() {
+        if (timeBound && pastTimeLimit())
+            stop = found(ZT_CYCLES_STATUS_TIME_LIMIT_FOUND, ZT_CYCLES_STATUS_TIME_LIMIT_NONE);
+        else stop = found(ZT_CYCLES_STATUS_STOPPED_FOUND, ZT_CYCLES_STATUS_STOPPED_NONE);
+    }
+
     // The checks of a circuit step; false when the search is to stop.
     bool stepChecks() {
         if (WorkerStop_IsSet(context)) {
-            stop = found(ZT_CYCLES_STATUS_STOPPED_FOUND, ZT_CYCLES_STATUS_STOPPED_NONE);
+            stopAsked();
             return false;
         }
         if (timeBound) {
             if (untilClock == 0) {
                 untilClock = kTimeCheckEvery;
-                const double seconds = options->timeMeasure == 0 ? RunTimer_CpuSeconds(timer)
-                                                                 : RunTimer_RealSeconds(timer);
-                if (seconds > options->timeLimit) {
+                if (pastTimeLimit()) {
                     stop =
                         found(ZT_CYCLES_STATUS_TIME_LIMIT_FOUND, ZT_CYCLES_STATUS_TIME_LIMIT_NONE);
                     return false;
@@ -750,7 +762,7 @@ struct CircuitContext {
         if (n > 0) refine(0, n, 0, -1);
         for (s = 0; s < n; ++s) {
             if (WorkerStop_IsSet(context)) {
-                stop = found(ZT_CYCLES_STATUS_STOPPED_FOUND, ZT_CYCLES_STATUS_STOPPED_NONE);
+                stopAsked();
                 break;
             }
             newGeneration();
