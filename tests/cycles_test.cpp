@@ -158,6 +158,33 @@ struct LiteralSearch {
             circuit(s);
         }
     }
+
+    // No blocking at all: every simple path from each start among the nodes
+    // of index s or more, of at most the maximum length, in adjacency order.
+    void walkFrom(int32_t v) {
+        path.push_back(v);
+        for (int32_t w : adj[static_cast<size_t>(v)]) {
+            if (stopped) break;
+            const int32_t k = static_cast<int32_t>(path.size());
+            if (w == s) {
+                if (k >= minLength && k <= maxLength) {
+                    count += store ? static_cast<uint64_t>(keep()) : 1u;
+                    if (static_cast<int64_t>(count) >= countLimit) stopped = true;
+                }
+            } else if (w > s && k < maxLength &&
+                       std::find(path.begin(), path.end(), w) == path.end()) {
+                walkFrom(w);
+            }
+        }
+        path.pop_back();
+    }
+    void walk() {
+        const int32_t n = static_cast<int32_t>(adj.size());
+        for (s = 0; s < n && !stopped; ++s) {
+            path.clear();
+            walkFrom(s);
+        }
+    }
 };
 
 LiteralSearch literalOf(const Graph *g) {
@@ -607,6 +634,48 @@ bool acceptedBySum(const int32_t *nodes, int32_t entries) {
 }
 int32_t sumCallback(int32_t entries, const int32_t *nodes, void *) {
     return acceptedBySum(nodes, entries) ? 1 : 0;
+}
+
+// A maximum length below the node count bounds the search itself: on
+// random graphs, directed and undirected, with loops and repeated links,
+// and bounds 1 to 6, the cycles of a plain walk of every short path in the
+// walk's order; also with a minimum length, under a count limit, and with a
+// callback (which makes an undirected search look reversals up).
+TEST_F(CycleTest, BoundedLengthsAsAWalkOfShortPaths) {
+    allCycles();
+    for (uint32_t seed = 1; seed <= 24; ++seed) {
+        const int32_t direction = seed % 2 == 0 ? ZT_UNDIRECTED : ZT_DIRECTED_AT_TAIL;
+        const int32_t n = 8 + static_cast<int32_t>(seed % 5) * 6;
+        const int32_t m = 2 * n + static_cast<int32_t>(seed % 3) * n / 2;
+        Graph *g = graph(n, solvetest::randomEdges(seed, n, m, true), {direction, true, true});
+        for (int32_t bound = 1; bound <= 6; ++bound) {
+            SCOPED_TRACE(::testing::Message() << "seed " << seed << ", bound " << bound);
+            LiteralSearch ref = literalOf(g);
+            ref.maxLength = bound;
+            if (seed % 3 == 0) ref.minLength = 3;
+            if (seed % 5 == 0) ref.countLimit = 7;
+            const bool callback = seed % 4 == 2;
+            if (callback)
+                ref.accept = [](const Cycle &c) {
+                    return acceptedBySum(c.data(), static_cast<int32_t>(c.size()));
+                };
+            ref.walk();
+            ASSERT_EQ(slots().setCallbackFunction(
+                          inst, ZT_OPT_CALLBACK_FN,
+                          callback ? reinterpret_cast<void (*)(void)>(sumCallback) : nullptr),
+                      0u);
+            setInt(ZT_CYCLES_OPT_MAX_LENGTH, bound);
+            setInt(ZT_CYCLES_OPT_MIN_LENGTH, ref.minLength);
+            setInt(ZT_OPT_COUNT_LIMIT, static_cast<int32_t>(ref.countLimit));
+            ASSERT_EQ(solve(g), 0u);
+            EXPECT_EQ(cycles(), ref.kept);
+            EXPECT_EQ(static_cast<uint64_t>(intResult(701)), ref.count);
+            EXPECT_EQ(intResult(700), ref.stopped ? ZT_CYCLES_STATUS_COUNT_LIMIT : 0);
+        }
+    }
+    setInt(ZT_CYCLES_OPT_MAX_LENGTH, static_cast<int32_t>(kIntMax));
+    setInt(ZT_CYCLES_OPT_MIN_LENGTH, 1);
+    setInt(ZT_OPT_COUNT_LIMIT, static_cast<int32_t>(kIntMax));
 }
 
 // With a callback a rejected cycle's reversal is offered again: the kept set
