@@ -29,6 +29,18 @@
 // A part of at most 64 nodes is searched on bit masks instead of entries,
 // with the same steps and the same cycles in the same order.
 //
+// A maximum length below the size of the part of s bounds the search
+// itself: a path is never extended past it, and instead of a blocked flag
+// each node carries a lock, the length from which a path through it can no
+// longer close a cycle short enough (the bounded variant of the circuit
+// search, with lock levels in place of blocking).  A node left without a
+// cycle keeps the length it was reached by as its lock; a node that closed
+// one at r links relaxes its lock to the maximum - r + 1, and so, a link
+// further each, do the nodes of its B-list off the path.  The search meets
+// the same paths in the same order as the unbounded one, only without the
+// long ones, so it keeps the same cycles in the same order, at a cost that
+// follows the short cycles rather than all of them.
+//
 // The clock is read at every thousandth circuit step of the job as a whole
 // (a start whose part is a lone node costs one step), so that a graph of
 // many such starts does not pay a clock reading per start.
@@ -76,6 +88,12 @@ struct CycleWork {
     int32_t *tOut;         // the members of the parts found, part after part
     int32_t *tEnds;        // the end in tOut of each part found
     int32_t *bit;          // per node of a small part: its bit in the part's masks
+    // The search bounded by a maximum length, made when one is set.
+    int32_t *lock;      // per node: the fewest links a path from s may have reached it by
+                        // to be extended through it (below it, an extension can close a
+                        // short enough cycle)
+    int32_t *reach;     // per depth: the fewest links back to s found below, or kNoReach
+    int64_t *relaxPos;  // per level of a relaxation: the next B-list entry to follow
     // The followed adjacency, made on the worker: node v's entries are
     // adj.first[v] to adj.first[v + 1] - 1, in adjacency order, with the
     // links (adj.link) on an undirected graph and for link sums.
@@ -111,7 +129,7 @@ void CycleWork_Destroy(Environment *env, CycleWork *w) noexcept {
                       w->tStack,  w->tCall,       w->tPos,         w->tEntered, w->tOut,
                       w->tEnds,   w->bit,         w->firstAtStart, w->from,     w->bNext,
                       w->inB,     w->forward,     w->backward,     w->power,    w->inversePower,
-                      w->kept};
+                      w->kept,    w->lock,        w->reach,        w->relaxPos};
     for (void *a : arrays) poolFree(env, a);
     ztg::AdjacencyCopy_Free(&w->adj);
     poolFree(env, w);
@@ -135,6 +153,7 @@ constexpr uint64_t kTimeCheckEvery = 1000;
 // The base of the path hashes (odd, so that it has an inverse modulo 2^64).
 constexpr uint64_t kHashBase = 0x9E3779B97F4A7C15ull;
 constexpr uint64_t kFirstKeptCapacity = 1024;
+constexpr int32_t kNoReach = 2147483647;
 // Path entries copied at a time into the store.
 constexpr int32_t kCopyBlock = 8;
 uint64_t inverseOf(uint64_t odd) {
@@ -237,8 +256,13 @@ struct CircuitContext {
     // Whether the time limit can end the search: no reading of the clock
     // exceeds the largest double, and a CPU clock may cost a system call.
     bool timeBound = true;
+    // The maximum length while it bounds the search (it is below the number
+    // of nodes), else 0; the locks are made for it.
+    int32_t bound = 0;
     uint32_t status = ZT_OK;
     int32_t stop = 0;  // 4 to 8
+
+    int32_t unlocked() const { return bound + 1; }
 
     bool ended() const { return status != ZT_OK || stop != 0; }
     int32_t found(int32_t some, int32_t none) const { return result->cycleCount > 0 ? some : none; }
@@ -369,22 +393,35 @@ struct CircuitContext {
             w->touchedFlag[v] = 0;
             for (int64_t e = w->bHead[v]; e != -1; e = w->bNext[e]) w->inB[e] = 0;
             w->bHead[v] = -1;
+            if (bound > 0) w->lock[v] = unlocked();
         }
         w->touchedCount = 0;
+    }
+
+    bool pastTimeLimit() {
+        const double seconds =
+            options->timeMeasure == 0 ? RunTimer_CpuSeconds(timer) : RunTimer_RealSeconds(timer);
+        return seconds > options->timeLimit;
+    }
+
+    // The stop flag is set: by the waiting caller's interrupt check, or by
+    // the caller's own reading of the time limit, which then is the reason.
+    void stopAsked() {
+        if (timeBound && pastTimeLimit())
+            stop = found(ZT_CYCLES_STATUS_TIME_LIMIT_FOUND, ZT_CYCLES_STATUS_TIME_LIMIT_NONE);
+        else stop = found(ZT_CYCLES_STATUS_STOPPED_FOUND, ZT_CYCLES_STATUS_STOPPED_NONE);
     }
 
     // The checks of a circuit step; false when the search is to stop.
     bool stepChecks() {
         if (WorkerStop_IsSet(context)) {
-            stop = found(ZT_CYCLES_STATUS_STOPPED_FOUND, ZT_CYCLES_STATUS_STOPPED_NONE);
+            stopAsked();
             return false;
         }
         if (timeBound) {
             if (untilClock == 0) {
                 untilClock = kTimeCheckEvery;
-                const double seconds = options->timeMeasure == 0 ? RunTimer_CpuSeconds(timer)
-                                                                 : RunTimer_RealSeconds(timer);
-                if (seconds > options->timeLimit) {
+                if (pastTimeLimit()) {
                     stop =
                         found(ZT_CYCLES_STATUS_TIME_LIMIT_FOUND, ZT_CYCLES_STATUS_TIME_LIMIT_NONE);
                     return false;
@@ -642,6 +679,103 @@ struct CircuitContext {
         }
     }
 
+    // ---- the circuit search bounded by a maximum length
+    uint32_t prepareBound() {
+        const uint64_t m = static_cast<uint64_t>(n > 0 ? n : 1);
+        if (!make(env, w->lock, m) || !make(env, w->reach, m) || !make(env, w->relaxPos, m))
+            return ZT_E_NOMEM;
+        for (int32_t v = 0; v < n; ++v) w->lock[v] = unlocked();
+        return ZT_OK;
+    }
+
+    // Node u reaches s in r links: its lock, and those of the nodes of its
+    // B-list off the path (one link further each), rise to bound - r + 1.
+    // A node of a B-list on the path has passed its entry already and may
+    // not have followed it: the links it now reaches s in count towards the
+    // lock it takes when it leaves the path (its lock, while on the path, is
+    // its depth).  B-lists are kept, since a lock may rise again.
+    void relaxLocks(int32_t u, int32_t r) {
+        if (w->lock[u] >= bound - r + 1) return;
+        w->lock[u] = bound - r + 1;
+        int32_t top = 0;
+        w->unblockStack[0] = u;
+        w->relaxPos[0] = w->bHead[u];
+        while (top >= 0) {
+            const int64_t e = w->relaxPos[top];
+            if (e == -1) {
+                --top;
+                continue;
+            }
+            w->relaxPos[top] = w->bNext[e];
+            const int32_t y = w->from[e];
+            const int32_t links = r + top + 1;
+            if (w->blocked[y] != 0) {
+                int32_t &own = w->reach[w->lock[y]];
+                if (links < own) own = links;
+                continue;
+            }
+            const int32_t level = bound - links + 1;
+            if (w->lock[y] >= level) continue;
+            w->lock[y] = level;
+            ++top;
+            w->unblockStack[top] = y;
+            w->relaxPos[top] = w->bHead[y];
+        }
+    }
+
+    // The circuit search from s, within the part named label, never past
+    // the bound; blocked marks the nodes on the path.
+    void GraphCycle_CircuitBounded(int32_t label) {
+        if (!stepChecks()) return;
+        enter(s, 0);
+        w->lock[s] = 0;
+        w->reach[0] = kNoReach;
+        int32_t depth = 1;
+        const int32_t *cls = w->cls;
+        while (depth > 0) {
+            const int32_t d = depth - 1;
+            const int32_t v = w->path[d];
+            if (w->pos[d] < w->adj.first[v + 1]) {
+                const int64_t e = w->pos[d]++;
+                const int32_t x = w->adj.to[e];
+                if (cls[x] != label) continue;  // below s, or in another part
+                if (x == s) {
+                    closeCycle(depth, e);
+                    w->reach[d] = 1;
+                    if (ended()) return;
+                } else if (depth < bound && depth < w->lock[x]) {
+                    if (!stepChecks()) return;
+                    enter(x, depth);
+                    w->lock[x] = depth;
+                    w->reach[depth] = kNoReach;
+                    ++depth;
+                }
+                continue;
+            }
+            w->blocked[v] = 0;
+            const int32_t r = w->reach[d];
+            if (r != kNoReach) relaxLocks(v, r);
+            // Unless v reaches s in one link, a neighbour whose lock rises
+            // later may let v reach it sooner: v joins their B-lists, also
+            // when it closed a cycle (its lock then is only partly raised).
+            // A B-list may belong to a node never entered (the bound kept
+            // the search from it): it is touched for the reset.
+            if (r > 1) {
+                for (int64_t e = w->firstAtStart[v]; e < w->adj.first[v + 1]; ++e) {
+                    const int32_t x = w->adj.to[e];
+                    if (cls[x] != label || w->inB[e] != 0) continue;
+                    w->inB[e] = 1;
+                    w->bNext[e] = w->bHead[x];
+                    w->bHead[x] = e;
+                    touch(x);
+                }
+            }
+            --depth;
+            if (depth > 0 && r != kNoReach && r + 1 < w->reach[depth - 1])
+                w->reach[depth - 1] = r + 1;
+        }
+    }
+
     // ---- the circuit search on a small part
     // A part of at most 64 nodes is searched on bit masks: bit i stands for
     // its i-th node by index, so bit 0 is s, and a node's mask of entries in
@@ -747,15 +881,31 @@ struct CircuitContext {
 
     uint32_t run() {
         if ((status = buildAdjacency()) != ZT_OK) return status;
+        // A maximum length of the node count or more bounds nothing.
+        if (options->maxLength < n) {
+            bound = options->maxLength > 0 ? options->maxLength : 0;
+            if (bound > 0 && (status = prepareBound()) != ZT_OK) return status;
+        }
         if (n > 0) refine(0, n, 0, -1);
         for (s = 0; s < n; ++s) {
             if (WorkerStop_IsSet(context)) {
-                stop = found(ZT_CYCLES_STATUS_STOPPED_FOUND, ZT_CYCLES_STATUS_STOPPED_NONE);
+                stopAsked();
                 break;
             }
             newGeneration();
             selfLoopKept = false;
-            if (onMasks(w->hi[s] - w->lo[s])) {
+            // The part of s is named by s, unless a bounded search left it
+            // unsplit: a bounded search needs no strongly connected part (the
+            // locks keep it from what cannot lead back to s in time), so its
+            // part stays as it is, searched bounded start after start, and no
+            // start pays a pass over the whole part.
+            const int32_t label = w->cls[s];
+            const int32_t a = w->lo[label], b = w->hi[label];
+            const bool bounded = bound > 0 && bound < b - a;
+            if (bounded) {
+                GraphCycle_CircuitBounded(label);
+                resetTouched();
+            } else if (onMasks(b - a)) {
                 GraphCycle_CircuitOnMasks();
                 pathWords = nullptr;  // its words were the search's own
             } else {
@@ -763,9 +913,8 @@ struct CircuitContext {
                 resetTouched();
             }
             if (ended()) break;
-            const int32_t a = w->lo[s], b = w->hi[s];
             w->cls[s] = -1;
-            if (b - a > 1) refine(a, b, s, s);
+            if (!bounded && b - a > 1) refine(a, b, s, s);
         }
         if (stop != 0) result->status = stop;
         return status;

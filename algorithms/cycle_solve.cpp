@@ -147,8 +147,16 @@ uint32_t prepareAllCycles(Graph *graph, CycleOptions *options, CycleResult *r) {
     r->work = CycleWork_Create(env, n, Graph_Direction(graph) == ZT_UNDIRECTED);
     if (r->work == nullptr) return ZT_E_NOMEM;
     r->group = ThreadGroup_Create(env, 1, &status);
-    if (r->group == nullptr || status != ZT_OK) return ZT_E_NOMEM;
-    return ZT_OK;
+    if (r->group == nullptr) return ZT_E_NOMEM;
+    return status;
+}
+
+// A search that could not be prepared answers why, its result reading as
+// not solved: no memory is told here, a host without the lock's operations
+// was told where it was found.
+uint32_t refusePreparation(Environment *env, uint32_t status) {
+    if (status == ZT_E_NOMEM) report<0x803fc002u>(env, ZT_SEV_ERROR);
+    return status;
 }
 
 }  // namespace
@@ -224,12 +232,16 @@ uint32_t GraphCycle_RunWorker(Graph *graph, CycleResult *result, CycleOptions *o
             if (worker != nullptr) {
                 group->workers[0] = worker;
                 worker->start.stackSize = GraphCycle_StackBytes(Graph_LinkCount(graph));
+                // The caller reads the time limit on a timer of its own, from
+                // the job's start: a reading changes the timer it reads.
+                RunTimer waitClock = *timer;
+                const WorkerDeadline deadline{&waitClock, options->timeLimit, options->timeMeasure};
                 status = Worker_Start(worker);
                 if (status != ZT_OK) {
                     report<0x82fff00au>(env, ZT_SEV_ERROR, int32_t{0});
                 } else {
                     status = Worker_WaitAll(group->workers, 1, env, group->lock, &group->held,
-                                            logLevel, kSliceMs);
+                                            logLevel, kSliceMs, &deadline);
                     if (status == ZT_OK) status = worker->context.jobStatus;
                 }
             } else if (status == ZT_OK) {
@@ -289,10 +301,7 @@ uint32_t GraphCycle_Solve(Graph *graph, CycleOptions *options, void **resultPlac
     CycleResult *result = CycleResult_Create(options->env, Graph_NodeCount(graph), &status);
     *resultPlace = result;
     status = result != nullptr ? prepareAllCycles(graph, options, result) : ZT_E_NOMEM;
-    if (status != ZT_OK) {
-        report<0x803fc002u>(options->env, ZT_SEV_ERROR);
-        return status;
-    }
+    if (status != ZT_OK) return refusePreparation(options->env, status);
     return GraphCycle_RunWorker(graph, result, options);
 }
 
@@ -301,10 +310,7 @@ uint32_t GraphCycle_SolveInto(Graph *graph, CycleOptions *options, CycleResult *
     if (options->env == nullptr) return ZT_E_INVALID;
     if (options->mode != 0) return solveFirst(graph, options, result, nullptr, options->store != 0);
     const uint32_t status = prepareAllCycles(graph, options, result);
-    if (status != ZT_OK) {
-        report<0x803fc002u>(options->env, ZT_SEV_ERROR);
-        return status;
-    }
+    if (status != ZT_OK) return refusePreparation(options->env, status);
     return GraphCycle_RunWorker(graph, result, options);
 }
 

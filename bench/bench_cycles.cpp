@@ -12,10 +12,18 @@
 // counters give the peer's seconds, the ratio module / peer and the cycle
 // counts.  A peer that runs past its cap (in a child process) is reported as
 // capped and its ratio as an upper bound.
+//
+// Cycles of bounded length (option 182) on graphs whose every cycle takes
+// the search seconds: a random undirected graph of 40 nodes and 79 links,
+// the complete digraph K11 and a random digraph of 2000 nodes and 10000
+// links, bounds 3 to 6.  Beside them a plain depth-first count of the short
+// simple paths that close (no pruning), and networkx's
+// simple_cycles(G, length_bound) when python3 finds networkx.
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/hawick_circuits.hpp>
 #include <boost/graph/tiernan_all_cycles.hpp>
 #include <boost/graph/undirected_graph.hpp>
+#include <cstdio>
 #include <random>
 #include <set>
 
@@ -207,7 +215,156 @@ void BM_SparseRandomDigraph(benchmark::State &state) {
         n, randomDigraph(n, 2 * static_cast<int64_t>(n), 12), false, 0, limit, gSmall ? 10 : 300);
 }
 
+// ---- cycles of bounded length
+
+Edges randomUndirected(int32_t n, int64_t m, uint32_t seed) {
+    std::mt19937_64 rng(seed);
+    std::set<std::pair<int32_t, int32_t>> seen;
+    Edges e;
+    while (static_cast<int64_t>(e.size()) < m) {
+        int32_t a = static_cast<int32_t>(rng() % static_cast<uint64_t>(n));
+        int32_t b = static_cast<int32_t>(rng() % static_cast<uint64_t>(n));
+        if (a == b) continue;
+        if (a > b) std::swap(a, b);
+        if (seen.emplace(a, b).second) e.emplace_back(a, b);
+    }
+    return e;
+}
+
+// The cycles of at most bound links by a depth-first walk of every simple
+// path from each start among the nodes of higher index; on an undirected
+// graph each cycle of three or more links is met twice and two-link ones
+// are not cycles.
+int64_t walkCount(int32_t n, const Edges &edges, bool undirected, int32_t bound) {
+    std::vector<std::vector<int32_t>> adj(static_cast<size_t>(n));
+    for (const auto &e : edges) {
+        adj[static_cast<size_t>(e.first)].push_back(e.second);
+        if (undirected) adj[static_cast<size_t>(e.second)].push_back(e.first);
+    }
+    std::vector<char> onPath(static_cast<size_t>(n), 0);
+    int64_t closed = 0;
+    int32_t s = 0;
+    std::function<void(int32_t, int32_t)> walk = [&](int32_t v, int32_t k) {
+        onPath[static_cast<size_t>(v)] = 1;
+        for (int32_t w : adj[static_cast<size_t>(v)]) {
+            if (w == s) {
+                if (!undirected || k >= 3) ++closed;
+            } else if (w > s && k < bound && onPath[static_cast<size_t>(w)] == 0) {
+                walk(w, k + 1);
+            }
+        }
+        onPath[static_cast<size_t>(v)] = 0;
+    };
+    for (s = 0; s < n; ++s) walk(s, 1);
+    return undirected ? closed / 2 : closed;
+}
+
+// networkx's bounded simple_cycles in a python3 child: its best seconds and
+// count, or -1 seconds when python3 or networkx is missing or the cap passed.
+std::pair<double, int64_t> networkxCount(int32_t n, const Edges &edges, bool undirected,
+                                         int32_t bound, int capSeconds) {
+    char path[] = "/tmp/bench_cycles_XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) return {-1.0, 0};
+    FILE *f = fdopen(fd, "w");
+    std::fprintf(f, "%d\n", n);
+    for (const auto &e : edges) std::fprintf(f, "%d %d\n", e.first, e.second);
+    std::fclose(f);
+    const std::string script =
+        "import sys, time, networkx as nx\n"
+        "lines = open(sys.argv[1]).read().split('\\n')\n"
+        "G = nx.Graph() if sys.argv[3] == '1' else nx.DiGraph()\n"
+        "G.add_nodes_from(range(int(lines[0])))\n"
+        "G.add_edges_from(tuple(map(int, l.split())) for l in lines[1:] if l)\n"
+        "best, count = 1e300, 0\n"
+        "for _ in range(3):\n"
+        "    t = time.perf_counter()\n"
+        "    count = sum(1 for _ in nx.simple_cycles(G, length_bound=int(sys.argv[2])))\n"
+        "    best = min(best, time.perf_counter() - t)\n"
+        "    if best > 1.0: break\n"
+        "print(best, count)\n";
+    char scriptPath[] = "/tmp/bench_cycles_py_XXXXXX";
+    const int sfd = mkstemp(scriptPath);
+    if (sfd < 0) return {-1.0, 0};
+    FILE *sf = fdopen(sfd, "w");
+    std::fputs(script.c_str(), sf);
+    std::fclose(sf);
+    const std::string command = "timeout " + std::to_string(capSeconds) + " python3 " + scriptPath +
+                                " " + path + " " + std::to_string(bound) + " " +
+                                (undirected ? "1" : "0") + " 2>/dev/null";
+    double seconds = -1.0;
+    long long count = 0;
+    if (FILE *p = popen(command.c_str(), "r")) {
+        if (std::fscanf(p, "%lf %lld", &seconds, &count) != 2) seconds = -1.0;
+        pclose(p);
+    }
+    std::remove(path);
+    std::remove(scriptPath);
+    return {seconds, static_cast<int64_t>(count)};
+}
+
+struct BoundedCase {
+    const char *name;
+    int32_t n;
+    Edges edges;
+    bool undirected;
+};
+
+const BoundedCase &boundedCase(int64_t which) {
+    static const BoundedCase cases[] = {
+        {"random undirected 40/79", 40, randomUndirected(40, 79, 21), true},
+        {"complete digraph K11", 11, complete(11, true), false},
+        {"random digraph 2000/10000", 2000, randomDigraph(2000, 10000, 22), false},
+    };
+    return cases[which];
+}
+
+// Arguments: the case, the maximum length.
+void BM_BoundedLength(benchmark::State &state) {
+    const BoundedCase &c = boundedCase(state.range(0));
+    const auto bound = static_cast<int32_t>(state.range(1));
+    kindbench::Session s(ZT_KIND_CYCLES);
+    Graph *g = s.graph(c.n, c.edges, c.undirected ? ZT_UNDIRECTED : ZT_DIRECTED_AT_TAIL);
+    s.slots().setIntOption(s.inst, ZT_CYCLES_OPT_MODE, 0);
+    s.slots().setIntOption(s.inst, ZT_CYCLES_OPT_STORE, 0);
+    s.slots().setIntOption(s.inst, ZT_CYCLES_OPT_MAX_LENGTH, static_cast<uint32_t>(bound));
+    double mine = 1e300;
+    for (auto _ : state) {
+        // One run when a run takes more than ten seconds.
+        mine = best(10.0, [&] { s.slots().solve(s.inst, g); });
+        state.SetIterationTime(mine);
+    }
+    const int32_t count = s.intResult(ZT_RES_COUNT1);
+    int64_t walked = 0;
+    const double walkSeconds =
+        best(10.0, [&] { walked = walkCount(c.n, c.edges, c.undirected, bound); });
+    const std::string name = std::string(c.name) + ", at most " + std::to_string(bound) + " links";
+    state.counters["cycles"] = count;
+    state.counters["status"] = s.intResult(ZT_RES_STATUS);
+    state.counters["walk_cycles"] = static_cast<double>(walked);
+    state.counters["walk_s"] = walkSeconds;
+    state.counters["ratio_walk"] = mine / walkSeconds;
+    kindbench::row(name, "depth-first walk of short paths", mine, walkSeconds);
+    auto [nx, nxCount] = networkxCount(c.n, c.edges, c.undirected, bound, 120);
+    if (nx >= 0.0) {
+        state.counters["networkx_s"] = nx;
+        state.counters["ratio_networkx"] = mine / nx;
+        state.counters["networkx_cycles"] = static_cast<double>(nxCount);
+        kindbench::row(name, "networkx simple_cycles(length_bound)", mine, nx);
+        if (nxCount != count) state.SkipWithError("cycle counts differ from networkx");
+    }
+    if (walked != count) state.SkipWithError("cycle counts differ from the walk");
+}
+
 }  // namespace
+
+BENCHMARK(BM_BoundedLength)
+    ->ArgsProduct({{0}, {3, 5, 6}})
+    ->ArgsProduct({{1}, {3, 5}})
+    ->ArgsProduct({{2}, {4, 6}})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // Argument: option 180 (1 keeps the cycles, 0 only counts them).
 BENCHMARK(BM_CompleteDigraph9)

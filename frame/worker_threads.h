@@ -18,6 +18,7 @@
 namespace zt {
 
 struct Worker;
+struct RunTimer;
 
 // The job function's only argument.
 struct WorkerContext {
@@ -53,6 +54,15 @@ struct Worker {
     WorkerContext context;
 };
 
+// The time limit of the solve whose workers are waited for: once the clock
+// reads past it, the waiting caller asks every worker to stop, whatever the
+// host's waits answer.
+struct WorkerDeadline {
+    RunTimer *clock;  // the caller's own timer: a reading changes it
+    double seconds;   // the largest double: no limit
+    int32_t measure;  // 0 CPU time, otherwise real time
+};
+
 struct ThreadGroup {
     Environment *env;
     Worker **workers;  // count entries, null when the group has none
@@ -62,36 +72,50 @@ struct ThreadGroup {
 };
 
 // Answers the group (also after a failed array or lock, which writes
-// 0x803fc002: the caller then destroys it); null only when the group itself
-// could not be allocated.  A count below 1 makes a group without array or lock.
+// 0x803fc002, or a lock without its operations, 0x803fc003: the caller then
+// destroys it); null only when the group itself could not be allocated.  A
+// count below 1 makes a group without array or lock.
 ThreadGroup *ThreadGroup_Create(Environment *env, int32_t count, uint32_t *status) noexcept;
 // Stops every started worker, waits until each has ended, releases and frees
 // the workers, the array and the lock.  0x803fc003 for a null group or one
 // without Environment.
 uint32_t ThreadGroup_Destroy(ThreadGroup *group) noexcept;
 
+// 0x803fc002 when the host answers no log or event, 0x803fc003 (with a
+// message naming it) when the toolkit or an event lacks an operation the
+// worker needs.
 Worker *Worker_Create(Environment *env, uint32_t index, ZtJobFunction job, void *jobData,
                       ZtLock *lock, uint32_t *status) noexcept;
 // Asks the host for the thread "GenThread"; 0x803fc002 when it answers none.
+// Before that, the services the wait and the job will call are looked at:
+// a missing CreateThread, task lookup, WaitEvents or End is refused with
+// 0x803fc003, a caller's thread without task with 0x803fc009, each with a
+// message, and no thread is asked for.
 uint32_t Worker_Start(Worker *worker) noexcept;
-// Waits until every worker's thread has ended, slice by slice.  After each
-// slice: at log level 4 or more the workers' logs are merged into the
-// journal under the lock; a nonzero interrupt check sets every stop flag.
-// A failed host wait (0x803fc009 when there is no task) stops the workers,
-// waits for them to end all the same and answers that status; the call
-// never returns while a worker it was given still runs.
+// Waits until every worker's thread has ended, slice by slice; the exit
+// events decide, not the count the host writes.  After each slice: at log
+// level 4 or more the workers' logs are merged into the journal under the
+// lock; once per slice of the caller's own clock a nonzero interrupt check
+// sets every stop flag, and so does the deadline (may be null) once passed.
+// A host that answers a wait early is not spun on.  A failed host wait
+// stops the workers, waits for them to end all the same and answers
+// 0x803fc009 with a message naming the host's answer; the call never
+// returns while a worker it was given still runs.
 uint32_t Worker_WaitAll(Worker **workers, int32_t count, Environment *env, ZtLock *lock,
-                        uint32_t *held, int32_t logLevel, int32_t sliceMs) noexcept;
+                        uint32_t *held, int32_t logLevel, int32_t sliceMs,
+                        const WorkerDeadline *deadline) noexcept;
 // Releases the worker's host objects and frees it; the first failing
 // release is answered at once.
 uint32_t Worker_Destroy(Worker *worker) noexcept;
 
 // WaitEvents on the given task, else the stored toolkit's current task, else
-// its default task; 0x803fc009 when there is none.
+// its default task; 0x803fc009 when there is none, 0x803fc003 for a task
+// without WaitEvents.
 uint32_t Host_WaitEvents(ZtTask *task, int32_t count, ZtEvent **events, int64_t *signaled,
                          uint8_t waitAll, int32_t timeoutMs) noexcept;
 
-// Ends the calling thread's job: End(0, 0) on its current task, if any.
+// Ends the calling thread's job: End(0, 0) on its current task, if the
+// host gives one.
 void Worker_EndJob() noexcept;
 
 }  // namespace zt

@@ -30,6 +30,7 @@ struct ScriptedToolkit::Impl {
     mutable std::mutex mutex;
     std::deque<Wait> script;
     bool noTask = false;
+    ScriptedToolkit::WaitStyle style;
     int64_t waits = 0;
     std::vector<int32_t> timeouts;
     uint64_t stackSize = 0;
@@ -75,7 +76,16 @@ uint32_t taskWait(ZtTask *task, int32_t count, ZtEvent **events, int64_t *signal
     }
     ZtTask *real = impl->realTask();
     if (real == nullptr) return 0x803fc009u;
-    return real->WaitEvents(real, count, events, signaled, all, timeoutMs);
+    ScriptedToolkit::WaitStyle style;
+    {
+        std::lock_guard<std::mutex> guard(impl->mutex);
+        style = impl->style;
+    }
+    int64_t n = 0;
+    const uint32_t st = real->WaitEvents(real, count, events, &n, all, timeoutMs);
+    if (signaled != nullptr) *signaled = style.writeIndex ? (n > 0 ? n - 1 : 0) : n;
+    const bool timedOut = all ? n < count : n == 0;
+    return st == 0 && timedOut && style.timeoutStatus != 0 ? style.timeoutStatus : st;
 }
 
 uint32_t taskEnd(ZtTask *task, int64_t code, int64_t reserved) {
@@ -166,6 +176,11 @@ void ScriptedToolkit::setNoTask(bool none) {
     std::lock_guard<std::mutex> guard(impl_->mutex);
     impl_->noTask = none;
     impl_->wrapper.ops.DefaultTask = none ? nullptr : &impl_->task.ops;
+}
+
+void ScriptedToolkit::setWaitStyle(WaitStyle style) {
+    std::lock_guard<std::mutex> guard(impl_->mutex);
+    impl_->style = style;
 }
 
 int64_t ScriptedToolkit::waitCount() const {

@@ -193,6 +193,15 @@ public:
     void script(std::vector<Wait> waits);
     // CurrentTask and DefaultTask answer null while set.
     void setNoTask(bool none);
+    // How the forwarded waits answer, as hosts that fill WaitEvents
+    // differently do: writing the signaled event's index (count - 1, 0 on a
+    // timeout) instead of the count, and answering timeoutStatus when the
+    // timeout passed first.
+    struct WaitStyle {
+        bool writeIndex = false;
+        uint32_t timeoutStatus = 0;
+    };
+    void setWaitStyle(WaitStyle style);
     int64_t waitCount() const;              // WaitEvents calls seen
     std::vector<int32_t> timeouts() const;  // their timeouts, in order
     uint64_t lastStackSize() const;         // of the last CreateThread

@@ -23,7 +23,9 @@
     X(0x82fff002u, "z", u"%1")                                                                 \
     X(0x82fff007u, "", u"The problem has no feasible solution.")                               \
     X(0x82fff008u, "", u"The network flow is unbounded.")                                      \
+    X(0x82fff009u, "t", u"The host leaves %1 empty, which the worker thread of cycle enumeration needs.")\
     X(0x82fff00au, "i", u"The worker thread of cycle enumeration could not be started (worker %1).")\
+    X(0x82fff00bu, "ti", u"The host's %1 answered %2, which the wait on the worker thread cannot read: the worker was stopped.")\
     X(0x82fff00cu, "", u"The best tour reaches the lower bound.")                              \
     X(0x82fff00du, "d", u"Optimal tour found; length %1.")                                     \
     X(0x82fff0ccu, "tt", u"The graph was not prepared for %2: %1 was not requested.")          \

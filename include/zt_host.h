@@ -64,7 +64,34 @@ typedef struct ZtFormatOwner {
     uint64_t word;
 } ZtFormatOwner;
 
-/* Thread start block handed to CreateThread: seven eight-byte words. */
+/* Threads, events, locks and tasks serve one solve only: the enumeration of
+ * every cycle (kind 7, option 181 = 0), which runs its search as the job of
+ * one host thread while the calling thread waits.  For each such solve the
+ * module, on the calling thread and in this order:
+ *   1. CreateLock once ("lock"), then CreateLog ("thread_journal") and
+ *      CreateEvent three times ("event_exit", "event_job_complete",
+ *      "event_job"); only the exit event is ever waited on;
+ *   2. looks at CreateThread, at CurrentTask (or DefaultTask) and at the
+ *      found task's WaitEvents and End: a null operation there, or in a
+ *      lock or an event just made, is refused with 0x803fc003 and the
+ *      message 0x82fff009 naming it, before any thread is asked for; a
+ *      calling thread without a task (CurrentTask answers null and
+ *      DefaultTask is null) is refused with 0x803fc009;
+ *   3. CreateThread with a start block, the job then running on the new
+ *      thread, its last call End on that thread's CurrentTask;
+ *   4. WaitEvents on the calling thread's task in slices of 1000 ms, until
+ *      the exit event reports signaled; after each slice the interrupt
+ *      check is read and, at log level 4 or more, the worker's log merged
+ *      into the journal under the lock;
+ *   5. Release of the log, the thread and the three events, then the lock.
+ * Every operation below is called with its object first. */
+
+/* Thread start block handed to CreateThread: seven eight-byte words.  The
+ * host runs job(context) once on the new thread, with a stack of at least
+ * stackSize bytes (10, 100, 200 or 500 MiB by the graph's link count), and
+ * signals exitEvent once the job has returned; it must signal it even when
+ * the job ends early on a stop.  The job answers its status (also kept in
+ * the context block) and touches nothing of the module once it returns. */
 typedef uint32_t (*ZtJobFunction)(void *context);
 typedef struct ZtThreadStart {
     ZtJobFunction job;
@@ -85,6 +112,8 @@ typedef struct ZtThreadStart {
 #define ZT_OPTION_TYPE_INTEGER 3
 
 struct ZtToolkit {
+    /* CreateEvent, CreateLock, CreateLog: null answers are refused memory
+     * (0x803fc002); an empty slot is refused before use (0x803fc003). */
     ZtEvent *(*CreateEvent)(ZtToolkit *toolkit, const void *attributes32, uint32_t flags,
                             const char *name);
     ZtLock *(*CreateLock)(ZtToolkit *toolkit, const void *attributes24, uint32_t flags,
@@ -97,8 +126,16 @@ struct ZtToolkit {
                           ZtSession *session, const char *name);
     void *(*LoadModule)(ZtToolkit *toolkit, const char16_t *name, int64_t length,
                         ZtSession *session);
+    /* Starts a thread ("GenThread") running start->job(start->context); log
+     * is the thread's own log ("thread_journal").  The block may be copied:
+     * the module keeps it alive until the exit event is signaled.  Null: no
+     * thread, the solve answers 0x803fc002 (message 0x82fff00a). */
     ZtThread *(*CreateThread)(ZtToolkit *toolkit, const ZtThreadStart *start, ZtLog *log,
                               const char *name);
+    /* The task of the calling thread, or null.  Called on the calling
+     * thread to wait (null: DefaultTask serves) and on the worker thread
+     * for its End (null there: End is left out).  May be left null when
+     * DefaultTask is set; then the worker's End is never called. */
     ZtTask *(*CurrentTask)(ZtToolkit *toolkit);
     int32_t (*HasOption)(ZtToolkit *toolkit, const char16_t *key, int64_t length);
     uint32_t (*GetOption)(ZtToolkit *toolkit, const char16_t *key, int64_t length, int32_t type,
@@ -107,6 +144,7 @@ struct ZtToolkit {
     uint32_t (*FormatText)(ZtToolkit *toolkit, const ZtFormatOwner *owner,
                            const char16_t *format, int64_t length, char16_t *destination,
                            int64_t capacity, int64_t *written, uint32_t flags, va_list args);
+    /* The task a caller's thread waits on when CurrentTask gives none. */
     ZtTask *DefaultTask;
 };
 
@@ -143,26 +181,55 @@ struct ZtLog {
     uint32_t (*Merge)(ZtLog *log, ZtLog *source, int32_t mode);
 };
 
+/* An event made by CreateEvent(toolkit, 32 zero bytes, 0, name), unsignaled;
+ * the host signals a start block's exit event, the module never does. */
 struct ZtEvent {
+    /* once, after the thread has ended; 0, or the worker is not freed */
     uint32_t (*Release)(ZtEvent *event);
-    /* nonzero once the event is signaled; the state is written likewise */
+    /* nonzero once the event is signaled, 0 before; the state is written
+     * likewise.  Called from any thread at any time, also repeatedly while
+     * the module polls for a thread's end; it decides when a thread has
+     * ended, whatever a wait answered. */
     uint8_t (*IsSignaled)(ZtEvent *event, uint8_t *state);
 };
 
+/* A lock made by CreateLock(toolkit, 24 zero bytes, 0, "lock"): it guards
+ * the merging of a worker's log into the caller's journal. */
 struct ZtLock {
+    /* once, after every worker has ended; the lock is not held then */
     uint32_t (*Release)(ZtLock *lock);
+    /* the module passes wait 1 and exclusive 1: returns holding the lock */
     uint32_t (*Acquire)(ZtLock *lock, int32_t wait, int32_t exclusive);
     /* clears *held before it lets the lock go */
     uint32_t (*Unlock)(ZtLock *lock, uint32_t *held);
 };
 
+/* The thread CreateThread made. */
 struct ZtThread {
+    /* once, after the exit event has been signaled */
     uint32_t (*Release)(ZtThread *thread);
 };
 
+/* A host task: what a thread waits with. */
 struct ZtTask {
+    /* Waits until all (waitAll 1, the module's one use) or any of the count
+     * events are signaled, or timeoutMs milliseconds have passed (negative:
+     * no timeout), and answers 0 in both cases; *signaled is written with
+     * how many of them are signaled.  The module passes its exit events and
+     * timeouts of 1000 ms (20 ms while it polls for the end of a stopped
+     * worker).  It reads neither the count nor how long the wait took as
+     * the truth: IsSignaled on each event decides, a wait that answers
+     * early is followed by a pause of the module's own, and the interrupt
+     * check and the time limit are read on the module's clock.  Any
+     * nonzero answer is a failure: the worker is stopped and waited for,
+     * and the solve answers 0x803fc009 with message 0x82fff00b naming the
+     * answer (so a host must not answer nonzero on a timeout). */
     uint32_t (*WaitEvents)(ZtTask *task, int32_t count, ZtEvent **events, int64_t *signaled,
                            uint8_t waitAll, int32_t timeoutMs);
+    /* The job's last call, on the worker thread's own task (CurrentTask
+     * there), with code 0 and reserved 0; the answer is not read.  The
+     * thread still returns from the job afterwards: the exit event is
+     * signaled after that, not by End. */
     uint32_t (*End)(ZtTask *task, int64_t code, int64_t reserved);
 };
 

@@ -158,6 +158,33 @@ struct LiteralSearch {
             circuit(s);
         }
     }
+
+    // No blocking at all: every simple path from each start among the nodes
+    // of index s or more, of at most the maximum length, in adjacency order.
+    void walkFrom(int32_t v) {
+        path.push_back(v);
+        for (int32_t w : adj[static_cast<size_t>(v)]) {
+            if (stopped) break;
+            const int32_t k = static_cast<int32_t>(path.size());
+            if (w == s) {
+                if (k >= minLength && k <= maxLength) {
+                    count += store ? static_cast<uint64_t>(keep()) : 1u;
+                    if (static_cast<int64_t>(count) >= countLimit) stopped = true;
+                }
+            } else if (w > s && k < maxLength &&
+                       std::find(path.begin(), path.end(), w) == path.end()) {
+                walkFrom(w);
+            }
+        }
+        path.pop_back();
+    }
+    void walk() {
+        const int32_t n = static_cast<int32_t>(adj.size());
+        for (s = 0; s < n && !stopped; ++s) {
+            path.clear();
+            walkFrom(s);
+        }
+    }
 };
 
 LiteralSearch literalOf(const Graph *g) {
@@ -241,20 +268,29 @@ Edges simpleEdges(uint32_t seed, int32_t n, int32_t m, bool undirected) {
     return out;
 }
 
+std::atomic<bool> interruptAnswered{false};  // the interrupt check below has asked for a stop
+
 struct CallbackLog {
     std::atomic<int32_t> calls{0};
     bool accept = true;
+    int32_t holdAfter = -1;  // from this call on, hold until the interrupt check asks to stop
 };
 int32_t logCallback(int32_t entries, const int32_t *nodes, void *argument) {
     auto *log = static_cast<CallbackLog *>(argument);
     ++log->calls;
     EXPECT_EQ(nodes[0], nodes[entries - 1]);
+    if (log->holdAfter >= 0 && log->calls >= log->holdAfter)
+        while (!interruptAnswered.load()) std::this_thread::yield();
     return log->accept ? 1 : 0;
 }
 int32_t acceptLongOnes(int32_t entries, const int32_t *, void *) { return entries > 4 ? 1 : 0; }
 
 std::atomic<int32_t> interruptAfter{0};
-int32_t interruptLater(void *) { return interruptAfter.fetch_sub(1) <= 0 ? 1 : 0; }
+int32_t interruptLater(void *) {
+    const bool stop = interruptAfter.fetch_sub(1) <= 0;
+    if (stop) interruptAnswered = true;
+    return stop ? 1 : 0;
+}
 
 // ---- options and results ------------------------------------------------------------------
 
@@ -600,6 +636,48 @@ int32_t sumCallback(int32_t entries, const int32_t *nodes, void *) {
     return acceptedBySum(nodes, entries) ? 1 : 0;
 }
 
+// A maximum length below the node count bounds the search itself: on
+// random graphs, directed and undirected, with loops and repeated links,
+// and bounds 1 to 6, the cycles of a plain walk of every short path in the
+// walk's order; also with a minimum length, under a count limit, and with a
+// callback (which makes an undirected search look reversals up).
+TEST_F(CycleTest, BoundedLengthsAsAWalkOfShortPaths) {
+    allCycles();
+    for (uint32_t seed = 1; seed <= 24; ++seed) {
+        const int32_t direction = seed % 2 == 0 ? ZT_UNDIRECTED : ZT_DIRECTED_AT_TAIL;
+        const int32_t n = 8 + static_cast<int32_t>(seed % 5) * 6;
+        const int32_t m = 2 * n + static_cast<int32_t>(seed % 3) * n / 2;
+        Graph *g = graph(n, solvetest::randomEdges(seed, n, m, true), {direction, true, true});
+        for (int32_t bound = 1; bound <= 6; ++bound) {
+            SCOPED_TRACE(::testing::Message() << "seed " << seed << ", bound " << bound);
+            LiteralSearch ref = literalOf(g);
+            ref.maxLength = bound;
+            if (seed % 3 == 0) ref.minLength = 3;
+            if (seed % 5 == 0) ref.countLimit = 7;
+            const bool callback = seed % 4 == 2;
+            if (callback)
+                ref.accept = [](const Cycle &c) {
+                    return acceptedBySum(c.data(), static_cast<int32_t>(c.size()));
+                };
+            ref.walk();
+            ASSERT_EQ(slots().setCallbackFunction(
+                          inst, ZT_OPT_CALLBACK_FN,
+                          callback ? reinterpret_cast<void (*)(void)>(sumCallback) : nullptr),
+                      0u);
+            setInt(ZT_CYCLES_OPT_MAX_LENGTH, bound);
+            setInt(ZT_CYCLES_OPT_MIN_LENGTH, ref.minLength);
+            setInt(ZT_OPT_COUNT_LIMIT, static_cast<int32_t>(ref.countLimit));
+            ASSERT_EQ(solve(g), 0u);
+            EXPECT_EQ(cycles(), ref.kept);
+            EXPECT_EQ(static_cast<uint64_t>(intResult(701)), ref.count);
+            EXPECT_EQ(intResult(700), ref.stopped ? ZT_CYCLES_STATUS_COUNT_LIMIT : 0);
+        }
+    }
+    setInt(ZT_CYCLES_OPT_MAX_LENGTH, static_cast<int32_t>(kIntMax));
+    setInt(ZT_CYCLES_OPT_MIN_LENGTH, 1);
+    setInt(ZT_OPT_COUNT_LIMIT, static_cast<int32_t>(kIntMax));
+}
+
 // With a callback a rejected cycle's reversal is offered again: the kept set
 // decides, and still as the literal search does.
 TEST_F(CycleTest, CallbackAndReversalsAsTheLiteralSearch) {
@@ -801,28 +879,25 @@ TEST_F(CycleTest, CountAndTimeLimits) {
 // The interrupt check reaches the worker as its stop flag: 6 with cycles
 // counted, 7 without, message 0x82fff0da at any log level.
 TEST_F(CycleTest, InterruptStopsTheWorker) {
-    // K11 directed has millions of cycles: the search outlives the first slice.
+    // K11 directed has millions of cycles; from its tenth the callback holds
+    // the search until the first slice has ended and the check has answered.
     Edges edges;
     for (int32_t a = 0; a < 11; ++a)
         for (int32_t b = 0; b < 11; ++b)
             if (a != b) edges.emplace_back(a, b);
     Graph *g = graph(11, edges, {ZT_DIRECTED_AT_TAIL});
     int marker = 0;
-    zthost::ScriptedToolkit scripted(host.toolkit());
-    ztextent(scripted.toolkit());
     for (bool rejectAll : {false, true}) {
         SCOPED_TRACE(rejectAll);
         journal->clear();
         CallbackLog log;
         log.accept = !rejectAll;
+        log.holdAfter = 10;
+        interruptAnswered = false;
         ASSERT_EQ(slots().setCallbackData(inst, ZT_OPT_CALLBACK_ARG, &log), 0u);
         ASSERT_EQ(slots().setCallbackFunction(inst, ZT_OPT_CALLBACK_FN,
                                               reinterpret_cast<void (*)(void)>(logCallback)),
                   0u);
-        // The first slice ends early, after the worker has found some cycles.
-        scripted.script({{0, 0, [&] {
-                              while (log.calls < 10) std::this_thread::yield();
-                          }}});
         interruptAfter = 0;
         ASSERT_EQ(slots().setInterruptCheck(inst, &marker, interruptLater), 0u);
         allCycles();
@@ -833,7 +908,6 @@ TEST_F(CycleTest, InterruptStopsTheWorker) {
         EXPECT_EQ(severityOf(0x82fff0dau), ZT_SEV_WARNING);
         ASSERT_EQ(slots().setInterruptCheck(inst, nullptr, nullptr), 0u);
     }
-    ztextent(host.toolkit());
 }
 
 // ---- the worker and its host --------------------------------------------------------------
@@ -885,25 +959,110 @@ TEST_F(CycleTest, RefusedThreadAndMissingTask) {
     EXPECT_EQ(countMessages(0x82fff00au), 1);
     host.faults().failThreadCreateAt = -1;
 
-    // No host task to wait on: the solve still waits for the worker's end,
-    // then answers the missing task; the worker's forced stop is no stop by
-    // the interrupt check.
+    // No host task to wait on: refused before the thread is asked for.
     zthost::ScriptedToolkit scripted(host.toolkit());
     scripted.setNoTask(true);
     const int stopsBefore = countMessages(0x82fff0dau);
     ztextent(scripted.toolkit());
     EXPECT_EQ(solve(g), ZT_E_NOTASK);
     EXPECT_EQ(intResult(700), -2);
-    EXPECT_EQ(countMessages(0x82fff0dau), stopsBefore);
-    // A wait the host refuses answers the host's status.
+    EXPECT_EQ(scripted.threadRequests(), 0);
+    EXPECT_EQ(countMessages(0x803fc009u), 1);
+    // A wait the host refuses: the solve still waits for the worker's end,
+    // then answers that it had no task to wait on, naming the host's
+    // answer; the worker's forced stop is no stop by the interrupt check.
     scripted.setNoTask(false);
     scripted.script({{ZT_E_INVALID, -1, {}}});
-    EXPECT_EQ(solve(g), ZT_E_INVALID);
+    EXPECT_EQ(solve(g), ZT_E_NOTASK);
     EXPECT_EQ(intResult(700), -2);
+    EXPECT_EQ(countMessages(0x82fff00bu), 1);
     EXPECT_EQ(countMessages(0x82fff0dau), stopsBefore);
     ztextent(host.toolkit());
     ASSERT_EQ(solve(g), 0u);
     EXPECT_EQ(intResult(701), 1);
+}
+
+// Hosts that fill WaitEvents otherwise than the stand-in: one writes the
+// signaled event's index where the count belongs, one answers nonzero when
+// the timeout passed.  The first serves a short search and honours a time
+// limit on a long one; with the second the long search ends at its first
+// timeout with a status of the module's own and a message naming the wait.
+TEST_F(CycleTest, HostWaitsThatAnswerOtherwise) {
+    Graph *small = graph(3, {{0, 1}, {1, 2}, {2, 0}}, {ZT_DIRECTED_AT_TAIL});
+    Edges edges;
+    for (int32_t a = 0; a < 12; ++a)
+        for (int32_t b = 0; b < 12; ++b)
+            if (a != b) edges.emplace_back(a, b);
+    Graph *large = graph(12, edges, {ZT_DIRECTED_AT_TAIL});  // about 1e8 cycles
+    allCycles();
+    setInt(ZT_CYCLES_OPT_STORE, 0);
+    setInt(ZT_OPT_TIME_MEASURE, 1);
+    setDouble(ZT_OPT_TIME_LIMIT, 1.5);
+    for (bool writeIndex : {true, false}) {
+        SCOPED_TRACE(writeIndex);
+        journal->clear();
+        zthost::ScriptedToolkit scripted(host.toolkit());
+        scripted.setWaitStyle({writeIndex, writeIndex ? 0u : 1u});
+        ztextent(scripted.toolkit());
+        EXPECT_EQ(solvetest::withinSeconds(20, [&] { return solve(small); }), 0u);
+        EXPECT_EQ(intResult(700), 0);
+        EXPECT_EQ(intResult(701), 1);
+        const uint32_t st = solvetest::withinSeconds(20, [&] { return solve(large); });
+        if (writeIndex) {
+            EXPECT_EQ(st, 0u);
+            EXPECT_EQ(intResult(700), ZT_CYCLES_STATUS_TIME_LIMIT_FOUND);
+        } else {
+            EXPECT_EQ(st, ZT_E_NOTASK);
+            EXPECT_EQ(intResult(700), ZT_CYCLES_STATUS_FAILED);
+            const std::vector<zthost::Entry> told = messages(0x82fff00bu);
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_NE(told[0].text.find(u"ZtTask.WaitEvents answered 1,"), std::u16string::npos);
+        }
+        ztextent(host.toolkit());
+    }
+}
+
+// A host that leaves a thread operation empty is refused before any thread
+// is asked for, with a message naming the operation; without CurrentTask
+// the default task serves the wait.
+TEST_F(CycleTest, MissingThreadServicesAreRefused) {
+    Graph *g = graph(3, {{0, 1}, {1, 2}, {2, 0}}, {ZT_DIRECTED_AT_TAIL});
+    allCycles();
+    struct Case {
+        std::u16string name;
+        std::function<void(ZtToolkit *)> clear;
+    } cases[] = {
+        {u"ZtToolkit.CreateThread", [](ZtToolkit *t) { t->CreateThread = nullptr; }},
+        {u"ZtToolkit.CreateEvent", [](ZtToolkit *t) { t->CreateEvent = nullptr; }},
+        {u"ZtToolkit.CreateLock", [](ZtToolkit *t) { t->CreateLock = nullptr; }},
+        {u"ZtToolkit.CreateLog", [](ZtToolkit *t) { t->CreateLog = nullptr; }},
+        {u"ZtToolkit.CurrentTask (and DefaultTask)",
+         [](ZtToolkit *t) {
+             t->CurrentTask = nullptr;
+             t->DefaultTask = nullptr;
+         }},
+        {u"ZtTask.WaitEvents", [](ZtToolkit *t) { t->DefaultTask->WaitEvents = nullptr; }},
+        {u"ZtTask.End", [](ZtToolkit *t) { t->DefaultTask->End = nullptr; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name.begin(), c.name.end()));
+        journal->clear();
+        zthost::ScriptedToolkit scripted(host.toolkit());
+        c.clear(scripted.toolkit());
+        ztextent(scripted.toolkit());
+        EXPECT_EQ(solvetest::withinSeconds(20, [&] { return solve(g); }), ZT_E_INVALID);
+        EXPECT_EQ(scripted.threadRequests(), 0);
+        const std::vector<zthost::Entry> told = messages(0x82fff009u);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].text.find(c.name), std::u16string::npos);
+        ztextent(host.toolkit());
+    }
+    zthost::ScriptedToolkit scripted(host.toolkit());
+    scripted.toolkit()->CurrentTask = nullptr;
+    ztextent(scripted.toolkit());
+    EXPECT_EQ(solvetest::withinSeconds(20, [&] { return solve(g); }), 0u);
+    EXPECT_EQ(cycles(), (std::vector<Cycle>{{0, 1, 2, 0}}));
+    ztextent(host.toolkit());
 }
 
 TEST_F(CycleTest, AllocationFailuresAnywhere) {

@@ -11,8 +11,10 @@
 #include <cstring>
 #include <thread>
 
+#include "frame/run_timer.h"
 #include "frame/worker_threads.h"
 #include "host/zt_standin.h"
+#include "tests/support/journal_entries.h"
 #include "ztarbo.h"
 
 namespace {
@@ -51,6 +53,16 @@ uint32_t testJob(void *contextBlock) {
     context->jobStatus = 42;
     Worker_EndJob();
     return 42;
+}
+
+std::atomic<int32_t> interruptCalls{0};
+int32_t countingStop(void *) {
+    interruptCalls.fetch_add(1);
+    return 1;
+}
+int32_t countingNever(void *) {
+    interruptCalls.fetch_add(1);
+    return 0;
 }
 
 class WorkerTest : public ::testing::Test {
@@ -178,7 +190,7 @@ TEST_F(WorkerTest, FailedStartMergesTheLogAndIsNotWaitedFor) {
     EXPECT_EQ(Worker_Start(w), ZT_E_NOMEM);
     EXPECT_EQ(w->thread, nullptr);
     EXPECT_EQ(journalCount(u"before the start"), 1u);
-    EXPECT_EQ(Worker_WaitAll(&w, 1, &env, nullptr, nullptr, 0, 1000), 0u);
+    EXPECT_EQ(Worker_WaitAll(&w, 1, &env, nullptr, nullptr, 0, 1000, nullptr), 0u);
     EXPECT_EQ(control.runs.load(), 0);
     EXPECT_EQ(Worker_Destroy(w), 0u);
 }
@@ -194,7 +206,8 @@ TEST_F(InlineWorkerTest, InlineJobEndsItsTaskAndAnswersItsStatus) {
     w->start.stackSize = 1 << 20;
     EXPECT_EQ(Worker_Start(w), 0u);
     EXPECT_EQ(control.runs.load(), 1);
-    EXPECT_EQ(Worker_WaitAll(group->workers, 1, &env, group->lock, &group->held, 4, 1000), 0u);
+    EXPECT_EQ(Worker_WaitAll(group->workers, 1, &env, group->lock, &group->held, 4, 1000, nullptr),
+              0u);
     EXPECT_EQ(w->context.jobStatus, 42u);
     EXPECT_EQ(ThreadGroup_Destroy(group), 0u);
     EXPECT_EQ(host.liveHandles(), baseHandles);
@@ -235,24 +248,59 @@ protected:
     ThreadGroup *group = nullptr;
 };
 
-// Without a task the wait stops the worker, still waits for its end and
-// answers 0x803fc009; a failing wait is answered likewise.
+// Without a task, or with a wait the host refuses, the wait stops the
+// worker, still waits for its end and answers 0x803fc009 with a message.
 TEST_F(ScriptedWorkerTest, NoTaskOrFailingWaitStopsAndWaitsForTheWorker) {
-    for (uint32_t failure : {ZT_E_NOTASK, ZT_E_INVALID}) {
-        SCOPED_TRACE(failure);
+    for (bool noTask : {true, false}) {
+        SCOPED_TRACE(noTask);
+        journal->clear();
         JobControl control;
         control.untilStopped = true;
-        if (failure == ZT_E_NOTASK) scripted->setNoTask(true);
-        else scripted->script({{failure, -1, nullptr}});
         Worker *w = startOne(control);
-        EXPECT_EQ(Worker_WaitAll(group->workers, 1, &env, group->lock, &group->held, 0, 1000),
-                  failure);
+        if (noTask) scripted->setNoTask(true);
+        else scripted->script({{ZT_E_INVALID, -1, nullptr}});
+        EXPECT_EQ(
+            Worker_WaitAll(group->workers, 1, &env, group->lock, &group->held, 0, 1000, nullptr),
+            ZT_E_NOTASK);
         EXPECT_TRUE(ended(w));  // never back while the worker runs
         EXPECT_TRUE(control.sawStop.load());
+        EXPECT_EQ(journaltest::countMessages(*journal, noTask ? 0x803fc009u : 0x82fff00bu), 1);
         scripted->setNoTask(false);
         EXPECT_EQ(ThreadGroup_Destroy(group), 0u);
         group = nullptr;
     }
+}
+
+// A wait that answers at once, writing a count of none, is neither spun on
+// nor read as a slice: the interrupt check is read once per slice of the
+// caller's clock, and the deadline stops the worker.
+TEST_F(ScriptedWorkerTest, EarlyAnswersArePacedAndTheDeadlineStops) {
+    JobControl control;
+    control.untilStopped = true;
+    std::vector<zthost::ScriptedToolkit::Wait> early(100000, {0, 0, nullptr});
+    scripted->script(early);
+    interruptCalls = 0;
+    int marker = 0;
+    env.interruptFn = countingNever;
+    env.interruptArg = &marker;
+    uint32_t st = 0;
+    RunTimer *clock = RunTimer_Create(&env, &st);
+    ASSERT_NE(clock, nullptr);
+    RunTimer_Start(clock);
+    const WorkerDeadline deadline{clock, 0.3, 1};
+    Worker *w = startOne(control);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Worker_WaitAll(group->workers, 1, &env, group->lock, &group->held, 0, 100, &deadline),
+              0u);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(ended(w));
+    EXPECT_TRUE(control.sawStop.load());
+    // At most one wait a millisecond, and one interrupt reading a slice.
+    EXPECT_LE(scripted->waitCount(), static_cast<int64_t>(seconds * 1000.0) + 10);
+    EXPECT_LE(interruptCalls.load(), static_cast<int32_t>(seconds * 10.0) + 2);
+    EXPECT_GE(interruptCalls.load(), 1);
+    RunTimer_Destroy(clock);
 }
 
 // A host that reports everything signaled too early does not end the wait:
@@ -262,7 +310,8 @@ TEST_F(ScriptedWorkerTest, WaitTrustsTheExitEvents) {
     control.hold = true;
     scripted->script({{0, 1, nullptr}, {0, 1, [&] { control.release = true; }}});
     Worker *w = startOne(control);
-    EXPECT_EQ(Worker_WaitAll(group->workers, 1, &env, group->lock, &group->held, 0, 50), 0u);
+    EXPECT_EQ(Worker_WaitAll(group->workers, 1, &env, group->lock, &group->held, 0, 50, nullptr),
+              0u);
     EXPECT_TRUE(ended(w));
     EXPECT_EQ(w->context.jobStatus, 42u);
     EXPECT_GE(scripted->waitCount(), 2);
@@ -284,7 +333,8 @@ TEST_F(ScriptedWorkerTest, WorkerLogIsCopiedFromLogLevelFour) {
              {0, 0, nullptr},
              {0, -1, [&] { control.release = true; }}});
         startOne(control);
-        EXPECT_EQ(Worker_WaitAll(group->workers, 1, &env, group->lock, &group->held, level, 1000),
+        EXPECT_EQ(Worker_WaitAll(group->workers, 1, &env, group->lock, &group->held, level, 1000,
+                                 nullptr),
                   0u);
         EXPECT_EQ(journalCount(u"worker line"), level >= 4 ? 1u : 0u);
         EXPECT_EQ(group->held, 0u);
@@ -294,11 +344,6 @@ TEST_F(ScriptedWorkerTest, WorkerLogIsCopiedFromLogLevelFour) {
 }
 
 int32_t alwaysStop(void *) { return 1; }
-std::atomic<int32_t> interruptCalls{0};
-int32_t countingStop(void *) {
-    interruptCalls.fetch_add(1);
-    return 1;
-}
 
 // A nonzero interrupt check sets the stop flag, yet the wait lasts until the
 // thread has ended; without an argument the check is never called.
@@ -311,7 +356,8 @@ TEST_F(ScriptedWorkerTest, InterruptSetsTheStopFlagOnlyWithAnArgument) {
     env.interruptArg = &marker;
     scripted->script({{0, 0, nullptr}, {0, -1, [&] { control.release = true; }}});
     Worker *w = startOne(control);
-    EXPECT_EQ(Worker_WaitAll(group->workers, 1, &env, group->lock, &group->held, 0, 1000), 0u);
+    EXPECT_EQ(Worker_WaitAll(group->workers, 1, &env, group->lock, &group->held, 0, 1000, nullptr),
+              0u);
     EXPECT_TRUE(ended(w));
     EXPECT_TRUE(control.sawStop.load());
     EXPECT_EQ(ThreadGroup_Destroy(group), 0u);
@@ -322,7 +368,8 @@ TEST_F(ScriptedWorkerTest, InterruptSetsTheStopFlagOnlyWithAnArgument) {
     env.interruptArg = nullptr;
     JobControl quick;
     startOne(quick);
-    EXPECT_EQ(Worker_WaitAll(group->workers, 1, &env, group->lock, &group->held, 0, 1000), 0u);
+    EXPECT_EQ(Worker_WaitAll(group->workers, 1, &env, group->lock, &group->held, 0, 1000, nullptr),
+              0u);
     EXPECT_EQ(interruptCalls.load(), 0);
     EXPECT_FALSE(quick.sawStop.load());
 }

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <random>
 #include <utility>
@@ -21,6 +25,21 @@
 namespace solvetest {
 
 using Edges = std::vector<std::pair<int32_t, int32_t>>;
+
+// Runs a call that could hang on a thread of its own and answers its
+// result; one that has not ended after the given seconds fails the test and
+// stops the program, since a hung call cannot be abandoned.
+template <typename F>
+auto withinSeconds(double seconds, F &&call) {
+    auto done = std::async(std::launch::async, std::forward<F>(call));
+    if (done.wait_for(std::chrono::duration<double>(seconds)) != std::future_status::ready) {
+        ADD_FAILURE() << "the call did not end within " << seconds << " s";
+        std::fprintf(stderr, "a call did not end within its guard: the test program stops\n");
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    return done.get();
+}
 
 struct GraphShape {
     int32_t direction = ZT_UNDIRECTED;
