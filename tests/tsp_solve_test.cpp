@@ -963,6 +963,7 @@ TEST_F(TspSolveTest, ObjectiveConstantChangesNoTourFoundOrProved) {
         const auto arcs = randomArcs(k.seed, k.n, 1.0, k.directed, 1000);
         const double best = *heldKarp(k.n, arcs, k.directed);
         const Shape shape{k.directed ? ZT_DIRECTED_AT_TAIL : ZT_UNDIRECTED};
+        std::vector<int32_t> heuristicTour;
         for (double c : constants) {
             SCOPED_TRACE(testing::Message() << k.name << " constant " << c);
             Instance *i = tsp();
@@ -984,6 +985,19 @@ TEST_F(TspSolveTest, ObjectiveConstantChangesNoTourFoundOrProved) {
             EXPECT_EQ(doubleResult(i, 907),
                       std::fabs(bound) > 1e-6 ? std::fabs(gap) / std::fabs(bound) : std::fabs(gap));
             checkTour(i, g, c);
+            // The heuristics alone take the tours they take without it.
+            Instance *h = tsp();
+            setInt(h, 100, 0);
+            setInt(h, 220, 0);
+            EXPECT_EQ(slots().setDoubleOption(h, 301, c), 0u);
+            ASSERT_EQ(solveWithin(h, g), 0u);
+            ASSERT_EQ(intResult(h, 704), 1);
+            const std::vector<int32_t> tour = intArray(h, 1100);
+            const std::vector<double> hw = doubleArray(h, 1404, static_cast<uint64_t>(k.n));
+            const double length = std::accumulate(hw.begin(), hw.end(), 0.0);
+            if (c == 0.0) heuristicTour = tour;
+            EXPECT_EQ(tour, heuristicTour);
+            EXPECT_EQ(doubleResult(h, 902), length + c);
         }
     }
 }
