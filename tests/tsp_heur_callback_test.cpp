@@ -90,7 +90,8 @@ protected:
         int32_t valid = 0;
         ASSERT_EQ(zt::Tsp_TourToLinkVector(g, tour.data(), solver.incumbent.data(), &len, &valid),
                   0u);
-        solver.incumbentValue = len + options->objOffset;
+        // The solver's objective leaves out the objective constant.
+        solver.incumbentValue = len;
     }
     int32_t call(std::vector<double> &x, int32_t *found, double *value, int32_t *flag) {
         x.assign(static_cast<size_t>(Graph_LinkCount(g)), -7.0);
@@ -127,7 +128,7 @@ TEST_F(HeurCallbackTest, AnImprovedIncumbentIsHandedBackWithoutTheConstant) {
     ASSERT_TRUE(isPermutation(tour, 40));
     EXPECT_NEAR(value, tourLength(g, tour), 1e-9);
     EXPECT_LT(value, tourLength(g, start));
-    EXPECT_EQ(p->heurBestSol, value + 100.0);
+    EXPECT_EQ(p->heurBestSol, value);  // the constant left out, as the solver's values
     // Lin-Kernighan ran (the incumbent moved since it last did) and noted
     // the 2-opt tour handed back before it, which it may have improved.
     EXPECT_LT(p->heurCbLastIncumbent, solver.incumbentValue);

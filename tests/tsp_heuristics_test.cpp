@@ -524,13 +524,12 @@ using namespace tspheur;
 class ConstructionTest : public TspHeurTest {
 protected:
     // The best heuristic tour as the problem holds it: one tour whose length
-    // plus the objective constant is heurBestSol.
+    // is heurBestSol (the objective constant left out).
     void expectConsistentBest(TspProblem *p) {
         ASSERT_LT(p->heurBestSol, DBL_MAX);
         const std::vector<int32_t> tour = vectorTour(p, p->bestTourX);
         ASSERT_TRUE(isPermutation(tour, Graph_NodeCount(p->graph)));
-        EXPECT_NEAR(tourLength(p->graph, tour) + options->objOffset, p->heurBestSol,
-                    1e-9 * std::fabs(p->heurBestSol));
+        EXPECT_NEAR(tourLength(p->graph, tour), p->heurBestSol, 1e-9 * std::fabs(p->heurBestSol));
         EXPECT_EQ(p->tourPool.lengths[0] < DBL_MAX, true);
     }
     int32_t poolTours(const TspProblem *p) {

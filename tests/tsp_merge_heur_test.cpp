@@ -50,7 +50,7 @@ TEST_F(TourMergeTest, MergedToursNeverLoseAndLeaveThePoolAlone) {
     EXPECT_EQ(poolLengths(p), lengths);
     const std::vector<int32_t> tour = vectorTour(p, p->bestTourX);
     ASSERT_TRUE(isPermutation(tour, 60));
-    EXPECT_NEAR(tourLength(p->graph, tour) + 10.0, p->heurBestSol, 1e-9 * p->heurBestSol);
+    EXPECT_NEAR(tourLength(p->graph, tour), p->heurBestSol, 1e-9 * p->heurBestSol);  // no constant
     EXPECT_TRUE(traced(u"Start TOUR MERGE heuristic solve with offset=10"));
     EXPECT_TRUE(traced(u"End TOUR MERGE heuristic solve"));
     EXPECT_EQ(tracedPrefix(u"pool sol i:"), kept - 1);  // slot 0 writes none

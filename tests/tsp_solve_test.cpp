@@ -5,6 +5,7 @@
 // constant, the heuristics-only road, the time limit, the interrupt check,
 // a missing solver module and refused allocations.
 #include <cstring>
+#include <numeric>
 
 #include "tests/support/fault_sweep.h"
 #include "tests/support/tsp_core_fixture.h"
@@ -940,6 +941,64 @@ TEST_F(TspSolveTest, ObjectiveConstantTheTourValuesCannotCarryIsRefused) {
         EXPECT_EQ(intResult(i, 700), 3);
         EXPECT_NEAR(doubleResult(i, 902), best - 1e4, 1e-9);
         checkTour(i, g, -1e4);
+    }
+}
+
+TEST_F(TspSolveTest, ObjectiveConstantChangesNoTourFoundOrProved) {
+    // Tours compared with the constant added all compared equal once it
+    // swamped their lengths (and the proof's rounding grew with it): the
+    // first nearest-neighbour tour came back "proved optimal".  Whatever
+    // the constant, the optimum is found and proved, and only the answered
+    // values move by it.
+    struct Case {
+        const char *name;
+        int32_t n;
+        bool directed;
+        uint32_t seed;
+    };
+    const Case complete[] = {
+        {"K8", 8, false, 2}, {"K12", 12, false, 5}, {"digraph K7", 7, true, 3}};
+    const double constants[] = {0.0, -1e4, 1e12, 1e20, 1e150, -1e150, 1.34e154, -1.34e154};
+    for (const Case &k : complete) {
+        const auto arcs = randomArcs(k.seed, k.n, 1.0, k.directed, 1000);
+        const double best = *heldKarp(k.n, arcs, k.directed);
+        const Shape shape{k.directed ? ZT_DIRECTED_AT_TAIL : ZT_UNDIRECTED};
+        std::vector<int32_t> heuristicTour;
+        for (double c : constants) {
+            SCOPED_TRACE(testing::Message() << k.name << " constant " << c);
+            Instance *i = tsp();
+            setInt(i, 100, 0);
+            exactSolver(i);
+            EXPECT_EQ(slots().setDoubleOption(i, 301, c), 0u);
+            Graph *g = make(shape, k.n, arcs);
+            ASSERT_EQ(solveWithin(i, g), 0u);
+            EXPECT_EQ(intResult(i, 700), 3);
+            ASSERT_EQ(intResult(i, 704), 1);
+            const std::vector<double> w = doubleArray(i, 1404, static_cast<uint64_t>(k.n));
+            EXPECT_EQ(std::accumulate(w.begin(), w.end(), 0.0), best);
+            const double obj = doubleResult(i, 902), bound = doubleResult(i, 906);
+            EXPECT_EQ(obj, best + c);
+            EXPECT_LE(bound, obj);
+            EXPECT_GE(bound, (best - 1e-6) + c);
+            const double gap = doubleResult(i, 908);
+            EXPECT_EQ(gap, obj - bound);
+            EXPECT_EQ(doubleResult(i, 907),
+                      std::fabs(bound) > 1e-6 ? std::fabs(gap) / std::fabs(bound) : std::fabs(gap));
+            checkTour(i, g, c);
+            // The heuristics alone take the tours they take without it.
+            Instance *h = tsp();
+            setInt(h, 100, 0);
+            setInt(h, 220, 0);
+            EXPECT_EQ(slots().setDoubleOption(h, 301, c), 0u);
+            ASSERT_EQ(solveWithin(h, g), 0u);
+            ASSERT_EQ(intResult(h, 704), 1);
+            const std::vector<int32_t> tour = intArray(h, 1100);
+            const std::vector<double> hw = doubleArray(h, 1404, static_cast<uint64_t>(k.n));
+            const double length = std::accumulate(hw.begin(), hw.end(), 0.0);
+            if (c == 0.0) heuristicTour = tour;
+            EXPECT_EQ(tour, heuristicTour);
+            EXPECT_EQ(doubleResult(h, 902), length + c);
+        }
     }
 }
 

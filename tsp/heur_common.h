@@ -108,9 +108,11 @@ inline double feasTol(const TspProblem *tsp) {
     const double t = tsp->options != nullptr ? tsp->options->feasTol : 1e-5;
     return IsMissing(t) ? 1e-5 : t;
 }
-inline double objOffset(const TspProblem *tsp) {
-    return tsp->options != nullptr ? tsp->options->objOffset : 0.0;
-}
+// What the heuristics add to a length by the weights to compare it with
+// heurBestSol: the shift of lifted weights, never the objective constant.
+inline double objOffset(const TspProblem *tsp) { return tsp->lengthShift; }
+// A value comparable with heurBestSol as a trace line prints it.
+inline double printed(const TspProblem *tsp, double value) { return Tsp_WithConstant(tsp, value); }
 
 // Whether x keeps the working link bounds (always, when either array is
 // absent): no entry above upper + feasTol or below lower - feasTol.
@@ -138,8 +140,7 @@ inline void copyVector(const TspProblem *tsp, double *to, const double *from) {
     std::memcpy(to, from, static_cast<size_t>(linkCount(tsp)) * sizeof(double));
 }
 
-// Makes workX the best heuristic tour of value v (objective constant
-// included): bestTourX := workX, heurBestSol := v, and the tour offered to
+// Makes workX the best heuristic tour of value v (no objective constant): bestTourX := workX, heurBestSol := v, and the tour offered to
 // the pool.
 inline void acceptWorkX(TspProblem *tsp, double v) {
     copyVector(tsp, tsp->bestTourX, tsp->workX);

@@ -111,7 +111,8 @@ int32_t TSPcb_HeurCallback(ZtMilpCallbackCtx *ctx, void *user, int32_t *found, d
             *found = 1;
             std::memcpy(x, tsp->workX, static_cast<size_t>(m) * sizeof(double));
             handedBack = true;
-            heur::trace(tsp, kTraceSummary, u"New heurBestSol = %g", tsp->heurBestSol);
+            heur::trace(tsp, kTraceSummary, u"New heurBestSol = %g",
+                        heur::printed(tsp, tsp->heurBestSol));
         }
     }
     if (stop != 0) return kTspCbDone;

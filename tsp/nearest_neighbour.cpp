@@ -41,7 +41,7 @@ uint32_t offer(TspProblem *tsp, const int32_t *tour, double tourLength, int32_t 
                Phase phase) {
     const double v = tourLength + heur::objOffset(tsp);
     if (!(v < tsp->heurBestSol)) {
-        heur::trace(tsp, kTraceDetail, notBetterLine(phase), start, v);
+        heur::trace(tsp, kTraceDetail, notBetterLine(phase), start, heur::printed(tsp, v));
         return ZT_OK;
     }
     double vectorLength = 0.0;
@@ -57,11 +57,12 @@ uint32_t offer(TspProblem *tsp, const int32_t *tour, double tourLength, int32_t 
     // back takes the other link).
     const double kept = vectorLength + heur::objOffset(tsp);
     if (!(kept < tsp->heurBestSol)) {
-        heur::trace(tsp, kTraceDetail, notBetterLine(phase), start, kept);
+        heur::trace(tsp, kTraceDetail, notBetterLine(phase), start, heur::printed(tsp, kept));
         return ZT_OK;
     }
     heur::acceptWorkX(tsp, kept);
-    heur::trace(tsp, kTraceSummary, acceptedLine(phase), start, tsp->heurBestSol);
+    heur::trace(tsp, kTraceSummary, acceptedLine(phase), start,
+                heur::printed(tsp, tsp->heurBestSol));
     return ZT_OK;
 }
 

@@ -115,9 +115,11 @@ uint32_t TourMergeT(TspProblem *tsp, int32_t *stop) noexcept {
     }
     so->logLevel = o->traceLevel;
     so->traceLevel = o->traceLevel;
-    so->objOffset = o->objOffset;
+    // The merge graph's tours are valued as this solve compares them: by
+    // their lengths (and the shift of lifted weights), not the constant.
+    so->objOffset = heur::objOffset(tsp);
     heur::trace(tsp, kTraceSummary, u"Start TOUR MERGE heuristic solve with offset=%g",
-                o->objOffset);
+                o->objOffset + heur::objOffset(tsp));
 
     merge.sub = Tsp_Solve(merge.graph, so, &st);
     if (merge.sub == nullptr && st == ZT_E_INVALID && so->useMilp != 0) {
@@ -148,11 +150,12 @@ uint32_t TourMergeT(TspProblem *tsp, int32_t *stop) noexcept {
         return ZT_OK;
     }
     if (sub->objValue < tsp->heurBestSol) {
-        heur::trace(tsp, kTraceSummary, u"Tour merging tour*: %10g from %10g", sub->objValue,
-                    tsp->heurBestSol);
+        heur::trace(tsp, kTraceSummary, u"Tour merging tour*: %10g from %10g",
+                    heur::printed(tsp, sub->objValue), heur::printed(tsp, tsp->heurBestSol));
         tsp->heurBestSol = sub->objValue;
         heur::copyVector(tsp, tsp->bestTourX, x);
-        heur::trace(tsp, kTraceSummary, u"Tour merging tour*: %10g", tsp->heurBestSol);
+        heur::trace(tsp, kTraceSummary, u"Tour merging tour*: %10g",
+                    heur::printed(tsp, tsp->heurBestSol));
     }
 
     heur::Scratch scratch(tsp);
@@ -161,11 +164,11 @@ uint32_t TourMergeT(TspProblem *tsp, int32_t *stop) noexcept {
     double tourLength = 0.0;
     st = Tsp_LinkVectorToTour(tsp, x, seq, &tourLength);
     if (st != ZT_OK) return st;
-    tourLength = sub->objValue - o->objOffset;
+    tourLength = sub->objValue - heur::objOffset(tsp);
     int32_t improved = 0;
     st = Heur_LkRun(tsp, seq, &tourLength, stop, &improved);
     if (st != ZT_OK) return st;
-    if (improved != 0 && tourLength + o->objOffset < tsp->heurBestSol) {
+    if (improved != 0 && tourLength + heur::objOffset(tsp) < tsp->heurBestSol) {
         double vectorLength = 0.0;
         int32_t valid = 1;
         st = heur::sequenceToVector(tsp, seq, x, &vectorLength, &valid);
@@ -176,11 +179,11 @@ uint32_t TourMergeT(TspProblem *tsp, int32_t *stop) noexcept {
             return ZT_OK;
         }
         // The kept length is the one of the links kept.
-        if (!(vectorLength + o->objOffset < tsp->heurBestSol)) return ZT_OK;
-        tsp->heurBestSol = vectorLength + o->objOffset;
+        if (!(vectorLength + heur::objOffset(tsp) < tsp->heurBestSol)) return ZT_OK;
+        tsp->heurBestSol = vectorLength + heur::objOffset(tsp);
         heur::copyVector(tsp, tsp->bestTourX, x);
         heur::trace(tsp, kTraceSummary, u"Lin-Kernighan heuristic (improve tourmerge) tour*: %10g",
-                    tsp->heurBestSol);
+                    heur::printed(tsp, tsp->heurBestSol));
     }
     return ZT_OK;
 }

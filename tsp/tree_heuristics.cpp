@@ -54,7 +54,7 @@ uint32_t improve(TspProblem *tsp, int32_t *stop, int32_t *seq, double tourLength
     if (improved == 0) return ZT_OK;
     const double v = tourLength + heur::objOffset(tsp);
     if (!(v < tsp->heurBestSol)) {
-        if (!notBetter.empty()) heur::trace(tsp, kTraceDetail, notBetter, s, v);
+        if (!notBetter.empty()) heur::trace(tsp, kTraceDetail, notBetter, s, heur::printed(tsp, v));
         return ZT_OK;
     }
     double vectorLength = 0.0;
@@ -69,8 +69,9 @@ uint32_t improve(TspProblem *tsp, int32_t *stop, int32_t *seq, double tourLength
     // The kept length is the one of the links kept.
     if (!(vectorLength + heur::objOffset(tsp) < tsp->heurBestSol)) return ZT_OK;
     heur::acceptWorkX(tsp, vectorLength + heur::objOffset(tsp));
-    if (s >= 0) heur::trace(tsp, kTraceSummary, accepted, s, tsp->heurBestSol);
-    else heur::trace(tsp, kTraceSummary, accepted, tsp->heurBestSol);
+    const double best = heur::printed(tsp, tsp->heurBestSol);
+    if (s >= 0) heur::trace(tsp, kTraceSummary, accepted, s, best);
+    else heur::trace(tsp, kTraceSummary, accepted, best);
     return ZT_OK;
 }
 
@@ -146,9 +147,10 @@ uint32_t HeurMinSpanT(TspProblem *tsp, int32_t *stop, int32_t nStarts) noexcept 
         if (v < tsp->heurBestSol) {
             heur::acceptWorkX(tsp, v);
             heur::trace(tsp, kTraceSummary, u"Min spanning tree heuristic(s=%3d) tour*: %10g", s,
-                        tsp->heurBestSol);
+                        heur::printed(tsp, tsp->heurBestSol));
         } else {
-            heur::trace(tsp, kTraceDetail, u"Min spanning tree heuristic(s=%3d) tour : %10g", s, v);
+            heur::trace(tsp, kTraceDetail, u"Min spanning tree heuristic(s=%3d) tour : %10g", s,
+                        heur::printed(tsp, v));
         }
         st = improve(tsp, stop, list.nodes, tourLength, s,
                      u"Lin-Kernighan heuristic MST (s=%3d) tour*: %10g",
@@ -216,7 +218,7 @@ uint32_t HeurMinSpan2T(TspProblem *tsp, int32_t *stop) noexcept {
     if (v < tsp->heurBestSol) {
         heur::acceptWorkX(tsp, v);
         heur::trace(tsp, kTraceSummary, u"Min spanning tree heuristic2 tour*: %10g",
-                    tsp->heurBestSol);
+                    heur::printed(tsp, tsp->heurBestSol));
     }
     // The path as a node sequence from node 0 (the counts are not needed any more).
     int32_t *seq = count;

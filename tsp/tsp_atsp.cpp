@@ -106,10 +106,12 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
     const double a = 4.0 * dMin - 3.0 * dMax;
     const double dConst = 3.0 * dMax + 0.1 - 4.0 * dMin;
     trace(problem, kTraceSummary, u"dMin=%g dMax=%g dConst=%g", dMin, dMax, dConst);
+    // Every symmetric tour takes n lifted links, so its length by the
+    // lifted weights is its arcs' weight plus n dConst, for every tour alike.
+    const double lengthShift = a <= 0.0 ? -(n * dConst) : 0.0;
     if (a <= 0.0) {
-        trace(problem, kTraceSummary, u"objOffset=%g", options->objOffset);
-        options->objOffset -= n * dConst;
-        trace(problem, kTraceSummary, u"objOffset=%g", options->objOffset);
+        trace(problem, kTraceSummary, u"objOffset=%g", callerOffset);
+        trace(problem, kTraceSummary, u"objOffset=%g", callerOffset + lengthShift);
     }
     status = ZT_OK;
     Graph_ForEachLink(graph, [&](const GraphLink *link) {
@@ -183,6 +185,7 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
     sub->tourCost = parts.cost;
     parts.cost = nullptr;
     sub->costOffset = callerOffset;
+    sub->lengthShift = lengthShift;
     if ((status = setdblarr(sub, ZT_TSP_BOUNDS_LOWER, symmetricLinks, nullptr, parts.lower)) !=
             ZT_OK ||
         (status = setdblarr(sub, ZT_TSP_BOUNDS_UPPER, symmetricLinks, nullptr, parts.upper)) !=

@@ -92,7 +92,7 @@ struct Run {
     bool starts(Heuristic heuristic, std::u16string_view startLine, std::u16string_view label,
                 std::u16string_view bestLine, std::u16string_view timeLine) {
         if (step != nullptr) RunTimer_Start(step);
-        trace(p, kTraceSteps, u"heurBestSol:%g", p->heurBestSol);
+        trace(p, kTraceSteps, u"heurBestSol:%g", Tsp_WithConstant(p, p->heurBestSol));
         if (timeLeft()) {
             for (int32_t i = 0; i < p->nStarts; ++i) {
                 if (p->nStarts <= 20) trace(p, kTraceSummary, startLine, i, seconds(step));
@@ -109,7 +109,7 @@ struct Run {
             }
         }
         boundCheck(label);
-        trace(p, kTraceSummary, bestLine, p->heurBestSol);
+        trace(p, kTraceSummary, bestLine, Tsp_WithConstant(p, p->heurBestSol));
         trace(p, kTraceSummary, timeLine, seconds(step));
         return stop == 0;
     }
@@ -125,7 +125,7 @@ struct Run {
                 pending = status;
                 return false;
             }
-            trace(p, kTraceSummary, bestLine, p->heurBestSol);
+            trace(p, kTraceSummary, bestLine, Tsp_WithConstant(p, p->heurBestSol));
             trace(p, kTraceSummary, timeLine, seconds(step));
             if (stop != 0) return false;
         }
@@ -216,19 +216,19 @@ uint32_t Run::startingTour() {
     // The best tour holds the links of the tour read, as every heuristic's
     // does, not the caller's values (entries below 0.99 off the tour would
     // join it when the final tour is read at 0.5).
-    if (length + o->objOffset < p->heurBestSol) {
+    if (length + p->lengthShift < p->heurBestSol) {
         std::copy(p->workX, p->workX + Graph_LinkCount(g), p->bestTourX);
-        p->heurBestSol = length + o->objOffset;
-        trace(p, kTraceSteps, u"primalIn objOffset:%g heurBestSol:%g", o->objOffset,
-              p->heurBestSol);
+        p->heurBestSol = length + p->lengthShift;
+        trace(p, kTraceSteps, u"primalIn objOffset:%g heurBestSol:%g",
+              o->objOffset + p->lengthShift, Tsp_WithConstant(p, p->heurBestSol));
     } else {
         std::fill(p->bestTourX, p->bestTourX + Graph_LinkCount(g), 0.0);
     }
     return ZT_OK;
 }
 
-// Half the sum over the nodes of their two cheapest links, plus the
-// objective constant; no bound (-DBL_MAX) when a node lacks two links.
+// Half the sum over the nodes of their two cheapest links (no objective
+// constant); no bound (-DBL_MAX) when a node lacks two links.
 double Run::trivialBound() const {
     const Graph *g = p->graph;
     const int32_t n = Graph_NodeCount(g);
@@ -259,7 +259,7 @@ double Run::trivialBound() const {
             sum += w1 + w2;
         }
         freeArray(p, cheapest);
-        return both ? Tsp_CostOffset(p) + 0.5 * sum : -DBL_MAX;
+        return both ? 0.5 * sum : -DBL_MAX;
     }
     double sum = 0.0;
     for (int32_t v = 0; v < n; ++v) {
@@ -277,18 +277,19 @@ double Run::trivialBound() const {
         if (!(w1 < DBL_MAX) || !(w2 < DBL_MAX)) return -DBL_MAX;
         sum += w1 + w2;
     }
-    return Tsp_CostOffset(p) + 0.5 * sum;
+    return 0.5 * sum;
 }
 
 // How far a bound may lie above the length of the solution's tour and still
-// prove it: bound and length add the same weights (and the objective
-// constant) in other orders, the bound each weight twice over, so they
-// differ by a few units in the last place of the summed terms, never by a
-// share of the whole objective.  0 without a tour.
+// prove it: bound and length add the same weights in other orders, the
+// bound each weight twice over, so they differ by a few units in the last
+// place of the summed terms, never by a share of the whole objective.  Both
+// leave out the objective constant, which would blur every tour alike.  0
+// without a tour.
 double Run::rounding() const {
     if (p->numSolutions <= 0) return 0.0;
     const Graph *g = p->graph;
-    double terms = std::fabs(Tsp_CostOffset(p));
+    double terms = 0.0;
     Graph_ForEachLink(g, [&](const GraphLink *link) {
         if (p->solX[linkColumn(link, g)] >= kTspFinalLinkIn)
             terms += std::fabs(Tsp_LinkCost(p, link));
@@ -305,18 +306,21 @@ uint32_t Run::endPhase() {
     // tour (the solver's own relative gap is a share of its objective, not
     // of the bound).  A bound above the length by rounding only reads as the
     // length; a bound above a tour of the heuristics by more is a fault.
+    // Objective and bound are compared as the solve valued them, without
+    // the objective constant, which is added only to what is answered.
     if (p->numSolutions > 0) {
         Tsp_ComputeGap(p, p->objValue, p->lowerBound);
         if (!master.tookSolverSolution && p->absGap < -rounding()) {
-            reportText(p->env, ZT_SEV_ERROR, u"objValue:%g objValueLB:%g", p->objValue,
-                       p->lowerBound);
+            reportText(p->env, ZT_SEV_ERROR, u"objValue:%g objValueLB:%g",
+                       Tsp_WithConstant(p, p->objValue), Tsp_WithConstant(p, p->lowerBound));
             status = ZT_E_INVALID;
         } else if (p->absGap < 0.0) {
             p->lowerBound = p->objValue;
-            p->absGap = 0.0;
-            p->relGap = 0.0;
         }
     }
+    p->objValue = Tsp_WithConstant(p, p->objValue);
+    p->lowerBound = Tsp_WithConstant(p, p->lowerBound);
+    if (p->numSolutions > 0) Tsp_ComputeGap(p, p->objValue, p->lowerBound);
     if (status == ZT_E_NOMEM || master.lastAnswer == kMilpNoMemory) {
         status = ZT_E_NOMEM;
         p->solutionStatus = p->numSolutions > 0 ? kTspWorkStoppedTour : kTspWorkStoppedNoTour;
@@ -393,7 +397,9 @@ uint32_t Tsp_Driver(TspProblem *tsp) noexcept {
         return run.endPhase();
     }
     if (logWrites(o->logLevel, kLogSummary)) report<0x82fff3c1u>(tsp->env, ZT_SEV_NOTE);
-    trace(tsp, kTraceSummary, u"Start TSP with objOffset=%g", o->objOffset);
+    // The offset the heuristics' values carry as printed: the constant and
+    // the shift of lifted weights.
+    trace(tsp, kTraceSummary, u"Start TSP with objOffset=%g", o->objOffset + tsp->lengthShift);
     const Graph *g = tsp->graph;
     const int64_t m = Graph_LinkCount(g);
     if (tracing(tsp, kTraceDetail)) {
@@ -446,7 +452,8 @@ uint32_t Tsp_Driver(TspProblem *tsp) noexcept {
             const double real = RunTimer_RealSeconds(tsp->solveTimer);
             const double cpu = RunTimer_CpuSeconds(tsp->solveTimer);
             if (tsp->bestTourX != nullptr && tsp->heurBestSol < DBL_MAX)
-                report<0x82fff3c3u>(tsp->env, ZT_SEV_NOTE, tsp->heurBestSol, real, cpu);
+                report<0x82fff3c3u>(tsp->env, ZT_SEV_NOTE, Tsp_WithConstant(tsp, tsp->heurBestSol),
+                                    real, cpu);
             else report<0x82fff3c4u>(tsp->env, ZT_SEV_NOTE, real, cpu);
         }
         // Bound and decision.
@@ -459,16 +466,16 @@ uint32_t Tsp_Driver(TspProblem *tsp) noexcept {
         // Tours that pay costs other than the weights the heuristics measured
         // them by are valued by those costs.
         if (tsp->tourCost != nullptr && tsp->numSolutions > 0)
-            tsp->objValue = Tsp_CostOffset(tsp) + Tsp_VectorCost(tsp, tsp->solX);
+            tsp->objValue = Tsp_VectorCost(tsp, tsp->solX);
         const double bound = run.trivialBound();
         tsp->lowerBound = bound;
         Tsp_ComputeGap(tsp, tsp->objValue, bound);
-        trace(tsp, kTraceSummary, u"Trivial LB: %g", bound);
+        trace(tsp, kTraceSummary, u"Trivial LB: %g", Tsp_WithConstant(tsp, bound));
         if (bound >= tsp->objValue - run.rounding()) {
             tsp->solutionStatus = kTspWorkOptimal;
             if (logWrites(o->logLevel, kLogSummary)) {
                 report<0x82fff00cu>(tsp->env, ZT_SEV_NOTE);
-                report<0x82fff00du>(tsp->env, ZT_SEV_NOTE, tsp->objValue);
+                report<0x82fff00du>(tsp->env, ZT_SEV_NOTE, Tsp_WithConstant(tsp, tsp->objValue));
             }
             return run.endPhase();
         }

@@ -8,7 +8,7 @@
 //
 // All of them work on one TspProblem on the caller's thread, without a
 // lock.  Lengths handed to the improvement operations exclude the objective
-// constant; heurBestSol includes it.  A tour is n node indices in tour
+// constant, and so does heurBestSol.  A tour is n node indices in tour
 // order, closed from the last back to the first; the improvement
 // operations rewrite it in place and may hand the cycle back in the other
 // orientation.

@@ -113,7 +113,7 @@ void takeCommonPart(TspProblem *p, ModelArrays &a, int64_t m, int32_t n) {
     auto fixed = [&](int64_t j) { return a.lower[j] == a.upper[j]; };
     double smallest = DBL_MAX;
     double fixedSum = 0.0;
-    double constant = Tsp_CostOffset(p);
+    double constant = 0.0;
     for (int64_t j = 0; j < m; ++j) {
         if (fixed(j)) {
             fixedSum += a.lower[j];
@@ -218,7 +218,7 @@ uint32_t buildTwoMatch(TspProblem *p, RunTimer *stepTimer, int32_t *lastAnswer) 
     if (status == ZT_E_NOMEM) report<0x827fd006u>(p->env, ZT_SEV_ERROR);
     if (status != ZT_OK) return status;
     trace(p, kTraceSummary, u"Time BuildTwoMatch : %8.3f", stepSeconds(stepTimer));
-    trace(p, kTraceSummary, u"Set MILP objOffset=%g", p->milpShift);
+    trace(p, kTraceSummary, u"Set MILP objOffset=%g", Tsp_WithConstant(p, p->milpShift));
     return ZT_OK;
 }
 
@@ -398,15 +398,15 @@ MasterOutcome Tsp_RunMasterProblem(TspProblem *p, RunTimer *stepTimer) noexcept 
         const int64_t m = Graph_LinkCount(p->graph);
         if (!query(s->ops->GetDoubleArray(s, ZT_MILP_ARRAY_SOLUTION, m, p->solX, 0))) return out;
         // The objective is what the tour answered costs.
-        p->objValue = Tsp_CostOffset(p) + Tsp_VectorCost(p, p->solX);
+        p->objValue = Tsp_VectorCost(p, p->solX);
         if (!query(s->ops->GetDoubleAttribute(s, ZT_MILP_ATTR_REL_GAP, &p->relGap)) ||
             !query(s->ops->GetDoubleAttribute(s, ZT_MILP_ATTR_ABS_GAP, &p->absGap)) ||
             !query(s->ops->GetDoubleAttribute(s, ZT_MILP_ATTR_ROOT_LP, &p->milpStat904)) ||
             !query(s->ops->GetDoubleAttribute(s, ZT_MILP_ATTR_ROOT_BOUND, &p->milpStat903)) ||
             !query(s->ops->GetDoubleAttribute(s, ZT_MILP_ATTR_SOLUTION_SECONDS, &p->milpStat909)))
             return out;
-        p->milpStat904 = Tsp_FromSolverObjective(p, p->milpStat904);
-        p->milpStat903 = Tsp_FromSolverObjective(p, p->milpStat903);
+        p->milpStat904 = Tsp_WithConstant(p, Tsp_FromSolverObjective(p, p->milpStat904));
+        p->milpStat903 = Tsp_WithConstant(p, Tsp_FromSolverObjective(p, p->milpStat903));
         // The gaps read here are the solver's own; the end phase restates
         // them from the objective and bound answered.
     }

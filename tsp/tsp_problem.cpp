@@ -158,6 +158,7 @@ uint32_t Tsp_InitProblem(TspProblem *p, Graph *graph, TspOptions *options) noexc
     if ((p->cutValue = makeArray<double>(p, m)) == nullptr) return ZT_E_NOMEM;
     p->heurBestSol = DBL_MAX;
     p->heurCbLastIncumbent = DBL_MAX;
+    p->lengthShift = 0.0;
     if ((p->bestTourX = makeArray<double>(p, m)) == nullptr) return ZT_E_NOMEM;
     if ((p->workX = makeArray<double>(p, m)) == nullptr) return ZT_E_NOMEM;
     for (int32_t i = 0; i < kTourPoolSize; ++i) {
@@ -240,6 +241,10 @@ double Tsp_LinkCost(const TspProblem *problem, const GraphLink *link) noexcept {
 
 double Tsp_CostOffset(const TspProblem *problem) noexcept {
     return problem->tourCost != nullptr ? problem->costOffset : problem->options->objOffset;
+}
+
+double Tsp_WithConstant(const TspProblem *problem, double value) noexcept {
+    return std::fabs(value) < DBL_MAX ? value + Tsp_CostOffset(problem) : value;
 }
 
 double Tsp_VectorCost(const TspProblem *problem, const double *x) noexcept {

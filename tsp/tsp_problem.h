@@ -15,8 +15,12 @@
 //    to the first;
 //  - a missing link weight counts as 1.0, a missing link (a null slot or an
 //    absent pair in the distance table) as kTspNoLink;
-//  - heurBestSol and objValue include the objective constant objOffset
-//    (option 301); lengths handed to the improvement heuristics do not;
+//  - every value the solve compares (heurBestSol, the tour pool, the
+//    bounds, objValue and lowerBound until the driver's end phase, the
+//    master problem's objective) leaves out the objective constant (option
+//    301): a constant far above the lengths would make every tour compare
+//    equal.  The end phase adds it to what the solve answers, and trace
+//    lines add it to the values they print (Tsp_WithConstant);
 //  - names: the heuristics, the steps of Lin-Kernighan and the solver
 //    callbacks keep the names the module knows them by (HeurNearestNhb,
 //    lkStep, TSPcb_CutGenerate); every other function a header declares is
@@ -167,10 +171,14 @@ struct TspProblem {
     double **nbhDist;                // nbhCount rows of K distances or null
     int32_t nStarts;                 // heuristic starts of this run
     int32_t setupStop;               // a stop asked while the run set up (TspSetupStop)
-    double heurBestSol;              // best tour length with objOffset; DBL_MAX = none
-    double heurCbLastIncumbent;      // where the heuristic callback last ran Lin-Kernighan
-    double *bestTourX;               // m: 0/1 link vector of the best heuristic tour
-    double *workX;                   // m: the heuristics' scratch link vector
+    double heurBestSol;              // best tour length, no constant; DBL_MAX = none
+    // What every tour's length by the weights differs from its cost by (the
+    // lifted weights of a digraph's symmetric graph; 0 otherwise); the
+    // heuristics add it to their lengths.
+    double lengthShift;
+    double heurCbLastIncumbent;  // where the heuristic callback last ran Lin-Kernighan
+    double *bestTourX;           // m: 0/1 link vector of the best heuristic tour
+    double *workX;               // m: the heuristics' scratch link vector
     TourPool tourPool;
     int32_t milpRunning;       // 1 once the driver started the solver's solve
     double *dist;              // n(n-1)/2 or null: dense distance table
@@ -211,8 +219,8 @@ struct TspProblem {
     // tours are bounded, proved and reported on the arcs' own weights.
     double *tourCost;
     double costOffset;
-    // How the master problem's objective stands to the caller's: the solver
-    // sees (objective - milpShift) * milpScale, milpScale a power of two
+    // How the master problem's objective stands to a tour's cost (no
+    // constant): the solver sees (cost - milpShift) * milpScale, milpScale a power of two
     // (tsp_master.cpp sets both before each solve).
     double milpShift;
     double milpScale;
@@ -270,6 +278,9 @@ double Tsp_LinkWeight(const GraphLink *link, const Graph *graph) noexcept;
 // and the objective constant of those costs (costOffset, else option 301).
 double Tsp_LinkCost(const TspProblem *problem, const GraphLink *link) noexcept;
 double Tsp_CostOffset(const TspProblem *problem) noexcept;
+// A tour value or bound of the solve (costs only) as answered and printed:
+// plus the objective constant; none (+-DBL_MAX, not a number) stays none.
+double Tsp_WithConstant(const TspProblem *problem, double value) noexcept;
 // The costs of the links whose entry of x is at least 0.5, summed in the
 // graph's link order (no objective constant).
 double Tsp_VectorCost(const TspProblem *problem, const double *x) noexcept;

@@ -123,6 +123,7 @@ uint32_t Tsp_Restart(TspProblem *problem, TspOptions *options, Graph *graph) noe
     parts.sub = Tsp_CreateProblem(reduced, options, &status);
     if (parts.sub == nullptr) return status != ZT_OK ? status : ZT_E_NOMEM;
     TspProblem *sub = parts.sub;
+    sub->lengthShift = problem->lengthShift;
     // Tours of the reduced graph pay what they paid on the whole one.
     if (problem->tourCost != nullptr) {
         if ((sub->tourCost = allocArray<double>(
