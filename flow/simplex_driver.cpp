@@ -5,7 +5,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "flow/carried_sum.h"
+#include "base/exact_sum.h"
 #include "flow/lp.h"
 #include "flow/mcf.h"
 #include "flow/simplex_run.h"
@@ -123,7 +123,7 @@ void SimplexRunner::scalePotentials(double largest) {
     // never settled.
     const double bound = costReach + static_cast<double>(record->nodeNum) * costLargest;
     double cap = std::fmax(std::fmax(largest, bound), 1.0);
-    if (integral) cap = std::fmax(cap, kMcfExactWhole - 3.0 * bound - costLargest);
+    if (integral) cap = std::fmax(cap, kExactWhole - 3.0 * bound - costLargest);
     core.offsetCap = cap;
     // Whole-number costs price exactly while carried (carriedExactly); a
     // fractional cost's reduced cost carries the rounding of the potentials
@@ -135,8 +135,8 @@ void SimplexRunner::scalePotentials(double largest) {
 bool SimplexRunner::carriedExactly(double largest, bool *exact) const {
     // A reduced cost is a cost plus one potential less another.
     const double reach = largest + costLargest;
-    *exact = integral && reach < kMcfExactWhole;
-    return reach < kMcfExactWhole;
+    *exact = integral && reach < kExactWhole;
+    return reach < kExactWhole;
 }
 
 bool SimplexRunner::artificialCostCarried() const {
@@ -145,7 +145,7 @@ bool SimplexRunner::artificialCostCarried() const {
     // potentials add the offset's cap (as much again), a potential update's
     // shift twice that.
     const double reach = 8.0 * costReach + costLargest;
-    if (integral) return reach < kMcfExactWhole;
+    if (integral) return reach < kExactWhole;
     return kMcfRounding * reach <= options->optTol / 10.0;
 }
 
