@@ -39,7 +39,7 @@ double nodePart(const MCF *r) {
             if (d < 0 && sub < kMcfInf) D.addProduct(sub, d);
         } else if (d > optTol) {
             D.addProduct(slb, d);
-        } else if (d < -1e-10) {
+        } else if (d < 0) {
             D.addProduct(sub, d);
         }
         if (detailLines)
