@@ -9,6 +9,7 @@
 
 #include "base/exact_sum.h"
 #include "flow/mcf.h"
+#include "flow/mcf_numerics.h"
 
 namespace zt {
 
@@ -257,12 +258,9 @@ McfGap Mcf_DualityGap(const MCF *r) noexcept {
     const double *cost = r->arcs._cost, *pi = r->tree._pi, *flow = r->arcs._flow;
     const double *upper = r->arcs._upper;
     const int32_t *src = r->arcs._source, *tgt = r->arcs._target;
-    // A potential is a sum of costs along a path of the tree, each step
-    // rounded to the running value: off by at most the rounding of the
-    // largest potential once per node.
     double largest = 0.0;
     for (int32_t i = 0; i <= r->nodeNum; ++i) largest = std::fmax(largest, std::fabs(pi[i]));
-    const double potentialRounding = DBL_EPSILON * static_cast<double>(r->nodeNum) * largest;
+    const double potentialRounding = Mcf_PotentialRounding(r->nodeNum, largest);
     ExactSum gap, allowance;
     // One term: a price that pushes a value away from the bound it sits
     // at, times the distance to that bound, both carried exactly from the
