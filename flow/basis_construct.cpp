@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "flow/lp.h"
+#include "flow/mcf_numerics.h"
 #include "graph/graph_mem.h"
 #include "graph/union_find.h"
 
@@ -487,7 +488,7 @@ uint32_t Mcf_ConstructBasis(MCF *r, const McfOptions *o) noexcept {
                    r->nodeNumNoDum,
                    r->arcNum,
                    r->allArcNum,
-                   r->costMax > 1e6 ? 1e-4 : o->optTol,
+                   Mcf_BasisTol(r->costMax, o->optTol),
                    o->feasTol};
     return c.run();
 }

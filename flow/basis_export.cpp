@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "flow/lp.h"
+#include "flow/mcf_numerics.h"
 #include "graph/graph_mem.h"
 
 namespace zt {
@@ -226,7 +227,7 @@ namespace {
 void basisStatusOf(const MCF *whole, const MCF *m, const McfOptions *o, const double *primal,
                    const double *dual, const double *activity, const Rounding *rounding,
                    uint8_t *colStat, uint8_t *rowStat) {
-    const double tol = o != nullptr ? o->feasTol : 1e-6;
+    const double tol = o != nullptr ? o->feasTol : kMcfDefaultTol;
     const bool detailLines = Mcf_Tracing(o, kTraceDetail);
     if (detailLines)
         Mcf_Trace(o, kTraceDetail, u"Get Basis sd= (%g,%g) addedArt=%d nodeNum=%d arcNum=%d",

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "flow/mcf_numerics.h"
 #include "frame/options_object.h"
 
 namespace zt {
@@ -29,8 +30,8 @@ void setDefaults(McfOptions *o) {
     o->timeLimit = DBL_MAX;
     o->objConstant = 0.0;
     o->objMultiplier = 1.0;
-    o->optTol = 1e-6;
-    o->feasTol = 1e-6;
+    o->optTol = kMcfDefaultTol;
+    o->feasTol = kMcfDefaultTol;
 }
 
 int32_t *intField(McfOptions *o, uint32_t id) {

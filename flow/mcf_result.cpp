@@ -9,6 +9,7 @@
 
 #include "flow/lp.h"
 #include "flow/mcf.h"
+#include "flow/mcf_numerics.h"
 #include "frame/kind_table.h"
 #include "graph/graph_mem.h"
 
@@ -83,7 +84,7 @@ double Mcf_LinkReducedCost(const MCF *network, uint64_t link, int32_t shown, boo
     const double rc = network->arcs._cost[a] - ds + dt;
     if (!checks) return rc;
     const McfOptions *o = network->options;
-    const double tol = o != nullptr ? o->optTol : 1e-6;
+    const double tol = o != nullptr ? o->optTol : kMcfDefaultTol;
     const int32_t state = Mcf_HasValues(network) ? network->arcs._state[a] : 0;
     Mcf_Trace(o, kTraceSteps, u"Get RC a:%d i:%d u:%d v:%d", Mcf_I32(link), Mcf_I32(a), s, t);
     if (state == kStateLower && rc < -tol)

@@ -4,7 +4,7 @@
 // or whole), the solve of every network and the closing summary.
 #include <algorithm>
 
-#include "flow/carried_sum.h"
+#include "base/exact_sum.h"
 #include "flow/mcf.h"
 #include "frame/kind_table.h"
 #include "graph/graph.h"
@@ -104,7 +104,7 @@ uint32_t solveBuilt(MCF *r, McfOptions *o) {
         }
         // Each component, until one stops the solve; the objective of the
         // whole is the components' carried sum
-        CarriedSum objective;
+        ExactSum objective;
         const int32_t last = r->numSubMcf - 1;
         for (int32_t p = 0; p <= last; ++p) {
             MCF *sub = r->subMcf[p];

@@ -29,7 +29,7 @@ struct PriceInput {
     const int32_t *source;
     const int32_t *target;
     const double *pi;
-    double tol;     // optTol / 10
+    double tol;     // the pricing tolerance
     int64_t block;  // block length
 };
 // The running search: best value, its threshold, the candidate and the
@@ -72,8 +72,11 @@ struct PivotCore {
     bool pathsKnown = false;
 
     int64_t searchArcs;
-    double priceTol;  // optTol / 10, or the rounding of larger potentials: pricing
-    double flowTol;   // optTol / 10: the leaving arc's state
+    // The tolerances of the pricing and of the leaving arc's state; load()
+    // sets both to the one it is given, a run moves the pricing's with its
+    // potentials (McfNumerics).
+    double priceTol;
+    double flowTol;
     // The largest magnitude the common offset of the potentials may reach
     // before it is added back (settle): stored potentials then stay within
     // that and the potentials' own magnitude, so the offset adds no
@@ -86,7 +89,7 @@ struct PivotCore {
     // decides when the run reads the clock between its regular readings.
     uint64_t walked = 0;
 
-    void load(const MCF &r, double optTol) {
+    void load(const MCF &r, double tol) {
         arcs = r.arcs;
         tree = r.tree;
         pivot = r.pivot;
@@ -95,8 +98,8 @@ struct PivotCore {
         pathTarget = tree.path != nullptr ? tree.path + (r.nodeNum + 1) : nullptr;
         pathsKnown = false;
         searchArcs = static_cast<int64_t>(r.searchArcNum);
-        priceTol = optTol / 10.0;
-        flowTol = priceTol;
+        priceTol = tol;
+        flowTol = tol;
         price = Mcf_PricingKernel(r.nodeNum);
         nodes = tree._root + 1;
         tree.piOffset = 0.0;

@@ -5,7 +5,6 @@
 #include <cfloat>
 #include <cmath>
 
-#include "flow/carried_sum.h"
 #include "flow/lp.h"
 #include "flow/mcf.h"
 #include "flow/simplex_run.h"
@@ -86,74 +85,23 @@ namespace {
 // are not exact: after this many the run stops rather than pivot on
 // rounding for ever.
 constexpr int32_t kMcfRefreshLimit = 64;
-// The rounding a sum of a few doubles carries, relative to its largest
-// term, with room for the pivots' updates between two refreshes (2^-40,
-// some 8000 units of the last place).
-constexpr double kMcfRounding = 0x1p-40;
-
 }  // namespace
 
 void SimplexRunner::measureCosts() {
     const MCF *r = record;
-    const double *cost = r->arcs._cost;
-    double largest = 0.0;
-    bool whole = true;
-    for (uint64_t e = 0; e < r->arcNum; ++e) {
-        const double c = cost[e], a = std::fabs(c);
-        whole &= c == std::trunc(c);
-        largest = a > largest ? a : largest;
-    }
-    integral = whole;
-    costLargest = largest;
-    for (uint64_t e = r->arcNum; e < r->allArcNum; ++e) {
-        const double a = std::fabs(cost[e]);
-        largest = a > largest ? a : largest;
-    }
-    costReach = largest;
+    numerics = McfNumerics_Of(r->arcs._cost, r->arcNum, r->allArcNum, r->nodeNum, options->optTol);
+    core.flowTol = numerics.flowTol();
     scalePotentials(0.0);
-    const double scale = static_cast<double>(r->nodeNum) + static_cast<double>(r->arcNum);
-    pivotLimit = static_cast<int64_t>(std::fmin(1e6 + 50.0 * scale, 4e18));
 }
 
 void SimplexRunner::scalePotentials(double largest) {
-    // The offset may reach the potentials' own bound (a potential is at most
-    // one artificial cost and a path of real costs), or the largest met;
-    // whole numbers may take all the room that keeps stored potentials and
-    // their shifts below 2^53, so that an offset that rounds nothing is
-    // never settled.
-    const double bound = costReach + static_cast<double>(record->nodeNum) * costLargest;
-    double cap = std::fmax(std::fmax(largest, bound), 1.0);
-    if (integral) cap = std::fmax(cap, kMcfExactWhole - 3.0 * bound - costLargest);
-    core.offsetCap = cap;
-    // Whole-number costs price exactly while carried (carriedExactly); a
-    // fractional cost's reduced cost carries the rounding of the potentials
-    // it is taken from, which a pricing tolerance must exceed.
-    const double base = options->optTol / 10.0;
-    core.priceTol = integral ? base : std::fmax(base, kMcfRounding * (largest + costLargest));
-}
-
-bool SimplexRunner::carriedExactly(double largest, bool *exact) const {
-    // A reduced cost is a cost plus one potential less another.
-    const double reach = largest + costLargest;
-    *exact = integral && reach < kMcfExactWhole;
-    return reach < kMcfExactWhole;
-}
-
-bool SimplexRunner::artificialCostCarried() const {
-    // A potential is at most one artificial cost and a path of real costs
-    // (2 costReach, the artificial cost being above any such path); stored
-    // potentials add the offset's cap (as much again), a potential update's
-    // shift twice that.
-    const double reach = 8.0 * costReach + costLargest;
-    if (integral) return reach < kMcfExactWhole;
-    return kMcfRounding * reach <= options->optTol / 10.0;
+    core.offsetCap = numerics.offsetCap(largest);
+    core.priceTol = numerics.priceTol(largest);
 }
 
 void SimplexRunner::priceFeasibility(double *phaseCost) {
     core.arcs._cost = phaseCost;
-    integral = true;
-    costLargest = 1.0;
-    costReach = 1.0;
+    numerics.takeFeasibilityCosts();
     refreshes = 0;
     scalePotentials(core.refreshPotentials());
 }
@@ -177,7 +125,7 @@ bool SimplexRunner::entering() {
     const double largest = core.refreshPotentials();
     scalePotentials(largest);
     bool exact = false;
-    const bool carried = carriedExactly(largest, &exact);
+    const bool carried = numerics.carriedExactly(largest, &exact);
     if (core.findEnteringArc() && (exact || ++refreshes < kMcfRefreshLimit)) return true;
     if (carried) {
         record->solverStatus = ZT_MCF_STATUS_OPTIMAL;
@@ -187,7 +135,7 @@ bool SimplexRunner::entering() {
     Mcf_Trace(options, kTraceSummary,
               u"Optimality not proved: potentials and costs reach %g, beyond the whole "
               u"numbers a double carries",
-              largest + costLargest);
+              largest + numerics.costLargest);
     return false;
 }
 
@@ -297,7 +245,7 @@ uint32_t pivotLoop(SimplexRunner &run, MCF *r, MCF *parent, McfOptions *o) {
             break;
         }
         if (out == SimplexRunner::Outcome::Failed) break;
-        if (r->iterations >= run.pivotLimit) {
+        if (r->iterations >= run.numerics.pivotLimit) {
             r->solverStatus = ZT_MCF_STATUS_VERIFY_FAILED;
             Mcf_Trace(o, kTraceSummary, u"Optimality not proved: %d pivots reached their limit",
                       Mcf_I32(r->iterations));
@@ -359,7 +307,7 @@ uint32_t Mcf_SimplexRun(MCF *r, MCF *parent, McfOptions *o) noexcept {
 
     // Initial pivots, then the main loop; in two phases where the start
     // basis's artificial costs lie beyond what the doubles carry
-    if (!run.artificialCostCarried()) {
+    if (!run.numerics.artificialCostCarried()) {
         local = twoPhaseLoop(run, r, parent, o);
     } else {
         bool goOn = false;

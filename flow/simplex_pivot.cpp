@@ -5,6 +5,7 @@
 // keep one PivotCore for the whole loop (SimplexRunner) and take its steps,
 // the join node and the potential update among them, directly.
 #include "flow/mcf.h"
+#include "flow/mcf_numerics.h"
 #include "flow/simplex_core.h"
 
 namespace zt {
@@ -13,7 +14,8 @@ namespace {
 
 PivotCore coreOf(const MCF *record, const McfOptions *options) {
     PivotCore core;
-    core.load(*record, options != nullptr ? options->optTol : record->options->optTol);
+    const McfOptions *o = options != nullptr ? options : record->options;
+    core.load(*record, Mcf_StepTol(o->optTol));
     return core;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "flow/mcf.h"
+#include "flow/mcf_numerics.h"
 #include "flow/simplex_core.h"
 
 namespace zt {
@@ -23,7 +24,7 @@ struct SimplexRunner {
     int32_t frequency;
 
     SimplexRunner(MCF *r, const McfOptions *o) : record(r), options(o) {
-        core.load(*r, o->optTol);
+        core.load(*r, Mcf_StepTol(o->optTol));
         if (o->env != nullptr) core.env = o->env;
         traced = Mcf_Tracing(o, kTraceSteps);
         checked = Mcf_TreeCheckEnabled();
@@ -56,10 +57,6 @@ struct SimplexRunner {
     // lines.
     Outcome pivot(bool mainLoop, uint32_t *status);
 
-    // Whether the potentials of the start basis, whose artificial arcs cost
-    // more than any path of real arcs, price exactly (whole-number costs) or
-    // within the pricing tolerance (fractional ones) all through the run.
-    bool artificialCostCarried() const;
     // The pricing costs of the search for a feasible flow: 1 on every
     // artificial arc that costs, 0 elsewhere; the potentials follow them.
     void priceFeasibility(double *phaseCost);
@@ -67,25 +64,19 @@ struct SimplexRunner {
     // flow: those arcs are closed (no room, no cost) and the potentials are
     // computed again from the tree.
     void priceCosts();
-    // Pivots after which a run ends unproved: far above what a solve needs,
-    // it bounds a run that degenerate pivots on rounding would not end.
-    int64_t pivotLimit = 0;
+    // How exact the run is on the costs it prices, and the tolerances that
+    // follow.
+    McfNumerics numerics;
 
 private:
     struct RatioTrace;
     // Block searches that found an arc only on refreshed potentials.
     int32_t refreshes = 0;
-    // Whether every real arc's cost is a whole number.
-    bool integral = true;
-    double costLargest = 0.0;  // the largest magnitude of a real arc's cost
-    double costReach = 0.0;    // the same with the artificial arcs
+    // The record measured on the arcs' current costs.
     void measureCosts();
     // The pricing tolerance and the offset's cap for potentials of that
     // largest magnitude.
     void scalePotentials(double largest);
-    // Whether potentials of that largest magnitude and the costs stay below
-    // 2^53; *exact when the costs are whole numbers too.
-    bool carriedExactly(double largest, bool *exact) const;
 };
 
 // The initial pivots on a runner whose core the caller keeps.

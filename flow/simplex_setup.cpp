@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "flow/carried_sum.h"
+#include "base/exact_sum.h"
 #include "flow/mcf.h"
 
 namespace zt {
@@ -229,7 +229,7 @@ bool tightenSupplies(const SetUp &s) {
     Mcf_Trace(o, kTraceSteps, u"extraBound=%g", extraBound);
     for (int32_t i = 0; i < s.n; ++i) {
         const double carried = maxFlow[i];
-        const bool whole = std::fabs(carried) < kMcfExactWhole && carried == std::trunc(carried);
+        const bool whole = std::fabs(carried) < kExactWhole && carried == std::trunc(carried);
         const double b = carried + (whole ? 1.0 : extraBound);
         if (lb[i] < -b) {
             if (s.stepLines) Mcf_Trace(o, kTraceSteps, u"i:%d oldLB:%g newLB:%g", i, lb[i], -b);
@@ -249,32 +249,21 @@ bool tightenSupplies(const SetUp &s) {
 }
 
 // A sum of supplies that feasibility is decided on, so taken exactly where
-// the data allow: whole numbers (a finite supply is at most 1e15) in 128
-// bits, the sum of supplies near 1e15 passing 2^53 without rounding;
-// fractional ones with the compensation of their rounding (Neumaier).  An
-// infinite term makes the sum infinite.
+// the data allow (a finite supply is at most 1e15, whole supplies near it
+// pass 2^53 without rounding).  An infinite term makes the sum infinite.
 class SupplySum {
 public:
     void add(double v) {
-        if (v >= INF || v <= -INF) {
-            infinite = infinite != 0.0 ? infinite : v;
-            return;
-        }
-        if (whole && v == std::trunc(v)) wholeSum += static_cast<__int128>(v);
-        else whole = false;
-        const double t = sum + v;
-        comp += std::fabs(sum) >= std::fabs(v) ? (sum - t) + v : (v - t) + sum;
-        sum = t;
+        if (v >= INF || v <= -INF) infinite = infinite != 0.0 ? infinite : v;
+        else finite.add(v);
     }
     double value() const {
         if (infinite != 0.0) return infinite > 0 ? INF : -INF;
-        return whole ? static_cast<double>(wholeSum) : sum + comp;
+        return finite.value();
     }
 
 private:
-    __int128 wholeSum = 0;
-    bool whole = true;
-    double sum = 0.0, comp = 0.0;
+    ExactSum finite;
     double infinite = 0.0;
 };
 

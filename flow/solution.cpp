@@ -7,8 +7,9 @@
 #include <cfloat>
 #include <cmath>
 
-#include "flow/carried_sum.h"
+#include "base/exact_sum.h"
 #include "flow/mcf.h"
+#include "flow/mcf_numerics.h"
 
 namespace zt {
 
@@ -30,7 +31,7 @@ double nodePart(const MCF *r) {
         Mcf_Trace(o, kTraceSummary, u"dummy=%d pi=%g supply_lb:%g supply_ub:%g", d, r->tree._pi[d],
                   r->supply.lb[d], r->supply.ub[d]);
     }
-    CarriedSum D;
+    ExactSum D;
     for (int32_t i = 0; i < r->nodeNumNoDum; ++i) {
         const double d = -r->tree._pi[i];
         const double slb = r->supply.lb[i], sub = r->supply.ub[i];
@@ -39,7 +40,7 @@ double nodePart(const MCF *r) {
             if (d < 0 && sub < kMcfInf) D.addProduct(sub, d);
         } else if (d > optTol) {
             D.addProduct(slb, d);
-        } else if (d < -1e-10) {
+        } else if (d < 0) {
             D.addProduct(sub, d);
         }
         if (detailLines)
@@ -61,13 +62,13 @@ double arcPart(const MCF *r, double nodeSum, bool capacityForm) {
         const double *cost = r->arcs._cost, *pi = r->tree._pi, *flow = r->arcs._flow;
         const int32_t *src = r->arcs._source, *tgt = r->arcs._target;
         const uint64_t m = r->arcNum;
-        CarriedSum F;
+        ExactSum F;
         F.add(nodeSum);
         for (uint64_t e = 0; e < m; ++e) F.addProduct(flow[e], cost[e] + pi[src[e]] - pi[tgt[e]]);
         return F.value();
     }
     double B = nodeSum;
-    CarriedSum F;
+    ExactSum F;
     F.add(nodeSum);
     for (uint64_t e = 0; e < r->arcNum; ++e) {
         const double c = rc(r, static_cast<int64_t>(e));
@@ -127,7 +128,7 @@ void Mcf_RowActivities(MCF *r) noexcept {
 }
 
 double Mcf_PrimalObjective(const MCF *r) noexcept {
-    CarriedSum sum;
+    ExactSum sum;
     const double *flow = r->arcs._flow, *cost = r->arcs._cost;
     for (uint64_t e = 0; e < r->arcNum; ++e) sum.addProduct(flow[e], cost[e]);
     return sum.value();
@@ -225,7 +226,7 @@ double Mcf_DualInf(const MCF *r) noexcept {
 
 McfArcMeasures Mcf_ArcMeasures(const MCF *r) noexcept {
     double bound = 0.0, dual = 0.0;
-    CarriedSum F, primal;
+    ExactSum F, primal;
     F.add(nodePart(r));
     const double *cost = r->arcs._cost, *pi = r->tree._pi, *flow = r->arcs._flow;
     const double *lower = r->arcs._lower, *upper = r->arcs._upper;
@@ -257,13 +258,10 @@ McfGap Mcf_DualityGap(const MCF *r) noexcept {
     const double *cost = r->arcs._cost, *pi = r->tree._pi, *flow = r->arcs._flow;
     const double *upper = r->arcs._upper;
     const int32_t *src = r->arcs._source, *tgt = r->arcs._target;
-    // A potential is a sum of costs along a path of the tree, each step
-    // rounded to the running value: off by at most the rounding of the
-    // largest potential once per node.
     double largest = 0.0;
     for (int32_t i = 0; i <= r->nodeNum; ++i) largest = std::fmax(largest, std::fabs(pi[i]));
-    const double potentialRounding = DBL_EPSILON * static_cast<double>(r->nodeNum) * largest;
-    CarriedSum gap, allowance;
+    const double potentialRounding = Mcf_PotentialRounding(r->nodeNum, largest);
+    ExactSum gap, allowance;
     // One term: a price that pushes a value away from the bound it sits
     // at, times the distance to that bound, both carried exactly from the
     // doubles that hold them.  Where those are whole numbers below 2^53 the
@@ -276,15 +274,12 @@ McfGap Mcf_DualityGap(const MCF *r) noexcept {
         // the bound and balance checks judge infeasibility, not the gap.
         const double at = price > 0 ? lo : up;
         const double inside = std::fmin(std::fmax(value, lo), up);
-        CarriedSum d;
-        d.add(price > 0 ? inside : at);
-        d.add(price > 0 ? 0.0 - at : 0.0 - inside);
-        const double distance = d.value();
+        const double distance = price > 0 ? inside - at : at - inside;
         if (distance <= feasTol) return;
         gap.addProduct(distance, std::fabs(price));
         const double distanceParts = std::fabs(value) + std::fabs(at);
         if (!priceExact) allowance.addProduct(distance, priceRounding);
-        if (!whole(value) || !whole(at) || distanceParts >= kMcfExactWhole)
+        if (!whole(value) || !whole(at) || distanceParts >= kExactWhole)
             allowance.addProduct(std::fabs(price), DBL_EPSILON * distanceParts);
     };
     const double *lower = r->arcs._lower;
@@ -304,12 +299,12 @@ McfGap Mcf_DualityGap(const MCF *r) noexcept {
                 (atUpper && plain + margin <= optTol))
                 continue;
         }
-        CarriedSum rc;
+        ExactSum rc;
         rc.add(c);
         rc.add(ps);
         rc.add(0.0 - pt);
         const double parts = std::fabs(c) + std::fabs(ps) + std::fabs(pt);
-        const bool exact = whole(c) && whole(ps) && whole(pt) && parts < kMcfExactWhole;
+        const bool exact = whole(c) && whole(ps) && whole(pt) && parts < kExactWhole;
         term(rc.value(), DBL_EPSILON * std::fabs(c) + 2.0 * potentialRounding, exact, flow[e],
              Mcf_LowerOf(r, e), upper[e]);
     }
@@ -317,7 +312,7 @@ McfGap Mcf_DualityGap(const MCF *r) noexcept {
     // in the supply range; the dummy node is a row of the network too.
     for (int32_t i = 0; i < r->nodeNum; ++i) {
         const double d = 0.0 - pi[i];
-        term(d, potentialRounding, whole(d) && std::fabs(d) < kMcfExactWhole, r->rowAct[i],
+        term(d, potentialRounding, whole(d) && std::fabs(d) < kExactWhole, r->rowAct[i],
              r->supply.lb[i], r->supply.ub[i]);
     }
     return McfGap{gap.value(), allowance.value()};

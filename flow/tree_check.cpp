@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "flow/mcf.h"
+#include "flow/mcf_numerics.h"
 #include "graph/graph_mem.h"
 
 namespace zt {
@@ -63,7 +64,7 @@ int64_t Mcf_CheckTree(const MCF *r, double optTol) noexcept {
     if (u != root) ++bad;
     const bool threadSound = bad == 0;
 
-    const double tol = optTol > 0 ? optTol : 1e-6;
+    const double tol = optTol > 0 ? optTol : kMcfDefaultTol;
     int64_t treeArcs = 0;
     for (uint64_t e = 0; e < r->allArcNum; ++e) {
         if (r->arcs._state[e] == kStateTree) ++treeArcs;

@@ -81,6 +81,30 @@ TEST_F(McfMeasuresTest, PlainAndTracedMeasuresAgreeWithTheViolationsCounted) {
 // a flow or potentials that leave a gap beyond their rounding are not
 // called optimal, whatever the reduced-cost check alone says; a reduced
 // cost within the optimality tolerance is no gap.
+// On balanced flows the dual objective does not move with one node's
+// potential: its arcs' reduced costs take from the flow part what the
+// node's dual adds to the node part.  So every dual at or beyond the
+// tolerance must count, the smallest too.
+TEST_F(McfMeasuresTest, EveryNodeDualBeyondTheToleranceEntersTheDualObjective) {
+    Net net;
+    net.n = 3;
+    net.add(0, 1, 1.0, 0.0, 10.0);
+    net.add(0, 2, 2.0, 0.0, 10.0);
+    net.supply(0, 2.0);
+    net.supply(1, -1.0);
+    net.supply(2, -1.0);
+    zt::MCF *r = build(net);
+    ASSERT_EQ(zt::Mcf_SolveOne(r, r, options()), 0u);
+    ASSERT_EQ(r->solverStatus, ZT_MCF_STATUS_OPTIMAL);
+    setDouble(ZT_MCF_OPT_OPT_TOL, 0.0);
+    const double settled = zt::Mcf_DualObjective(r);
+    for (const double potential : {5e-9, -5e-11, 5e-11}) {
+        SCOPED_TRACE(potential);
+        r->tree._pi[1] = potential;
+        EXPECT_NEAR(zt::Mcf_DualObjective(r), settled, 1e-14);
+    }
+}
+
 TEST_F(McfMeasuresTest, TheVerificationChecksTheDualityGap) {
     Net net;
     net.n = 2;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <random>
 
+#include "flow/mcf_numerics.h"
 #include "flow/simplex_core.h"
 #include "tests/support/mcf_fixture.h"
 #include "tests/support/mcf_networks.h"
@@ -160,7 +161,7 @@ protected:
     // The pivot core on the record, as the simplex run loads it.
     zt::PivotCore coreOf(const zt::MCF *r) {
         zt::PivotCore core;
-        core.load(*r, options()->optTol);
+        core.load(*r, zt::Mcf_StepTol(options()->optTol));
         return core;
     }
 };
@@ -285,7 +286,7 @@ TEST_F(McfPivotTest, FusedWalkAnswersAsTheTwoWalks) {
         zt::MCF *r = buildRecord(net);
         if (!zt::Mcf_Init(r, options())) continue;  // supplies that cannot balance
         zt::PivotCore core;
-        core.load(*r, options()->optTol);
+        core.load(*r, zt::Mcf_StepTol(options()->optTol));
         ASSERT_NE(core.pathSource, nullptr);
         for (int32_t k = 0; k < 5000 && core.findEnteringArc(); ++k) {
             zt::PivotCore two = core;

@@ -1,0 +1,85 @@
+// A sum of doubles kept exact where the data allow and otherwise carried
+// with its rounding error.  Whole numbers (terms and products of whole
+// numbers below 2^62) add in 128 bits, so that a sum of them is exact
+// however far its partial sums pass 2^53, and value() is that sum rounded
+// once.  Any other term turns the sum to the double it carries beside: each
+// addition's error is exact by the two-sum, and a product enters with its
+// own rounding error (by a fused multiply-add), so that value() is off by
+// no more than the rounding of the errors' own sum (errorBound).  An
+// infinite or NaN term makes the value NaN.
+#pragma once
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+
+namespace zt {
+
+// Whole numbers below this magnitude, and their sums within it, are exact
+// in a double.
+inline constexpr double kExactWhole = 9007199254740992.0;  // 2^53
+
+class ExactSum {
+public:
+    void add(double x) {
+        addWhole(x);
+        addDouble(x);
+    }
+    void addProduct(double a, double b) {
+        const double p = a * b;
+        if (whole_) {
+            if (isWholeTerm(a) && isWholeTerm(b))
+                keepWhole(static_cast<__int128>(static_cast<int64_t>(a)) * static_cast<int64_t>(b));
+            else whole_ = false;
+        }
+        addDouble(p);
+        const double e = std::fma(a, b, -p);
+        error_ += e;
+        errorAbs_ += std::fabs(e);
+        ++terms_;
+    }
+    double value() const { return whole_ ? static_cast<double>(wholeSum_) : sum_ + error_; }
+    // Whether value() is the exact sum rounded once.
+    bool exact() const { return whole_; }
+    // A bound on the distance of value() from the exact sum: the rounding
+    // of the final addition, and that of summing the additions' exact errors
+    // in a double.
+    double errorBound() const {
+        if (whole_) return 0.5 * DBL_EPSILON * std::fabs(value());
+        return DBL_EPSILON * std::fabs(value()) +
+               static_cast<double>(terms_) * DBL_EPSILON * errorAbs_;
+    }
+
+private:
+    // Terms below 2^62 and products of two of them (below 2^124) added to a
+    // partial sum below 2^124 stay within 128 bits.
+    static constexpr double kWholeTerm = 4611686018427387904.0;  // 2^62
+    static constexpr __int128 kWholeSumCap = static_cast<__int128>(1) << 124;
+
+    static bool isWholeTerm(double x) { return std::fabs(x) < kWholeTerm && x == std::trunc(x); }
+    void addWhole(double x) {
+        if (!whole_) return;
+        if (isWholeTerm(x)) keepWhole(static_cast<int64_t>(x));
+        else whole_ = false;
+    }
+    void keepWhole(__int128 v) {
+        wholeSum_ += v;
+        if (wholeSum_ >= kWholeSumCap || wholeSum_ <= -kWholeSumCap) whole_ = false;
+    }
+    void addDouble(double x) {
+        const double s = sum_ + x;
+        const double back = s - sum_;
+        const double e = (sum_ - (s - back)) + (x - back);
+        error_ += e;
+        errorAbs_ += std::fabs(e);
+        ++terms_;
+        sum_ = s;
+    }
+
+    __int128 wholeSum_ = 0;
+    bool whole_ = true;
+    double sum_ = 0.0, error_ = 0.0, errorAbs_ = 0.0;
+    int64_t terms_ = 0;
+};
+
+}  // namespace zt
