@@ -507,38 +507,37 @@ void pricesToColumns(AssignResult *r) {
                 static_cast<size_t>(r->coreColumns) * sizeof(double));
 }
 
+// Steps 6 to 8 from scratch: every core row free, the two reduction passes,
+// then the start of the augmentation of the rows left free.  Answers
+// whether the augmentation runs (status 7 from the monitor ends it all).
+template <typename Rows>
+bool reduceFromScratch(AssignResult *r, const Rows &rows, const Tolerances &amounts,
+                       const Environment *env, int32_t logLevel, PassMonitor &monitor) {
+    for (int32_t i = 1; i <= r->coreRows; ++i) {
+        r->rowAssign[i] = 0;
+        r->freeRows[i] = i;
+    }
+    r->freeCount = r->coreRows;
+    reduceRows(r, rows, amounts.tolerance, env, logLevel, monitor);
+    if (r->status == ZT_ASSIGNMENT_STATUS_INTERRUPTED) return false;
+    const int32_t length = r->freeCount;
+    if (logWrites(logLevel, kLogDetail) && length > 0)
+        report<0x82fff2f1u>(env, ZT_SEV_NOTE, length);
+    return monitor.begin(length);
+}
+
 // Steps 6 to 9 of the method on a dense matrix: the two reduction passes and
 // the augmentation.  Status 7 from the monitor ends the current pass.
 template <typename Rows>
 void solveDense(AssignResult *r, const Rows &rows, const Tolerances &amounts,
                 const Environment *env, int32_t logLevel) {
-    const int32_t nr = r->coreRows;
-    const int32_t nc = r->coreColumns;
-    int32_t *rowAssign = r->rowAssign;
-    int32_t *colAssign = r->columnAssign;
-    int32_t *freeRows = r->freeRows;
-    int32_t *colList = r->columnList;
-    double *v = r->prices;
-
-    for (int32_t i = 1; i <= nr; ++i) {
-        rowAssign[i] = 0;
-        freeRows[i] = i;
+    for (int32_t j = 1; j <= r->coreColumns; ++j) {
+        r->columnAssign[j] = 0;
+        r->prices[j] = 0.0;
+        r->columnList[j] = j;
     }
-    for (int32_t j = 1; j <= nc; ++j) {
-        colAssign[j] = 0;
-        v[j] = 0.0;
-        colList[j] = j;
-    }
-    r->freeCount = nr;
-
     PassMonitor monitor(r, env, logLevel);
-    reduceRows(r, rows, amounts.tolerance, env, logLevel, monitor);
-    if (r->status == ZT_ASSIGNMENT_STATUS_INTERRUPTED) return;
-
-    const int32_t length = r->freeCount;
-    if (logWrites(logLevel, kLogDetail) && length > 0)
-        report<0x82fff2f1u>(env, ZT_SEV_NOTE, length);
-    if (!monitor.begin(length)) return;
+    if (!reduceFromScratch(r, rows, amounts, env, logLevel, monitor)) return;
     // The column list is still the identity: prices by place and by column agree.
     augmentDense(r, rows, amounts, monitor);
     pricesToColumns(r);
@@ -732,24 +731,13 @@ private:
 // passes, then one search per free row.
 void solveSparse(AssignResult *r, const SparseRows &rows, const Tolerances &amounts,
                  const Environment *env, int32_t logLevel) {
-    for (int32_t i = 1; i <= r->coreRows; ++i) {
-        r->rowAssign[i] = 0;
-        r->freeRows[i] = i;
-    }
     for (int32_t j = 1; j <= r->workColumns; ++j) {
         r->columnAssign[j] = 0;
         r->pairColumns[j] = {0.0, HUGE_VAL, 0, 0, 0, 0};
     }
-    r->freeCount = r->coreRows;
-
     PassMonitor monitor(r, env, logLevel);
-    reduceRows(r, rows, amounts.tolerance, env, logLevel, monitor);
-    if (r->status == ZT_ASSIGNMENT_STATUS_INTERRUPTED) return;
-
+    if (!reduceFromScratch(r, rows, amounts, env, logLevel, monitor)) return;
     const int32_t length = r->freeCount;
-    if (logWrites(logLevel, kLogDetail) && length > 0)
-        report<0x82fff2f1u>(env, ZT_SEV_NOTE, length);
-    if (!monitor.begin(length)) return;
     SparseSearch search(r, rows, amounts);
     for (int32_t position = 1; position <= length; ++position) {
         monitor.beforeRow();
