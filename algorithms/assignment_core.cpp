@@ -235,12 +235,10 @@ bool isInfiniteMark(double value) {
 // matrix gathered into the row buffer.
 struct DenseRows {
     using Value = double;
-    static constexpr bool kMissingEntries = false;
     const double *const *matrix;
     double *buffer;
     int32_t columns;
     bool transposed;
-    double bigM;  // not read: a full matrix has no absent pair
     double *prices;
 
     const double *row(int32_t i) const {
@@ -453,9 +451,9 @@ void augmentDense(AssignResult *r, const Rows &rows, const Tolerances &amounts,
         monitor.beforeRow();
         const int32_t f = r->freeRows[position];
         const double *row = rows.row(f);
-        scans.reach({row, s.columns, s.price, s.distance, s.from, 0.0, tolerance, 0.0, amounts.near,
-                     rows.bigM, 0, Rows::kMissingEntries},
-                    1, nc + 1);
+        scans.reach(
+            {row, s.columns, s.price, s.distance, s.from, 0.0, tolerance, 0.0, amounts.near, 0}, 1,
+            nc + 1);
         std::memset(s.from + 1, 0, static_cast<size_t>(nc) * sizeof(int32_t));
         int32_t low = 1, up = 1, last = 0, end = 0;
         double min = 0.0;
@@ -474,11 +472,11 @@ void augmentDense(AssignResult *r, const Rows &rows, const Tolerances &amounts,
                 const int32_t p = low++;
                 const int32_t j1 = s.columns[p];
                 const double *scan = rows.row(colAssign[j1]);
-                const AssignLowering lowering{
-                    scan,       s.columns, s.price,
-                    s.distance, s.from,    rows.cost(scan, j1) - s.price[p] - min,
-                    tolerance,  min,       amounts.near,
-                    rows.bigM,  p,         Rows::kMissingEntries};
+                const AssignLowering lowering{scan,         s.columns,
+                                              s.price,      s.distance,
+                                              s.from,       rows.cost(scan, j1) - s.price[p] - min,
+                                              tolerance,    min,
+                                              amounts.near, p};
                 end = scanRow(s, scans, lowering, &up, nc, colAssign);
                 // A stop leaves the path unfinished: nothing of it is kept.
                 if (end == 0 && !monitor.work(static_cast<uint64_t>(nc - up + 1))) return;
@@ -509,38 +507,37 @@ void pricesToColumns(AssignResult *r) {
                 static_cast<size_t>(r->coreColumns) * sizeof(double));
 }
 
+// Steps 6 to 8 from scratch: every core row free, the two reduction passes,
+// then the start of the augmentation of the rows left free.  Answers
+// whether the augmentation runs (status 7 from the monitor ends it all).
+template <typename Rows>
+bool reduceFromScratch(AssignResult *r, const Rows &rows, const Tolerances &amounts,
+                       const Environment *env, int32_t logLevel, PassMonitor &monitor) {
+    for (int32_t i = 1; i <= r->coreRows; ++i) {
+        r->rowAssign[i] = 0;
+        r->freeRows[i] = i;
+    }
+    r->freeCount = r->coreRows;
+    reduceRows(r, rows, amounts.tolerance, env, logLevel, monitor);
+    if (r->status == ZT_ASSIGNMENT_STATUS_INTERRUPTED) return false;
+    const int32_t length = r->freeCount;
+    if (logWrites(logLevel, kLogDetail) && length > 0)
+        report<0x82fff2f1u>(env, ZT_SEV_NOTE, length);
+    return monitor.begin(length);
+}
+
 // Steps 6 to 9 of the method on a dense matrix: the two reduction passes and
 // the augmentation.  Status 7 from the monitor ends the current pass.
 template <typename Rows>
 void solveDense(AssignResult *r, const Rows &rows, const Tolerances &amounts,
                 const Environment *env, int32_t logLevel) {
-    const int32_t nr = r->coreRows;
-    const int32_t nc = r->coreColumns;
-    int32_t *rowAssign = r->rowAssign;
-    int32_t *colAssign = r->columnAssign;
-    int32_t *freeRows = r->freeRows;
-    int32_t *colList = r->columnList;
-    double *v = r->prices;
-
-    for (int32_t i = 1; i <= nr; ++i) {
-        rowAssign[i] = 0;
-        freeRows[i] = i;
+    for (int32_t j = 1; j <= r->coreColumns; ++j) {
+        r->columnAssign[j] = 0;
+        r->prices[j] = 0.0;
+        r->columnList[j] = j;
     }
-    for (int32_t j = 1; j <= nc; ++j) {
-        colAssign[j] = 0;
-        v[j] = 0.0;
-        colList[j] = j;
-    }
-    r->freeCount = nr;
-
     PassMonitor monitor(r, env, logLevel);
-    reduceRows(r, rows, amounts.tolerance, env, logLevel, monitor);
-    if (r->status == ZT_ASSIGNMENT_STATUS_INTERRUPTED) return;
-
-    const int32_t length = r->freeCount;
-    if (logWrites(logLevel, kLogDetail) && length > 0)
-        report<0x82fff2f1u>(env, ZT_SEV_NOTE, length);
-    if (!monitor.begin(length)) return;
+    if (!reduceFromScratch(r, rows, amounts, env, logLevel, monitor)) return;
     // The column list is still the identity: prices by place and by column agree.
     augmentDense(r, rows, amounts, monitor);
     pricesToColumns(r);
@@ -610,129 +607,146 @@ struct SparseRows {
     void keepRowCost(AssignResult *r, int32_t i, double c) const { r->rowCost[i] = c; }
 };
 
-// The shortest augmenting path method over the real pairs of each row and
-// its private big-M column.  rowCost[i] is the real cost of row i's column.
-void solveSparse(AssignResult *r, const SparseRows &rows, const Tolerances &amounts,
-                 const Environment *env, int32_t logLevel) {
-    const int32_t nr = r->coreRows;
-    const int32_t nc = r->coreColumns;
-    const int32_t nw = r->workColumns;
-    const double tolerance = amounts.tolerance;
-    const double near = amounts.near;
-    int32_t *rowAssign = r->rowAssign;
-    int32_t *colAssign = r->columnAssign;
-    int32_t *freeRows = r->freeRows;
-    PairColumn *state = r->pairColumns;
-    int32_t *touched = r->touched;
-    double *rowCost = r->rowCost;
-    double *predCost = r->predCost;
+// Step 9 on a graph's pairs: the shortest-path search from one free row
+// over the real pairs and the private big-M columns, with a lazy heap.
+// Columns the search reached are listed in touched; rowCost[i] is the real
+// cost of row i's column, predCost[j] that of the pair that reached j.
+class SparseSearch {
+public:
+    SparseSearch(AssignResult *r, const SparseRows &rows, const Tolerances &amounts)
+        : r_(r), rows_(rows), tolerance_(amounts.tolerance), near_(amounts.near), heap_{r->heap} {}
 
-    for (int32_t i = 1; i <= nr; ++i) {
-        rowAssign[i] = 0;
-        freeRows[i] = i;
-    }
-    for (int32_t j = 1; j <= nw; ++j) {
-        colAssign[j] = 0;
-        state[j] = {0.0, HUGE_VAL, 0, 0, 0, 0};
-    }
-    r->freeCount = nr;
-
-    PassMonitor monitor(r, env, logLevel);
-    reduceRows(r, rows, tolerance, env, logLevel, monitor);
-    if (r->status == ZT_ASSIGNMENT_STATUS_INTERRUPTED) return;
-
-    const int32_t length = r->freeCount;
-    if (logWrites(logLevel, kLogDetail) && length > 0)
-        report<0x82fff2f1u>(env, ZT_SEV_NOTE, length);
-    if (!monitor.begin(length)) return;
-    ColumnHeap heap{r->heap};
-    // Whether a lowered distance reaches the minimum.
-    auto atMin = [&](Lex dn, Lex min) {
-        return dn.level == min.level && std::fabs(dn.real - min.real) <= near;
-    };
-    // The cost of row i's column; a column past the real ones is big-M.
-    auto costOfColumn = [&](int32_t j, double real) { return Lex{j > nc ? 1 : 0, real}; };
-    for (int32_t position = 1; position <= length; ++position) {
-        monitor.beforeRow();
-        const int32_t f = freeRows[position];
-        int32_t touchedCount = 0;
-        heap.size = 0;
-        auto relax = [&](int32_t j, Lex dn, double c, int32_t i) {
-            PairColumn &at = state[j];
-            if (at.distance == HUGE_VAL) {
-                touched[touchedCount++] = j;
-            } else if (at.scanned != 0 || !(dn < lessBy(distance(at), tolerance))) {
-                return false;
-            }
-            at.distance = dn.real;
-            at.distanceLevel = dn.level;
-            at.predecessor = i;
-            predCost[j] = c;
-            heap.push(dn, j);
-            return true;
-        };
-        const int32_t own = rows.ownColumn(f);
-        relax(own, Lex{1, 0.0} - rows.price(own), 0.0, f);
-        for (int64_t e = rows.start[f - 1], stop = rows.start[f]; e < stop; ++e) {
-            const int32_t j = rows.column[e];
-            relax(j, Lex{0, rows.cost[e]} - rows.price(j), rows.cost[e], f);
+    // The search from free row f: answers the free column that ends the
+    // path, or 0 when the heap ran dry; *stopped when the monitor stopped it.
+    int32_t run(int32_t f, PassMonitor &monitor, bool *stopped) {
+        touchedCount_ = 0;
+        heap_.size = 0;
+        const int32_t own = rows_.ownColumn(f);
+        relax(own, Lex{1, 0.0} - rows_.price(own), 0.0, f);
+        for (int64_t e = rows_.start[f - 1], stop = rows_.start[f]; e < stop; ++e) {
+            const int32_t j = rows_.column[e];
+            relax(j, Lex{0, rows_.cost[e]} - rows_.price(j), rows_.cost[e], f);
         }
+        PairColumn *state = r_->pairColumns;
         int32_t end = 0;
-        Lex min{0, 0.0};
-        while (end == 0 && heap.size > 0) {
-            const HeapEntry top = heap.pop();
+        min_ = Lex{0, 0.0};
+        while (end == 0 && heap_.size > 0) {
+            const HeapEntry top = heap_.pop();
             const int32_t j1 = top.column;
             const Lex key = keyOf(top);
             if (state[j1].scanned != 0 || !(key == distance(state[j1]))) continue;
-            min = key;
-            if (colAssign[j1] == 0) {
-                end = j1;
-                break;
-            }
+            min_ = key;
+            if (r_->columnAssign[j1] == 0) return j1;
             state[j1].scanned = 1;
-            const int32_t i = colAssign[j1];
-            const Lex h = costOfColumn(j1, rowCost[i]) - rows.price(j1) - min;
-            const int32_t ownI = rows.ownColumn(i);
-            const Lex toOwn = Lex{1, 0.0} - rows.price(ownI) - h;
-            if (relax(ownI, toOwn, 0.0, i) && colAssign[ownI] == 0 && atMin(toOwn, min)) {
-                end = ownI;
-                break;
-            }
-            for (int64_t e = rows.start[i - 1], stop = rows.start[i]; e < stop; ++e) {
-                const int32_t j = rows.column[e];
-                const Lex dn = Lex{0, rows.cost[e]} - rows.price(j) - h;
-                if (relax(j, dn, rows.cost[e], i) && colAssign[j] == 0 && atMin(dn, min)) {
-                    end = j;
-                    break;
-                }
-            }
+            const int32_t i = r_->columnAssign[j1];
+            end = scanRow(i, j1);
             // A stop leaves the path unfinished: nothing of it is kept.
             if (end == 0 &&
-                !monitor.work(static_cast<uint64_t>(rows.start[i] - rows.start[i - 1]) + 1))
-                return;
+                !monitor.work(static_cast<uint64_t>(rows_.start[i] - rows_.start[i - 1]) + 1)) {
+                *stopped = true;
+                return 0;
+            }
         }
-        for (int32_t q = 0; q < touchedCount; ++q) {
-            const int32_t j = touched[q];
-            PairColumn &at = state[j];
+        return end;
+    }
+
+    // The prices of the scanned columns move by their distance less the
+    // last minimum; every reached column is cleared for the next search.
+    void settle() {
+        for (int32_t q = 0; q < touchedCount_; ++q) {
+            PairColumn &at = r_->pairColumns[r_->touched[q]];
             if (at.scanned != 0) {
-                at.price += at.distance - min.real;
-                at.priceLevel += at.distanceLevel - min.level;
+                at.price += at.distance - min_.real;
+                at.priceLevel += at.distanceLevel - min_.level;
             }
             at.scanned = 0;
             at.distance = HUGE_VAL;
         }
-        if (end != 0) {
-            int32_t j = end;
-            int32_t i = 0;
-            do {
-                i = state[j].predecessor;
-                colAssign[j] = i;
-                rowCost[i] = predCost[j];
-                const int32_t previous = rowAssign[i];
-                rowAssign[i] = j;
-                j = previous;
-            } while (i != f);
+    }
+
+    // Assigns along the path from free row f to free column end.
+    void augment(int32_t f, int32_t end) const {
+        int32_t j = end;
+        int32_t i = 0;
+        do {
+            i = r_->pairColumns[j].predecessor;
+            r_->columnAssign[j] = i;
+            r_->rowCost[i] = r_->predCost[j];
+            const int32_t previous = r_->rowAssign[i];
+            r_->rowAssign[i] = j;
+            j = previous;
+        } while (i != f);
+    }
+
+private:
+    // Lowers column j to dn through row i (real cost c) unless it is
+    // scanned or dn is not below its distance by more than the tolerance.
+    bool relax(int32_t j, Lex dn, double c, int32_t i) {
+        PairColumn &at = r_->pairColumns[j];
+        if (at.distance == HUGE_VAL) {
+            r_->touched[touchedCount_++] = j;
+        } else if (at.scanned != 0 || !(dn < lessBy(distance(at), tolerance_))) {
+            return false;
         }
+        at.distance = dn.real;
+        at.distanceLevel = dn.level;
+        at.predecessor = i;
+        r_->predCost[j] = c;
+        heap_.push(dn, j);
+        return true;
+    }
+    // Whether a lowered distance reaches the minimum.
+    bool atMin(Lex dn) const {
+        return dn.level == min_.level && std::fabs(dn.real - min_.real) <= near_;
+    }
+    // Row i, assigned to column j1 at the minimum, lowers its own column and
+    // its pairs' columns: answers a free column it brought to the minimum,
+    // or 0.
+    int32_t scanRow(int32_t i, int32_t j1) {
+        // The cost of row i's column; a column past the real ones is big-M.
+        const Lex own = Lex{j1 > r_->coreColumns ? 1 : 0, r_->rowCost[i]};
+        const Lex h = own - rows_.price(j1) - min_;
+        const int32_t ownI = rows_.ownColumn(i);
+        const Lex toOwn = Lex{1, 0.0} - rows_.price(ownI) - h;
+        if (relax(ownI, toOwn, 0.0, i) && r_->columnAssign[ownI] == 0 && atMin(toOwn)) return ownI;
+        for (int64_t e = rows_.start[i - 1], stop = rows_.start[i]; e < stop; ++e) {
+            const int32_t j = rows_.column[e];
+            const Lex dn = Lex{0, rows_.cost[e]} - rows_.price(j) - h;
+            if (relax(j, dn, rows_.cost[e], i) && r_->columnAssign[j] == 0 && atMin(dn)) return j;
+        }
+        return 0;
+    }
+
+    AssignResult *r_;
+    const SparseRows &rows_;
+    double tolerance_;
+    double near_;
+    ColumnHeap heap_;
+    int32_t touchedCount_ = 0;
+    Lex min_{0, 0.0};
+};
+
+// The shortest augmenting path method over the real pairs of each row and
+// its private big-M column: every row and column free, the two reduction
+// passes, then one search per free row.
+void solveSparse(AssignResult *r, const SparseRows &rows, const Tolerances &amounts,
+                 const Environment *env, int32_t logLevel) {
+    for (int32_t j = 1; j <= r->workColumns; ++j) {
+        r->columnAssign[j] = 0;
+        r->pairColumns[j] = {0.0, HUGE_VAL, 0, 0, 0, 0};
+    }
+    PassMonitor monitor(r, env, logLevel);
+    if (!reduceFromScratch(r, rows, amounts, env, logLevel, monitor)) return;
+    const int32_t length = r->freeCount;
+    SparseSearch search(r, rows, amounts);
+    for (int32_t position = 1; position <= length; ++position) {
+        monitor.beforeRow();
+        const int32_t f = r->freeRows[position];
+        bool stopped = false;
+        const int32_t end = search.run(f, monitor, &stopped);
+        if (stopped) return;
+        search.settle();
+        if (end != 0) search.augment(f, end);
         if (position < length && !monitor.afterRow(position + 1)) return;
     }
     monitor.end();
@@ -991,81 +1005,59 @@ void solvePairs(AssignResult *r, const Tolerances &amounts, const Environment *e
     pairOutputs(r, pairOf);
 }
 
-}  // namespace
+// Steps 6 to 11 on a full matrix: the dense method, every core row on a
+// real pair once it ends.
+void solveFullMatrix(AssignResult *r, const Tolerances &amounts, const Environment *env,
+                     int32_t logLevel) {
+    r->status = ZT_ASSIGNMENT_STATUS_OPTIMAL;
+    const DenseRows rows{r->matrix, r->rowBuffer, r->coreColumns, r->transposed != 0, r->prices};
+    solveDense(r, rows, amounts, env, logLevel);
+    // The input cell of core row i and core column j.
+    auto cell = [r](int32_t i, int32_t j) {
+        return r->transposed ? r->matrix[j - 1][i - 1] : r->matrix[i - 1][j - 1];
+    };
+    evaluate(
+        r, env, logLevel, [&](int32_t i) { return r->rowAssign[i] != 0; },
+        [&](int32_t i) { return cell(i, r->rowAssign[i]); });
+    if (r->status != ZT_ASSIGNMENT_STATUS_BIG_M && r->status != ZT_ASSIGNMENT_STATUS_OPTIMAL)
+        return;
+    for (int32_t row = 0; row < r->inputRows; ++row) {
+        const int32_t column =
+            r->transposed ? r->columnAssign[row + 1] - 1 : r->rowAssign[row + 1] - 1;
+        r->columnPerRow[row] = column;
+        if (column >= 0) ++r->assignedPairs;
+    }
+}
 
-uint32_t GraphAssign_Core(AssignResult *r, const AssignOptions *options) noexcept {
-    if (r == nullptr || options == nullptr) return ZT_E_INVALID;
+// A matrix solve on the set-up's reading of the entries: a refused matrix
+// is answered at once, one with missing entries takes the pair method.
+void solveMatrix(AssignResult *r, const AssignOptions *options) {
     const Environment *env = options->env;
     const int32_t logLevel = options->logLevel;
-    const double tolerance = options->tolerance;
-    if (logWrites(logLevel, kLogDetail)) {
-        report<0x82fff2e6u>(env, ZT_SEV_NOTE, r->inputRows);
-        report<0x82fff2e7u>(env, ZT_SEV_NOTE, r->inputColumns);
+    const AssignMatrixScan &scan = r->matrixScan;
+    if (scan.refused) {
+        report<0x82fff0fdu>(env, ZT_SEV_ERROR, kAssignLimit);
+        r->status = ZT_ASSIGNMENT_STATUS_BAD_VALUE;
+        return;
     }
-    RunTimer_Start(r->timer);
+    r->bigM = 2.0 + scan.sum;
+    r->realPairs = scan.realPairs;
+    if (logWrites(logLevel, kLogDetail)) report<0x82fff2e8u>(env, ZT_SEV_NOTE, r->realPairs);
+    const Tolerances amounts = scaledTolerances(options->tolerance, scan.smallest, scan.largest);
+    if (!scan.anyMissing) {
+        solveFullMatrix(r, amounts, env, logLevel);
+        return;
+    }
+    // The set-up laid out the pair method's arrays for this matrix.
+    matrixPairs(r);
+    solvePairs(r, amounts, env, logLevel, [](int32_t, int32_t) { return true; });
+}
 
-    if (r->graph == nullptr) {
-        // ---- matrix solve
-        const AssignMatrixScan &scan = r->matrixScan;
-        if (scan.refused) {
-            report<0x82fff0fdu>(env, ZT_SEV_ERROR, kAssignLimit);
-            r->status = ZT_ASSIGNMENT_STATUS_BAD_VALUE;
-            return ZT_OK;
-        }
-        r->bigM = 2.0 + scan.sum;
-        r->realPairs = scan.realPairs;
-        if (logWrites(logLevel, kLogDetail)) report<0x82fff2e8u>(env, ZT_SEV_NOTE, r->realPairs);
-        const Tolerances amounts = scaledTolerances(tolerance, scan.smallest, scan.largest);
-        if (scan.anyMissing) {
-            // The set-up laid out the pair method's arrays for this matrix.
-            matrixPairs(r);
-            solvePairs(r, amounts, env, logLevel, [](int32_t, int32_t) { return true; });
-            return ZT_OK;
-        }
-        r->status = ZT_ASSIGNMENT_STATUS_OPTIMAL;
-        DenseRows rows{r->matrix,          r->rowBuffer, r->coreColumns,
-                       r->transposed != 0, r->bigM,      r->prices};
-        solveDense(r, rows, amounts, env, logLevel);
-        // The input cell of core row i and core column j.
-        auto cell = [r](int32_t i, int32_t j) {
-            return r->transposed ? r->matrix[j - 1][i - 1] : r->matrix[i - 1][j - 1];
-        };
-        evaluate(
-            r, env, logLevel,
-            [&](int32_t i) { return r->rowAssign[i] != 0 && !IsMissing(cell(i, r->rowAssign[i])); },
-            [&](int32_t i) { return cell(i, r->rowAssign[i]); });
-        if (r->status != ZT_ASSIGNMENT_STATUS_BIG_M && r->status != ZT_ASSIGNMENT_STATUS_OPTIMAL)
-            return ZT_OK;
-        for (int32_t row = 0; row < r->inputRows; ++row) {
-            const int32_t column =
-                r->transposed ? r->columnAssign[row + 1] - 1 : r->rowAssign[row + 1] - 1;
-            r->columnPerRow[row] = column;
-        }
-        for (int32_t row = 0; row < r->inputRows; ++row) {
-            const int32_t column = r->columnPerRow[row];
-            if (column < 0) continue;
-            if (IsMissing(r->matrix[row][column])) {
-                r->columnPerRow[row] = -1;
-                continue;
-            }
-            ++r->assignedPairs;
-        }
-        return ZT_OK;
-    }
-
-    // ---- graph solve
-    Graph *graph = r->graph;
-    const int32_t check = Graph_CheckWeights(graph, kAssignLimit);
-    if (check == ztg::kValueOutOfRange) {
-        report<0x82fff0fau>(env, ZT_SEV_ERROR, kAssignLimit);
-        r->status = ZT_ASSIGNMENT_STATUS_TOO_LARGE;
-        return ZT_OK;
-    }
-    if (check == ztg::kValueMissing) {
-        report<0x82fff102u>(env, ZT_SEV_ERROR);
-        r->status = ZT_ASSIGNMENT_STATUS_MISSING;
-        return ZT_OK;
-    }
+// The costs of the graph's pairs from the link weights (1 for a link without
+// one), and the bound on a big-M pair the trace reports.  Answers the
+// comparison amounts of the solve.
+Tolerances graphPairCosts(AssignResult *r, double tolerance) {
+    const Graph *graph = r->graph;
     const int64_t entries = r->pairStart[r->coreRows];
     double sum = 0.0, smallest = HUGE_VAL, largest = -HUGE_VAL;
     for (int64_t e = 0; e < entries; ++e) {
@@ -1076,20 +1068,53 @@ uint32_t GraphAssign_Core(AssignResult *r, const AssignOptions *options) noexcep
         largest = std::max(largest, w);
     }
     r->bigM = 2.0 + sum;
+    return scaledTolerances(tolerance, smallest, largest);
+}
+
+// A graph solve: the weights are checked, the pairs costed and reduced to
+// one per row and column under the bounds, then the pair method runs.
+void solveGraph(AssignResult *r, const AssignOptions *options) {
+    const Environment *env = options->env;
+    Graph *graph = r->graph;
+    const int32_t check = Graph_CheckWeights(graph, kAssignLimit);
+    if (check == ztg::kValueOutOfRange) {
+        report<0x82fff0fau>(env, ZT_SEV_ERROR, kAssignLimit);
+        r->status = ZT_ASSIGNMENT_STATUS_TOO_LARGE;
+        return;
+    }
+    if (check == ztg::kValueMissing) {
+        report<0x82fff102u>(env, ZT_SEV_ERROR);
+        r->status = ZT_ASSIGNMENT_STATUS_MISSING;
+        return;
+    }
+    const Tolerances amounts = graphPairCosts(r, options->tolerance);
     const bool withBounds = Graph_HasLinkAttr(graph, ZT_LATTR_LOWER) != 0 &&
                             Graph_HasLinkAttr(graph, ZT_LATTR_UPPER) != 0;
     if (withBounds && traceWrites(options->traceLevel, kTraceDetail)) traceFixing(r, env);
     compactPairs(r, withBounds);
     r->realPairs = Graph_LinkCount(graph);
-    if (logWrites(logLevel, kLogDetail)) report<0x82fff2e8u>(env, ZT_SEV_NOTE, r->realPairs);
-    solvePairs(r, scaledTolerances(tolerance, smallest, largest), env, logLevel,
-               [r](int32_t row, int32_t column) {
-                   const int64_t e = r->transposed ? findPair(r, column + 1, row + 1)
-                                                   : findPair(r, row + 1, column + 1);
-                   if (e < 0) return false;
-                   r->pairHandles[r->assignedPairs] = r->pairLink[e];
-                   return true;
-               });
+    if (logWrites(options->logLevel, kLogDetail))
+        report<0x82fff2e8u>(env, ZT_SEV_NOTE, r->realPairs);
+    solvePairs(r, amounts, env, options->logLevel, [r](int32_t row, int32_t column) {
+        const int64_t e =
+            r->transposed ? findPair(r, column + 1, row + 1) : findPair(r, row + 1, column + 1);
+        if (e < 0) return false;
+        r->pairHandles[r->assignedPairs] = r->pairLink[e];
+        return true;
+    });
+}
+
+}  // namespace
+
+uint32_t GraphAssign_Core(AssignResult *r, const AssignOptions *options) noexcept {
+    if (r == nullptr || options == nullptr) return ZT_E_INVALID;
+    if (logWrites(options->logLevel, kLogDetail)) {
+        report<0x82fff2e6u>(options->env, ZT_SEV_NOTE, r->inputRows);
+        report<0x82fff2e7u>(options->env, ZT_SEV_NOTE, r->inputColumns);
+    }
+    RunTimer_Start(r->timer);
+    if (r->graph == nullptr) solveMatrix(r, options);
+    else solveGraph(r, options);
     return ZT_OK;
 }
 

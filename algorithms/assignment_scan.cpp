@@ -6,8 +6,6 @@
 #include <bit>
 #include <cmath>
 
-#include "base/text.h"
-
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define ZT_ASSIGN_X86 1
@@ -20,9 +18,7 @@ namespace {
 bool lowerPlain(const AssignLowering &s, int32_t begin, int32_t stop) {
     int32_t hit = 0;
     for (int32_t q = begin; q < stop; ++q) {
-        double c = s.row[s.columns[q] - 1];
-        if (s.checkMissing && IsMissing(c)) c = s.bigM;
-        const double dn = c - s.price[q] - s.shift;
+        const double dn = s.row[s.columns[q] - 1] - s.price[q] - s.shift;
         const double old = s.distance[q];
         const bool lower = dn < old - s.tolerance;
         // Selected by masks, not by a branch: whether a distance falls is
@@ -38,11 +34,7 @@ bool lowerPlain(const AssignLowering &s, int32_t begin, int32_t stop) {
 }
 
 void reachPlain(const AssignLowering &s, int32_t begin, int32_t stop) {
-    for (int32_t q = begin; q < stop; ++q) {
-        double c = s.row[s.columns[q] - 1];
-        if (s.checkMissing && IsMissing(c)) c = s.bigM;
-        s.distance[q] = c - s.price[q];
-    }
+    for (int32_t q = begin; q < stop; ++q) s.distance[q] = s.row[s.columns[q] - 1] - s.price[q];
 }
 
 bool atMostPlain(const double *distance, int32_t begin, int32_t stop, double min) {
@@ -62,42 +54,28 @@ bool atMostPlain(const double *distance, int32_t begin, int32_t stop, double min
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512vl")
 
-// The costs of the columns at[0..7] of a row, missing entries at bigM.  The
-// eight plain loads run quicker than a gather on the processors at hand.
-template <bool kCheckMissing>
-__m512d costsAt(const double *row, const int32_t *at, __m512d bigM) {
+// The costs of the columns at[0..7] of a row.  The eight plain loads run
+// quicker than a gather on the processors at hand.
+__m512d costsAt(const double *row, const int32_t *at) {
     auto pair = [&](int32_t k) {
         return _mm_loadh_pd(_mm_load_sd(row + (at[k] - 1)), row + (at[k + 1] - 1));
     };
     const __m128d c01 = pair(0), c23 = pair(2), c45 = pair(4), c67 = pair(6);
-    const __m512d c = _mm512_insertf64x4(
+    return _mm512_insertf64x4(
         _mm512_castpd256_pd512(_mm256_insertf128_pd(_mm256_castpd128_pd256(c01), c23, 1)),
         _mm256_insertf128_pd(_mm256_castpd128_pd256(c45), c67, 1), 1);
-    if constexpr (!kCheckMissing) return c;
-    const __m512i top = _mm512_set1_epi64(static_cast<int64_t>(kMissingTopMask));
-    const __mmask8 missing =
-        _mm512_cmpeq_epi64_mask(_mm512_and_si512(_mm512_castpd_si512(c), top), top);
-    return _mm512_mask_blend_pd(missing, c, bigM);
 }
 
-template <bool kCheckMissing>
-void reachWideRows(const AssignLowering &s, int32_t begin, int32_t stop) {
-    const __m512d bigM = _mm512_set1_pd(s.bigM);
+void reachWide(const AssignLowering &s, int32_t begin, int32_t stop) {
     int32_t q = begin;
     for (; q + 8 <= stop; q += 8) {
-        const __m512d c = costsAt<kCheckMissing>(s.row, s.columns + q, bigM);
+        const __m512d c = costsAt(s.row, s.columns + q);
         _mm512_storeu_pd(s.distance + q, _mm512_sub_pd(c, _mm512_loadu_pd(s.price + q)));
     }
     if (q < stop) reachPlain(s, q, stop);
 }
 
-void reachWide(const AssignLowering &s, int32_t begin, int32_t stop) {
-    if (s.checkMissing) reachWideRows<true>(s, begin, stop);
-    else reachWideRows<false>(s, begin, stop);
-}
-
-template <bool kCheckMissing>
-bool lowerWideRows(const AssignLowering &s, int32_t begin, int32_t stop) {
+bool lowerWide(const AssignLowering &s, int32_t begin, int32_t stop) {
     const double *row = s.row;
     const int32_t *columns = s.columns;
     const double *price = s.price;
@@ -107,13 +85,12 @@ bool lowerWideRows(const AssignLowering &s, int32_t begin, int32_t stop) {
     const __m512d tolerance = _mm512_set1_pd(s.tolerance);
     const __m512d min = _mm512_set1_pd(s.min);
     const __m512d near = _mm512_set1_pd(s.near);
-    const __m512d bigM = _mm512_set1_pd(s.bigM);
     const __m512i signless = _mm512_set1_epi64(0x7fffffffffffffffll);
     const __m256i place = _mm256_set1_epi32(s.place);
     __mmask8 hit = 0;
     int32_t q = begin;
     for (; q + 8 <= stop; q += 8) {
-        const __m512d c = costsAt<kCheckMissing>(row, columns + q, bigM);
+        const __m512d c = costsAt(row, columns + q);
         const __m512d dn = _mm512_sub_pd(_mm512_sub_pd(c, _mm512_loadu_pd(price + q)), shift);
         const __m512d old = _mm512_loadu_pd(distance + q);
         const __mmask8 lower = _mm512_cmp_pd_mask(dn, _mm512_sub_pd(old, tolerance), _CMP_LT_OQ);
@@ -125,11 +102,6 @@ bool lowerWideRows(const AssignLowering &s, int32_t begin, int32_t stop) {
     }
     const bool rest = q < stop && lowerPlain(s, q, stop);
     return hit != 0 || rest;
-}
-
-bool lowerWide(const AssignLowering &s, int32_t begin, int32_t stop) {
-    return s.checkMissing ? lowerWideRows<true>(s, begin, stop)
-                          : lowerWideRows<false>(s, begin, stop);
 }
 
 bool atMostWide(const double *distance, int32_t begin, int32_t stop, double min) {

@@ -1,5 +1,6 @@
 // The two scans of a dense assignment's shortest-path search, over places
 // [begin, stop) of the column list, compiled for the processor at hand.
+// The rows are full: a matrix with missing entries takes the pair method.
 // Every form computes the same values with the same operations in the same
 // order as the plain loop, so the search takes the same steps.
 #pragma once
@@ -17,11 +18,9 @@ struct AssignLowering {
     int32_t *from;           // per place: the place whose row reached it
     double shift;            // the row's reduced cost at its own column less the minimum
     double tolerance;
-    double min;         // the distance of the ready places
-    double near;        // a lowered distance this close to min joins the ready places
-    double bigM;        // the cost of a missing entry
-    int32_t place;      // the place of the scanned row's column
-    bool checkMissing;  // whether the row holds missing entries
+    double min;     // the distance of the ready places
+    double near;    // a lowered distance this close to min joins the ready places
+    int32_t place;  // the place of the scanned row's column
 };
 
 // For each place q: dn = cost(row, columns[q]) - price[q] - shift; when

@@ -40,9 +40,9 @@
 
 #include "bench/kind_bench.h"
 #include "bench/peers/lemon_tsp.h"
-#include "bench/tsplib.h"
 #include "frame/kind_table.h"
 #include "frame/run_timer.h"
+#include "tests/support/tsplib.h"
 #include "tsp/tsp_heuristics.h"
 #include "tsp/tsp_problem.h"
 

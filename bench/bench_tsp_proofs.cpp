@@ -26,7 +26,7 @@
 #include <string>
 
 #include "bench/kind_bench.h"
-#include "bench/tsplib.h"
+#include "tests/support/tsplib.h"
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include <cmath>
 
 #include "eigen/eig_solver.h"
+#include "graph/union_find.h"
 
 namespace zt {
 
@@ -40,14 +41,6 @@ constexpr double kUnderflow = DBL_MIN;
 // Sign flags of u on a block.
 enum : uint8_t { kPositive = 1, kNegative = 2, kSmall = 4 };
 
-int32_t findRoot(int32_t *parent, int32_t i) {
-    while (parent[i] != i) {
-        parent[i] = parent[parent[i]];  // path halving
-        i = parent[i];
-    }
-    return i;
-}
-
 }  // namespace
 
 bool Csr_OffDiagonalNonNegative(const EigCsr &a, double *lowestDiagonal) noexcept {
@@ -64,49 +57,50 @@ bool Csr_OffDiagonalNonNegative(const EigCsr &a, double *lowestDiagonal) noexcep
     return true;
 }
 
-int32_t Csr_LabelComponents(const EigCsr &a, int32_t *root) noexcept {
+int32_t Csr_LabelComponents(const EigCsr &a, int32_t *root, int32_t *sets) noexcept {
     const int32_t n = a.n;
-    for (int32_t i = 0; i < n; ++i) root[i] = i;
+    // Row i is element i + 1 of the sets.
+    for (int32_t i = 0; i <= n; ++i) sets[i] = 0;
     for (int32_t i = 0; i < n; ++i)
         for (int32_t p = a.rowStarts[i]; p < a.rowStarts[i + 1]; ++p) {
             const int32_t j = a.colIndices[p];
             if (j >= i || a.values[p] == 0.0) continue;  // each link once, from its later end
-            const int32_t ri = findRoot(root, i), rj = findRoot(root, j);
-            if (ri < rj) root[rj] = ri;
-            else if (rj < ri) root[ri] = rj;
+            ztg::ufUnite(sets, i + 1, j + 1);
         }
+    // Rows in order: the first row of a set labels it, kept at the entry of
+    // the set's root row until every row of the set has read it.
+    for (int32_t i = 0; i < n; ++i) root[i] = -1;
     int32_t components = 0;
     for (int32_t i = 0; i < n; ++i) {
-        // Roots are the smallest index of their component: a root's own
-        // entry is final before any later node is resolved.
-        root[i] = root[i] == i ? i : root[root[i]];
-        if (root[i] == i) ++components;
+        const int32_t top = ztg::ufFind(sets, i + 1) - 1;
+        if (root[top] < 0) {
+            root[top] = i;
+            ++components;
+        }
+        root[i] = root[top];
     }
     return components;
 }
 
-bool Eig_LargestCertified(const EigCsr &a, double scale, const double *u, double theta,
-                          double margin, const int32_t *root, int32_t components, double *work,
+bool Eig_LargestCertified(const EigBound &b, const double *u, double theta, double margin,
                           double *image) noexcept {
+    const EigCsr &a = *b.a;
     const int32_t n = a.n;
+    const int32_t *root = b.root;
     // Per block (indexed by its root): the largest ratio, the largest row
-    // sum (both less theta) and the sign flags.  One block needs no arrays.
-    double oneRatio = -HUGE_VAL, oneRowSum = -HUGE_VAL;
-    uint8_t oneFlags = 0;
-    double *ratios = work, *rowSums = work + n;
-    auto *flags = reinterpret_cast<uint8_t *>(work + 2 * static_cast<int64_t>(n));
-    const bool single = components == 1;
-    if (!single)
-        for (int32_t i = 0; i < n; ++i) {
-            ratios[i] = rowSums[i] = -HUGE_VAL;
-            flags[i] = 0;
-        }
+    // sum (both less theta) and the sign flags.
+    double *ratios = b.work, *rowSums = b.work + n;
+    auto *flags = reinterpret_cast<uint8_t *>(b.work + 2 * static_cast<int64_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        ratios[i] = rowSums[i] = -HUGE_VAL;
+        flags[i] = 0;
+    }
     for (int32_t i = 0; i < n; ++i) {
         const int32_t first = a.rowStarts[i], last = a.rowStarts[i + 1];
         double au = 0.0, abs = 0.0, diagonal = 0.0, off = 0.0;
         for (int32_t p = first; p < last; ++p) {
             const int32_t j = a.colIndices[p];
-            const double v = a.values[p] * scale;
+            const double v = a.values[p] * b.scale;
             const double t = v * u[j];
             au += t;
             abs += std::fabs(t);
@@ -136,24 +130,18 @@ bool Eig_LargestCertified(const EigCsr &a, double scale, const double *u, double
         } else {
             f |= kSmall;
         }
-        double &ratio = single ? oneRatio : ratios[root[i]];
-        double &sum = single ? oneRowSum : rowSums[root[i]];
-        uint8_t &fl = single ? oneFlags : flags[root[i]];
-        if (q > ratio) ratio = q;
-        if (rowSum > sum) sum = rowSum;
-        fl |= f;
+        const int32_t block = root[i];
+        if (q > ratios[block]) ratios[block] = q;
+        if (rowSum > rowSums[block]) rowSums[block] = rowSum;
+        flags[block] |= f;
     }
     int32_t reaching = 0;
     for (int32_t i = 0; i < n; ++i) {
-        if (!single && root[i] != i) continue;
-        const double ratio = single ? oneRatio : ratios[i];
-        const double sum = single ? oneRowSum : rowSums[i];
-        const uint8_t fl = single ? oneFlags : flags[i];
-        const bool oneSign = fl == kPositive || fl == kNegative;
-        const double excess = oneSign && ratio < sum ? ratio : sum;
+        if (root[i] != i) continue;
+        const bool oneSign = flags[i] == kPositive || flags[i] == kNegative;
+        const double excess = oneSign && ratios[i] < rowSums[i] ? ratios[i] : rowSums[i];
         if (!(excess <= margin)) return false;
         if (excess >= -margin && ++reaching > 1) return false;
-        if (single) break;
     }
     return true;
 }

@@ -639,15 +639,16 @@ int32_t JdSolve::certifyLargest(bool *proved) {
     double lowest = 0.0;
     if (!Csr_OffDiagonalNonNegative(*pb->csr, &lowest)) return kEigOk;
     // The scratch area (5 n doubles or more) holds the component roots
-    // (n integers) and the bound's blocks behind them.
+    // (n integers) and the bound's blocks behind them; the labelling keeps
+    // its sets where the blocks go.
     auto *roots = reinterpret_cast<int32_t *>(scratch);
     double *blocks = scratch + (n + 1) / 2;
-    const int32_t components = Csr_LabelComponents(*pb->csr, roots);
+    Csr_LabelComponents(*pb->csr, roots, reinterpret_cast<int32_t *>(blocks));
+    const EigBound bound{pb->csr, pb->scale, roots, blocks};
     double *v = col(V, 1);
     const double margin = missedMargin(pb);
     ++pb->products;  // each pass of the bound reads the matrix as a product does
-    *proved = Eig_LargestCertified(*pb->csr, pb->scale, V, theta[0], margin, roots, components,
-                                   blocks, v);
+    *proved = Eig_LargestCertified(bound, V, theta[0], margin, v);
     if (*proved || pb->products >= pb->productLimit) return kEigOk;
     const double shift = lowest < 0.0 ? -lowest * pb->scale : 0.0;
     if (shift > 0.0) blas::axpy(n, shift, V, v);
@@ -655,8 +656,7 @@ int32_t JdSolve::certifyLargest(bool *proved) {
     if (!(norm > 0.0) || !std::isfinite(norm)) return kEigOk;
     blas::scal(n, 1.0 / norm, v);
     ++pb->products;
-    *proved =
-        Eig_LargestCertified(*pb->csr, pb->scale, v, theta[0], margin, roots, components, blocks);
+    *proved = Eig_LargestCertified(bound, v, theta[0], margin);
     return kEigOk;
 }
 

@@ -93,17 +93,25 @@ int32_t Eig_MatvecSerial(void *context, const double *x, double *y) noexcept;
 // sign); if so, the lowest diagonal entry (repeated entries added up).
 bool Csr_OffDiagonalNonNegative(const EigCsr &a, double *lowestDiagonal) noexcept;
 // The connected components of the nonzero off-diagonal entries: root[i]
-// is the smallest row of row i's component; answers their count.
-int32_t Csr_LabelComponents(const EigCsr &a, int32_t *root) noexcept;
-// For a matrix whose off-diagonal entries are >= 0, times scale: whether
-// the vector u proves that no eigenvalue exceeds theta by more than margin
-// and that at most one component can reach theta within margin
-// (Collatz-Wielandt where u has one sign on a component, Gershgorin
-// elsewhere, with every rounding allowed for).  One pass over the rows in
-// order, the cost of one product; work holds 2.125 n doubles (unused for
-// one component).  When image is not null it receives A u times scale.
-bool Eig_LargestCertified(const EigCsr &a, double scale, const double *u, double theta,
-                          double margin, const int32_t *root, int32_t components, double *work,
+// is the smallest row of row i's component; answers their count.  sets is
+// room for n + 1 integers.
+int32_t Csr_LabelComponents(const EigCsr &a, int32_t *root, int32_t *sets) noexcept;
+// What the bound below reads besides the vector: the matrix (its values
+// times scale, off-diagonal entries >= 0), the components of
+// Csr_LabelComponents, and room for 2.125 n doubles.
+struct EigBound {
+    const EigCsr *a;
+    double scale;
+    const int32_t *root;
+    double *work;
+};
+// Whether the vector u proves that no eigenvalue of the bound's matrix
+// exceeds theta by more than margin and that at most one component can
+// reach theta within margin (Collatz-Wielandt where u has one sign on a
+// component, Gershgorin elsewhere, with every rounding allowed for).  One
+// pass over the rows in order, the cost of one product.  When image is not
+// null it receives A u times scale.
+bool Eig_LargestCertified(const EigBound &b, const double *u, double theta, double margin,
                           double *image = nullptr) noexcept;
 
 // ---- worker team (more than one thread)

@@ -1,6 +1,6 @@
 // The scans of the dense shortest-path search: the forms compiled for the
 // processor at hand against the plain loops, on ranges that start and end
-// anywhere, with ties, missing entries and every lowering outcome.
+// anywhere, with ties and every lowering outcome.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "algorithms/assignment_scan.h"
-#include "base/text.h"
 
 namespace {
 
@@ -19,10 +18,8 @@ TEST(AssignScan, KernelsMatchThePlainLoops) {
     std::mt19937 rng(23);
     for (int trial = 0; trial < 400; ++trial) {
         const int32_t n = 1 + static_cast<int32_t>(rng() % 150);
-        const bool checkMissing = trial % 3 == 0;
         std::vector<double> row(static_cast<size_t>(n));
-        for (double &c : row)
-            c = checkMissing && rng() % 5 == 0 ? zt::kMissing : static_cast<double>(rng() % 9);
+        for (double &c : row) c = static_cast<double>(rng() % 9);
         // places from 1, as the search keeps them
         std::vector<int32_t> columns(static_cast<size_t>(n) + 1, 0);
         std::iota(columns.begin() + 1, columns.end(), 1);
@@ -48,8 +45,7 @@ TEST(AssignScan, KernelsMatchThePlainLoops) {
             d = distance;
             f = from;
             const zt::AssignLowering s{row.data(), columns.data(), price.data(), d.data(), f.data(),
-                                       shift,      tolerance,      min,          1e-8,     1e9,
-                                       7,          checkMissing};
+                                       shift,      tolerance,      min,          1e-8,     7};
             return scans.lower(s, begin, stop);
         };
         std::vector<double> dWide, dPlain;
@@ -60,7 +56,7 @@ TEST(AssignScan, KernelsMatchThePlainLoops) {
         auto reached = [&](const zt::AssignScans &scans) {
             std::vector<double> d = distance;
             scans.reach({row.data(), columns.data(), price.data(), d.data(), nullptr, 0.0, 0.0, 0.0,
-                         0.0, 1e9, 0, checkMissing},
+                         0.0, 0},
                         begin, stop);
             return d;
         };

@@ -292,6 +292,27 @@ TEST_F(EigSolverTest, UnderflowingResidualIsNotTakenForConvergence) {
 
 // ---- the bound that proves the largest pair ---------------------------------------------
 
+// Each row labelled by the smallest row of its component, whichever set the
+// joins keep as root; an entry of value 0 joins nothing, a diagonal entry
+// nothing either.
+TEST(EigLargestBound, ComponentsAreLabelledByTheirSmallestRow) {
+    std::map<std::pair<int32_t, int32_t>, double> e;
+    const auto link = [&](int32_t a, int32_t b, double v) { e[{a, b}] = e[{b, a}] = v; };
+    // {1, 3, 6, 7, 8} grown from its far end, {2, 4}, and 0, 5, 9 alone.
+    link(3, 8, 1.0);
+    link(8, 7, 1.0);
+    link(7, 6, 2.0);
+    link(6, 1, 1.0);
+    link(4, 2, 0.5);
+    link(0, 5, 0.0);
+    e[{9, 9}] = 3.0;
+    const Csr m = eigtest::fromEntries(10, e);
+    const zt::EigCsr a{m.n, m.starts.data(), m.cols.data(), m.vals.data(), false};
+    std::vector<int32_t> roots(10, -7), sets(11, -7);
+    EXPECT_EQ(zt::Csr_LabelComponents(a, roots.data(), sets.data()), 5);
+    EXPECT_EQ(roots, (std::vector<int32_t>{0, 1, 2, 1, 2, 5, 1, 1, 1, 9}));
+}
+
 // The bound on its own, with vectors made by hand: it proves a pair only
 // when nothing can lie beyond theta and no second component can reach it.
 TEST(EigLargestBound, ProvesOnlyWhatHolds) {
@@ -353,10 +374,11 @@ TEST(EigLargestBound, ProvesOnlyWhatHolds) {
         double lowest = 0.0;
         ASSERT_TRUE(zt::Csr_OffDiagonalNonNegative(a, &lowest));
         std::vector<int32_t> roots(static_cast<size_t>(c.m.n));
-        const int32_t components = zt::Csr_LabelComponents(a, roots.data());
+        std::vector<int32_t> sets(static_cast<size_t>(c.m.n) + 1);
+        zt::Csr_LabelComponents(a, roots.data(), sets.data());
         std::vector<double> work(3 * static_cast<size_t>(c.m.n));
-        EXPECT_EQ(zt::Eig_LargestCertified(a, 1.0, c.u.data(), c.theta, 1e-9 * std::fabs(c.theta),
-                                           roots.data(), components, work.data()),
+        const zt::EigBound bound{&a, 1.0, roots.data(), work.data()};
+        EXPECT_EQ(zt::Eig_LargestCertified(bound, c.u.data(), c.theta, 1e-9 * std::fabs(c.theta)),
                   c.proved);
     }
     // One negative off-diagonal entry, or a negative repeat of a positive

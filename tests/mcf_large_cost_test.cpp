@@ -11,48 +11,19 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 
 #include "tests/support/fault_sweep.h"
 #include "tests/support/mcf_fixture.h"
 #include "tests/support/mcf_lp_fixture.h"
+#include "tests/support/mcf_networks.h"
 #include "tests/support/mcf_oracles.h"
 
 namespace mcftest {
 namespace {
 
 std::string dataPath(const char *name) { return std::string(ZTARBO_TEST_DATA) + "/" + name; }
-
-// A network in the text form "n N m M", "link TAIL HEAD COST LOWER UPPER",
-// "node I LOW HIGH" (1e20 for no bound); other lines are comments.
-Net readNet(const char *name) {
-    std::ifstream in(dataPath(name));
-    EXPECT_TRUE(in.good()) << dataPath(name);
-    Net net;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream s(line);
-        std::string word;
-        s >> word;
-        if (word == "n") {
-            s >> net.n;
-        } else if (word == "link") {
-            int32_t t = 0, h = 0;
-            double c = 0, lo = 0, up = 0;
-            s >> t >> h >> c >> lo >> up;
-            net.add(t, h, c, lo, up);
-        } else if (word == "node") {
-            int32_t i = 0;
-            double lo = 0, hi = 0;
-            s >> i >> lo >> hi;
-            net.supply(i, lo, hi);
-        }
-    }
-    return net;
-}
 
 class McfLargeCostTest : public McfLpFixture {
 protected:
@@ -101,7 +72,7 @@ TEST_F(McfLargeCostTest, NetworksNear2To49AreSolvedToTheirOptimum) {
     } cases[] = {{"mcf-costs-2p49-a.txt", 7564.0}, {"mcf-costs-2p49-b.txt", 12755.0}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
-        const Net net = readNet(c.file);
+        const Net net = readNet(dataPath(c.file));
         ASSERT_GT(net.links(), 0);
         const PeerAnswer lemon = lemonSolve(net, SupplyRule::LEQ);
         ASSERT_EQ(lemon.status, PeerStatus::Optimal);
@@ -266,7 +237,7 @@ TEST_F(McfLargeCostTest, LargeMagnitudeNetworksEndWithTheExactAnswer) {
     int32_t mostPivots = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
-        const Net net = readNet(c.file);
+        const Net net = readNet(dataPath(c.file));
         ASSERT_GT(net.links(), 0);
         const PeerAnswer peer = c.fractional ? glpkLp(net, true) : lemonSolve(net, SupplyRule::LEQ);
         ASSERT_NE(peer.status, PeerStatus::Failed);

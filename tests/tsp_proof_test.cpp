@@ -4,43 +4,17 @@
 // tour (or with an objective that was not the tour's weight), checked
 // against Held-Karp, and complete graphs sharing a large common part
 // against the same graph without it.
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "tests/support/tsp_core_fixture.h"
+#include "tests/support/tsp_recorded.h"
 
 namespace {
 
 using namespace tsptest;
 
-struct Recorded {
-    int32_t n = 0;
-    bool directed = false;
-    std::vector<Arc> arcs;
-};
-
-// A recorded instance: a line "N DIRECTION", then one "U V W" line per link
-// in creation order; lines starting with '#' are notes.
-Recorded readRecorded(const std::string &name) {
-    Recorded out;
-    std::ifstream in(std::string(ZTARBO_TEST_DATA) + "/tsp/" + name);
-    std::string line;
-    bool head = true;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream words(line);
-        if (head) {
-            int32_t direction = 0;
-            words >> out.n >> direction;
-            out.directed = direction != 0;
-            head = false;
-            continue;
-        }
-        Arc a{};
-        if (words >> a.u >> a.v >> a.w) out.arcs.push_back(a);
-    }
-    return out;
+std::string recordedPath(const char *name) {
+    return std::string(ZTARBO_TEST_DATA) + "/tsp/" + name;
 }
 
 class TspProofTest : public TspCoreTest {
@@ -73,7 +47,7 @@ TEST_F(TspProofTest, RecordedInstancesProveTheirOptima) {
         "digraph_tiny_tours_among_huge_n5.txt",  "undirected_scaled_1e-9_n9.txt"};
     for (const char *file : files) {
         SCOPED_TRACE(file);
-        const Recorded r = readRecorded(file);
+        const Recorded r = readRecorded(recordedPath(file));
         ASSERT_GT(r.n, 0);
         const double best = *heldKarp(r.n, r.arcs, r.directed);
         double magnitude = 0.0;
@@ -110,7 +84,7 @@ TEST_F(TspProofTest, RecordedInstancesProveTheirOptima) {
 TEST_F(TspProofTest, OneWayRingAnswersItsTourWeightExactly) {
     // Six arcs of weight 1 form the only light tour; its objective is their
     // sum, 6, not a difference of lifted sums.
-    const Recorded r = readRecorded("digraph_one_way_ring_n6.txt");
+    const Recorded r = readRecorded(recordedPath("digraph_one_way_ring_n6.txt"));
     ASSERT_EQ(r.n, 6);
     Shape shape;
     shape.direction = ZT_DIRECTED_AT_TAIL;
@@ -159,7 +133,7 @@ TEST_F(TspProofTest, RelativeGapIsOfTheBoundWhicheverFoundTheTour) {
     // heuristics' and the search ends with a gap.  The relative gap is the
     // absolute gap over the bound, as for a tour of the heuristics, not the
     // solver's own share of its objective.
-    const Recorded r = readRecorded("a280_node_limit_30.txt");
+    const Recorded r = readRecorded(recordedPath("a280_node_limit_30.txt"));
     ASSERT_EQ(r.n, 280);
     Instance *i = tsp();
     setInt(i, 100, 0);

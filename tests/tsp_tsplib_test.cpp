@@ -1,14 +1,10 @@
 // Exact travelling-salesman solves of the TSPLIB instances that Debian's
 // glpk-utils ships as examples (installed by scripts/setup), each proved
-// optimal at its known optimum; the 8-node sample against Held-Karp.  The
-// files are read by a small reader of the two formats they use: explicit
-// lower-triangular matrices and geographical coordinates.
-#include <cmath>
-#include <fstream>
-#include <sstream>
+// optimal at its known optimum; the 8-node sample against Held-Karp.
 #include <string>
 
 #include "tests/support/tsp_core_fixture.h"
+#include "tests/support/tsplib.h"
 
 namespace {
 
@@ -18,70 +14,22 @@ const char *const kDir = "/usr/share/doc/glpk-utils/examples/tsp/";
 
 struct Instance95 {
     int32_t n = 0;
-    std::vector<Arc> arcs;  // every pair once, u < v
+    std::vector<Arc> arcs;  // every pair once, u < v, in the order the file lists them
 };
 
-// TSPLIB's geographical distance: coordinates in degrees.minutes, a
-// sphere of radius 6378.388, rounded down after adding 1.
-int32_t geoDistance(double lat1, double lon1, double lat2, double lon2) {
-    auto radians = [](double x) {
-        const double deg = std::trunc(x);
-        return 3.141592 * (deg + 5.0 * (x - deg) / 3.0) / 180.0;
-    };
-    const double q1 = std::cos(radians(lon1) - radians(lon2));
-    const double q2 = std::cos(radians(lat1) - radians(lat2));
-    const double q3 = std::cos(radians(lat1) + radians(lat2));
-    return static_cast<int32_t>(6378.388 * std::acos(0.5 * ((1.0 + q1) * q2 - (1.0 - q1) * q3)) +
-                                1.0);
-}
-
-// Reads a file of EDGE_WEIGHT_TYPE GEO or EXPLICIT with LOWER_DIAG_ROW;
-// n stays 0 when the file is missing or of another form.
+// The file's pairs as links: a lower-triangular matrix lists them row by row
+// ((0,1), (0,2), (1,2), ...), coordinates pair by pair from the first node.
 Instance95 read(const std::string &name) {
+    const tsplib::Instance t = tsplib::readFile(std::string(kDir) + name, false);
     Instance95 out;
-    std::ifstream in(std::string(kDir) + name);
-    if (!in) return out;
-    std::string line, type, format;
-    int32_t n = 0;
-    while (std::getline(in, line)) {
-        const auto colon = line.find(':');
-        auto value = [&] {
-            std::istringstream v(line.substr(colon + 1));
-            std::string word;
-            v >> word;
-            return word;
-        };
-        if (line.rfind("DIMENSION", 0) == 0) n = std::stoi(value());
-        else if (line.rfind("EDGE_WEIGHT_TYPE", 0) == 0) type = value();
-        else if (line.rfind("EDGE_WEIGHT_FORMAT", 0) == 0) format = value();
-        else if (line.rfind("EDGE_WEIGHT_SECTION", 0) == 0 ||
-                 line.rfind("NODE_COORD_SECTION", 0) == 0)
-            break;
-    }
-    if (type == "EXPLICIT" && format == "LOWER_DIAG_ROW") {
-        for (int32_t i = 0; i < n; ++i)
-            for (int32_t j = 0; j <= i; ++j) {
-                double w = 0.0;
-                if (!(in >> w)) return {};
-                if (j < i) out.arcs.push_back(Arc{j, i, w});
-            }
-    } else if (type == "GEO") {
-        std::vector<double> lat(static_cast<size_t>(n)), lon(static_cast<size_t>(n));
-        for (int32_t i = 0; i < n; ++i) {
-            int32_t id = 0;
-            if (!(in >> id >> lat[static_cast<size_t>(i)] >> lon[static_cast<size_t>(i)]))
-                return {};
-        }
-        for (int32_t u = 0; u < n; ++u)
-            for (int32_t v = u + 1; v < n; ++v)
-                out.arcs.push_back(Arc{
-                    u, v,
-                    double(geoDistance(lat[static_cast<size_t>(u)], lon[static_cast<size_t>(u)],
-                                       lat[static_cast<size_t>(v)], lon[static_cast<size_t>(v)]))});
+    out.n = t.n;
+    if (t.layout.rfind("LOWER", 0) == 0) {
+        for (int32_t i = 0; i < t.n; ++i)
+            for (int32_t j = 0; j < i; ++j) out.arcs.push_back(Arc{j, i, t.at(i, j)});
     } else {
-        return {};
+        for (int32_t u = 0; u < t.n; ++u)
+            for (int32_t v = u + 1; v < t.n; ++v) out.arcs.push_back(Arc{u, v, t.at(u, v)});
     }
-    out.n = n;
     return out;
 }
 

@@ -1,9 +1,39 @@
 #include "tests/support/mcf_networks.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 namespace mcftest {
+
+Net readNet(const std::string &path) {
+    std::ifstream in(path);
+    EXPECT_TRUE(in.good()) << path;
+    Net net;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream s(line);
+        std::string word;
+        s >> word;
+        if (word == "n") {
+            s >> net.n;
+        } else if (word == "link") {
+            int32_t t = 0, h = 0;
+            double c = 0, lo = 0, up = 0;
+            s >> t >> h >> c >> lo >> up;
+            net.add(t, h, c, lo, up);
+        } else if (word == "node") {
+            int32_t i = 0;
+            double lo = 0, hi = 0;
+            s >> i >> lo >> hi;
+            net.supply(i, lo, hi);
+        }
+    }
+    return net;
+}
 
 Net assignment(int32_t n, int32_t degree, uint32_t seed) {
     std::mt19937 rng(seed);

@@ -3,11 +3,17 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tests/support/mcf_fixture.h"
 
 namespace mcftest {
+
+// A network in the text form of tests/data: "n N m M", "link TAIL HEAD COST
+// LOWER UPPER", "node I LOW HIGH" (1e20 for no bound); other lines are
+// comments.
+Net readNet(const std::string &path);
 
 // ---- the solve suite
 // n persons, n jobs, `degree` jobs per person (the own job keeps it

@@ -1,8 +1,9 @@
-// TSPLIB95 instances for the travelling salesman's benches: a reader of the
-// forms the benches use (EUC_2D, GEO, ATT and EXPLICIT in the layouts
+// TSPLIB95 instances for the travelling salesman's benches and tests: a
+// reader of the forms they use (EUC_2D, GEO, ATT and EXPLICIT in the layouts
 // FULL_MATRIX, UPPER_ROW, LOWER_ROW, UPPER_DIAG_ROW, LOWER_DIAG_ROW) and the
-// published optima listed beside the files ("name optimum" a line in
-// optima.txt).  The folder is $ZTARBO_TSPLIB, else the shared one.
+// published optima listed beside the benches' files ("name optimum" a line
+// in optima.txt).  The benches' folder is $ZTARBO_TSPLIB, else the shared
+// one.
 #pragma once
 
 #include <cmath>
@@ -20,12 +21,18 @@ inline std::string folder() {
     return dir != nullptr && *dir != '\0' ? dir : "/work/shared/tsplib";
 }
 
+// Entry (i, j) of an n x n row-major matrix.
+inline size_t cell(int32_t i, int32_t j, int32_t n) {
+    return static_cast<size_t>(i) * static_cast<size_t>(n) + static_cast<size_t>(j);
+}
+
 struct Instance {
     std::string name;
     int32_t n = 0;  // 0: missing or of a form the reader does not know
     bool directed = false;
+    std::string layout;     // EDGE_WEIGHT_FORMAT; empty for coordinates
     std::vector<double> w;  // n x n, row-major; w[i * n + i] unused
-    double at(int32_t i, int32_t j) const { return w[static_cast<size_t>(i) * n + j]; }
+    double at(int32_t i, int32_t j) const { return w[cell(i, j, n)]; }
 };
 
 inline double nint(double x) { return std::floor(x + 0.5); }
@@ -35,15 +42,12 @@ inline double geoRadians(double x) {
     return 3.141592 * (deg + 5.0 * (x - deg) / 3.0) / 180.0;
 }
 
-// Reads name.tsp or name.atsp from the folder.
-inline Instance read(const std::string &name) {
+// Reads the file at path, an asymmetric instance when directed; n stays 0
+// when the file is missing or of a form the reader does not know.
+inline Instance readFile(const std::string &path, bool directed) {
     Instance out;
-    out.name = name;
-    std::ifstream in(folder() + "/" + name + ".tsp");
-    if (!in) {
-        in.open(folder() + "/" + name + ".atsp");
-        out.directed = true;
-    }
+    out.directed = directed;
+    std::ifstream in(path);
     if (!in) return out;
     std::string line, type, format;
     int32_t n = 0;
@@ -68,20 +72,22 @@ inline Instance read(const std::string &name) {
         }
     }
     if (n <= 0) return out;
-    std::vector<double> w(static_cast<size_t>(n) * n, 0.0);
+    std::vector<double> w(cell(n, 0, n), 0.0);
     auto set = [&](int32_t i, int32_t j, double v) {
-        w[static_cast<size_t>(i) * n + j] = v;
-        if (!out.directed) w[static_cast<size_t>(j) * n + i] = v;
+        w[cell(i, j, n)] = v;
+        if (!out.directed) w[cell(j, i, n)] = v;
     };
     if (coords) {
-        std::vector<double> x(n), y(n);
+        std::vector<double> xs(static_cast<size_t>(n)), ys(static_cast<size_t>(n));
+        auto x = [&](int32_t k) -> double & { return xs[static_cast<size_t>(k)]; };
+        auto y = [&](int32_t k) -> double & { return ys[static_cast<size_t>(k)]; };
         for (int32_t k = 0; k < n; ++k) {
             int32_t id = 0;
-            if (!(in >> id >> x[k] >> y[k])) return out;
+            if (!(in >> id >> x(k) >> y(k))) return out;
         }
         for (int32_t i = 0; i < n; ++i)
             for (int32_t j = i + 1; j < n; ++j) {
-                const double dx = x[i] - x[j], dy = y[i] - y[j];
+                const double dx = x(i) - x(j), dy = y(i) - y(j);
                 double d = 0.0;
                 if (type == "EUC_2D") {
                     d = nint(std::sqrt(dx * dx + dy * dy));
@@ -90,9 +96,9 @@ inline Instance read(const std::string &name) {
                     const double t = nint(r);
                     d = t < r ? t + 1.0 : t;
                 } else if (type == "GEO") {
-                    const double q1 = std::cos(geoRadians(y[i]) - geoRadians(y[j]));
-                    const double q2 = std::cos(geoRadians(x[i]) - geoRadians(x[j]));
-                    const double q3 = std::cos(geoRadians(x[i]) + geoRadians(x[j]));
+                    const double q1 = std::cos(geoRadians(y(i)) - geoRadians(y(j)));
+                    const double q2 = std::cos(geoRadians(x(i)) - geoRadians(x(j)));
+                    const double q3 = std::cos(geoRadians(x(i)) + geoRadians(x(j)));
                     d = std::floor(6378.388 * std::acos(0.5 * ((1.0 + q1) * q2 - (1.0 - q1) * q3)) +
                                    1.0);
                 } else {
@@ -107,7 +113,7 @@ inline Instance read(const std::string &name) {
             for (int32_t i = 0; i < n; ++i)
                 for (int32_t j = 0; j < n; ++j) {
                     if (!next(&v)) return out;
-                    if (i != j) w[static_cast<size_t>(i) * n + j] = v;
+                    if (i != j) w[cell(i, j, n)] = v;
                 }
         } else {
             const bool upper = format.rfind("UPPER", 0) == 0;
@@ -126,7 +132,17 @@ inline Instance read(const std::string &name) {
         return out;
     }
     out.n = n;
+    out.layout = coords ? "" : format;
     out.w = std::move(w);
+    return out;
+}
+
+// Reads name.tsp or name.atsp from the folder.
+inline Instance read(const std::string &name) {
+    const std::string stem = folder() + "/" + name;
+    Instance out = readFile(stem + ".tsp", false);
+    if (out.n == 0 && !std::ifstream(stem + ".tsp")) out = readFile(stem + ".atsp", true);
+    out.name = name;
     return out;
 }
 
