@@ -4,9 +4,9 @@
 // however far its partial sums pass 2^53, and value() is that sum rounded
 // once.  Any other term turns the sum to the double it carries beside: each
 // addition's error is exact by the two-sum, and a product enters with its
-// own rounding error (by a fused multiply-add), so that value() is off by
-// no more than the rounding of the errors' own sum (errorBound).  An
-// infinite or NaN term makes the value NaN.
+// own rounding error (by Dekker's two-product, or a fused multiply-add),
+// so that value() is off by no more than the rounding of the errors' own
+// sum (errorBound).  An infinite or NaN term makes the value NaN.
 #pragma once
 
 #include <cfloat>
@@ -33,7 +33,7 @@ public:
             else whole_ = false;
         }
         addDouble(p);
-        const double e = std::fma(a, b, -p);
+        const double e = productError(a, b, p);
         error_ += e;
         errorAbs_ += std::fabs(e);
         ++terms_;
@@ -56,6 +56,26 @@ private:
     static constexpr double kWholeTerm = 4611686018427387904.0;  // 2^62
     static constexpr __int128 kWholeSumCap = static_cast<__int128>(1) << 124;
 
+    // a * b - p exactly, for p the rounded product.  Dekker's two-product
+    // where it is exact (no factor so large that its split overflows, no
+    // product so small that its parts underflow); a zero factor leaves no
+    // error; the fused multiply-add elsewhere, which the baseline
+    // instruction set calls as a library function (too slow for a term per
+    // arc).  All three answer the same value where more than one applies.
+    static double productError(double a, double b, double p) {
+        const double fa = std::fabs(a), fb = std::fabs(b);
+        if (fa < 0x1p500 && fb < 0x1p500) {
+            if (std::fabs(p) > 0x1p-900) {
+                constexpr double kSplit = 134217729.0;  // 2^27 + 1
+                const double ca = kSplit * a, cb = kSplit * b;
+                const double ah = ca - (ca - a), al = a - ah;
+                const double bh = cb - (cb - b), bl = b - bh;
+                return ((ah * bh - p) + ah * bl + al * bh) + al * bl;
+            }
+            if (a == 0.0 || b == 0.0) return 0.0;
+        }
+        return std::fma(a, b, -p);
+    }
     static bool isWholeTerm(double x) { return std::fabs(x) < kWholeTerm && x == std::trunc(x); }
     void addWhole(double x) {
         if (!whole_) return;
