@@ -23,6 +23,7 @@
 #include "base/report.h"
 #include "base/trace.h"
 #include "frame/exports.h"
+#include "frame/instance.h"
 #include "frame/run_timer.h"
 #include "graph/graph_mem.h"
 
@@ -272,7 +273,6 @@ uint32_t Worker_WaitAll(Worker **workers, int32_t count, Environment *env, ZtLoc
                         const WorkerDeadline *deadline) noexcept {
     if (workers == nullptr || count < 1) return ZT_OK;
     ZtJournal *journal = env != nullptr ? env->journal : nullptr;
-    void *interruptArg = env != nullptr ? env->interruptArg : nullptr;
 
     // Only started workers have a thread whose end the host will signal.
     int32_t active = 0;
@@ -334,9 +334,7 @@ uint32_t Worker_WaitAll(Worker **workers, int32_t count, Environment *env, ZtLoc
         const Clock::time_point now = Clock::now();
         if (now - lastReading >= sliceOut) {
             lastReading = now;
-            if (interruptArg != nullptr && env->interruptFn != nullptr &&
-                env->interruptFn(interruptArg) != 0)
-                stopAll();
+            if (interruptAsked(env)) stopAll();
         }
         if (timed && !overdue) {
             const double seconds = deadline->measure == 0 ? RunTimer_CpuSeconds(deadline->clock)
