@@ -110,7 +110,7 @@ inline double feasTol(const TspProblem *tsp) {
 }
 // What the heuristics add to a length by the weights to compare it with
 // heurBestSol: the shift of lifted weights, never the objective constant.
-inline double objOffset(const TspProblem *tsp) { return tsp->lengthShift; }
+inline double objOffset(const TspProblem *tsp) { return tsp->objectiveMap.lengthShift; }
 // A value comparable with heurBestSol as a trace line prints it.
 inline double printed(const TspProblem *tsp, double value) { return Tsp_WithConstant(tsp, value); }
 
@@ -121,7 +121,7 @@ inline bool withinBounds(const TspProblem *tsp, const double *x) {
     const double t = feasTol(tsp);
     const int64_t m = linkCount(tsp);
     for (int64_t j = 0; j < m; ++j)
-        if (x[j] > tsp->colUB[j] + t || x[j] < tsp->colLB[j] - t) return false;
+        if (tsp::leavesBounds(x[j], tsp->colLB[j], tsp->colUB[j], t)) return false;
     return true;
 }
 

@@ -18,7 +18,7 @@ void traceViolations(const TspProblem *tsp, std::u16string_view format, const do
     if (!heur::tracing(tsp, kTraceSteps) || lb == nullptr || ub == nullptr) return;
     const double tol = heur::feasTol(tsp);
     for (int64_t j = 0; j < m; ++j)
-        if (x[j] > ub[j] + tol || x[j] < lb[j] - tol)
+        if (tsp::leavesBounds(x[j], lb[j], ub[j], tol))
             heur::trace(tsp, kTraceSteps, format, static_cast<int32_t>(j), x[j], lb[j], ub[j]);
 }
 
@@ -27,7 +27,7 @@ bool keepsBounds(const TspProblem *tsp, const double *x, const double *lb, const
     if (lb == nullptr || ub == nullptr) return true;
     const double tol = heur::feasTol(tsp);
     for (int64_t j = 0; j < m; ++j)
-        if (x[j] > ub[j] + tol || x[j] < lb[j] - tol) return false;
+        if (tsp::leavesBounds(x[j], lb[j], ub[j], tol)) return false;
     return true;
 }
 
@@ -120,7 +120,7 @@ int32_t TSPcb_HeurCallback(ZtMilpCallbackCtx *ctx, void *user, int32_t *found, d
     double v = 0.0;
     st = model->GetIncumbentValue(ctx, &v);
     if (st != ZT_MILP_OK) return static_cast<int32_t>(st);
-    v = Tsp_FromSolverObjective(tsp, v);
+    v = Tsp_FromSolver(tsp, v);
     if (tsp->heurCbLastIncumbent > v || tsp->heurCbLastIncumbent > tsp->heurBestSol) {
         tsp->heurCbLastIncumbent = handedBack ? tsp->heurBestSol : v;
         improved = 0;

@@ -184,8 +184,8 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
     TspProblem *sub = parts.sub;
     sub->tourCost = parts.cost;
     parts.cost = nullptr;
-    sub->costOffset = callerOffset;
-    sub->lengthShift = lengthShift;
+    sub->objectiveMap.costConstant = callerOffset;
+    sub->objectiveMap.lengthShift = lengthShift;
     if ((status = setdblarr(sub, ZT_TSP_BOUNDS_LOWER, symmetricLinks, nullptr, parts.lower)) !=
             ZT_OK ||
         (status = setdblarr(sub, ZT_TSP_BOUNDS_UPPER, symmetricLinks, nullptr, parts.upper)) !=

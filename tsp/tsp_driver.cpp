@@ -80,7 +80,7 @@ struct Run {
         const int64_t m = Graph_LinkCount(p->graph);
         for (int64_t j = 0; j < m; ++j) {
             const double x = p->bestTourX[j];
-            if (x > p->colUB[j] + tol || x < p->colLB[j] - tol)
+            if (leavesBounds(x, p->colLB[j], p->colUB[j], tol))
                 reportText(p->env, ZT_SEV_TRACE, format, static_cast<int32_t>(j), x, p->colLB[j],
                            p->colUB[j]);
         }
@@ -216,11 +216,12 @@ uint32_t Run::startingTour() {
     // The best tour holds the links of the tour read, as every heuristic's
     // does, not the caller's values (entries below 0.99 off the tour would
     // join it when the final tour is read at 0.5).
-    if (length + p->lengthShift < p->heurBestSol) {
+    const double cost = length + heur::objOffset(p);
+    if (cost < p->heurBestSol) {
         std::copy(p->workX, p->workX + Graph_LinkCount(g), p->bestTourX);
-        p->heurBestSol = length + p->lengthShift;
+        p->heurBestSol = cost;
         trace(p, kTraceSteps, u"primalIn objOffset:%g heurBestSol:%g",
-              o->objOffset + p->lengthShift, Tsp_WithConstant(p, p->heurBestSol));
+              o->objOffset + heur::objOffset(p), Tsp_WithConstant(p, p->heurBestSol));
     } else {
         std::fill(p->bestTourX, p->bestTourX + Graph_LinkCount(g), 0.0);
     }
@@ -399,7 +400,7 @@ uint32_t Tsp_Driver(TspProblem *tsp) noexcept {
     if (logWrites(o->logLevel, kLogSummary)) report<0x82fff3c1u>(tsp->env, ZT_SEV_NOTE);
     // The offset the heuristics' values carry as printed: the constant and
     // the shift of lifted weights.
-    trace(tsp, kTraceSummary, u"Start TSP with objOffset=%g", o->objOffset + tsp->lengthShift);
+    trace(tsp, kTraceSummary, u"Start TSP with objOffset=%g", o->objOffset + heur::objOffset(tsp));
     const Graph *g = tsp->graph;
     const int64_t m = Graph_LinkCount(g);
     if (tracing(tsp, kTraceDetail)) {

@@ -66,7 +66,7 @@ int32_t TSPcb_IsFeasible(ZtMilpCallbackCtx *ctx, void *user, double value, const
             ++j;
         });
         reportText(p->env, ZT_SEV_TRACE, u" ObjVal:%10g ThisObj:%10g",
-                   Tsp_WithConstant(p, Tsp_FromSolverObjective(p, value)), own);
+                   Tsp_WithConstant(p, Tsp_FromSolver(p, value)), own);
     }
     uint32_t status = SetFracGraph(p, x);
     if (status == ZT_OK)

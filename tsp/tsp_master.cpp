@@ -17,11 +17,6 @@ namespace zt {
 
 using namespace zt::tsp;
 
-double Tsp_FromSolverObjective(const TspProblem *p, double value) noexcept {
-    if (!(std::fabs(value) < DBL_MAX)) return value;  // none, or not a number
-    return value / p->milpScale + p->milpShift;
-}
-
 namespace tsp {
 
 namespace {
@@ -60,6 +55,8 @@ struct ModelArrays {
     ModelArrays(const ModelArrays &) = delete;
     ModelArrays &operator=(const ModelArrays &) = delete;
 
+    bool fixed(int64_t j) const { return lower[j] == upper[j]; }
+
     bool make(int64_t m, int32_t n) {
         objective = makeArray<double>(p, m);
         types = makeArray<uint8_t>(p, m, false);
@@ -86,79 +83,95 @@ double stepSeconds(RunTimer *timer) { return timer != nullptr ? RunTimer_CpuSeco
 constexpr int kScaleLeast = 0;
 constexpr int kScaleMost = 53;
 
+// What the columns' costs share and what spread is left of them.
+struct CommonPart {
+    double constant = 0.0;   // every point's objective holds it
+    double fixedSum = 0.0;   // the fixed columns' values
+    double least = DBL_MAX;  // the least positive cost left
+    double largest = 0.0;
+};
+
+// A fixed column (a twin link of a digraph's symmetric graph, a link the
+// caller fixed) puts its cost at its fixed value into the constant.
+void takeFixedColumns(ModelArrays &a, int64_t m, CommonPart &part) {
+    for (int64_t j = 0; j < m; ++j) {
+        if (!a.fixed(j)) continue;
+        part.fixedSum += a.lower[j];
+        if (a.lower[j] != 0.0) part.constant += a.objective[j] * a.lower[j];
+        a.objective[j] = 0.0;
+    }
+}
+
+// Every point has its free columns summing to n less the fixed values (the
+// n degree rows count each column twice), so each free column gives up the
+// smallest free cost, which the constant carries that many times.
+void takeSmallestFreeCost(ModelArrays &a, int64_t m, int32_t n, CommonPart &part) {
+    double smallest = DBL_MAX;
+    for (int64_t j = 0; j < m; ++j)
+        if (!a.fixed(j)) smallest = std::min(smallest, a.objective[j]);
+    if (!(smallest < DBL_MAX)) return;
+    for (int64_t j = 0; j < m; ++j) {
+        if (a.fixed(j)) continue;
+        const double c = a.objective[j] - smallest;
+        a.objective[j] = c;
+        if (c > 0.0) part.least = std::min(part.least, c);
+        part.largest = std::max(part.largest, c);
+    }
+    part.constant += smallest * (n - part.fixedSum);
+}
+
+// With a start tour that keeps the bounds, of shifted cost u, no column
+// costs more than K = max(2u, the least positive cost): a tour that takes a
+// column so capped is dearer than K > u before and after, every other tour
+// costs what it did, so the optimum and every bound on it stay, and the
+// solver, which starts from the tour, never takes a capped one.  A few
+// links far dearer than any good tour no longer spread the costs beyond
+// what the simplex resolves (a basis holding a column of 1e9 next to tours
+// of 1e-9 reads their reduced costs to within its rounding).
+void capAboveStartTour(const TspProblem *p, ModelArrays &a, int64_t m, CommonPart &part) {
+    const double *x = p->bestTourX;
+    if (!(part.largest > 0.0) || x == nullptr || !(p->heurBestSol < DBL_MAX)) return;
+    const double tol = p->options->feasTol;
+    bool keeps = true;
+    double u = 0.0;
+    for (int64_t j = 0; j < m && keeps; ++j) {
+        keeps = !leavesBounds(x[j], a.lower[j], a.upper[j], tol);
+        if (x[j] >= kTspFinalLinkIn) u += a.objective[j];
+    }
+    const double cap = std::max(2.0 * u, part.least);
+    if (!keeps || !(cap < part.largest)) return;
+    for (int64_t j = 0; j < m; ++j) a.objective[j] = std::min(a.objective[j], cap);
+    part.largest = cap;
+}
+
+// The costs left multiplied by a power of two (exact in doubles) that
+// brings them to a size the solver resolves; answers that power.
+double scaleToResolve(ModelArrays &a, int64_t m, const CommonPart &part) {
+    if (!(part.largest > 0.0)) return 1.0;
+    // ilogb: the power of two at or below a value.
+    const int up = std::max(0, kScaleLeast - std::ilogb(part.least));
+    const int exponent = std::min(up, kScaleMost - std::ilogb(part.largest) - 1);
+    if (exponent != 0)
+        for (int64_t j = 0; j < m; ++j) a.objective[j] = std::ldexp(a.objective[j], exponent);
+    return std::ldexp(1.0, exponent);
+}
+
 // Takes out of the columns what every point of the model shares and scales
-// what is left; sets the problem's map from the caller's objective to the
-// solver's, which gets no constant.  The solver's tolerances are partly
+// what is left, and sets the problem's objective map to the solver's units
+// (the solver gets no constant).  The solver's tolerances are partly
 // absolute (its simplex's reduced-cost tolerance, about 1e-7) and partly
 // relative to its objective (the objective tolerance of key 3125, its
 // relative gap), so a part common to the weights, a constant or weights of
 // 1e-9 would decide what it can tell apart; what it sees now is the
-// differences between tours, at a size it resolves:
-//  - a fixed column (a twin link of a digraph's symmetric graph, a link the
-//    caller fixed) puts its cost at its fixed value into the constant;
-//  - every point has its free columns summing to n less the fixed values
-//    (the n degree rows count each column twice), so each free column gives
-//    up the smallest free cost, which the constant carries that many times;
-//  - with a start tour that keeps the bounds, of shifted cost u, no column
-//    costs more than K = max(2u, the least positive cost): a tour that takes
-//    a column so capped is dearer than K > u before and after, every other
-//    tour costs what it did, so the optimum and every bound on it stay, and
-//    the solver, which starts from the tour, never takes a capped one.  A
-//    few links far dearer than any good tour no longer spread the costs
-//    beyond what the simplex resolves (a basis holding a column of 1e9 next
-//    to tours of 1e-9 reads their reduced costs to within its rounding);
-//  - the costs left are multiplied by a power of two, exact in doubles.
-// Every point's objective is its cost less the constant, times the scale.
+// differences between tours, at a size it resolves.  Every point's
+// objective is its cost less the constant, times the scale.
 void takeCommonPart(TspProblem *p, ModelArrays &a, int64_t m, int32_t n) {
-    auto fixed = [&](int64_t j) { return a.lower[j] == a.upper[j]; };
-    double smallest = DBL_MAX;
-    double fixedSum = 0.0;
-    double constant = 0.0;
-    for (int64_t j = 0; j < m; ++j) {
-        if (fixed(j)) {
-            fixedSum += a.lower[j];
-            if (a.lower[j] != 0.0) constant += a.objective[j] * a.lower[j];
-            a.objective[j] = 0.0;
-        } else {
-            smallest = std::min(smallest, a.objective[j]);
-        }
-    }
-    double least = DBL_MAX, largest = 0.0;
-    if (smallest < DBL_MAX) {
-        for (int64_t j = 0; j < m; ++j) {
-            if (fixed(j)) continue;
-            const double c = a.objective[j] - smallest;
-            a.objective[j] = c;
-            if (c > 0.0) least = std::min(least, c);
-            largest = std::max(largest, c);
-        }
-        constant += smallest * (n - fixedSum);
-    }
-    const double *x = p->bestTourX;
-    if (largest > 0.0 && x != nullptr && p->heurBestSol < DBL_MAX) {
-        const double tol = p->options->feasTol;
-        bool keeps = true;
-        double u = 0.0;
-        for (int64_t j = 0; j < m && keeps; ++j) {
-            keeps = !(x[j] > a.upper[j] + tol || x[j] < a.lower[j] - tol);
-            if (x[j] >= kTspFinalLinkIn) u += a.objective[j];
-        }
-        const double cap = std::max(2.0 * u, least);
-        if (keeps && cap < largest) {
-            for (int64_t j = 0; j < m; ++j) a.objective[j] = std::min(a.objective[j], cap);
-            largest = cap;
-        }
-    }
-    int exponent = 0;
-    if (largest > 0.0) {
-        // ilogb: the power of two at or below a value.
-        const int up = std::max(0, kScaleLeast - std::ilogb(least));
-        exponent = std::min(up, kScaleMost - std::ilogb(largest) - 1);
-        if (exponent != 0)
-            for (int64_t j = 0; j < m; ++j) a.objective[j] = std::ldexp(a.objective[j], exponent);
-    }
-    p->milpShift = constant;
-    p->milpScale = std::ldexp(1.0, exponent);
+    CommonPart part;
+    takeFixedColumns(a, m, part);
+    takeSmallestFreeCost(a, m, n, part);
+    capAboveStartTour(p, a, m, part);
+    p->objectiveMap.scale = scaleToResolve(a, m, part);
+    p->objectiveMap.shift = part.constant;
 }
 
 // BuildTwoMatch: loads the model.  Answers 0, 0x803fc002 or 0x803fc003;
@@ -218,7 +231,7 @@ uint32_t buildTwoMatch(TspProblem *p, RunTimer *stepTimer, int32_t *lastAnswer) 
     if (status == ZT_E_NOMEM) report<0x827fd006u>(p->env, ZT_SEV_ERROR);
     if (status != ZT_OK) return status;
     trace(p, kTraceSummary, u"Time BuildTwoMatch : %8.3f", stepSeconds(stepTimer));
-    trace(p, kTraceSummary, u"Set MILP objOffset=%g", Tsp_WithConstant(p, p->milpShift));
+    trace(p, kTraceSummary, u"Set MILP objOffset=%g", Tsp_WithConstant(p, p->objectiveMap.shift));
     return ZT_OK;
 }
 
@@ -268,12 +281,11 @@ uint32_t applySettings(TspProblem *p, int32_t *lastAnswer) {
     const struct {
         double value;
         int32_t key;
-    } dbls[] = {
-        {o->milp3125, ZT_MILP_DBL_OBJ_TOLERANCE},
-        {IsMissing(o->milp3020) ? o->milp3020 : o->milp3020 * p->milpScale, ZT_MILP_DBL_ABS_GAP},
-        {o->milp3260, ZT_MILP_DBL_REL_GAP},
-        {o->feasTol, ZT_MILP_DBL_INT_TOLERANCE},
-        {o->milp3290, ZT_MILP_DBL_PROXIMITY_TIME}};
+    } dbls[] = {{o->milp3125, ZT_MILP_DBL_OBJ_TOLERANCE},
+                {Tsp_ToSolverDifference(p, o->milp3020), ZT_MILP_DBL_ABS_GAP},
+                {o->milp3260, ZT_MILP_DBL_REL_GAP},
+                {o->feasTol, ZT_MILP_DBL_INT_TOLERANCE},
+                {o->milp3290, ZT_MILP_DBL_PROXIMITY_TIME}};
     for (const auto &item : dbls)
         if (!IsMissing(item.value) && !setDbl(item.key, item.value)) return ZT_E_INVALID;
     if (!ok(s->ops->GetDoubleOption(s, ZT_MILP_DBL_INT_TOLERANCE, &o->feasTol)))
@@ -381,7 +393,7 @@ MasterOutcome Tsp_RunMasterProblem(TspProblem *p, RunTimer *stepTimer) noexcept 
     }
     double bound = -DBL_MAX;
     if (!query(s->ops->GetDoubleAttribute(s, ZT_MILP_ATTR_BEST_BOUND, &bound))) return out;
-    p->lowerBound = std::max(p->lowerBound, Tsp_FromSolverObjective(p, bound));
+    p->lowerBound = std::max(p->lowerBound, Tsp_FromSolver(p, bound));
     if (!query(s->ops->GetIntAttribute(s, ZT_MILP_ATTR_NODE_COUNT, &p->milpCount705)) ||
         !query(s->ops->GetIntAttribute(s, ZT_MILP_ATTR_CUT_COUNT, &p->milpCount703)) ||
         !query(s->ops->GetDoubleAttribute(s, ZT_MILP_ATTR_SECONDS, &p->milpStat180)))
@@ -392,7 +404,7 @@ MasterOutcome Tsp_RunMasterProblem(TspProblem *p, RunTimer *stepTimer) noexcept 
     }
     double v = DBL_MAX;
     if (!query(s->ops->GetDoubleAttribute(s, ZT_MILP_ATTR_OBJECTIVE, &v))) return out;
-    v = Tsp_FromSolverObjective(p, v);
+    v = Tsp_FromSolver(p, v);
     if (v < p->objValue) {
         out.tookSolverSolution = true;
         const int64_t m = Graph_LinkCount(p->graph);
@@ -405,8 +417,8 @@ MasterOutcome Tsp_RunMasterProblem(TspProblem *p, RunTimer *stepTimer) noexcept 
             !query(s->ops->GetDoubleAttribute(s, ZT_MILP_ATTR_ROOT_BOUND, &p->milpStat903)) ||
             !query(s->ops->GetDoubleAttribute(s, ZT_MILP_ATTR_SOLUTION_SECONDS, &p->milpStat909)))
             return out;
-        p->milpStat904 = Tsp_WithConstant(p, Tsp_FromSolverObjective(p, p->milpStat904));
-        p->milpStat903 = Tsp_WithConstant(p, Tsp_FromSolverObjective(p, p->milpStat903));
+        p->milpStat904 = Tsp_WithConstant(p, Tsp_FromSolver(p, p->milpStat904));
+        p->milpStat903 = Tsp_WithConstant(p, Tsp_FromSolver(p, p->milpStat903));
         // The gaps read here are the solver's own; the end phase restates
         // them from the objective and bound answered.
     }

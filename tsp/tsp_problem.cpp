@@ -158,7 +158,7 @@ uint32_t Tsp_InitProblem(TspProblem *p, Graph *graph, TspOptions *options) noexc
     if ((p->cutValue = makeArray<double>(p, m)) == nullptr) return ZT_E_NOMEM;
     p->heurBestSol = DBL_MAX;
     p->heurCbLastIncumbent = DBL_MAX;
-    p->lengthShift = 0.0;
+    p->objectiveMap.lengthShift = 0.0;
     if ((p->bestTourX = makeArray<double>(p, m)) == nullptr) return ZT_E_NOMEM;
     if ((p->workX = makeArray<double>(p, m)) == nullptr) return ZT_E_NOMEM;
     for (int32_t i = 0; i < kTourPoolSize; ++i) {
@@ -177,8 +177,8 @@ uint32_t Tsp_InitProblem(TspProblem *p, Graph *graph, TspOptions *options) noexc
     if ((p->solStepFrom = makeArray<int32_t>(p, n)) == nullptr) return ZT_E_NOMEM;
     if ((p->solStepTo = makeArray<int32_t>(p, n)) == nullptr) return ZT_E_NOMEM;
     if ((p->solStepWeight = makeArray<double>(p, n)) == nullptr) return ZT_E_NOMEM;
-    p->milpShift = 0.0;
-    p->milpScale = 1.0;
+    p->objectiveMap.shift = 0.0;
+    p->objectiveMap.scale = 1.0;
     Tsp_NoteWeightScale(p);
     return Tsp_BuildDenseDistances(p);
 }
@@ -240,11 +240,32 @@ double Tsp_LinkCost(const TspProblem *problem, const GraphLink *link) noexcept {
 }
 
 double Tsp_CostOffset(const TspProblem *problem) noexcept {
-    return problem->tourCost != nullptr ? problem->costOffset : problem->options->objOffset;
+    return problem->tourCost != nullptr ? problem->objectiveMap.costConstant
+                                        : problem->options->objOffset;
 }
 
-double Tsp_WithConstant(const TspProblem *problem, double value) noexcept {
-    return std::fabs(value) < DBL_MAX ? value + Tsp_CostOffset(problem) : value;
+namespace {
+
+bool isValue(double v) { return std::fabs(v) < DBL_MAX; }
+
+}  // namespace
+
+double Tsp_WithConstant(const TspProblem *problem, double cost) noexcept {
+    return isValue(cost) ? cost + Tsp_CostOffset(problem) : cost;
+}
+
+double Tsp_ToSolver(const TspProblem *problem, double cost) noexcept {
+    const TspObjectiveMap &map = problem->objectiveMap;
+    return isValue(cost) ? (cost - map.shift) * map.scale : cost;
+}
+
+double Tsp_FromSolver(const TspProblem *problem, double value) noexcept {
+    const TspObjectiveMap &map = problem->objectiveMap;
+    return isValue(value) ? value / map.scale + map.shift : value;
+}
+
+double Tsp_ToSolverDifference(const TspProblem *problem, double difference) noexcept {
+    return isValue(difference) ? difference * problem->objectiveMap.scale : difference;
 }
 
 double Tsp_VectorCost(const TspProblem *problem, const double *x) noexcept {

@@ -16,11 +16,12 @@
 //  - a missing link weight counts as 1.0, a missing link (a null slot or an
 //    absent pair in the distance table) as kTspNoLink;
 //  - every value the solve compares (heurBestSol, the tour pool, the
-//    bounds, objValue and lowerBound until the driver's end phase, the
-//    master problem's objective) leaves out the objective constant (option
-//    301): a constant far above the lengths would make every tour compare
-//    equal.  The end phase adds it to what the solve answers, and trace
-//    lines add it to the values they print (Tsp_WithConstant);
+//    bounds, objValue and lowerBound until the driver's end phase) is a
+//    tour's cost, which leaves out the objective constant (option 301): a
+//    constant far above the lengths would make every tour compare equal.
+//    The problem's TspObjectiveMap turns a cost into the caller's units
+//    (the end phase for what the solve answers, trace lines for what they
+//    print) and into the solver's, and back;
 //  - names: the heuristics, the steps of Lin-Kernighan and the solver
 //    callbacks keep the names the module knows them by (HeurNearestNhb,
 //    lkStep, TSPcb_CutGenerate); every other function a header declares is
@@ -52,6 +53,15 @@ inline constexpr double kTspHeurLinkIn = 0.99;
 inline constexpr double kTspFinalLinkIn = 0.5;
 // Tours kept in the pool.
 inline constexpr int32_t kTourPoolSize = 10;
+
+namespace tsp {
+// Whether a link vector's entry x leaves its bounds [lower, upper] by more
+// than tol: the one bound test of every tour and start checked against the
+// link bounds.  An entry that is not a number leaves none.
+inline bool leavesBounds(double x, double lower, double upper, double tol) {
+    return x > upper + tol || x < lower - tol;
+}
+}  // namespace tsp
 
 // ---- working codes (solutionStatus while the driver runs; its end phase
 //      turns them into result 700).  The master problem stores the solver's
@@ -128,6 +138,28 @@ struct TspOptions {
     double objOffset;       // 301, default 0.0
 };
 
+// How the values of one solve stand to one another.  A tour's cost, the
+// unit every comparison of the solve uses, is
+//  - its length by the graph's weights plus lengthShift (the heuristics
+//    measure lengths: heur::objOffset);
+//  - the caller's value less the objective constant (Tsp_WithConstant);
+//  - the master problem's objective divided by scale, plus shift
+//    (Tsp_FromSolver, Tsp_ToSolver; a difference of costs only scales,
+//    Tsp_ToSolverDifference).  The solver sees each column's cost less its
+//    share of the part common to every point, capped above the start tour,
+//    times a power of two (tsp_master.cpp sets shift and scale before each
+//    solve).
+struct TspObjectiveMap {
+    // What every tour's length by the weights differs from its cost by: the
+    // lifted weights of a digraph's symmetric graph; 0 otherwise.
+    double lengthShift;
+    // The objective constant of costs other than the weights (with the
+    // problem's tourCost only; option 301 otherwise).
+    double costConstant;
+    double shift;
+    double scale;  // a power of two
+};
+
 // The ten shortest tours kept during a solve: each the handles of its n
 // links in the graph's link order; lengths[i] == DBL_MAX marks an empty slot.
 struct TourPool {
@@ -171,14 +203,11 @@ struct TspProblem {
     double **nbhDist;                // nbhCount rows of K distances or null
     int32_t nStarts;                 // heuristic starts of this run
     int32_t setupStop;               // a stop asked while the run set up (TspSetupStop)
-    double heurBestSol;              // best tour length, no constant; DBL_MAX = none
-    // What every tour's length by the weights differs from its cost by (the
-    // lifted weights of a digraph's symmetric graph; 0 otherwise); the
-    // heuristics add it to their lengths.
-    double lengthShift;
-    double heurCbLastIncumbent;  // where the heuristic callback last ran Lin-Kernighan
-    double *bestTourX;           // m: 0/1 link vector of the best heuristic tour
-    double *workX;               // m: the heuristics' scratch link vector
+    double heurBestSol;              // best tour's cost (no constant); DBL_MAX = none
+    TspObjectiveMap objectiveMap;    // costs to lengths, the caller's and the solver's units
+    double heurCbLastIncumbent;      // where the heuristic callback last ran Lin-Kernighan
+    double *bestTourX;               // m: 0/1 link vector of the best heuristic tour
+    double *workX;                   // m: the heuristics' scratch link vector
     TourPool tourPool;
     int32_t milpRunning;       // 1 once the driver started the solver's solve
     double *dist;              // n(n-1)/2 or null: dense distance table
@@ -213,17 +242,11 @@ struct TspProblem {
     int32_t graphNodes;
     int64_t graphLinks;
     // What a tour pays for each link (m entries, by creation index) when that
-    // is not the link's weight, and the objective constant that goes with
-    // those costs; null (and costOffset unused) otherwise.  The symmetric
+    // is not the link's weight (the objective constant that goes with those
+    // costs is objectiveMap.costConstant); null otherwise.  The symmetric
     // graph of a digraph carries lifted weights for its heuristics, while its
     // tours are bounded, proved and reported on the arcs' own weights.
     double *tourCost;
-    double costOffset;
-    // How the master problem's objective stands to a tour's cost (no
-    // constant): the solver sees (cost - milpShift) * milpScale, milpScale a power of two
-    // (tsp_master.cpp sets both before each solve).
-    double milpShift;
-    double milpScale;
     // The least gain the improvement heuristics take: above the rounding of
     // a gain summed from the graph's weights, below the gains of its scale
     // (Tsp_NoteWeightScale).
@@ -275,19 +298,25 @@ double Tsp_Distance(const TspProblem *problem, int32_t u, int32_t v) noexcept;
 // kTspNoLink for a null link.
 double Tsp_LinkWeight(const GraphLink *link, const Graph *graph) noexcept;
 // What a tour of the problem pays for a link (its tourCost, else its weight),
-// and the objective constant of those costs (costOffset, else option 301).
+// and the objective constant of those costs (objectiveMap.costConstant with
+// tourCost, else option 301).
 double Tsp_LinkCost(const TspProblem *problem, const GraphLink *link) noexcept;
 double Tsp_CostOffset(const TspProblem *problem) noexcept;
-// A tour value or bound of the solve (costs only) as answered and printed:
-// plus the objective constant; none (+-DBL_MAX, not a number) stays none.
-double Tsp_WithConstant(const TspProblem *problem, double value) noexcept;
 // The costs of the links whose entry of x is at least 0.5, summed in the
 // graph's link order (no objective constant).
 double Tsp_VectorCost(const TspProblem *problem, const double *x) noexcept;
-// An objective of the master problem's solver in the caller's units
-// (tsp_master.cpp); no value (DBL_MAX or more in magnitude, or not a number)
-// stays as it is.
-double Tsp_FromSolverObjective(const TspProblem *problem, double value) noexcept;
+
+// ---- the objective map (TspObjectiveMap): none (+-DBL_MAX or more in
+//      magnitude, not a number) stays none in every direction.
+// A cost (a tour value or bound of the solve) in the caller's units, as
+// answered and printed: plus the objective constant.
+double Tsp_WithConstant(const TspProblem *problem, double cost) noexcept;
+// A cost as the master problem's solver values it, and a solver's value
+// (its objective, bound or incumbent) as a cost.
+double Tsp_ToSolver(const TspProblem *problem, double cost) noexcept;
+double Tsp_FromSolver(const TspProblem *problem, double value) noexcept;
+// A difference of costs (an absolute gap) in the solver's units.
+double Tsp_ToSolverDifference(const TspProblem *problem, double difference) noexcept;
 // Sets gainTol from the largest weight W of the problem's graph:
 // 1e-6 min(1, W), raised to 8 DBL_EPSILON W where that is more.
 void Tsp_NoteWeightScale(TspProblem *problem) noexcept;

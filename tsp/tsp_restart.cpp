@@ -44,7 +44,7 @@ void warnOutside(const TspProblem *p, const double *x, std::u16string_view forma
     const double tol = p->options->feasTol;
     const int64_t m = Graph_LinkCount(p->graph);
     for (int64_t j = 0; j < m; ++j)
-        if (x[j] > p->colUB[j] + tol || x[j] < p->colLB[j] - tol)
+        if (leavesBounds(x[j], p->colLB[j], p->colUB[j], tol))
             reportText(p->env, ZT_SEV_TRACE, format, static_cast<int32_t>(j), x[j], p->colLB[j],
                        p->colUB[j]);
 }
@@ -123,7 +123,7 @@ uint32_t Tsp_Restart(TspProblem *problem, TspOptions *options, Graph *graph) noe
     parts.sub = Tsp_CreateProblem(reduced, options, &status);
     if (parts.sub == nullptr) return status != ZT_OK ? status : ZT_E_NOMEM;
     TspProblem *sub = parts.sub;
-    sub->lengthShift = problem->lengthShift;
+    sub->objectiveMap.lengthShift = problem->objectiveMap.lengthShift;
     // Tours of the reduced graph pay what they paid on the whole one.
     if (problem->tourCost != nullptr) {
         if ((sub->tourCost = allocArray<double>(
@@ -131,7 +131,7 @@ uint32_t Tsp_Restart(TspProblem *problem, TspOptions *options, Graph *graph) noe
             return ZT_E_NOMEM;
         for (int64_t r = 0; r < reducedLinks; ++r)
             sub->tourCost[r] = problem->tourCost[parts.map[r]];
-        sub->costOffset = problem->costOffset;
+        sub->objectiveMap.costConstant = problem->objectiveMap.costConstant;
     }
     if (Tsp_MakeBoundArray(sub, &TspProblem::colLB, 0.0) == nullptr ||
         Tsp_MakeBoundArray(sub, &TspProblem::colUB, 1.0) == nullptr)
