@@ -54,20 +54,12 @@ struct AtspParts {
     AtspParts &operator=(const AtspParts &) = delete;
 };
 
-}  // namespace
-
-uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
-    if (problem == nullptr || problem->graph == nullptr || problem->options == nullptr)
-        return ZT_E_INVALID;
-    TspOptions *options = problem->options;
-    Graph *graph = problem->graph;
-    const int32_t logLevel = options->logLevel;
-    Environment *env = problem->env;
+// The symmetric graph (2n nodes, room for m + n links, link weights and
+// creation index) and the per-link arrays of its problem.
+uint32_t makeSymmetricGraph(const Graph *graph, AtspParts &parts) {
     const int32_t n = Graph_NodeCount(graph);
     const int64_t m = Graph_LinkCount(graph);
-    trace(problem, kTraceDetail, u"xxxxxxxxxxxxxxxxxxxxxxxxxxxx Start ATSP");
-
-    AtspParts parts(env);
+    Environment *env = parts.env;
     uint32_t status = ZT_OK;
     parts.spec = GraphSpec_Copy(graph->spec, &status);
     if (parts.spec == nullptr) return status != ZT_OK ? status : ZT_E_NOMEM;
@@ -80,7 +72,6 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
     parts.spec->reqLinkIndex = 1;
     parts.symmetric = Graph_Create(parts.spec, 2 * n, &status);
     if (parts.symmetric == nullptr) return status != ZT_OK ? status : ZT_E_NOMEM;
-    Graph *symmetric = parts.symmetric;
     parts.lower = allocArray<double>(env, static_cast<uint64_t>(m + n), true);
     parts.upper = allocArray<double>(env, static_cast<uint64_t>(m + n), false);
     parts.origin = allocArray<int64_t>(env, static_cast<uint64_t>(m + n), false);
@@ -90,30 +81,48 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
         return ZT_E_NOMEM;
     std::fill(parts.upper, parts.upper + (m + n), 1.0);
     std::fill(parts.origin, parts.origin + (m + n), int64_t{-1});
-    // The symmetric graph holds link values when the digraph does, and a
-    // starting tour given on the arcs (option 222) is read from them: each
-    // arc's value goes to its link, and the twin links, which every
-    // symmetric tour takes, hold 1.0.
-    const bool values = Graph_HasLinkAttr(graph, ZT_LATTR_VALUE) != 0;
+    return ZT_OK;
+}
 
+// The constant lifted onto every arc link when the arc weights spread too
+// widely, and what it moves every symmetric tour's length by.
+struct Lift {
+    bool lifted = false;
+    double dConst = 0.0;
+    double lengthShift = 0.0;
+};
+
+Lift liftOf(TspProblem *problem) {
+    const Graph *graph = problem->graph;
     double dMin = kTspNoLink, dMax = -kTspNoLink;
     Graph_ForEachLink(graph, [&](const GraphLink *link) {
         const double w = Tsp_LinkWeight(link, graph);
         dMin = std::min(dMin, w);
         dMax = std::max(dMax, w);
     });
-    const double callerOffset = options->objOffset;
-    const double a = 4.0 * dMin - 3.0 * dMax;
-    const double dConst = 3.0 * dMax + 0.1 - 4.0 * dMin;
-    trace(problem, kTraceSummary, u"dMin=%g dMax=%g dConst=%g", dMin, dMax, dConst);
+    Lift lift;
+    lift.lifted = 4.0 * dMin - 3.0 * dMax <= 0.0;
+    lift.dConst = 3.0 * dMax + 0.1 - 4.0 * dMin;
+    trace(problem, kTraceSummary, u"dMin=%g dMax=%g dConst=%g", dMin, dMax, lift.dConst);
     // Every symmetric tour takes n lifted links, so its length by the
     // lifted weights is its arcs' weight plus n dConst, for every tour alike.
-    const double lengthShift = a <= 0.0 ? -(n * dConst) : 0.0;
-    if (a <= 0.0) {
+    if (lift.lifted) {
+        lift.lengthShift = -(Graph_NodeCount(graph) * lift.dConst);
+        const double callerOffset = problem->options->objOffset;
         trace(problem, kTraceSummary, u"objOffset=%g", callerOffset);
-        trace(problem, kTraceSummary, u"objOffset=%g", callerOffset + lengthShift);
+        trace(problem, kTraceSummary, u"objOffset=%g", callerOffset + lift.lengthShift);
     }
-    status = ZT_OK;
+    return lift;
+}
+
+// The link {u + n, v} of every arc u -> v, with the arc's weight (lifted
+// for the heuristics) and value, the arc's weight as its cost and the
+// caller's bounds of the arc.
+uint32_t addArcLinks(TspProblem *problem, AtspParts &parts, const Lift &lift, bool values) {
+    const Graph *graph = problem->graph;
+    Graph *symmetric = parts.symmetric;
+    const int32_t n = Graph_NodeCount(graph);
+    uint32_t status = ZT_OK;
     Graph_ForEachLink(graph, [&](const GraphLink *link) {
         if (status != ZT_OK) return;
         const int32_t u = link->tail->index, v = link->head->index;
@@ -129,7 +138,7 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
             status = added != ZT_OK ? added : ZT_E_NOMEM;
             return;
         }
-        const double weight = a <= 0.0 ? w + dConst : w;
+        const double weight = lift.lifted ? w + lift.dConst : w;
         if ((status = GraphLink_SetWeight(copy, symmetric, weight)) != ZT_OK) return;
         if (values &&
             (status = GraphLink_SetAttr70(copy, symmetric, GraphLink_Attr70(link, graph))) != ZT_OK)
@@ -139,13 +148,13 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
         parts.cost[k2] = w;
         if (tracing(problem, kTraceSummary)) {
             if (problem->colLB != nullptr && problem->colUB != nullptr)
-                reportText(env, ZT_SEV_TRACE,
+                reportText(parts.env, ZT_SEV_TRACE,
                            u"LinkId:%lld ALinkId:%lld (u,v):(%d,%d) -> (%d,%d) wt:%g awt:%g "
                            u"colLB:%g colUB:%g",
                            static_cast<long long>(k), static_cast<long long>(k2), u, v, u + n, v, w,
                            weight, problem->colLB[k], problem->colUB[k]);
             else
-                reportText(env, ZT_SEV_TRACE,
+                reportText(parts.env, ZT_SEV_TRACE,
                            u"LinkId:%lld ALinkId:%lld (u,v):(%d,%d) -> (%d,%d) wt:%g awt:%g",
                            static_cast<long long>(k), static_cast<long long>(k2), u, v, u + n, v, w,
                            weight);
@@ -153,12 +162,19 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
         if (problem->colLB != nullptr) parts.lower[k2] = problem->colLB[k];
         if (problem->colUB != nullptr) parts.upper[k2] = problem->colUB[k];
     });
-    if (status != ZT_OK) return status;
+    return status;
+}
+
+// The zero-weight link {n + i, i} of every node, fixed in the tour.
+uint32_t addTwinLinks(TspProblem *problem, AtspParts &parts, bool values) {
+    Graph *symmetric = parts.symmetric;
+    const int32_t n = Graph_NodeCount(problem->graph);
     for (int32_t i = 0; i < n; ++i) {
         uint32_t added = ZT_OK;
         GraphLink *twin = Graph_AddLink(symmetric, n + i, i, &added);
         if (twin == nullptr || added != ZT_OK) return added != ZT_OK ? added : ZT_E_NOMEM;
-        if ((status = GraphLink_SetWeight(twin, symmetric, 0.0)) != ZT_OK) return status;
+        uint32_t status = GraphLink_SetWeight(twin, symmetric, 0.0);
+        if (status != ZT_OK) return status;
         if (values && (status = GraphLink_SetAttr70(twin, symmetric, 1.0)) != ZT_OK) return status;
         const int64_t k2 = linkColumn(twin, symmetric);
         trace(problem, kTraceSummary, u"ALinkId:%lld i:%d -> (%d,%d) wt:0",
@@ -166,26 +182,35 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
         parts.lower[k2] = 1.0;
         parts.upper[k2] = 1.0;
     }
+    return ZT_OK;
+}
+
+// The symmetric problem on the symmetric graph: its costs, objective map
+// and bounds, then its solve.
+uint32_t solveSymmetric(TspProblem *problem, AtspParts &parts, const Lift &lift) {
+    TspOptions *options = problem->options;
+    Graph *symmetric = parts.symmetric;
     // The adjacency lists go to the graphs' own journal, which the problem's
     // journal does not decide.
     if (traceWrites(options->traceLevel, kTraceDetail)) {
         trace(problem, kTraceDetail, u"original graph");
-        Graph_PrintAdjList(graph, nullptr);
+        Graph_PrintAdjList(problem->graph, nullptr);
         trace(problem, kTraceDetail, u"symmetric graph");
         Graph_PrintAdjList(symmetric, nullptr);
     }
     const int64_t symmetricLinks = Graph_LinkCount(symmetric);
-    if (logWrites(logLevel, kLogSummary)) {
-        report<0x82fff3c8u>(env, ZT_SEV_NOTE, Graph_NodeCount(symmetric), symmetricLinks);
-        reportSummaryEnd(env, logLevel);
+    if (logWrites(options->logLevel, kLogSummary)) {
+        report<0x82fff3c8u>(parts.env, ZT_SEV_NOTE, Graph_NodeCount(symmetric), symmetricLinks);
+        reportSummaryEnd(parts.env, options->logLevel);
     }
+    uint32_t status = ZT_OK;
     parts.sub = Tsp_CreateProblem(symmetric, options, &status);
     if (parts.sub == nullptr) return status != ZT_OK ? status : ZT_E_NOMEM;
     TspProblem *sub = parts.sub;
     sub->tourCost = parts.cost;
     parts.cost = nullptr;
-    sub->objectiveMap.costConstant = callerOffset;
-    sub->objectiveMap.lengthShift = lengthShift;
+    sub->objectiveMap.costConstant = options->objOffset;
+    sub->objectiveMap.lengthShift = lift.lengthShift;
     if ((status = setdblarr(sub, ZT_TSP_BOUNDS_LOWER, symmetricLinks, nullptr, parts.lower)) !=
             ZT_OK ||
         (status = setdblarr(sub, ZT_TSP_BOUNDS_UPPER, symmetricLinks, nullptr, parts.upper)) !=
@@ -193,8 +218,11 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
         return status;
     // The arc weights were accepted; the constant may lift them above the
     // limit, which the symmetric solve does not check again.
-    if ((status = Tsp_SolveMainWith(symmetric, sub, options, false)) != ZT_OK) return status;
+    return Tsp_SolveMainWith(symmetric, sub, options, false);
+}
 
+// The symmetric solve's statuses, counts and times, as the digraph's.
+void takeOutcome(TspProblem *problem, const TspProblem *sub) {
     problem->solutionStatus = sub->solutionStatus;
     problem->milpCount703 = sub->milpCount703;
     problem->realSeconds = sub->realSeconds;
@@ -204,42 +232,55 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
     problem->milpCount705 = sub->milpCount705;
     problem->cpuSeconds = sub->cpuSeconds;
     problem->milpStat909 = sub->milpStat909;
-    std::fill(problem->solX, problem->solX + m, 0.0);
-    if (problem->numSolutions > 0) {
-        const int32_t steps = Graph_NodeCount(symmetric);
-        for (int32_t s = 0; s < steps; ++s) {
-            int32_t tail = 0, head = 0;
-            status = GraphLink_EndIds(sub->solStepLinks[s], &tail, &head);
-            const int32_t from = tail - n;
-            if (status == ZT_OK && from == head) continue;
-            const int64_t index =
-                status == ZT_OK ? parts.origin[linkColumn(sub->solStepLinks[s], symmetric)] : -1;
-            if (index < 0) {
-                // No tour of the digraph comes out of it.
-                problem->numSolutions = 0;
-                return status != ZT_OK ? status : ZT_E_INVALID;
-            }
-            problem->solX[index] = 1.0;
-            trace(problem, kTraceSummary, u"atsp to tsp u=%d v=%d linkId=%d", from, head,
-                  static_cast<int32_t>(index));
+}
+
+// solX of the digraph from the symmetric tour: each of its steps that is
+// no twin link is the arc its link stands for.
+uint32_t readArcTour(TspProblem *problem, const AtspParts &parts) {
+    const TspProblem *sub = parts.sub;
+    const int32_t n = Graph_NodeCount(problem->graph);
+    std::fill(problem->solX, problem->solX + Graph_LinkCount(problem->graph), 0.0);
+    if (problem->numSolutions <= 0) return ZT_OK;
+    const int32_t steps = Graph_NodeCount(parts.symmetric);
+    for (int32_t s = 0; s < steps; ++s) {
+        int32_t tail = 0, head = 0;
+        const uint32_t status = GraphLink_EndIds(sub->solStepLinks[s], &tail, &head);
+        const int32_t from = tail - n;
+        if (status == ZT_OK && from == head) continue;
+        const int64_t index =
+            status == ZT_OK ? parts.origin[linkColumn(sub->solStepLinks[s], parts.symmetric)] : -1;
+        if (index < 0) {
+            // No tour of the digraph comes out of it.
+            problem->numSolutions = 0;
+            return status != ZT_OK ? status : ZT_E_INVALID;
         }
+        problem->solX[index] = 1.0;
+        trace(problem, kTraceSummary, u"atsp to tsp u=%d v=%d linkId=%d", from, head,
+              static_cast<int32_t>(index));
     }
-    // The objective is the weight of the arcs answered (summed in the
-    // digraph's link order, as the symmetric problem summed their costs);
-    // the bound is the symmetric problem's, which is in the arcs' units
-    // too, and reads as the objective where it lies above it by rounding
-    // (the solver's objective and the sum differ in their last places).
+    return ZT_OK;
+}
+
+// The objective is the weight of the arcs answered (summed in the digraph's
+// link order, as the symmetric problem summed their costs); the bound is
+// the symmetric problem's, which is in the arcs' units too, and reads as
+// the objective where it lies above it by rounding (the solver's objective
+// and the sum differ in their last places).
+void answerArcObjective(TspProblem *problem, const TspProblem *sub) {
     problem->objValue = sub->objValue;
     problem->lowerBound = sub->lowerBound;
     problem->absGap = sub->absGap;
     problem->relGap = sub->relGap;
-    if (problem->numSolutions > 0) {
-        problem->objValue = callerOffset + Tsp_VectorCost(problem, problem->solX);
-        problem->lowerBound = std::min(problem->lowerBound, problem->objValue);
-        Tsp_ComputeGap(problem, problem->objValue, problem->lowerBound);
-    }
+    if (problem->numSolutions <= 0) return;
+    problem->objValue = problem->options->objOffset + Tsp_VectorCost(problem, problem->solX);
+    problem->lowerBound = std::min(problem->lowerBound, problem->objValue);
+    Tsp_ComputeGap(problem, problem->objValue, problem->lowerBound);
+}
+
+// The digraph's final tour from solX.
+uint32_t answerFinalTour(TspProblem *problem) {
     int32_t created = 0;
-    status = Tsp_CreateFinalSolution(problem, &created);
+    const uint32_t status = Tsp_CreateFinalSolution(problem, &created);
     // A final tour refused its memory leaves none, and the status word says
     // so as the symmetric driver's end phase does: stopped for lack of
     // memory, without a tour.
@@ -248,12 +289,36 @@ uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
             problem->numSolutions > 0 ? ZT_TSP_STATUS_STOPPED_TOUR : ZT_TSP_STATUS_STOPPED_NO_TOUR;
     if (status == ZT_OK && tracing(problem, kTraceDetail)) {
         if (problem->numSolutions > 0)
-            for (int32_t q = 0; q < n; ++q)
-                reportText(env, ZT_SEV_TRACE, u"TSP-> solNodeSeq[%d]=%d", q,
+            for (int32_t q = 0; q < Graph_NodeCount(problem->graph); ++q)
+                reportText(problem->env, ZT_SEV_TRACE, u"TSP-> solNodeSeq[%d]=%d", q,
                            problem->solNodeSeq[q]);
-        reportText(env, ZT_SEV_TRACE, u"xxxxxxxxxxxxxxxxxxxxxxxxxxxx END ATSP");
+        reportText(problem->env, ZT_SEV_TRACE, u"xxxxxxxxxxxxxxxxxxxxxxxxxxxx END ATSP");
     }
     return status;
+}
+
+}  // namespace
+
+uint32_t Tsp_SolveAtsp(TspProblem *problem) noexcept {
+    if (problem == nullptr || problem->graph == nullptr || problem->options == nullptr)
+        return ZT_E_INVALID;
+    trace(problem, kTraceDetail, u"xxxxxxxxxxxxxxxxxxxxxxxxxxxx Start ATSP");
+    AtspParts parts(problem->env);
+    uint32_t status = makeSymmetricGraph(problem->graph, parts);
+    if (status != ZT_OK) return status;
+    // The symmetric graph holds link values when the digraph does, and a
+    // starting tour given on the arcs (option 222) is read from them: each
+    // arc's value goes to its link, and the twin links, which every
+    // symmetric tour takes, hold 1.0.
+    const bool values = Graph_HasLinkAttr(problem->graph, ZT_LATTR_VALUE) != 0;
+    const Lift lift = liftOf(problem);
+    if ((status = addArcLinks(problem, parts, lift, values)) != ZT_OK) return status;
+    if ((status = addTwinLinks(problem, parts, values)) != ZT_OK) return status;
+    if ((status = solveSymmetric(problem, parts, lift)) != ZT_OK) return status;
+    takeOutcome(problem, parts.sub);
+    if ((status = readArcTour(problem, parts)) != ZT_OK) return status;
+    answerArcObjective(problem, parts.sub);
+    return answerFinalTour(problem);
 }
 
 }  // namespace zt
