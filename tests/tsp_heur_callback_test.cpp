@@ -1,8 +1,9 @@
 // The heuristic callback lent to the mixed-integer solver, driven through a
 // fake callback context: no incumbent, an improved incumbent handed back
-// (its value without the objective constant), column bounds that forbid the
-// improvement, an incumbent that is no tour, failing context queries and
-// solver seed, and the rule that skips Lin-Kernighan when nothing moved.
+// (its value without the objective constant, in the solver's units), column
+// bounds that forbid the improvement, an incumbent that is no tour, failing
+// context queries and solver seed, and the rule that skips Lin-Kernighan
+// when nothing moved.
 #include "tests/support/tsp_heur_fixture.h"
 #include "zt_milp.h"
 
@@ -134,6 +135,31 @@ TEST_F(HeurCallbackTest, AnImprovedIncumbentIsHandedBackWithoutTheConstant) {
     EXPECT_LT(p->heurCbLastIncumbent, solver.incumbentValue);
     EXPECT_GE(p->heurCbLastIncumbent, p->heurBestSol);
     EXPECT_GT(solver.seeds, 0);  // the 2-opt start came from the solver
+}
+
+TEST_F(HeurCallbackTest, AnImprovedTourIsHandedBackInTheSolversUnits) {
+    // The master problem's solver values a tour of cost c as (c - shift) *
+    // scale, and a symmetric graph's lengths lie lengthShift below their
+    // costs: the tour handed back is valued as the solver values the
+    // incumbent it improves.
+    const double lengthShift = -50.0, shift = 500.0, scale = 4.0;
+    const std::vector<int32_t> start = randomTour(40, 2);
+    prepare(euclideanComplete(40, 2), start);
+    p->objectiveMap.lengthShift = lengthShift;
+    p->objectiveMap.shift = shift;
+    p->objectiveMap.scale = scale;
+    solver.incumbentValue = (tourLength(g, start) + lengthShift - shift) * scale;
+    std::vector<double> x;
+    int32_t found = 0, flag = 0;
+    double value = -1.0;
+    ASSERT_EQ(call(x, &found, &value, &flag), 0);
+    ASSERT_EQ(found, 1);
+    const std::vector<int32_t> tour = vectorTour(p, x.data());
+    ASSERT_TRUE(isPermutation(tour, 40));
+    const double cost = tourLength(g, tour) + lengthShift;
+    EXPECT_NEAR(p->heurBestSol, cost, 1e-9);
+    EXPECT_NEAR(value, (cost - shift) * scale, 1e-8);
+    EXPECT_LT(value, solver.incumbentValue);
 }
 
 TEST_F(HeurCallbackTest, ATourUsingAFixedColumnIsNotHandedBack) {

@@ -2,7 +2,7 @@
 // incumbent, always a single tour, is improved by 2-opt and (when the
 // incumbent or the best heuristic tour moved since it last ran) by
 // Lin-Kernighan, and a better tour that keeps the node's column bounds is
-// handed back as a solution vector.
+// handed back as a solution vector, valued as the solver values its points.
 #include "tsp/heur_common.h"
 #include "tsp/tsp_callbacks.h"
 #include "tsp/tsp_heuristics.h"
@@ -29,6 +29,15 @@ bool keepsBounds(const TspProblem *tsp, const double *x, const double *lb, const
     for (int64_t j = 0; j < m; ++j)
         if (tsp::leavesBounds(x[j], lb[j], ub[j], tol)) return false;
     return true;
+}
+
+// workX, a tour of the given cost, becomes the best heuristic tour and goes
+// back to the solver, valued as the solver values its own points.
+void handBack(TspProblem *tsp, double cost, int64_t m, int32_t *found, double *value, double *x) {
+    tsp->heurBestSol = cost;
+    *value = Tsp_ToSolver(tsp, cost);
+    *found = 1;
+    std::memcpy(x, tsp->workX, static_cast<size_t>(m) * sizeof(double));
 }
 
 }  // namespace
@@ -106,10 +115,7 @@ int32_t TSPcb_HeurCallback(ZtMilpCallbackCtx *ctx, void *user, int32_t *found, d
         if (!keepsBounds(tsp, tsp->workX, lb, ub, m)) {
             heur::trace(tsp, kTraceSteps, u"violates some col bound");
         } else {
-            tsp->heurBestSol = tourLength + offset;
-            *value = tourLength;
-            *found = 1;
-            std::memcpy(x, tsp->workX, static_cast<size_t>(m) * sizeof(double));
+            handBack(tsp, tourLength + offset, m, found, value, x);
             handedBack = true;
             heur::trace(tsp, kTraceSummary, u"New heurBestSol = %g",
                         heur::printed(tsp, tsp->heurBestSol));
@@ -134,10 +140,7 @@ int32_t TSPcb_HeurCallback(ZtMilpCallbackCtx *ctx, void *user, int32_t *found, d
             if (!keepsBounds(tsp, tsp->workX, lb, ub, m)) {
                 heur::trace(tsp, kTraceSteps, u"violates some col bound");
             } else {
-                tsp->heurBestSol = tourLength + offset;
-                *value = tourLength;
-                *found = 1;
-                std::memcpy(x, tsp->workX, static_cast<size_t>(m) * sizeof(double));
+                handBack(tsp, tourLength + offset, m, found, value, x);
             }
         }
         if (stop != 0) return kTspCbDone;
