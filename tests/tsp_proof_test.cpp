@@ -149,3 +149,32 @@ TEST_F(TspProofTest, RelativeGapIsOfTheBoundWhicheverFoundTheTour) {
     EXPECT_DOUBLE_EQ(rel, std::fabs(abs) / std::fabs(bound)) << "902 " << tour << " 906 " << bound;
     checkTour(i, g);
 }
+
+namespace {
+
+TEST_F(TspProofTest, TheTrivialBoundProvesOnlyATourItReaches) {
+    // Whole weights of 4e14 and a little: every sum is exact, yet a bound
+    // some units below the tour once read as rounding (a share of n times
+    // the tour's magnitude) and proved a tour the bound does not reach.
+    // Whatever proves the tour, it is the optimum and the gap is closed.
+    for (const bool directed : {false, true}) {
+        for (uint32_t seed = 1; seed <= 4; ++seed) {
+            SCOPED_TRACE(testing::Message() << "directed " << directed << " seed " << seed);
+            const int32_t n = 10;
+            std::vector<Arc> arcs = randomArcs(seed, n, 1.0, directed, 30);
+            for (Arc &a : arcs) a.w += 4e14;
+            const double best = *heldKarp(n, arcs, directed);
+            Instance *i = exactTsp();
+            Shape shape;
+            if (directed) shape.direction = ZT_DIRECTED_AT_TAIL;
+            Graph *g = make(shape, n, arcs);
+            ASSERT_EQ(solveWithin(i, g), 0u);
+            ASSERT_EQ(intResult(i, 700), 3);
+            EXPECT_EQ(doubleResult(i, 902), best);
+            EXPECT_LT(doubleResult(i, 908), 1.0) << "bound " << doubleResult(i, 906);
+            checkTour(i, g);
+        }
+    }
+}
+
+}  // namespace

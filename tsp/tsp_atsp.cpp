@@ -261,8 +261,8 @@ uint32_t readArcTour(TspProblem *problem, const AtspParts &parts) {
     return ZT_OK;
 }
 
-// The objective is the weight of the arcs answered (summed in the digraph's
-// link order, as the symmetric problem summed their costs); the bound is
+// The objective is the weight of the arcs answered (summed exactly, as the
+// symmetric problem summed their costs); the bound is
 // the symmetric problem's, which is in the arcs' units too, and reads as
 // the objective where it lies above it by rounding (the solver's objective
 // and the sum differ in their last places).
@@ -272,7 +272,7 @@ void answerArcObjective(TspProblem *problem, const TspProblem *sub) {
     problem->absGap = sub->absGap;
     problem->relGap = sub->relGap;
     if (problem->numSolutions <= 0) return;
-    problem->objValue = problem->options->objOffset + Tsp_VectorCost(problem, problem->solX);
+    problem->objValue = Tsp_WithConstant(problem, Tsp_TourCost(problem, problem->solX).value());
     problem->lowerBound = std::min(problem->lowerBound, problem->objValue);
     Tsp_ComputeGap(problem, problem->objValue, problem->lowerBound);
 }

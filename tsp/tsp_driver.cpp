@@ -60,6 +60,12 @@ int32_t startCount(int32_t level, int64_t m, int32_t n) {
 
 double seconds(RunTimer *timer) { return timer != nullptr ? RunTimer_CpuSeconds(timer) : 0.0; }
 
+// The trivial lower bound and the rounding of the sum it was read from.
+struct TrivialBound {
+    double value;
+    double rounding;
+};
+
 // The driver's run: the step timer, the stop flag and the pending failure.
 struct Run {
     TspProblem *p;
@@ -133,11 +139,11 @@ struct Run {
         return true;
     }
 
-    double rounding() const;
+    double solverRounding() const;
     void heuristicSequence();
     bool existenceCheck();
     uint32_t startingTour();
-    double trivialBound() const;
+    TrivialBound trivialBound() const;
     uint32_t endPhase();
 };
 
@@ -229,10 +235,14 @@ uint32_t Run::startingTour() {
 }
 
 // Half the sum over the nodes of their two cheapest links (no objective
-// constant); no bound (-DBL_MAX) when a node lacks two links.
-double Run::trivialBound() const {
+// constant), summed exactly, and the rounding of that sum; no bound
+// (-DBL_MAX) when a node lacks two links.
+TrivialBound Run::trivialBound() const {
     const Graph *g = p->graph;
     const int32_t n = Graph_NodeCount(g);
+    const TrivialBound none{-DBL_MAX, 0.0};
+    ExactSum sum;
+    auto bound = [&sum] { return TrivialBound{0.5 * sum.value(), 0.5 * sum.errorBound()}; };
     // The two cheapest links of every node from one pass over the links
     // (each link counts at both its ends, as in the two adjacencies; the two
     // smallest of a node's weights do not depend on the order they come in),
@@ -251,18 +261,17 @@ double Run::trivialBound() const {
                 }
             }
         });
-        double sum = 0.0;
         bool both = true;
         for (int32_t v = 0; v < n && both; ++v) {
             const double w1 = cheapest[2 * static_cast<int64_t>(v)];
             const double w2 = cheapest[2 * static_cast<int64_t>(v) + 1];
             both = w1 < DBL_MAX && w2 < DBL_MAX;
-            sum += w1 + w2;
+            sum.add(w1);
+            sum.add(w2);
         }
         freeArray(p, cheapest);
-        return both ? 0.5 * sum : -DBL_MAX;
+        return both ? bound() : none;
     }
-    double sum = 0.0;
     for (int32_t v = 0; v < n; ++v) {
         const GraphNode *node = Graph_GetNode(g, v);
         double w1 = DBL_MAX, w2 = DBL_MAX;
@@ -275,19 +284,20 @@ double Run::trivialBound() const {
                 w2 = std::min(w2, w);
             }
         }
-        if (!(w1 < DBL_MAX) || !(w2 < DBL_MAX)) return -DBL_MAX;
-        sum += w1 + w2;
+        if (!(w1 < DBL_MAX) || !(w2 < DBL_MAX)) return none;
+        sum.add(w1);
+        sum.add(w2);
     }
-    return 0.5 * sum;
+    return bound();
 }
 
-// How far a bound may lie above the length of the solution's tour and still
-// prove it: bound and length add the same weights in other orders, the
-// bound each weight twice over, so they differ by a few units in the last
-// place of the summed terms, never by a share of the whole objective.  Both
-// leave out the objective constant, which would blur every tour alike.  0
-// without a tour.
-double Run::rounding() const {
+// How far the solver's bound may lie above the objective of a tour it did
+// not find and still read as that objective: the solver sums the tour's
+// costs (shifted and scaled) in an order of its own, which differs from
+// the exact cost by a few units in the last place of the summed terms,
+// never by a share of the whole objective.  Both leave out the objective
+// constant, which would blur every tour alike.  0 without a tour.
+double Run::solverRounding() const {
     if (p->numSolutions <= 0) return 0.0;
     const Graph *g = p->graph;
     double terms = 0.0;
@@ -311,7 +321,7 @@ uint32_t Run::endPhase() {
     // the objective constant, which is added only to what is answered.
     if (p->numSolutions > 0) {
         Tsp_ComputeGap(p, p->objValue, p->lowerBound);
-        if (!master.tookSolverSolution && p->absGap < -rounding()) {
+        if (!master.tookSolverSolution && p->absGap < -solverRounding()) {
             reportText(p->env, ZT_SEV_ERROR, u"objValue:%g objValueLB:%g",
                        Tsp_WithConstant(p, p->objValue), Tsp_WithConstant(p, p->lowerBound));
             status = ZT_E_INVALID;
@@ -463,16 +473,25 @@ uint32_t Tsp_Driver(TspProblem *tsp) noexcept {
             tsp->numSolutions = 1;
             std::copy(tsp->bestTourX, tsp->bestTourX + m, tsp->solX);
         }
+        // The objective is what the tour costs, summed exactly: the
+        // heuristics' running sums of its lengths differ from it in their
+        // last places, and a tour paying costs other than the weights they
+        // measured it by differs by more.
         tsp->objValue = tsp->heurBestSol;
-        // Tours that pay costs other than the weights the heuristics measured
-        // them by are valued by those costs.
-        if (tsp->tourCost != nullptr && tsp->numSolutions > 0)
-            tsp->objValue = Tsp_VectorCost(tsp, tsp->solX);
-        const double bound = run.trivialBound();
-        tsp->lowerBound = bound;
-        Tsp_ComputeGap(tsp, tsp->objValue, bound);
-        trace(tsp, kTraceSummary, u"Trivial LB: %g", Tsp_WithConstant(tsp, bound));
-        if (bound >= tsp->objValue - run.rounding()) {
+        double objectiveRounding = 0.0;
+        if (tsp->numSolutions > 0) {
+            const ExactSum cost = Tsp_TourCost(tsp, tsp->solX);
+            tsp->objValue = cost.value();
+            objectiveRounding = cost.errorBound();
+        }
+        const TrivialBound bound = run.trivialBound();
+        tsp->lowerBound = bound.value;
+        Tsp_ComputeGap(tsp, tsp->objValue, bound.value);
+        trace(tsp, kTraceSummary, u"Trivial LB: %g", Tsp_WithConstant(tsp, bound.value));
+        // A bound that reaches the objective within the rounding of the two
+        // sums proves the tour, and reads as the objective.
+        if (bound.value >= tsp->objValue - (objectiveRounding + bound.rounding)) {
+            tsp->lowerBound = std::max(tsp->lowerBound, tsp->objValue);
             tsp->solutionStatus = kTspWorkOptimal;
             if (logWrites(o->logLevel, kLogSummary)) {
                 report<0x82fff00cu>(tsp->env, ZT_SEV_NOTE);

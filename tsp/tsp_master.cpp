@@ -410,7 +410,7 @@ MasterOutcome Tsp_RunMasterProblem(TspProblem *p, RunTimer *stepTimer) noexcept 
         const int64_t m = Graph_LinkCount(p->graph);
         if (!query(s->ops->GetDoubleArray(s, ZT_MILP_ARRAY_SOLUTION, m, p->solX, 0))) return out;
         // The objective is what the tour answered costs.
-        p->objValue = Tsp_VectorCost(p, p->solX);
+        p->objValue = Tsp_TourCost(p, p->solX).value();
         if (!query(s->ops->GetDoubleAttribute(s, ZT_MILP_ATTR_REL_GAP, &p->relGap)) ||
             !query(s->ops->GetDoubleAttribute(s, ZT_MILP_ATTR_ABS_GAP, &p->absGap)) ||
             !query(s->ops->GetDoubleAttribute(s, ZT_MILP_ATTR_ROOT_LP, &p->milpStat904)) ||

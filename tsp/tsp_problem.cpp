@@ -268,11 +268,11 @@ double Tsp_ToSolverDifference(const TspProblem *problem, double difference) noex
     return isValue(difference) ? difference * problem->objectiveMap.scale : difference;
 }
 
-double Tsp_VectorCost(const TspProblem *problem, const double *x) noexcept {
+ExactSum Tsp_TourCost(const TspProblem *problem, const double *x) noexcept {
     const Graph *g = problem->graph;
-    double sum = 0.0;
+    ExactSum sum;
     Graph_ForEachLink(g, [&](const GraphLink *link) {
-        if (x[linkColumn(link, g)] >= kTspFinalLinkIn) sum += Tsp_LinkCost(problem, link);
+        if (x[linkColumn(link, g)] >= kTspFinalLinkIn) sum.add(Tsp_LinkCost(problem, link));
     });
     return sum;
 }

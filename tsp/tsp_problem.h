@@ -34,6 +34,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/exact_sum.h"
 #include "zt_graph.h"
 #include "ztarbo.h"
 
@@ -302,9 +303,10 @@ double Tsp_LinkWeight(const GraphLink *link, const Graph *graph) noexcept;
 // tourCost, else option 301).
 double Tsp_LinkCost(const TspProblem *problem, const GraphLink *link) noexcept;
 double Tsp_CostOffset(const TspProblem *problem) noexcept;
-// The costs of the links whose entry of x is at least 0.5, summed in the
-// graph's link order (no objective constant).
-double Tsp_VectorCost(const TspProblem *problem, const double *x) noexcept;
+// The cost of the tour of x: the costs of the links whose entry is at least
+// 0.5, summed exactly (no objective constant); value() is the sum rounded
+// once where the costs are whole, and errorBound() its rounding.
+ExactSum Tsp_TourCost(const TspProblem *problem, const double *x) noexcept;
 
 // ---- the objective map (TspObjectiveMap): none (+-DBL_MAX or more in
 //      magnitude, not a number) stays none in every direction.
