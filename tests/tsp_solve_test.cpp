@@ -1002,6 +1002,45 @@ TEST_F(TspSolveTest, ObjectiveConstantChangesNoTourFoundOrProved) {
     }
 }
 
+TEST_F(TspSolveTest, ObjectiveConstantLeavesTheGapsOfAnUnprovedTour) {
+    // The heuristics alone on a graph whose trivial bound lies below their
+    // tour: the absolute gap is the tour's cost less the bound's, whatever
+    // constant both carry, and the relative gap its share of the bound as
+    // answered.  Answered values of 1e20 and more round the gap away: a
+    // gap read from them came back 0, as if the bound proved the tour.
+    struct Case {
+        const char *name;
+        int32_t n;
+        bool directed;
+        uint32_t seed;
+    };
+    const Case cases[] = {{"K12", 12, false, 5}, {"digraph K7", 7, true, 3}};
+    const double constants[] = {-1e4, 12345.678, 1e12, 1e20, -1e20, 1e150, 1.34e154};
+    for (const Case &k : cases) {
+        const auto arcs = randomArcs(k.seed, k.n, 1.0, k.directed, 1000);
+        const Shape shape{k.directed ? ZT_DIRECTED_AT_TAIL : ZT_UNDIRECTED};
+        Graph *g = make(shape, k.n, arcs);
+        auto solved = [&](double c) {
+            Instance *i = tsp();
+            setInt(i, 100, 0);
+            setInt(i, 220, 0);
+            EXPECT_EQ(slots().setDoubleOption(i, 301, c), 0u);
+            EXPECT_EQ(solveWithin(i, g), 0u);
+            EXPECT_EQ(intResult(i, 700), 20);
+            return i;
+        };
+        Instance *plain = solved(0.0);
+        const double gap = doubleResult(plain, 908);
+        ASSERT_GT(gap, 0.0) << k.name;
+        for (double c : constants) {
+            SCOPED_TRACE(testing::Message() << k.name << " constant " << c);
+            Instance *i = solved(c);
+            EXPECT_EQ(doubleResult(i, 908), gap);
+            EXPECT_EQ(doubleResult(i, 907), gap / std::fabs(doubleResult(i, 906)));
+        }
+    }
+}
+
 TEST_F(TspSolveTest, InterruptWhileTheNeighbourListsAreBuiltEndsTheSetUp) {
     // A check that answers stop at its first call: on a graph large enough
     // for the k-nearest lists to read the stop, no heuristic runs (so no

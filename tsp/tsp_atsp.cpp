@@ -261,11 +261,11 @@ uint32_t readArcTour(TspProblem *problem, const AtspParts &parts) {
     return ZT_OK;
 }
 
-// The objective is the weight of the arcs answered (summed exactly, as the
-// symmetric problem summed their costs); the bound is
-// the symmetric problem's, which is in the arcs' units too, and reads as
-// the objective where it lies above it by rounding (the solver's objective
-// and the sum differ in their last places).
+// The objective is the weight of the arcs answered, summed exactly as the
+// symmetric problem summed the same costs in the same order (its twin
+// links add nothing); the bound and the gaps are the symmetric problem's,
+// which are in the arcs' units too (its gaps taken before the constant).
+// A bound above the objective reads as the objective.
 void answerArcObjective(TspProblem *problem, const TspProblem *sub) {
     problem->objValue = sub->objValue;
     problem->lowerBound = sub->lowerBound;
@@ -273,8 +273,11 @@ void answerArcObjective(TspProblem *problem, const TspProblem *sub) {
     problem->relGap = sub->relGap;
     if (problem->numSolutions <= 0) return;
     problem->objValue = Tsp_WithConstant(problem, Tsp_TourCost(problem, problem->solX).value());
-    problem->lowerBound = std::min(problem->lowerBound, problem->objValue);
-    Tsp_ComputeGap(problem, problem->objValue, problem->lowerBound);
+    if (problem->lowerBound > problem->objValue) {
+        problem->lowerBound = problem->objValue;
+        problem->absGap = 0.0;
+        problem->relGap = 0.0;
+    }
 }
 
 // The digraph's final tour from solX.

@@ -317,8 +317,9 @@ uint32_t Run::endPhase() {
     // tour (the solver's own relative gap is a share of its objective, not
     // of the bound).  A bound above the length by rounding only reads as the
     // length; a bound above a tour of the heuristics by more is a fault.
-    // Objective and bound are compared as the solve valued them, without
-    // the objective constant, which is added only to what is answered.
+    // Objective and bound are compared, and their difference taken, as the
+    // solve valued them, without the objective constant (which would round
+    // the difference away); it is added only to what is answered.
     if (p->numSolutions > 0) {
         Tsp_ComputeGap(p, p->objValue, p->lowerBound);
         if (!master.tookSolverSolution && p->absGap < -solverRounding()) {
@@ -328,10 +329,10 @@ uint32_t Run::endPhase() {
         } else if (p->absGap < 0.0) {
             p->lowerBound = p->objValue;
         }
+        Tsp_AnswerGaps(p, p->objValue, p->lowerBound);
     }
     p->objValue = Tsp_WithConstant(p, p->objValue);
     p->lowerBound = Tsp_WithConstant(p, p->lowerBound);
-    if (p->numSolutions > 0) Tsp_ComputeGap(p, p->objValue, p->lowerBound);
     if (status == ZT_E_NOMEM || master.lastAnswer == kMilpNoMemory) {
         status = ZT_E_NOMEM;
         p->solutionStatus = p->numSolutions > 0 ? kTspWorkStoppedTour : kTspWorkStoppedNoTour;

@@ -268,6 +268,18 @@ double Tsp_ToSolverDifference(const TspProblem *problem, double difference) noex
     return isValue(difference) ? difference * problem->objectiveMap.scale : difference;
 }
 
+void Tsp_AnswerGaps(TspProblem *problem, double upper, double lower) noexcept {
+    if (upper < kTspNoLink && lower > -kTspNoLink) {
+        const double gap = upper - lower;
+        const double bound = std::fabs(Tsp_WithConstant(problem, lower));
+        problem->absGap = gap;
+        problem->relGap = bound > 1e-6 ? std::fabs(gap) / bound : std::fabs(gap);
+    } else {
+        problem->absGap = DBL_MAX;
+        problem->relGap = DBL_MAX;
+    }
+}
+
 ExactSum Tsp_TourCost(const TspProblem *problem, const double *x) noexcept {
     const Graph *g = problem->graph;
     ExactSum sum;

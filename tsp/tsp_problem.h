@@ -319,6 +319,11 @@ double Tsp_ToSolver(const TspProblem *problem, double cost) noexcept;
 double Tsp_FromSolver(const TspProblem *problem, double value) noexcept;
 // A difference of costs (an absolute gap) in the solver's units.
 double Tsp_ToSolverDifference(const TspProblem *problem, double difference) noexcept;
+// Results 907 and 908 of a tour of cost upper and a bound of cost lower:
+// the difference of the costs, which the constant does not blur, and its
+// share of the bound as answered; DBL_MAX when either is unknown (from the
+// distance of a missing link on).
+void Tsp_AnswerGaps(TspProblem *problem, double upper, double lower) noexcept;
 // Sets gainTol from the largest weight W of the problem's graph:
 // 1e-6 min(1, W), raised to 8 DBL_EPSILON W where that is more.
 void Tsp_NoteWeightScale(TspProblem *problem) noexcept;
