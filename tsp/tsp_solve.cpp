@@ -206,7 +206,7 @@ void boundCheckLines(TspProblem *p, double feasTol) {
     if (tracing(p, kTraceSteps) && p->colLB != nullptr && p->colUB != nullptr) {
         for (int64_t j = 0; j < m; ++j) {
             const double x = p->solX[j];
-            if (x > p->colUB[j] + feasTol || x < p->colLB[j] - feasTol)
+            if (leavesBounds(x, p->colLB[j], p->colUB[j], feasTol))
                 reportText(p->env, ZT_SEV_TRACE, u"WARNING (final) - sol[%lld]:%g lb:%g ub:%g",
                            static_cast<long long>(j), x, p->colLB[j], p->colUB[j]);
         }
@@ -218,7 +218,7 @@ uint32_t checkCallerBounds(TspProblem *p, double feasTol) {
     const int64_t m = Graph_LinkCount(p->graph);
     for (int64_t j = 0; j < m; ++j) {
         const double x = p->solX[j];
-        if (x > p->origColUB[j] + feasTol || x < p->origColLB[j] - feasTol) {
+        if (leavesBounds(x, p->origColLB[j], p->origColUB[j], feasTol)) {
             reportText(p->env, ZT_SEV_TRACE, u"ERROR (original final) - sol[%lld]:%g lb:%g ub:%g",
                        static_cast<long long>(j), x, p->origColLB[j], p->origColUB[j]);
             return ZT_E_INVALID;
