@@ -55,18 +55,11 @@ int32_t TSPcb_IsFeasible(ZtMilpCallbackCtx *ctx, void *user, double value, const
     trace(p, kTraceSteps, u"<--- TSPcb_IsFeasible:");
     *feasible = 0;
     if (tracing(p, kTraceSteps)) {
-        // The solution's cost by the links' own costs, and the solver's
-        // objective in the caller's units: the model's columns hold the
-        // costs less their common part, scaled.
-        const Graph *g = p->graph;
-        double own = Tsp_CostOffset(p);
-        int64_t j = 0;
-        Graph_ForEachLink(g, [&](const GraphLink *link) {
-            if (j < columns) own += Tsp_LinkCost(p, link) * x[j];
-            ++j;
-        });
+        // The solver's objective and the solution's cost, both in the
+        // caller's units.
         reportText(p->env, ZT_SEV_TRACE, u" ObjVal:%10g ThisObj:%10g",
-                   Tsp_WithConstant(p, Tsp_FromSolver(p, value)), own);
+                   Tsp_WithConstant(p, Tsp_FromSolver(p, value)),
+                   Tsp_WithConstant(p, Tsp_TourCost(p, x).value()));
     }
     uint32_t status = SetFracGraph(p, x);
     if (status == ZT_OK)
