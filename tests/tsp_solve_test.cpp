@@ -1123,7 +1123,7 @@ TEST_F(TspSolveTest, StopReadInTheSetUpEndsItThereAndClaimsNothing) {
         const int setUp = setUpReadings(whole);
         EXPECT_GE(setUp, whole ? 2 : 4) << "re-solve " << whole;
         ASSERT_EQ(free.tours, 1);
-        for (int k = 1; k <= setUp; ++k) {
+        for (int k = 1; k <= std::max(setUp, 1); ++k) {
             SCOPED_TRACE(testing::Message() << (whole ? "re-solve" : "first solve") << ", stop at "
                                             << k << " of " << setUp);
             Instance *i = fresh();
