@@ -68,8 +68,6 @@ struct Run {
     int32_t stop = 0;
     uint32_t pending = ZT_OK;
     MasterOutcome master;
-    bool ranMaster = false;
-    double roundingOfSolution = -1.0;  // keptRounding's; below 0 until read
 
     bool timeLeft() const { return Tsp_Remaining(p) > 0.01; }
 
@@ -136,17 +134,12 @@ struct Run {
     }
 
     double rounding() const;
-    // rounding() of the solution, read once while it stays (the master
-    // problem may replace it): the bound's decision and the end phase ask.
-    double keptRounding() {
-        if (roundingOfSolution < 0.0) roundingOfSolution = rounding();
-        return roundingOfSolution;
-    }
-    bool cheapestFromTable(double *cheapest) const;
+    bool boundProves(double bound, double largest) const;
+    bool cheapestFromTable(double *cheapest, double *largest) const;
     void heuristicSequence();
     bool existenceCheck();
     uint32_t startingTour();
-    double trivialBound() const;
+    double trivialBound(double *largest) const;
     uint32_t endPhase();
 };
 
@@ -242,14 +235,16 @@ uint32_t Run::startingTour() {
 // links (the table keeps the lightest of a pair), the costs are the
 // weights, and as many pairs hold a distance as there are links (no self
 // loop, no weight at or beyond the mark of a missing link).  False when it
-// does not (cheapest is then as it came).
-bool Run::cheapestFromTable(double *cheapest) const {
+// does not (cheapest is then as it came).  largest: the largest magnitude
+// of a cost.
+bool Run::cheapestFromTable(double *cheapest, double *largest) const {
     const Graph *g = p->graph;
     if (p->dist == nullptr || p->tourCost != nullptr ||
         (g->spec != nullptr && g->spec->allowParallel != 0))
         return false;
     const int32_t n = Graph_NodeCount(g);
     int64_t held = 0;
+    double most = 0.0;
     auto take = [](double *at, double w) {
         if (w < at[0]) {
             at[1] = at[0];
@@ -265,18 +260,24 @@ bool Run::cheapestFromTable(double *cheapest) const {
             const double w = row[a];
             if (!(w < kTspNoLink)) continue;
             ++held;
+            most = std::max(most, std::fabs(w));
             take(cheapest + 2 * static_cast<int64_t>(a), w);
             take(atB, w);
         }
     }
-    if (held == Graph_LinkCount(g)) return true;
+    if (held == Graph_LinkCount(g)) {
+        *largest = most;
+        return true;
+    }
     std::fill(cheapest, cheapest + 2 * static_cast<int64_t>(n), DBL_MAX);
     return false;
 }
 
 // Half the sum over the nodes of their two cheapest links (no objective
-// constant); no bound (-DBL_MAX) when a node lacks two links.
-double Run::trivialBound() const {
+// constant); no bound (-DBL_MAX) when a node lacks two links.  largest: the
+// largest magnitude of a link's cost (infinite when not read).
+double Run::trivialBound(double *largest) const {
+    *largest = HUGE_VAL;
     const Graph *g = p->graph;
     const int32_t n = Graph_NodeCount(g);
     // The two cheapest links of every node from one pass over the links
@@ -285,9 +286,11 @@ double Run::trivialBound() const {
     // not from a walk through every adjacency; the walk without memory.
     if (double *cheapest = makeArray<double>(p, 2 * static_cast<int64_t>(n), false)) {
         std::fill(cheapest, cheapest + 2 * static_cast<int64_t>(n), DBL_MAX);
-        if (!cheapestFromTable(cheapest))
+        if (!cheapestFromTable(cheapest, largest)) {
+            double most = 0.0;
             Graph_ForEachLink(g, [&](const GraphLink *link) {
                 const double w = Tsp_LinkCost(p, link);
+                most = std::max(most, std::fabs(w));
                 for (const GraphNode *end : {link->tail, link->head}) {
                     double *at = cheapest + 2 * static_cast<int64_t>(end->index);
                     if (w < at[0]) {
@@ -298,6 +301,8 @@ double Run::trivialBound() const {
                     }
                 }
             });
+            *largest = most;
+        }
         double sum = 0.0;
         bool both = true;
         for (int32_t v = 0; v < n && both; ++v) {
@@ -345,6 +350,19 @@ double Run::rounding() const {
     return 4.0 * Graph_NodeCount(g) * DBL_EPSILON * terms;
 }
 
+// Whether the bound proves the solution's tour optimal: at or above its
+// length less the rounding.  The rounding (a pass over the links) is read
+// only where it can decide: it is below 8 n m DBL_EPSILON times the largest
+// cost, m terms of at most that cost summed.
+bool Run::boundProves(double bound, double largest) const {
+    const double objective = p->objValue;
+    if (bound >= objective || p->numSolutions <= 0) return bound >= objective;
+    const double most = 8.0 * Graph_NodeCount(p->graph) *
+                        static_cast<double>(Graph_LinkCount(p->graph)) * DBL_EPSILON * largest;
+    if (objective - bound > 2.0 * most + 4.0 * DBL_EPSILON * std::fabs(objective)) return false;
+    return bound >= objective - rounding();
+}
+
 uint32_t Run::endPhase() {
     uint32_t status = pending;
     int32_t created = 0;
@@ -358,7 +376,8 @@ uint32_t Run::endPhase() {
     // the objective constant, which is added only to what is answered.
     if (p->numSolutions > 0) {
         Tsp_ComputeGap(p, p->objValue, p->lowerBound);
-        if (!master.tookSolverSolution && p->absGap < -(ranMaster ? rounding() : keptRounding())) {
+        // rounding() is never negative: only a bound above the length asks it.
+        if (!master.tookSolverSolution && p->absGap < 0.0 && p->absGap < -rounding()) {
             reportText(p->env, ZT_SEV_ERROR, u"objValue:%g objValueLB:%g",
                        Tsp_WithConstant(p, p->objValue), Tsp_WithConstant(p, p->lowerBound));
             status = ZT_E_INVALID;
@@ -515,11 +534,12 @@ uint32_t Tsp_Driver(TspProblem *tsp) noexcept {
         // them by are valued by those costs.
         if (tsp->tourCost != nullptr && tsp->numSolutions > 0)
             tsp->objValue = Tsp_VectorCost(tsp, tsp->solX);
-        const double bound = run.trivialBound();
+        double largest = 0.0;
+        const double bound = run.trivialBound(&largest);
         tsp->lowerBound = bound;
         Tsp_ComputeGap(tsp, tsp->objValue, bound);
         trace(tsp, kTraceSummary, u"Trivial LB: %g", Tsp_WithConstant(tsp, bound));
-        if (bound >= tsp->objValue - run.keptRounding()) {
+        if (run.boundProves(bound, largest)) {
             tsp->solutionStatus = kTspWorkOptimal;
             if (logWrites(o->logLevel, kLogSummary)) {
                 report<0x82fff00cu>(tsp->env, ZT_SEV_NOTE);
@@ -545,7 +565,6 @@ uint32_t Tsp_Driver(TspProblem *tsp) noexcept {
         if (run.pending != ZT_OK) return run.endPhase();
     }
     if (o->useMilp != 0 && remaining > 0.01) {
-        run.ranMaster = true;
         run.master = Tsp_RunMasterProblem(tsp, run.step);
         if (run.master.status != ZT_OK) run.pending = run.master.status;
     }
