@@ -65,6 +65,21 @@ void copyOptions(TspProblem *p, const TspOptions *options) {
     std::memcpy(&p->optionsCopy, options, sizeof(TspOptions));
 }
 
+// A per-link array of count zeros, cleared (and so faulted in) in steps of
+// the set-up's work that read the stop.  After a stop it is left as it is
+// and cleared no further: the problem it belongs to is dropped.
+template <typename T>
+T *clearedArray(const TspProblem *p, int64_t count, SetupReadings &readings) {
+    T *array = makeArray<T>(p, count, false);
+    for (int64_t from = 0; array != nullptr && from < count && !readings.stopped();
+         from += kTspSetupReadingWork) {
+        const int64_t to = std::min(count, from + kTspSetupReadingWork);
+        std::fill(array + from, array + to, T{});
+        readings.due(static_cast<uint64_t>(to - from));
+    }
+    return array;
+}
+
 // The largest weight's tolerance of Tsp_NoteWeightScale, with the set-up's
 // stop readings (a stop leaves the tolerance as it was).
 void noteWeightScale(TspProblem *problem, SetupReadings &readings) {
@@ -216,21 +231,16 @@ uint32_t Tsp_InitProblem(TspProblem *p, Graph *graph, TspOptions *options,
         const uint32_t attached = Tsp_AttachSolver(p);
         if (attached != ZT_OK) return attached;
     }
-    // Each per-link array is a pass over m entries as it is cleared: a
-    // stop is read after each (a stop leaves the problem part made, for
-    // the caller to drop).
-    const auto link = static_cast<uint64_t>(m);
-    if ((p->cutIndex = makeArray<int32_t>(p, m)) == nullptr) return ZT_E_NOMEM;
-    if (r.due(link)) return ZT_OK;
-    if ((p->cutValue = makeArray<double>(p, m)) == nullptr) return ZT_E_NOMEM;
-    if (r.due(link)) return ZT_OK;
+    // The per-link arrays are cleared in steps that read the stop (a stop
+    // leaves the problem part made, for the caller to drop).
+    if ((p->cutIndex = clearedArray<int32_t>(p, m, r)) == nullptr) return ZT_E_NOMEM;
+    if ((p->cutValue = clearedArray<double>(p, m, r)) == nullptr) return ZT_E_NOMEM;
     p->heurBestSol = DBL_MAX;
     p->heurCbLastIncumbent = DBL_MAX;
     p->lengthShift = 0.0;
-    if ((p->bestTourX = makeArray<double>(p, m)) == nullptr) return ZT_E_NOMEM;
-    if (r.due(link)) return ZT_OK;
-    if ((p->workX = makeArray<double>(p, m)) == nullptr) return ZT_E_NOMEM;
-    if (r.due(link)) return ZT_OK;
+    if ((p->bestTourX = clearedArray<double>(p, m, r)) == nullptr) return ZT_E_NOMEM;
+    if ((p->workX = clearedArray<double>(p, m, r)) == nullptr) return ZT_E_NOMEM;
+    if (r.stopped()) return ZT_OK;
     for (int32_t i = 0; i < kTourPoolSize; ++i) {
         p->tourPool.lengths[i] = DBL_MAX;
         if ((p->tourPool.tours[i] = makeArray<GraphLink *>(p, n)) == nullptr) return ZT_E_NOMEM;
@@ -241,8 +251,8 @@ uint32_t Tsp_InitProblem(TspProblem *p, Graph *graph, TspOptions *options,
     p->lowerBound = -DBL_MAX;
     p->absGap = DBL_MAX;
     p->relGap = DBL_MAX;
-    if ((p->solX = makeArray<double>(p, m)) == nullptr) return ZT_E_NOMEM;
-    if (r.due(link)) return ZT_OK;
+    if ((p->solX = clearedArray<double>(p, m, r)) == nullptr) return ZT_E_NOMEM;
+    if (r.stopped()) return ZT_OK;
     if ((p->solNodeSeq = makeArray<int32_t>(p, n)) == nullptr) return ZT_E_NOMEM;
     if ((p->solNodePos = makeArray<int32_t>(p, n)) == nullptr) return ZT_E_NOMEM;
     if ((p->solStepFrom = makeArray<int32_t>(p, n)) == nullptr) return ZT_E_NOMEM;
