@@ -1099,7 +1099,7 @@ TEST_F(TspSolveTest, StopReadInTheSetUpEndsItThereAndClaimsNothing) {
 
     // The free run, with a check that never stops: the readings before the
     // driver's first line are the set-up's (fewer in a re-solve, which keeps
-    // the problem's arrays).
+    // the problem's arrays but measures the graph again).
     Answer free{};
     auto setUpReadings = [&](bool whole) {
         Instance *i = fresh();
@@ -1121,7 +1121,7 @@ TEST_F(TspSolveTest, StopReadInTheSetUpEndsItThereAndClaimsNothing) {
 
     for (bool whole : {false, true}) {
         const int setUp = setUpReadings(whole);
-        EXPECT_GE(setUp, whole ? 2 : 4) << "re-solve " << whole;
+        EXPECT_GE(setUp, whole ? 3 : 4) << "re-solve " << whole;
         ASSERT_EQ(free.tours, 1);
         for (int k = 1; k <= std::max(setUp, 1); ++k) {
             SCOPED_TRACE(testing::Message() << (whole ? "re-solve" : "first solve") << ", stop at "

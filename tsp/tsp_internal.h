@@ -60,6 +60,9 @@ uint32_t Tsp_AttachSolver(TspProblem *p) noexcept;
 // returns 0 with the problem part made, for the caller to drop.
 uint32_t Tsp_InitProblem(TspProblem *p, Graph *graph, TspOptions *options,
                          SetupReadings *readings = nullptr) noexcept;
+// The weight scale (gainTol) and the distance table of the problem's graph,
+// the table made anew; with readings a stop leaves no table.
+uint32_t Tsp_MeasureGraph(TspProblem *p, SetupReadings *readings = nullptr) noexcept;
 
 // Frees everything a problem holds and leaves the bare result of a refused
 // solve: its environment and the status word.

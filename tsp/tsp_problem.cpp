@@ -260,6 +260,13 @@ uint32_t Tsp_InitProblem(TspProblem *p, Graph *graph, TspOptions *options,
     if ((p->solStepWeight = makeArray<double>(p, n)) == nullptr) return ZT_E_NOMEM;
     p->milpShift = 0.0;
     p->milpScale = 1.0;
+    return Tsp_MeasureGraph(p, &r);
+}
+
+uint32_t Tsp_MeasureGraph(TspProblem *p, SetupReadings *readings) noexcept {
+    SetupReadings idle(nullptr);
+    SetupReadings &r = readings != nullptr ? *readings : idle;
+    freeArray(p, p->dist);
     noteWeightScale(p, r);
     if (r.stopped()) return ZT_OK;
     return buildDenseDistances(p, r);
@@ -504,9 +511,10 @@ uint32_t Tsp_ResizeProblem(Graph *graph, TspProblem *p) noexcept {
     p->graph = graph;
     p->graphNodes = n2;
     p->graphLinks = m2;
+    // The weight scale and the distance table are the new graph's: the
+    // solve that follows measures them, where it reads its stop.
     freeArray(p, p->dist);
-    Tsp_NoteWeightScale(p);
-    return Tsp_BuildDenseDistances(p);
+    return ZT_OK;
 }
 
 uint32_t Tsp_BuildDenseDistances(TspProblem *p) noexcept {

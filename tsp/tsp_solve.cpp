@@ -342,22 +342,29 @@ uint32_t solveAccepted(Graph *graph, TspProblem *problem, TspOptions *options) {
     return ZT_OK;
 }
 
-// The refusals and the solve of a whole problem; a stop read in the checks
-// answers the stop.
+// The refusals and the solve of a whole problem, its graph measured first
+// when asked (a re-solve: the resize left that to it); a stop read in the
+// checks or the measures answers the stop.
 uint32_t solveWhole(Graph *graph, TspProblem *problem, TspOptions *options, bool checkWeights,
-                    SetupReadings &readings) {
+                    bool measure, SetupReadings &readings) {
     const int32_t word = refusal(graph, options, checkWeights, readings);
-    if (readings.stopped()) {
-        answerSetupStop(problem, true);
-        return ZT_OK;
-    }
-    if (word != 0) {
+    if (!readings.stopped() && word != 0) {
         problem->solutionStatus = word;
         problem->numSolutions = 0;
         return ZT_OK;
     }
-    const uint32_t prepared = refuseWithoutIndex(graph, options);
-    if (prepared != ZT_OK) return prepared;
+    if (!readings.stopped()) {
+        const uint32_t prepared = refuseWithoutIndex(graph, options);
+        if (prepared != ZT_OK) return prepared;
+        if (measure) {
+            const uint32_t measured = Tsp_MeasureGraph(problem, &readings);
+            if (measured != ZT_OK) return measured;
+        }
+    }
+    if (readings.stopped()) {
+        answerSetupStop(problem, true);
+        return ZT_OK;
+    }
     return solveAccepted(graph, problem, options);
 }
 
@@ -432,7 +439,7 @@ uint32_t tsp::Tsp_SolveMainWith(Graph *graph, TspProblem *problem, TspOptions *o
     if (graph == nullptr || problem == nullptr || options == nullptr || options->env == nullptr)
         return ZT_E_INVALID;
     SetupReadings idle(nullptr);
-    return solveWhole(graph, problem, options, checkWeights, idle);
+    return solveWhole(graph, problem, options, checkWeights, false, idle);
 }
 
 namespace tsp {
@@ -444,7 +451,8 @@ uint32_t Tsp_SolveKept(Graph *graph, TspProblem *problem, TspOptions *options) n
     problem->setupStop = kTspSetupGoOn;
     startTimer(problem);
     SetupReadings readings(problem);
-    if (problem->graph == nullptr) {
+    const bool whole = problem->graph != nullptr;
+    if (!whole) {
         // The result of a refused or stopped first solve holds only its
         // status word: a graph that is refused again just renews it, any
         // other makes it a whole problem first.
@@ -483,7 +491,7 @@ uint32_t Tsp_SolveKept(Graph *graph, TspProblem *problem, TspOptions *options) n
         if (problem->minCutOptions != nullptr)
             MinCutOptions_SetInt(problem->minCutOptions, ZT_OPT_COUNT_LIMIT, options->maxCuts);
     }
-    return dropTimer(problem, solveWhole(graph, problem, options, true, readings));
+    return dropTimer(problem, solveWhole(graph, problem, options, true, whole, readings));
 }
 
 }  // namespace tsp
