@@ -422,7 +422,7 @@ TspProblem *Tsp_Solve(Graph *graph, TspOptions *options, uint32_t *status) noexc
         setStatus(status, made);
         return nullptr;
     }
-    if (problem->setupStop != kTspSetupGoOn) {
+    if (readings.stopped()) {
         answerSetupStop(problem, false);
         return problem;
     }
