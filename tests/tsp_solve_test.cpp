@@ -4,6 +4,8 @@
 // missing links, infeasible graphs), the per-link bounds, the objective
 // constant, the heuristics-only road, the time limit, the interrupt check,
 // a missing solver module and refused allocations.
+#include <algorithm>
+#include <cfloat>
 #include <cstring>
 #include <numeric>
 
@@ -1067,5 +1069,143 @@ TEST_F(TspSolveTest, InterruptWhileTheNeighbourListsAreBuiltEndsTheSetUp) {
         EXPECT_EQ(calls, 1);
         EXPECT_EQ(messages(0x82fff0dau).size(), 1u);
         expectWholeTourOrNone(i, g);
+    }
+}
+
+TEST_F(TspSolveTest, StopReadInTheSetUpEndsItThereAndClaimsNothing) {
+    // On a graph of some 180,000 links the set-up before the k-nearest
+    // lists (the graph checks, the problem's arrays, its distance table)
+    // reads the stop several times.  A check that answers stop at any one
+    // of those readings ends the solve at it: no further call, no lists
+    // (their time line is never written), no tour, no value, no bound, the
+    // interrupted status; a stop at the first reading comes before the
+    // problem is made (no count lines).  The next solve of the instance
+    // without a stop answers as a free run does, from the shell of a first
+    // solve (stopped in the checks or in the problem's creation) and from a
+    // re-solve's whole problem alike.
+    const int32_t n = 600;
+    Graph *g = make({}, n, randomArcs(83, n, 1.0, false, 1000));
+    struct Check {
+        int calls = 0;
+        int stopAt = 0;  // 0: never
+        const zthost::Journal *journal = nullptr;
+        std::vector<size_t> entriesAt;  // the journal's size at each call
+    };
+    static Check check;
+    auto arm = [&](Instance *i, int stopAt) {
+        check = Check{0, stopAt, journal.get(), {}};
+        ASSERT_EQ(
+            slots().setInterruptCheck(i, &check,
+                                      [](void *c) {
+                                          auto *k = static_cast<Check *>(c);
+                                          k->entriesAt.push_back(k->journal->entries().size());
+                                          return ++k->calls == k->stopAt ? 1 : 0;
+                                      }),
+            0u);
+    };
+    auto traced = [&](std::u16string_view start) {
+        const auto lines = journaltest::traceLines(*journal);
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::u16string &l) { return l.rfind(start, 0) == 0; });
+    };
+    auto fresh = [&] {
+        Instance *i = tsp();
+        setInt(i, 100, 0);
+        setInt(i, 101, 1);
+        setInt(i, 220, 0);
+        // The fewest starts: the free runs are the test's cost.
+        EXPECT_EQ(slots().setSolverIntOption(i, 3170, 1), 0u);
+        return i;
+    };
+    struct Answer {
+        int32_t status, tours;
+        double length, bound;
+        std::vector<int32_t> tour;
+    };
+    auto answer = [&](Instance *i) {
+        Answer a{
+            intResult(i, 700), intResult(i, 704), doubleResult(i, 902), doubleResult(i, 906), {}};
+        if (a.tours > 0) a.tour = intArray(i, 1103);
+        return a;
+    };
+    auto expectFree = [&](const Answer &a, const Answer &free) {
+        EXPECT_EQ(a.status, free.status);
+        EXPECT_EQ(a.tours, free.tours);
+        EXPECT_EQ(a.length, free.length);
+        EXPECT_EQ(a.bound, free.bound);
+        EXPECT_EQ(a.tour, free.tour);
+    };
+
+    // The free run, with a check that never stops: the readings before the
+    // driver's first line are the set-up's (fewer in a re-solve, which keeps
+    // the problem's arrays but measures the graph again).
+    Answer free{};
+    auto setUpReadings = [&](bool whole) {
+        Instance *i = fresh();
+        if (whole) {
+            EXPECT_EQ(solveWithin(i, g), 0u);
+        }
+        journal->clear();
+        arm(i, 0);
+        EXPECT_EQ(solveWithin(i, g), 0u);
+        free = answer(i);
+        const auto &entries = journal->entries();
+        size_t driverAt = entries.size();
+        for (size_t e = 0; e < entries.size() && driverAt == entries.size(); ++e)
+            if (entries[e].id == 0 && entries[e].text.rfind(u"Start TSP", 0) == 0) driverAt = e;
+        EXPECT_LT(driverAt, entries.size());
+        return static_cast<int>(std::count_if(check.entriesAt.begin(), check.entriesAt.end(),
+                                              [&](size_t at) { return at <= driverAt; }));
+    };
+
+    for (bool whole : {false, true}) {
+        const int setUp = setUpReadings(whole);
+        EXPECT_GE(setUp, whole ? 3 : 4) << "re-solve " << whole;
+        ASSERT_EQ(free.tours, 1);
+        for (int k = 1; k <= std::max(setUp, 1); ++k) {
+            SCOPED_TRACE(testing::Message() << (whole ? "re-solve" : "first solve") << ", stop at "
+                                            << k << " of " << setUp);
+            Instance *i = fresh();
+            if (whole) {
+                ASSERT_EQ(solveWithin(i, g), 0u);
+            }
+            journal->clear();
+            arm(i, k);
+            ASSERT_EQ(solveWithin(i, g), 0u);
+            EXPECT_EQ(check.calls, k);
+            EXPECT_EQ(traced(u"Time BuildKNbhList"), 0);
+            if (k == 1 && !whole) {
+                EXPECT_EQ(traced(u"Number of Nodes"), 0);
+            }
+            EXPECT_EQ(intResult(i, 700), 7);
+            EXPECT_EQ(intResult(i, 704), 0);
+            EXPECT_EQ(doubleResult(i, 902), DBL_MAX);
+            EXPECT_EQ(doubleResult(i, 906), -DBL_MAX);
+            EXPECT_EQ(messages(0x82fff0dau).size(), 1u);
+            expectWholeTourOrNone(i, g);
+            if (k == 1 || k == setUp) {
+                arm(i, 0);
+                ASSERT_EQ(solveWithin(i, g), 0u);
+                expectFree(answer(i), free);
+            }
+        }
+    }
+
+    // A time limit used up at the first reading answers the time limit's
+    // status without a tour, by either measure.
+    for (int32_t measure : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "time measure " << measure);
+        Instance *i = fresh();
+        setInt(i, 100, 1);
+        setInt(i, 103, measure);
+        EXPECT_EQ(slots().setDoubleOption(i, 300, 0.0), 0u);
+        journal->clear();
+        ASSERT_EQ(solve(i, g), 0u);
+        EXPECT_EQ(traced(u"Number of Nodes"), 0);
+        EXPECT_EQ(intResult(i, 700), 5);
+        EXPECT_EQ(intResult(i, 704), 0);
+        EXPECT_EQ(doubleResult(i, 902), DBL_MAX);
+        EXPECT_EQ(messages(measure == 0 ? 0x82fff0f4u : 0x82fff0f5u).size(), 1u);
+        EXPECT_EQ(messages(0x82fff0dau).size(), 0u);
     }
 }

@@ -59,16 +59,15 @@ uint32_t BuildKNbhList(TspProblem *tsp) noexcept {
     }
 
     const bool trace4 = heur::tracing(tsp, kTraceInner);
-    // The stop is read after every kTspSetupReadingWork adjacency entries:
-    // on a large graph the lists take a good part of a second.
-    int64_t sinceReading = 0;
+    // The stop is read as the adjacency entries add up: on a large graph
+    // the lists take a good part of a second.  An entry counts four units
+    // of the set-up's work: it reads its link's weight and far end, which
+    // miss the caches, and takes its share of the buffer's sorts.
+    SetupReadings readings(tsp);
     for (int32_t v = 0; v < n; ++v) {
         const GraphNode *node = Graph_GetNode(graph, v);
         const int32_t d = GraphNode_Degree(node);
-        if ((sinceReading += d) >= kTspSetupReadingWork) {
-            sinceReading = 0;
-            if (Tsp_SetupStopAsked(tsp) != kTspSetupGoOn) return ZT_OK;
-        }
+        if (readings.due(4 * static_cast<uint64_t>(d))) return ZT_OK;
         if (trace4) {
             heur::trace(tsp, kTraceInner, u"Node i:%d", v);
             for (int32_t k = 0; k < d; ++k) {

@@ -143,6 +143,7 @@ struct Run {
     void heuristicSequence();
     bool existenceCheck();
     uint32_t startingTour();
+    bool cheapestFromTable(double *cheapest) const;
     TrivialBound trivialBound() const;
     uint32_t endPhase();
 };
@@ -234,6 +235,44 @@ uint32_t Run::startingTour() {
     return ZT_OK;
 }
 
+// The two cheapest links of every node (cheapest: 2n, all DBL_MAX) from the
+// distance table, a sequential read where the pass over the links chases a
+// pointer per link, when the table holds every link's cost: no parallel
+// links (the table keeps the lightest of a pair), the costs are the
+// weights, and as many pairs hold a distance as there are links (no self
+// loop, no weight at or beyond the mark of a missing link).  False when it
+// does not (cheapest is then as it came).
+bool Run::cheapestFromTable(double *cheapest) const {
+    const Graph *g = p->graph;
+    if (p->dist == nullptr || p->tourCost != nullptr ||
+        (g->spec != nullptr && g->spec->allowParallel != 0))
+        return false;
+    const int32_t n = Graph_NodeCount(g);
+    int64_t held = 0;
+    auto take = [](double *at, double w) {
+        if (w < at[0]) {
+            at[1] = at[0];
+            at[0] = w;
+        } else {
+            at[1] = std::min(at[1], w);
+        }
+    };
+    for (int32_t b = 1; b < n; ++b) {
+        const double *row = p->dist + static_cast<int64_t>(b) * (b - 1) / 2;
+        double *atB = cheapest + 2 * static_cast<int64_t>(b);
+        for (int32_t a = 0; a < b; ++a) {
+            const double w = row[a];
+            if (!(w < kTspNoLink)) continue;
+            ++held;
+            take(cheapest + 2 * static_cast<int64_t>(a), w);
+            take(atB, w);
+        }
+    }
+    if (held == Graph_LinkCount(g)) return true;
+    std::fill(cheapest, cheapest + 2 * static_cast<int64_t>(n), DBL_MAX);
+    return false;
+}
+
 // Half the sum over the nodes of their two cheapest links (no objective
 // constant), summed exactly, and the rounding of that sum; no bound
 // (-DBL_MAX) when a node lacks two links.
@@ -249,18 +288,20 @@ TrivialBound Run::trivialBound() const {
     // not from a walk through every adjacency; the walk without memory.
     if (double *cheapest = makeArray<double>(p, 2 * static_cast<int64_t>(n), false)) {
         std::fill(cheapest, cheapest + 2 * static_cast<int64_t>(n), DBL_MAX);
-        Graph_ForEachLink(g, [&](const GraphLink *link) {
-            const double w = Tsp_LinkCost(p, link);
-            for (const GraphNode *end : {link->tail, link->head}) {
-                double *at = cheapest + 2 * static_cast<int64_t>(end->index);
-                if (w < at[0]) {
-                    at[1] = at[0];
-                    at[0] = w;
-                } else {
-                    at[1] = std::min(at[1], w);
+        if (!cheapestFromTable(cheapest)) {
+            Graph_ForEachLink(g, [&](const GraphLink *link) {
+                const double w = Tsp_LinkCost(p, link);
+                for (const GraphNode *end : {link->tail, link->head}) {
+                    double *at = cheapest + 2 * static_cast<int64_t>(end->index);
+                    if (w < at[0]) {
+                        at[1] = at[0];
+                        at[0] = w;
+                    } else {
+                        at[1] = std::min(at[1], w);
+                    }
                 }
-            }
-        });
+            });
+        }
         bool both = true;
         for (int32_t v = 0; v < n && both; ++v) {
             const double w1 = cheapest[2 * static_cast<int64_t>(v)];
@@ -322,7 +363,8 @@ uint32_t Run::endPhase() {
     // the difference away); it is added only to what is answered.
     if (p->numSolutions > 0) {
         Tsp_ComputeGap(p, p->objValue, p->lowerBound);
-        if (!master.tookSolverSolution && p->absGap < -solverRounding()) {
+        // solverRounding() is never negative: only a bound above the length asks it.
+        if (!master.tookSolverSolution && p->absGap < 0.0 && p->absGap < -solverRounding()) {
             reportText(p->env, ZT_SEV_ERROR, u"objValue:%g objValueLB:%g",
                        Tsp_WithConstant(p, p->objValue), Tsp_WithConstant(p, p->lowerBound));
             status = ZT_E_INVALID;

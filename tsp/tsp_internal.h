@@ -56,7 +56,13 @@ inline bool hasLinkIndex(const Graph *graph) {
 uint32_t Tsp_AttachSolver(TspProblem *p) noexcept;
 
 // Initialises a zero-filled problem for graph and options (creation steps).
-uint32_t Tsp_InitProblem(TspProblem *p, Graph *graph, TspOptions *options) noexcept;
+// With readings it reads the stop in its long steps; a stop (setupStop set)
+// returns 0 with the problem part made, for the caller to drop.
+uint32_t Tsp_InitProblem(TspProblem *p, Graph *graph, TspOptions *options,
+                         SetupReadings *readings = nullptr) noexcept;
+// The weight scale (gainTol) and the distance table of the problem's graph,
+// the table made anew; with readings a stop leaves no table.
+uint32_t Tsp_MeasureGraph(TspProblem *p, SetupReadings *readings = nullptr) noexcept;
 
 // Frees everything a problem holds and leaves the bare result of a refused
 // solve: its environment and the status word.

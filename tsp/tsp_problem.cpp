@@ -65,6 +65,80 @@ void copyOptions(TspProblem *p, const TspOptions *options) {
     std::memcpy(&p->optionsCopy, options, sizeof(TspOptions));
 }
 
+// A per-link array of count zeros, cleared (and so faulted in) in steps of
+// the set-up's work that read the stop.  After a stop it is left as it is
+// and cleared no further: the problem it belongs to is dropped.
+template <typename T>
+T *clearedArray(const TspProblem *p, int64_t count, SetupReadings &readings) {
+    T *array = makeArray<T>(p, count, false);
+    for (int64_t from = 0; array != nullptr && from < count && !readings.stopped();
+         from += kTspSetupReadingWork) {
+        const int64_t to = std::min(count, from + kTspSetupReadingWork);
+        std::fill(array + from, array + to, T{});
+        readings.due(static_cast<uint64_t>(to - from));
+    }
+    return array;
+}
+
+// The largest weight's tolerance of Tsp_NoteWeightScale, with the set-up's
+// stop readings (a stop leaves the tolerance as it was).
+void noteWeightScale(TspProblem *problem, SetupReadings &readings) {
+    const Graph *g = problem->graph;
+    double largest = 0.0;
+    GraphLinkIter it;
+    for (bool more = GraphLinkIter_First(g, &it); more; more = GraphLinkIter_Next(g, &it)) {
+        if (readings.due()) return;
+        const GraphLink *link = GraphLinkIter_Link(&it);
+        if (link != nullptr) largest = std::max(largest, std::fabs(Tsp_LinkWeight(link, g)));
+    }
+    // An absolute least gain meets weights of every scale: below 1 it
+    // swallows real gains, and past some 1e8 the rounding of a gain summed
+    // from four weights (twice over along a chain of two flips) exceeds it.
+    problem->gainTol = std::max(1e-6 * std::min(1.0, largest), 8.0 * DBL_EPSILON * largest);
+}
+
+// The distance table of Tsp_BuildDenseDistances, with the set-up's stop
+// readings.
+uint32_t buildDenseDistances(TspProblem *p, SetupReadings &readings) {
+    if (p == nullptr || p->graph == nullptr) return ZT_E_INVALID;
+    const Graph *g = p->graph;
+    const int64_t n = Graph_NodeCount(g);
+    const int64_t m = Graph_LinkCount(g);
+    const int64_t pairs = n * (n - 1) / 2;
+    const double density = pairs == 0 ? 1.0 : static_cast<double>(m) / static_cast<double>(pairs);
+    if (!(density > 0.05) || pairs <= 0) return ZT_OK;
+    double *dist = makeArray<double>(p, pairs, false);
+    if (dist == nullptr) return ZT_E_NOMEM;
+    bool stop = false;
+    for (int64_t from = 0; from < pairs && !stop; from += kTspSetupReadingWork) {
+        const int64_t to = std::min(pairs, from + kTspSetupReadingWork);
+        std::fill(dist + from, dist + to, kTspNoLink);
+        stop = readings.due(static_cast<uint64_t>(to - from));
+    }
+    GraphLinkIter it;
+    for (bool more = !stop && GraphLinkIter_First(g, &it); more && !stop;
+         more = GraphLinkIter_Next(g, &it)) {
+        stop = readings.due();
+        const GraphLink *link = GraphLinkIter_Link(&it);
+        if (link == nullptr || link->tail == nullptr || link->head == nullptr) continue;
+        const int64_t u = link->tail->index, v = link->head->index;
+        // An end outside the graph has no place in the table; the solve
+        // refuses such a store before it reads the table.
+        if (u == v || u < 0 || v < 0 || u >= n || v >= n) continue;
+        const int64_t a = std::min(u, v), b = std::max(u, v);
+        // Of parallel links the lightest counts: a tour takes the cheapest.
+        double &slot = dist[b * (b - 1) / 2 + a];
+        slot = std::min(slot, Tsp_LinkWeight(link, g));
+    }
+    // A stop leaves no table: a part-filled one would answer wrong distances.
+    if (stop) {
+        freeArray(p, dist);
+        return ZT_OK;
+    }
+    p->dist = dist;
+    return ZT_OK;
+}
+
 }  // namespace
 
 namespace tsp {
@@ -133,7 +207,10 @@ uint32_t Tsp_AttachSolver(TspProblem *p) noexcept {
     return ZT_OK;
 }
 
-uint32_t Tsp_InitProblem(TspProblem *p, Graph *graph, TspOptions *options) noexcept {
+uint32_t Tsp_InitProblem(TspProblem *p, Graph *graph, TspOptions *options,
+                         SetupReadings *readings) noexcept {
+    SetupReadings idle(nullptr);
+    SetupReadings &r = readings != nullptr ? *readings : idle;
     const int32_t n = Graph_NodeCount(graph);
     const int64_t m = Graph_LinkCount(graph);
     p->env = options->env;
@@ -154,13 +231,16 @@ uint32_t Tsp_InitProblem(TspProblem *p, Graph *graph, TspOptions *options) noexc
         const uint32_t attached = Tsp_AttachSolver(p);
         if (attached != ZT_OK) return attached;
     }
-    if ((p->cutIndex = makeArray<int32_t>(p, m)) == nullptr) return ZT_E_NOMEM;
-    if ((p->cutValue = makeArray<double>(p, m)) == nullptr) return ZT_E_NOMEM;
+    // The per-link arrays are cleared in steps that read the stop (a stop
+    // leaves the problem part made, for the caller to drop).
+    if ((p->cutIndex = clearedArray<int32_t>(p, m, r)) == nullptr) return ZT_E_NOMEM;
+    if ((p->cutValue = clearedArray<double>(p, m, r)) == nullptr) return ZT_E_NOMEM;
     p->heurBestSol = DBL_MAX;
     p->heurCbLastIncumbent = DBL_MAX;
     p->objectiveMap.lengthShift = 0.0;
-    if ((p->bestTourX = makeArray<double>(p, m)) == nullptr) return ZT_E_NOMEM;
-    if ((p->workX = makeArray<double>(p, m)) == nullptr) return ZT_E_NOMEM;
+    if ((p->bestTourX = clearedArray<double>(p, m, r)) == nullptr) return ZT_E_NOMEM;
+    if ((p->workX = clearedArray<double>(p, m, r)) == nullptr) return ZT_E_NOMEM;
+    if (r.stopped()) return ZT_OK;
     for (int32_t i = 0; i < kTourPoolSize; ++i) {
         p->tourPool.lengths[i] = DBL_MAX;
         if ((p->tourPool.tours[i] = makeArray<GraphLink *>(p, n)) == nullptr) return ZT_E_NOMEM;
@@ -171,7 +251,8 @@ uint32_t Tsp_InitProblem(TspProblem *p, Graph *graph, TspOptions *options) noexc
     p->lowerBound = -DBL_MAX;
     p->absGap = DBL_MAX;
     p->relGap = DBL_MAX;
-    if ((p->solX = makeArray<double>(p, m)) == nullptr) return ZT_E_NOMEM;
+    if ((p->solX = clearedArray<double>(p, m, r)) == nullptr) return ZT_E_NOMEM;
+    if (r.stopped()) return ZT_OK;
     if ((p->solNodeSeq = makeArray<int32_t>(p, n)) == nullptr) return ZT_E_NOMEM;
     if ((p->solNodePos = makeArray<int32_t>(p, n)) == nullptr) return ZT_E_NOMEM;
     if ((p->solStepFrom = makeArray<int32_t>(p, n)) == nullptr) return ZT_E_NOMEM;
@@ -179,8 +260,16 @@ uint32_t Tsp_InitProblem(TspProblem *p, Graph *graph, TspOptions *options) noexc
     if ((p->solStepWeight = makeArray<double>(p, n)) == nullptr) return ZT_E_NOMEM;
     p->objectiveMap.shift = 0.0;
     p->objectiveMap.scale = 1.0;
-    Tsp_NoteWeightScale(p);
-    return Tsp_BuildDenseDistances(p);
+    return Tsp_MeasureGraph(p, &r);
+}
+
+uint32_t Tsp_MeasureGraph(TspProblem *p, SetupReadings *readings) noexcept {
+    SetupReadings idle(nullptr);
+    SetupReadings &r = readings != nullptr ? *readings : idle;
+    freeArray(p, p->dist);
+    noteWeightScale(p, r);
+    if (r.stopped()) return ZT_OK;
+    return buildDenseDistances(p, r);
 }
 
 uint32_t Tsp_GrowBoundArrays(TspProblem *p, int64_t m) noexcept {
@@ -290,15 +379,8 @@ ExactSum Tsp_TourCost(const TspProblem *problem, const double *x) noexcept {
 }
 
 void Tsp_NoteWeightScale(TspProblem *problem) noexcept {
-    const Graph *g = problem->graph;
-    double largest = 0.0;
-    Graph_ForEachLink(g, [&](const GraphLink *link) {
-        if (link != nullptr) largest = std::max(largest, std::fabs(Tsp_LinkWeight(link, g)));
-    });
-    // An absolute least gain meets weights of every scale: below 1 it
-    // swallows real gains, and past some 1e8 the rounding of a gain summed
-    // from four weights (twice over along a chain of two flips) exceeds it.
-    problem->gainTol = std::max(1e-6 * std::min(1.0, largest), 8.0 * DBL_EPSILON * largest);
+    SetupReadings idle(nullptr);
+    noteWeightScale(problem, idle);
 }
 
 double Tsp_Distance(const TspProblem *problem, int32_t u, int32_t v) noexcept {
@@ -462,35 +544,15 @@ uint32_t Tsp_ResizeProblem(Graph *graph, TspProblem *p) noexcept {
     p->graph = graph;
     p->graphNodes = n2;
     p->graphLinks = m2;
+    // The weight scale and the distance table are the new graph's: the
+    // solve that follows measures them, where it reads its stop.
     freeArray(p, p->dist);
-    Tsp_NoteWeightScale(p);
-    return Tsp_BuildDenseDistances(p);
+    return ZT_OK;
 }
 
 uint32_t Tsp_BuildDenseDistances(TspProblem *p) noexcept {
-    if (p == nullptr || p->graph == nullptr) return ZT_E_INVALID;
-    const Graph *g = p->graph;
-    const int64_t n = Graph_NodeCount(g);
-    const int64_t m = Graph_LinkCount(g);
-    const int64_t pairs = n * (n - 1) / 2;
-    const double density = pairs == 0 ? 1.0 : static_cast<double>(m) / static_cast<double>(pairs);
-    if (!(density > 0.05) || pairs <= 0) return ZT_OK;
-    double *dist = makeArray<double>(p, pairs, false);
-    if (dist == nullptr) return ZT_E_NOMEM;
-    std::fill(dist, dist + pairs, kTspNoLink);
-    Graph_ForEachLink(g, [&](const GraphLink *link) {
-        if (link == nullptr || link->tail == nullptr || link->head == nullptr) return;
-        const int64_t u = link->tail->index, v = link->head->index;
-        // An end outside the graph has no place in the table; the solve
-        // refuses such a store before it reads the table.
-        if (u == v || u < 0 || v < 0 || u >= n || v >= n) return;
-        const int64_t a = std::min(u, v), b = std::max(u, v);
-        // Of parallel links the lightest counts: a tour takes the cheapest.
-        double &slot = dist[b * (b - 1) / 2 + a];
-        slot = std::min(slot, Tsp_LinkWeight(link, g));
-    });
-    p->dist = dist;
-    return ZT_OK;
+    SetupReadings idle(nullptr);
+    return buildDenseDistances(p, idle);
 }
 
 void TourPool_Insert(TspProblem *p, const double *x, double length) noexcept {

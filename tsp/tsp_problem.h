@@ -35,6 +35,7 @@
 #include <cstdint>
 
 #include "base/exact_sum.h"
+#include "frame/stop_poll.h"
 #include "zt_graph.h"
 #include "ztarbo.h"
 
@@ -360,16 +361,40 @@ double Tsp_Remaining(TspProblem *problem) noexcept;
 // both set) answers non-zero.
 int32_t Tsp_Interrupted(const Environment *env) noexcept;
 
-// What a reading in a long set-up step of a run found (the k-nearest lists):
-// nothing, the interrupt check answering stop, or the time limit used up
-// (remaining time at most 0.01 s, the driver's own rule).
+// What a reading in a long set-up step of a run found (the graph checks, the
+// problem's arrays and distance table, the k-nearest lists): nothing, the
+// interrupt check answering stop, or the time limit used up (remaining time
+// at most 0.01 s, the driver's own rule).
 enum TspSetupStop : int32_t { kTspSetupGoOn = 0, kTspSetupInterrupted = 1, kTspSetupTimeUp = 2 };
-// The work (adjacency entries, links) after which a set-up step reads the
-// stop: a few milliseconds; smaller graphs set up without a reading.
-inline constexpr int64_t kTspSetupReadingWork = int64_t{1} << 20;
+// The work (adjacency entries, links, table entries) after which a set-up
+// step reads the stop: some milliseconds where a unit misses the caches (an
+// entry of the k-nearest scan), less elsewhere; smaller graphs set up without
+// a reading.
+inline constexpr int64_t kTspSetupReadingWork = int64_t{1} << 18;
 // Reads the interrupt check and the time limit once, records what it found
 // in setupStop and answers it.
 int32_t Tsp_SetupStopAsked(TspProblem *problem) noexcept;
+
+// The stop readings of a set-up step: one through Tsp_SetupStopAsked after
+// every kTspSetupReadingWork units of work.  Made without a problem it reads
+// nothing and never stops (the set-ups that cannot answer a stop: a resize,
+// the problems of the transformations).
+class SetupReadings {
+public:
+    explicit SetupReadings(TspProblem *problem) : poll_(kTspSetupReadingWork, Reading{problem}) {}
+    // Counts units of work; true when the set-up is to stop.
+    bool due(uint64_t units = 1) { return poll_.due(units); }
+    bool stopped() const { return poll_.stopped(); }
+
+private:
+    struct Reading {
+        TspProblem *problem;
+        bool operator()() const {
+            return problem != nullptr && Tsp_SetupStopAsked(problem) != kTspSetupGoOn;
+        }
+    };
+    StopPoll<Reading> poll_;
+};
 
 // ---- driver and the rest of the solve
 uint32_t Tsp_Driver(TspProblem *tsp) noexcept;  // tsp_driver.cpp

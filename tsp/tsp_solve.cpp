@@ -47,8 +47,9 @@ bool allowsSelfLoops(const Graph *graph) {
 // count: a link count below the links listed, or a damaged index, would
 // send the solve's writes past them).  The solve reads these entries in
 // many places, from the construction heuristics to the cuts; one look
-// beside the weight check spares them each a test of their own.
-bool storeSound(const Graph *graph) {
+// beside the weight check spares them each a test of their own.  A stop
+// read on the way ends the walk (the store counts as sound so far).
+bool storeSound(const Graph *graph, SetupReadings &readings) {
     const int32_t n = graph->nodeCount;
     const int64_t m = Graph_LinkCount(graph);
     if (n > 0 && graph->nodes == nullptr) return false;
@@ -57,6 +58,7 @@ bool storeSound(const Graph *graph) {
         if (node == nullptr) return false;
         const int32_t degree = GraphNode_Entries(node);
         if (degree < 0) return false;
+        if (readings.due(static_cast<uint64_t>(degree) + 1)) return true;
         for (int32_t k = 0; k < degree; ++k) {
             const GraphLink *link = node->adjacency[k];
             if (link == nullptr || link->tail == nullptr || link->head == nullptr) return false;
@@ -79,15 +81,33 @@ bool storeSound(const Graph *graph) {
 // tour, or make "no tour yet" (the largest double) look like a tour.
 bool constantCarried(double constant) { return std::fabs(constant) < kTspNoLink; }
 
+// The first weight that the limit refuses, as Graph_CheckWeights finds it
+// (its verdict, 0 when none), with the set-up's stop readings.
+int32_t weightVerdict(const Graph *graph, double limit, SetupReadings &readings) {
+    if (Graph_HasLinkAttr(graph, ZT_LATTR_WEIGHT) == 0) return 0;
+    GraphLinkIter it;
+    for (bool more = GraphLinkIter_First(graph, &it); more; more = GraphLinkIter_Next(graph, &it)) {
+        if (readings.due()) return 0;
+        const int32_t verdict =
+            ztg::checkValue(GraphLink_Weight(GraphLinkIter_Link(&it), graph), limit);
+        if (verdict != 0) return verdict;
+    }
+    return 0;
+}
+
 // The refusal messages of a graph (or objective constant) the solver does
 // not take; answers the status word it gives, or 0 when the graph is
-// acceptable.  The weights are checked only when asked.
-int32_t refusal(const Graph *graph, const TspOptions *options, bool checkWeights = true) {
+// acceptable.  The weights are checked only when asked.  A stop read in the
+// checks answers 0 at once; the caller asks the readings.
+int32_t refusal(const Graph *graph, const TspOptions *options, bool checkWeights,
+                SetupReadings &readings) {
     const Environment *env = options->env;
     const int32_t log = options->logLevel;
     int32_t word = 0;
-    if (!storeSound(graph)) {
+    if (!storeSound(graph, readings)) {
         word = ZT_TSP_STATUS_FAILED;
+    } else if (readings.stopped()) {
+        return 0;
     } else if (allowsSelfLoops(graph)) {
         if (logWrites(log, kLogSummary)) report<0x82fff3c1u>(env, ZT_SEV_NOTE);
         report<0x82fff0f3u>(env, ZT_SEV_ERROR, text(u"traveling salesman"));
@@ -97,7 +117,7 @@ int32_t refusal(const Graph *graph, const TspOptions *options, bool checkWeights
         report<0x82fff3c9u>(env, ZT_SEV_ERROR, kTspNoLink);
         word = ZT_TSP_STATUS_FAILED;
     } else if (checkWeights) {
-        const int32_t check = Graph_CheckWeights(graph, kWeightLimit);
+        const int32_t check = weightVerdict(graph, kWeightLimit, readings);
         if (check == ztg::kValueOutOfRange || check == ztg::kValueMissing) {
             if (logWrites(log, kLogSummary)) report<0x82fff3c1u>(env, ZT_SEV_NOTE);
             if (check == ztg::kValueOutOfRange)
@@ -108,6 +128,48 @@ int32_t refusal(const Graph *graph, const TspOptions *options, bool checkWeights
     }
     if (word != 0) reportTimesAndDash(env, log, 0.0, 0.0);
     return word;
+}
+
+// The answer of a stop read in the set-up, before the driver: no tour, no
+// value, no bound, the status word of the time limit or the interrupt
+// without a tour and the messages of a stopped run.  A problem that is not
+// whole (the checks or its creation stopped) becomes the shell that a
+// refused solve leaves; a whole one (a re-solve) keeps its arrays for the
+// next solve.
+void answerSetupStop(TspProblem *p, bool whole) {
+    const Environment *env = p->env;
+    const TspOptions *o = p->options;
+    const int32_t log = o != nullptr ? o->logLevel : 0;
+    const int32_t timeMeasure = o != nullptr ? o->timeMeasure : 0;
+    const bool interrupted = p->setupStop == kTspSetupInterrupted;
+    double real = 0.0, cpu = 0.0;
+    if (p->solveTimer != nullptr) {
+        real = RunTimer_RealSeconds(p->solveTimer);
+        cpu = RunTimer_CpuSeconds(p->solveTimer);
+    }
+    const int32_t word =
+        interrupted ? ZT_TSP_STATUS_INTERRUPTED_NO_TOUR : ZT_TSP_STATUS_TIME_LIMIT_NO_TOUR;
+    if (whole) {
+        RunTimer_Destroy(p->solveTimer);
+        p->solveTimer = nullptr;
+        p->solutionStatus = word;
+        p->numSolutions = 0;
+    } else {
+        Tsp_ResetToShell(p, word);
+    }
+    p->objValue = DBL_MAX;
+    p->lowerBound = -DBL_MAX;
+    p->absGap = DBL_MAX;
+    p->relGap = DBL_MAX;
+    p->realSeconds = real;
+    p->cpuSeconds = cpu;
+    if (logWrites(log, kLogSummary)) report<0x82fff3c1u>(env, ZT_SEV_NOTE);
+    if (interrupted) report<0x82fff0dau>(env, ZT_SEV_WARNING);
+    else if (logWrites(log, kLogSummary)) {
+        if (timeMeasure == 0) report<0x82fff0f4u>(env, ZT_SEV_NOTE);
+        else report<0x82fff0f5u>(env, ZT_SEV_NOTE);
+    }
+    reportTimesAndDash(env, log, real, cpu);
 }
 
 // Every link vector is indexed by the link creation index: a graph without
@@ -280,6 +342,50 @@ uint32_t solveAccepted(Graph *graph, TspProblem *problem, TspOptions *options) {
     return ZT_OK;
 }
 
+// The refusals and the solve of a whole problem, its graph measured first
+// when asked (a re-solve: the resize left that to it); a stop read in the
+// checks or the measures answers the stop.
+uint32_t solveWhole(Graph *graph, TspProblem *problem, TspOptions *options, bool checkWeights,
+                    bool measure, SetupReadings &readings) {
+    const int32_t word = refusal(graph, options, checkWeights, readings);
+    if (!readings.stopped() && word != 0) {
+        problem->solutionStatus = word;
+        problem->numSolutions = 0;
+        return ZT_OK;
+    }
+    if (!readings.stopped()) {
+        const uint32_t prepared = refuseWithoutIndex(graph, options);
+        if (prepared != ZT_OK) return prepared;
+        if (measure) {
+            const uint32_t measured = Tsp_MeasureGraph(problem, &readings);
+            if (measured != ZT_OK) return measured;
+        }
+    }
+    if (readings.stopped()) {
+        answerSetupStop(problem, true);
+        return ZT_OK;
+    }
+    return solveAccepted(graph, problem, options);
+}
+
+// Starts the run timer of a solve entry, so that the set-up (the refusals,
+// the problem's arrays and distances) counts toward the time limit; the
+// driver keeps it running.  Without one the driver makes its own.
+void startTimer(TspProblem *problem) {
+    RunTimer_Destroy(problem->solveTimer);
+    uint32_t timed = ZT_OK;
+    problem->solveTimer = RunTimer_Create(problem->env, &timed);
+    if (problem->solveTimer != nullptr) RunTimer_Start(problem->solveTimer);
+}
+
+// A road that did not reach the driver (a refusal, a digraph's) leaves the
+// timer; answers status.
+uint32_t dropTimer(TspProblem *problem, uint32_t status) {
+    RunTimer_Destroy(problem->solveTimer);
+    problem->solveTimer = nullptr;
+    return status;
+}
+
 }  // namespace
 
 TspProblem *Tsp_Solve(Graph *graph, TspOptions *options, uint32_t *status) noexcept {
@@ -288,42 +394,39 @@ TspProblem *Tsp_Solve(Graph *graph, TspOptions *options, uint32_t *status) noexc
         return nullptr;
     }
     setStatus(status, ZT_OK);
-    // The run timer starts here, so that the set-up (the refusals, the
-    // problem's arrays and distances) counts toward the time limit; the
-    // driver keeps it running.  Without one the driver makes its own.
-    uint32_t timed = ZT_OK;
-    RunTimer *timer = RunTimer_Create(options->env, &timed);
-    if (timer != nullptr) RunTimer_Start(timer);
-    const int32_t word = refusal(graph, options);
-    if (word != 0) {
-        RunTimer_Destroy(timer);
-        auto *shell = allocArray<TspProblem>(options->env, 1, true);
-        if (shell == nullptr) {
-            setStatus(status, ZT_E_NOMEM);
-            return nullptr;
-        }
-        shell->env = options->env;
-        shell->solutionStatus = word;
-        return shell;
-    }
-    const uint32_t prepared = refuseWithoutIndex(graph, options);
-    if (prepared != ZT_OK) {
-        RunTimer_Destroy(timer);
-        setStatus(status, prepared);
+    // The record exists from the start: the set-up's stop readings keep
+    // their state in it, and a refused or stopped set-up leaves it as the
+    // shell that holds only the status word.
+    auto *problem = allocArray<TspProblem>(options->env, 1, true);
+    if (problem == nullptr) {
+        setStatus(status, ZT_E_NOMEM);
         return nullptr;
     }
-    uint32_t made = ZT_OK;
-    TspProblem *problem = Tsp_CreateProblem(graph, options, &made);
-    if (problem == nullptr) {
-        RunTimer_Destroy(timer);
+    problem->env = options->env;
+    problem->options = options;
+    startTimer(problem);
+    SetupReadings readings(problem);
+    const int32_t word = refusal(graph, options, true, readings);
+    if (readings.stopped()) {
+        answerSetupStop(problem, false);
+        return problem;
+    }
+    if (word != 0) {
+        Tsp_ResetToShell(problem, word);
+        return problem;
+    }
+    uint32_t made = refuseWithoutIndex(graph, options);
+    if (made == ZT_OK) made = Tsp_InitProblem(problem, graph, options, &readings);
+    if (made != ZT_OK) {
+        TspResult_Destroy(problem);
         setStatus(status, made);
         return nullptr;
     }
-    problem->solveTimer = timer;
-    setStatus(status, solveAccepted(graph, problem, options));
-    // A road that did not reach the driver (a digraph's) leaves the timer.
-    RunTimer_Destroy(problem->solveTimer);
-    problem->solveTimer = nullptr;
+    if (readings.stopped()) {
+        answerSetupStop(problem, false);
+        return problem;
+    }
+    setStatus(status, dropTimer(problem, solveAccepted(graph, problem, options)));
     return problem;
 }
 
@@ -335,15 +438,8 @@ uint32_t tsp::Tsp_SolveMainWith(Graph *graph, TspProblem *problem, TspOptions *o
                                 bool checkWeights) noexcept {
     if (graph == nullptr || problem == nullptr || options == nullptr || options->env == nullptr)
         return ZT_E_INVALID;
-    const int32_t word = refusal(graph, options, checkWeights);
-    if (word != 0) {
-        problem->solutionStatus = word;
-        problem->numSolutions = 0;
-        return ZT_OK;
-    }
-    const uint32_t prepared = refuseWithoutIndex(graph, options);
-    if (prepared != ZT_OK) return prepared;
-    return solveAccepted(graph, problem, options);
+    SetupReadings idle(nullptr);
+    return solveWhole(graph, problem, options, checkWeights, false, idle);
 }
 
 namespace tsp {
@@ -351,36 +447,51 @@ namespace tsp {
 uint32_t Tsp_SolveKept(Graph *graph, TspProblem *problem, TspOptions *options) noexcept {
     if (graph == nullptr || problem == nullptr || options == nullptr || options->env == nullptr)
         return ZT_E_INVALID;
-    if (problem->graph == nullptr) {
-        // The result of a refused first solve holds only its status word:
-        // a graph that is refused again just renews it, any other makes it
-        // a whole problem first.
-        const int32_t word = refusal(graph, options);
-        if (word != 0) {
+    problem->options = options;
+    problem->setupStop = kTspSetupGoOn;
+    startTimer(problem);
+    SetupReadings readings(problem);
+    const bool whole = problem->graph != nullptr;
+    if (!whole) {
+        // The result of a refused or stopped first solve holds only its
+        // status word: a graph that is refused again just renews it, any
+        // other makes it a whole problem first.
+        const int32_t word = refusal(graph, options, true, readings);
+        if (!readings.stopped() && word != 0) {
             problem->solutionStatus = word;
-            return ZT_OK;
+            problem->options = nullptr;
+            return dropTimer(problem, ZT_OK);
         }
-        const uint32_t prepared = refuseWithoutIndex(graph, options);
-        if (prepared != ZT_OK) return prepared;
-        const uint32_t made = Tsp_InitProblem(problem, graph, options);
+        uint32_t made = ZT_OK;
+        if (!readings.stopped()) {
+            made = refuseWithoutIndex(graph, options);
+            if (made != ZT_OK) {
+                problem->options = nullptr;
+                return dropTimer(problem, made);
+            }
+            made = Tsp_InitProblem(problem, graph, options, &readings);
+        }
         if (made != ZT_OK) {
             Tsp_ResetToShell(problem, ZT_TSP_STATUS_FAILED);
             return made;
         }
+        if (readings.stopped()) {
+            answerSetupStop(problem, false);
+            return ZT_OK;
+        }
     } else {
-        problem->options = options;
         problem->graph = graph;
         // Option 220 may have been switched on since the problem was made,
         // and a resize refused its memory may have left the support graph
         // or its components half made: the solver's parts are completed.
         if (options->useMilp != 0) {
             const uint32_t attached = Tsp_AttachSolver(problem);
-            if (attached != ZT_OK) return attached;
+            if (attached != ZT_OK) return dropTimer(problem, attached);
         }
         if (problem->minCutOptions != nullptr)
             MinCutOptions_SetInt(problem->minCutOptions, ZT_OPT_COUNT_LIMIT, options->maxCuts);
     }
-    return Tsp_SolveMain(graph, problem, options);
+    return dropTimer(problem, solveWhole(graph, problem, options, true, whole, readings));
 }
 
 }  // namespace tsp
