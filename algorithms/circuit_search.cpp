@@ -158,6 +158,9 @@ constexpr uint64_t kTimeCheckEvery = 1000;
 // kMissUnits.  The readings come some milliseconds apart.
 constexpr uint64_t kPhaseEvery = uint64_t{1} << 19;
 constexpr uint64_t kMissUnits = 8;
+// Tight loops hand the poll their steps this many at a time, counted in a
+// register of their own meanwhile.
+constexpr uint32_t kPollBatch = 1024;
 // The base of the path hashes (odd, so that it has an inverse modulo 2^64).
 constexpr uint64_t kHashBase = 0x9E3779B97F4A7C15ull;
 constexpr uint64_t kFirstKeptCapacity = 1024;
@@ -290,7 +293,9 @@ struct CircuitContext {
         int64_t total = 0;
         for (int32_t v = 0; v < n; ++v) {
             total += std::max(GraphNode_Degree(Graph_GetNode(graph, v)), 0);
-            if (poll.due(kMissUnits)) return ZT_OK;
+            if (static_cast<uint32_t>(v) % kPollBatch == kPollBatch - 1 &&
+                poll.due(kMissUnits * kPollBatch))
+                return ZT_OK;
         }
         const uint64_t e = static_cast<uint64_t>(total > 0 ? total : 1);
         const uint32_t payload = linkSums || direction == ZT_UNDIRECTED ? ztg::kAdjacencyLink : 0u;
@@ -338,6 +343,7 @@ struct CircuitContext {
     void refine(int32_t a, int32_t b, int32_t label, int32_t removed) {
         const bool undirected = direction == ZT_UNDIRECTED;
         int32_t counter = 0, outCount = 0, parts = 0, top = -1;
+        uint32_t steps = 0;  // since the poll last counted them
         auto allowed = [&](int32_t x) { return x != removed && w->cls[x] == label; };
         for (int32_t i = a; i < b; ++i) {
             const int32_t root = w->part[i];
@@ -350,7 +356,10 @@ struct CircuitContext {
             w->tPos[root] = w->adj.first[root];
             w->tEntered[root] = nullptr;
             while (call > 0) {
-                if (poll.due(kMissUnits)) return;
+                if (++steps == kPollBatch) {
+                    steps = 0;
+                    if (poll.due(kMissUnits * kPollBatch)) return;
+                }
                 const int32_t v = w->tCall[call - 1];
                 if (w->tPos[v] < w->adj.first[v + 1]) {
                     const int64_t e = w->tPos[v]++;
