@@ -146,7 +146,14 @@ TEST_F(FrameInterruptRules, EveryKindReadsTheCheckByItsRule) {
             const bool read = row.rule == Rule::Function ||
                               (row.rule == Rule::FunctionAndArgument && withArgument);
             EXPECT_EQ(gCalls.load() > 0, read) << gCalls.load() << " calls";
-            EXPECT_EQ(intResult(i, ZT_RES_STATUS), read ? row.stopped : row.free);
+            // The salesman's stop tells whether a tour was found first: 6
+            // or 7 alike claim nothing more.
+            const int32_t word = intResult(i, ZT_RES_STATUS);
+            if (read && row.kind == ZT_KIND_TSP)
+                EXPECT_TRUE(word == ZT_TSP_STATUS_INTERRUPTED_TOUR ||
+                            word == ZT_TSP_STATUS_INTERRUPTED_NO_TOUR)
+                    << word;
+            else EXPECT_EQ(word, read ? row.stopped : row.free);
             EXPECT_EQ(countMessages(0x82fff0dau), read && row.told ? 1 : 0);
         }
     }
