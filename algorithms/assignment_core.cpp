@@ -45,7 +45,7 @@
 #include "base/report.h"
 #include "base/text.h"
 #include "base/trace.h"
-#include "frame/instance.h"
+#include "frame/kind_table.h"
 #include "frame/run_timer.h"
 #include "graph/graph.h"
 #include "graph/graph_mem.h"
@@ -138,8 +138,7 @@ private:
 
     bool interrupted() {
         work_ = 0;
-        if (env_ == nullptr || env_->interruptFn == nullptr) return false;
-        if (env_->interruptFn(env_->interruptArg) == 0) return false;
+        if (!interruptAsked(env_, interruptRuleOf(ZT_KIND_ASSIGNMENT))) return false;
         r_->status = ZT_ASSIGNMENT_STATUS_INTERRUPTED;
         report<0x82fff0dau>(env_, ZT_SEV_WARNING);
         return true;
@@ -783,7 +782,7 @@ AssignMatrixScan GraphAssign_ScanMatrix(const AssignResult *r) noexcept {
             sinceCheck += end - first;
             if (sinceCheck >= kReadEvery) {
                 sinceCheck = 0;
-                if (interruptAskedAnyArgument(env))
+                if (interruptAsked(env, interruptRuleOf(ZT_KIND_ASSIGNMENT)))
                     return {false, anyMissing, true, realPairs, sum, smallest, largest};
             }
             for (int32_t j = first; j < end; ++j) {

@@ -43,13 +43,16 @@
 //
 // The clock is read at every thousandth circuit step of the job as a whole
 // (a start whose part is a lone node costs one step), so that a graph of
-// many such starts does not pay a clock reading per start.
+// many such starts does not pay a clock reading per start.  The set-up (the
+// followed adjacency) and the splits into parts have no circuit steps: they
+// read the stop flag and the clock through a poll spaced by their work.
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
 #include "algorithms/cycles.h"
 #include "frame/run_timer.h"
+#include "frame/stop_poll.h"
 #include "frame/worker_threads.h"
 #include "graph/adjacency_copy.h"
 #include "graph/graph.h"
@@ -150,6 +153,14 @@ namespace {
 constexpr double kLargestDouble = 1.7976931348623157e308;
 constexpr double kWindowSlack = 1e-14;
 constexpr uint64_t kTimeCheckEvery = 1000;
+// The set-up and the splits read their stop once per this many units of
+// work: a node or an entry read, a miss in the caches each, counts
+// kMissUnits.  The readings come some milliseconds apart.
+constexpr uint64_t kPhaseEvery = uint64_t{1} << 19;
+constexpr uint64_t kMissUnits = 8;
+// Tight loops hand the poll their steps this many at a time, counted in a
+// register of their own meanwhile.
+constexpr uint32_t kPollBatch = 1024;
 // The base of the path hashes (odd, so that it has an inverse modulo 2^64).
 constexpr uint64_t kHashBase = 0x9E3779B97F4A7C15ull;
 constexpr uint64_t kFirstKeptCapacity = 1024;
@@ -262,6 +273,13 @@ struct CircuitContext {
     uint32_t status = ZT_OK;
     int32_t stop = 0;  // 4 to 8
 
+    // The stop of the phases without circuit steps.
+    struct PhaseReading {
+        CircuitContext *search;
+        bool operator()() const { return search->phaseStopped(); }
+    };
+    StopPoll<PhaseReading> poll{kPhaseEvery, PhaseReading{this}};
+
     int32_t unlocked() const { return bound + 1; }
 
     bool ended() const { return status != ZT_OK || stop != 0; }
@@ -273,8 +291,12 @@ struct CircuitContext {
         // The copy keeps at most a node's degree of entries, none of a
         // caller's node whose degree is below zero.
         int64_t total = 0;
-        for (int32_t v = 0; v < n; ++v)
+        for (int32_t v = 0; v < n; ++v) {
             total += std::max(GraphNode_Degree(Graph_GetNode(graph, v)), 0);
+            if (static_cast<uint32_t>(v) % kPollBatch == kPollBatch - 1 &&
+                poll.due(kMissUnits * kPollBatch))
+                return ZT_OK;
+        }
         const uint64_t e = static_cast<uint64_t>(total > 0 ? total : 1);
         const uint32_t payload = linkSums || direction == ZT_UNDIRECTED ? ztg::kAdjacencyLink : 0u;
         w->adj.env = env;
@@ -283,17 +305,26 @@ struct CircuitContext {
             !make(env, w->bNext, e) || !make(env, w->inB, e, true))
             return ZT_E_NOMEM;
         // Flags of the entries: one below the entry before it of its node,
-        // one to the same end.
+        // one to the same end.  A node's first entry counts the node's work
+        // for the poll; a stop refuses the copy once that node is done.
         constexpr uint32_t kUnsorted = 1u, kRepeated = 2u;
         int32_t *from = w->from;
+        StopPoll<PhaseReading> &stopPoll = poll;
         constexpr ztg::AdjacencyRules kFollowed{.skipMissingNodes = true};
         const ztg::AdjacencyFilled filled = ztg::AdjacencyCopy_Fill<kFollowed>(
-            graph, &w->adj, payload, [from](ztg::AdjacencyCopy &c, const ztg::AdjacencyEntry &x) {
+            graph, &w->adj, payload,
+            [from, &stopPoll](ztg::AdjacencyCopy &c, const ztg::AdjacencyEntry &x) {
                 from[x.at] = x.from;
+                if (x.slot == 0) {
+                    const GraphNode *u = x.fromTail ? x.link->tail : x.link->head;
+                    const auto entries = static_cast<uint64_t>(GraphNode_Entries(u));
+                    if (stopPoll.due(kMissUnits * (entries + 1))) return ztg::kAdjacencyRefuse;
+                }
                 if (!x.kept || x.at == c.first[x.from]) return 0u;
                 const int32_t before = c.to[x.at - 1];
                 return (x.other < before ? kUnsorted : 0u) | (x.other == before ? kRepeated : 0u);
             });
+        if (poll.stopped()) return ZT_OK;
         if (filled.status != ZT_OK) return filled.status;
         std::memcpy(w->firstAtStart, w->adj.first, sizeof(int64_t) * (static_cast<size_t>(n) + 1));
         w->sorted = (filled.flags & kUnsorted) == 0;
@@ -312,6 +343,7 @@ struct CircuitContext {
     void refine(int32_t a, int32_t b, int32_t label, int32_t removed) {
         const bool undirected = direction == ZT_UNDIRECTED;
         int32_t counter = 0, outCount = 0, parts = 0, top = -1;
+        uint32_t steps = 0;  // since the poll last counted them
         auto allowed = [&](int32_t x) { return x != removed && w->cls[x] == label; };
         for (int32_t i = a; i < b; ++i) {
             const int32_t root = w->part[i];
@@ -324,6 +356,10 @@ struct CircuitContext {
             w->tPos[root] = w->adj.first[root];
             w->tEntered[root] = nullptr;
             while (call > 0) {
+                if (++steps == kPollBatch) {
+                    steps = 0;
+                    if (poll.due(kMissUnits * kPollBatch)) return;
+                }
                 const int32_t v = w->tCall[call - 1];
                 if (w->tPos[v] < w->adj.first[v + 1]) {
                     const int64_t e = w->tPos[v]++;
@@ -410,6 +446,20 @@ struct CircuitContext {
         if (timeBound && pastTimeLimit())
             stop = found(ZT_CYCLES_STATUS_TIME_LIMIT_FOUND, ZT_CYCLES_STATUS_TIME_LIMIT_NONE);
         else stop = found(ZT_CYCLES_STATUS_STOPPED_FOUND, ZT_CYCLES_STATUS_STOPPED_NONE);
+    }
+
+    // The stop of a phase without circuit steps: the stop flag, then the
+    // time limit.  True when the search is to stop.
+    bool phaseStopped() {
+        if (WorkerStop_IsSet(context)) {
+            stopAsked();
+            return true;
+        }
+        if (timeBound && pastTimeLimit()) {
+            stop = found(ZT_CYCLES_STATUS_TIME_LIMIT_FOUND, ZT_CYCLES_STATUS_TIME_LIMIT_NONE);
+            return true;
+        }
+        return false;
     }
 
     // The checks of a circuit step; false when the search is to stop.
@@ -880,13 +930,27 @@ struct CircuitContext {
     }
 
     uint32_t run() {
-        if ((status = buildAdjacency()) != ZT_OK) return status;
+        if (!poll.now()) status = setUp();
+        if (!ended()) runStarts();
+        if (stop != 0) result->status = stop;
+        return status;
+    }
+
+    // The followed adjacency, the locks of a bounded search and the first
+    // split into parts.
+    uint32_t setUp() {
+        uint32_t st = buildAdjacency();
+        if (st != ZT_OK || ended()) return st;
         // A maximum length of the node count or more bounds nothing.
         if (options->maxLength < n) {
             bound = options->maxLength > 0 ? options->maxLength : 0;
-            if (bound > 0 && (status = prepareBound()) != ZT_OK) return status;
+            if (bound > 0 && (st = prepareBound()) != ZT_OK) return st;
         }
         if (n > 0) refine(0, n, 0, -1);
+        return ZT_OK;
+    }
+
+    void runStarts() {
         for (s = 0; s < n; ++s) {
             if (WorkerStop_IsSet(context)) {
                 stopAsked();
@@ -915,9 +979,8 @@ struct CircuitContext {
             if (ended()) break;
             w->cls[s] = -1;
             if (!bounded && b - a > 1) refine(a, b, s, s);
+            if (ended()) break;
         }
-        if (stop != 0) result->status = stop;
-        return status;
     }
 };
 

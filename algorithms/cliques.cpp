@@ -136,7 +136,7 @@ struct Search {
     }
     void interruptCheck() {
         if (interruptTicks++ % kCheckEvery != 0) return;
-        if (interruptAsked(env))
+        if (interruptAsked(env, interruptRuleOf(ZT_KIND_CLIQUES)))
             stop = result->count > 0 ? ZT_CLIQUES_STATUS_STOPPED_FOUND
                                      : ZT_CLIQUES_STATUS_STOPPED_NONE;
     }

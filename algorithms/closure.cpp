@@ -61,11 +61,11 @@ constexpr uint64_t kClosureLinkBytes = sizeof(GraphLink) + 2 * sizeof(GraphLink 
 constexpr uint64_t kPhaseEvery = uint64_t{1} << 19;
 constexpr uint64_t kLinkUnits = 8;
 
-// The check is called whenever its function is set; a stop is reported once.
+// The check is read under the closure's rule; a stop is reported once.
 struct InterruptReading {
     const Environment *env;
     bool operator()() const {
-        if (!interruptAskedAnyArgument(env)) return false;
+        if (!interruptAsked(env, interruptRuleOf(ZT_KIND_CLOSURE))) return false;
         report<0x82fff0dau>(env, ZT_SEV_WARNING);
         return true;
     }

@@ -57,7 +57,7 @@ double *doubleField(CoreOptions *o, uint32_t id) {
 // (the result's status then tells why).
 bool stopCheck(const CoreOptions *o, CoreResult *r, RunTimer *timer) {
     const Environment *env = o->env;
-    if (env->interruptFn != nullptr && env->interruptFn(env->interruptArg) != 0) {
+    if (interruptAsked(env, interruptRuleOf(ZT_KIND_CORES))) {
         r->status = ZT_CORES_STATUS_INTERRUPTED;
         report<0x82fff0dau>(env, ZT_SEV_WARNING);
         return true;

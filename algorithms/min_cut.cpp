@@ -307,12 +307,11 @@ void MinCutOptions_Reset(MinCutOptions *options) noexcept {
     options->cutCount = 1;
     options->threshold = DBL_MAX;
     options->objConstant = 0.0;
-    options->interruptNeedsArgument = 0;
+    options->interruptRule = interruptRuleOf(ZT_KIND_MINCUT);
 }
 
-void MinCutOptions_SetInterruptNeedsArgument(MinCutOptions *options,
-                                             int32_t needsArgument) noexcept {
-    if (options != nullptr) options->interruptNeedsArgument = needsArgument != 0 ? 1 : 0;
+void MinCutOptions_SetInterruptRule(MinCutOptions *options, InterruptRule rule) noexcept {
+    if (options != nullptr) options->interruptRule = rule;
 }
 
 uint32_t MinCutOptions_GetInt(const MinCutOptions *options, uint32_t id, int32_t *value) noexcept {
@@ -409,10 +408,6 @@ uint32_t GraphMinCut_StoerWagner(Graph *graph, const MinCutOptions *options,
     const int32_t n = w.n;
     const int32_t wanted = options->cutCount;
     const double threshold = options->threshold;
-    void *interruptArg = w.env->interruptArg;
-    ZtInterruptCheck interrupt = options->interruptNeedsArgument == 0 || interruptArg != nullptr
-                                     ? w.env->interruptFn
-                                     : nullptr;
 
     uint32_t st = setUp(w, graph);
     if (st != ZT_OK) {
@@ -423,7 +418,7 @@ uint32_t GraphMinCut_StoerWagner(Graph *graph, const MinCutOptions *options,
     PhaseHeap &heap = w.heap;
     int32_t active = n;
     for (int32_t phase = 0; active >= 2; ++phase) {
-        if (interrupt != nullptr && interrupt(interruptArg) != 0) {
+        if (interruptAsked(w.env, options->interruptRule)) {
             result->status = ZT_MINCUT_STATUS_INTERRUPTED;
             w.release();
             return ZT_OK;

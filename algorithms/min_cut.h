@@ -21,6 +21,7 @@
 
 #include <cstdint>
 
+#include "frame/instance.h"
 #include "zt_graph.h"
 #include "ztarbo.h"
 
@@ -35,10 +36,9 @@ struct MinCutOptions {
     int32_t cutCount;    // 106, default 1: most cuts rebuilt and returned
     double threshold;    // 380, default the largest double: a phase cut is kept at or below it
     double objConstant;  // 301, default 0.0, added to results 902 and 906
-    // No option id, default 0: non-zero calls the interrupt check only when
-    // its argument is set as well (the rule of a solver that runs this one
-    // inside its own solve); 0 calls it whenever the function is set.
-    int32_t interruptNeedsArgument;
+    // No option id, default the minimum cut's own rule; a solver that runs
+    // this one inside its own solve sets its rule here.
+    InterruptRule interruptRule;
 };
 
 struct CutRecord {
@@ -77,10 +77,8 @@ uint32_t MinCutOptions_SetInt(MinCutOptions *options, uint32_t id, int32_t value
 // Ids 380 and 301.
 uint32_t MinCutOptions_GetDouble(const MinCutOptions *options, uint32_t id, double *value) noexcept;
 uint32_t MinCutOptions_SetDouble(MinCutOptions *options, uint32_t id, double value) noexcept;
-// The interrupt rule of a solver that runs the cut inside its own solve:
-// non-zero calls the check only when its argument is set as well.
-void MinCutOptions_SetInterruptNeedsArgument(MinCutOptions *options,
-                                             int32_t needsArgument) noexcept;
+// The interrupt rule of a solver that runs the cut inside its own solve.
+void MinCutOptions_SetInterruptRule(MinCutOptions *options, InterruptRule rule) noexcept;
 
 // ---- solve
 MinCutResult *GraphMinCut_Solve(Graph *graph, MinCutOptions *options, uint32_t *status) noexcept;

@@ -35,19 +35,16 @@ constexpr uint64_t kInterruptEvery = 200000;
 constexpr uint64_t kPhaseEvery = uint64_t{1} << 19;
 constexpr uint64_t kLinkUnits = 8;
 
-// The interrupt check by the options' rule: the function alone, or the
-// function and its argument both set.
+// The interrupt check by the options' rule.
 struct InterruptReading {
     const Environment *env;
-    bool needsArgument;
-    bool operator()() const {
-        return needsArgument ? interruptAsked(env) : interruptAskedAnyArgument(env);
-    }
+    InterruptRule rule;
+    bool operator()() const { return interruptAsked(env, rule); }
 };
 using Poll = StopPoll<InterruptReading>;
 
 Poll pollFor(const MstOptions *options) {
-    return Poll(kPhaseEvery, InterruptReading{options->env, options->interruptNeedsArgument != 0});
+    return Poll(kPhaseEvery, InterruptReading{options->env, options->interruptRule});
 }
 
 // Positions between the prefetch of what a sorted link (or a tree link)
@@ -347,15 +344,15 @@ void MstOptions_Reset(MstOptions *options) noexcept {
     options->logLevel = 1;
     options->degree2Limit = 0;
     options->objConstant = 0.0;
-    options->interruptNeedsArgument = 0;
+    options->interruptRule = interruptRuleOf(ZT_KIND_MST);
 }
 
 void MstOptions_SetDegree2Limit(MstOptions *options, int32_t limit) noexcept {
     if (options != nullptr) options->degree2Limit = limit != 0 ? 1 : 0;
 }
 
-void MstOptions_SetInterruptNeedsArgument(MstOptions *options, int32_t needsArgument) noexcept {
-    if (options != nullptr) options->interruptNeedsArgument = needsArgument != 0 ? 1 : 0;
+void MstOptions_SetInterruptRule(MstOptions *options, InterruptRule rule) noexcept {
+    if (options != nullptr) options->interruptRule = rule;
 }
 
 uint32_t MstOptions_GetInt(const MstOptions *options, uint32_t id, int32_t *value) noexcept {

@@ -12,7 +12,7 @@
 // makes its own MstOptions, may switch on the degree-2 limit (which turns
 // the tree into greedy paths) and its own interrupt rule (two fields without
 // an option id, set through MstOptions_SetDegree2Limit and
-// MstOptions_SetInterruptNeedsArgument), calls GraphMst_Solve on a graph and
+// MstOptions_SetInterruptRule), calls GraphMst_Solve on a graph and
 // reads the tree through MstResult_GetCount and MstResult_TreeLink, never
 // the records' fields.
 //
@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frame/instance.h"
 #include "zt_graph.h"
 #include "ztarbo.h"
 
@@ -39,10 +40,9 @@ struct MstOptions {
     int32_t logLevel;      // 100, default 1
     int32_t degree2Limit;  // no option id, default 0: non-zero builds paths (no node of degree 3)
     double objConstant;    // 301, default 0.0, added to results 902 and 906
-    // No option id, default 0: non-zero calls the interrupt check only when
-    // its argument is set as well (the rule of a solver that runs this one
-    // inside its own solve); 0 calls it whenever the function is set.
-    int32_t interruptNeedsArgument;
+    // No option id, default the spanning tree's own rule; a solver that runs
+    // this one inside its own solve sets its rule here.
+    InterruptRule interruptRule;
 };
 
 // n is the node count of the network the run used.
@@ -78,11 +78,10 @@ uint32_t MstOptions_SetInt(MstOptions *options, uint32_t id, int32_t value) noex
 uint32_t MstOptions_GetDouble(const MstOptions *options, uint32_t id, double *value) noexcept;
 uint32_t MstOptions_SetDouble(MstOptions *options, uint32_t id, double value) noexcept;
 // The two settings without an option id: non-zero builds greedy paths (no
-// node of degree 3); non-zero calls the interrupt check only when its
-// argument is set as well (the rule of a solver that runs this one inside
-// its own solve).
+// node of degree 3); the interrupt rule of a solver that runs this one
+// inside its own solve.
 void MstOptions_SetDegree2Limit(MstOptions *options, int32_t limit) noexcept;
-void MstOptions_SetInterruptNeedsArgument(MstOptions *options, int32_t needsArgument) noexcept;
+void MstOptions_SetInterruptRule(MstOptions *options, InterruptRule rule) noexcept;
 
 // ---- solve: the graph when given, else the arrays.
 MstResult *GraphMst_Solve(Graph *graph, NetArrays *network, MstOptions *options,

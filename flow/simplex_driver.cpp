@@ -8,7 +8,7 @@
 #include "flow/lp.h"
 #include "flow/mcf.h"
 #include "flow/simplex_run.h"
-#include "frame/instance.h"
+#include "frame/kind_table.h"
 #include "graph/graph_mem.h"
 
 namespace zt {
@@ -200,7 +200,7 @@ double elapsedOf(const MCF *parent, const McfOptions *o) {
 }  // namespace
 
 bool Mcf_StopAsked(const MCF *parent, const McfOptions *o, int32_t *stop) noexcept {
-    if (interruptAsked(o->env)) {
+    if (interruptAsked(o->env, interruptRuleOf(ZT_KIND_MCF))) {
         *stop = ZT_MCF_STATUS_INTERRUPTED;
         return true;
     }

@@ -21,19 +21,22 @@ inline Environment *environmentOf(const Instance *instance) noexcept {
     return instance != nullptr && instance->priv != nullptr ? instance->priv->env : nullptr;
 }
 
-// Whether the host's interrupt check asks the running solve to stop: it is
-// called with its argument alone, and only when both its function and its
-// argument are set.
-inline bool interruptAsked(const Environment *env) noexcept {
-    return env != nullptr && env->interruptFn != nullptr && env->interruptArg != nullptr &&
-           env->interruptFn(env->interruptArg) != 0;
-}
+// The rules under which a solve reads the host's interrupt check.  Each
+// kind's rule is named once, in the kind table (interruptRuleOf of
+// frame/kind_table.h); a kind that runs another inside its own solve hands
+// its rule on through that kind's options.
+enum class InterruptRule : int32_t {
+    Function,             // called whenever its function is set, with its argument, null too
+    FunctionAndArgument,  // called only when both its function and its argument are set
+    Never,                // the solve never calls the check
+};
 
-// The same question for the kinds that call the check whenever its function
-// is set, with whatever argument it has (null included).
-inline bool interruptAskedAnyArgument(const Environment *env) noexcept {
-    return env != nullptr && env->interruptFn != nullptr &&
-           env->interruptFn(env->interruptArg) != 0;
+// Whether the host's interrupt check asks the running solve to stop, read
+// under the solve's rule: the check is called with its argument alone.
+inline bool interruptAsked(const Environment *env, InterruptRule rule) noexcept {
+    if (env == nullptr || env->interruptFn == nullptr || rule == InterruptRule::Never) return false;
+    if (rule == InterruptRule::FunctionAndArgument && env->interruptArg == nullptr) return false;
+    return env->interruptFn(env->interruptArg) != 0;
 }
 
 // The settings an extension and an instance take alike, stored in the

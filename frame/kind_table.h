@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "frame/instance.h"
 #include "ztarbo.h"
 
 namespace zt {
@@ -129,6 +130,29 @@ struct RowOp {
         return &detail::RowThunk<decltype(F), F, R, Q...>::call;
     }
 };
+
+// The rule under which each kind's solve reads the host's interrupt check,
+// one line per kind in kind order.  The cycles read it only in the caller's
+// wait on the search's worker; the spanning tree and the minimum cut take
+// the travelling salesman's rule when it runs them (their options' field).
+constexpr InterruptRule interruptRuleOf(int32_t kind) noexcept {
+    switch (kind) {
+    case ZT_KIND_ASSIGNMENT: return InterruptRule::Function;
+    case ZT_KIND_MST: return InterruptRule::Function;
+    case ZT_KIND_TSP: return InterruptRule::FunctionAndArgument;
+    case ZT_KIND_MCF: return InterruptRule::FunctionAndArgument;
+    case ZT_KIND_CONCOMP: return InterruptRule::Never;
+    case ZT_KIND_BICONCOMP: return InterruptRule::Never;
+    case ZT_KIND_CYCLES: return InterruptRule::FunctionAndArgument;
+    case ZT_KIND_CLIQUES: return InterruptRule::FunctionAndArgument;
+    case ZT_KIND_CLOSURE: return InterruptRule::Function;
+    case ZT_KIND_MINCUT: return InterruptRule::Function;
+    case ZT_KIND_SHORTPATH: return InterruptRule::Never;
+    case ZT_KIND_CORES: return InterruptRule::Function;
+    case ZT_KIND_CENTRALITY: return InterruptRule::Never;
+    default: return InterruptRule::Never;
+    }
+}
 
 // The row of a kind, or null when the kind is out of range or not built.
 const KindOps *kindOps(int32_t kind) noexcept;

@@ -23,7 +23,7 @@
 #include "base/report.h"
 #include "base/trace.h"
 #include "frame/exports.h"
-#include "frame/instance.h"
+#include "frame/kind_table.h"
 #include "frame/run_timer.h"
 #include "graph/graph_mem.h"
 
@@ -334,7 +334,7 @@ uint32_t Worker_WaitAll(Worker **workers, int32_t count, Environment *env, ZtLoc
         const Clock::time_point now = Clock::now();
         if (now - lastReading >= sliceOut) {
             lastReading = now;
-            if (interruptAsked(env)) stopAll();
+            if (interruptAsked(env, interruptRuleOf(ZT_KIND_CYCLES))) stopAll();
         }
         if (timed && !overdue) {
             const double seconds = deadline->measure == 0 ? RunTimer_CpuSeconds(deadline->clock)

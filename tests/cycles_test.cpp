@@ -20,6 +20,8 @@
 
 #include "algorithms/cycles.h"
 #include "base/text.h"
+#include "frame/run_timer.h"
+#include "frame/worker_threads.h"
 #include "tests/support/fault_sweep.h"
 #include "tests/support/solve_fixture.h"
 
@@ -1098,6 +1100,83 @@ TEST_F(InlineCycleTest, InlineWorkerFindsTheSameCycles) {
     ref.run();
     ASSERT_EQ(solve(g), 0u);
     EXPECT_EQ(cycles(), ref.kept);
+}
+
+// The stop flag, set before the job starts, ends it at its first reading,
+// before the followed adjacency is built: a last node that the copy refuses
+// (a degree above its array's room) is never reached.  Without the flag the
+// same job meets it.
+TEST_F(CycleTest, StopFlagSetAtTheStartEndsTheJobBeforeItsSetUp) {
+    Graph *g = graph(4, {{0, 1}, {1, 2}, {2, 0}, {2, 3}}, {ZT_DIRECTED_AT_TAIL});
+    const int32_t degree = g->nodes[3]->degree;
+    g->nodes[3]->degree = g->nodes[3]->adjCapacity + 1;
+    auto *options = static_cast<zt::CycleOptions *>(inst->options);
+    Environment *env = envOf(inst);
+    uint32_t st = ZT_OK;
+    zt::RunTimer *timer = zt::RunTimer_Create(env, &st);
+    ASSERT_NE(timer, nullptr);
+    zt::RunTimer_Start(timer);
+    for (const bool stopped : {true, false}) {
+        SCOPED_TRACE(stopped);
+        zt::CycleResult *result = zt::CycleResult_Create(env, 4, &st);
+        ASSERT_NE(result, nullptr);
+        result->work = zt::CycleWork_Create(env, 4, false);
+        ASSERT_NE(result->work, nullptr);
+        zt::CycleJob job{g, result, options, timer};
+        zt::WorkerContext context{};
+        context.env = env;
+        context.jobData = &job;
+        if (stopped) zt::WorkerStop_Set(&context);
+        // On a thread of its own, whose task the job's end may close.
+        uint32_t answer = 0xDEADu;
+        std::thread([&] { answer = zt::GraphCycle_Job(&context); }).join();
+        EXPECT_EQ(answer, stopped ? ZT_OK : ZT_E_INVALID);
+        if (stopped) {
+            EXPECT_EQ(result->status, ZT_CYCLES_STATUS_STOPPED_NONE);
+            EXPECT_EQ(result->cycleCount, 0u);
+        }
+        EXPECT_EQ(zt::CycleResult_Destroy(result), ZT_OK);
+    }
+    zt::RunTimer_Destroy(timer);
+    g->nodes[3]->degree = degree;
+}
+
+// With the host running the job inline and a clock that advances one
+// second per reading, the job's k-th reading of its clock is the one that
+// passes a limit of k - 0.5 s.  A K8 ahead of a long path: the followed
+// adjacency and the first split into parts read the clock dozens of times
+// before the search of node 0 begins, so a limit passed at the third or the
+// twentieth reading ends the job there, with no cycle counted.
+class CycleSetupClockTest : public CycleTest {
+protected:
+    static zthost::Config clock() {
+        zthost::Config c;
+        c.inlineThreads = true;
+        c.deterministicClock = true;
+        c.clockStep = 1.0;
+        return c;
+    }
+    CycleSetupClockTest() : CycleTest(clock()) {}
+};
+
+TEST_F(CycleSetupClockTest, TimeLimitEndsTheSetUpBeforeTheSearch) {
+    constexpr int32_t n = 600000;
+    Edges edges;
+    for (int32_t a = 0; a < 8; ++a)
+        for (int32_t b = 0; b < 8; ++b)
+            if (a != b) edges.emplace_back(a, b);
+    for (int32_t v = 7; v + 1 < n; ++v) edges.emplace_back(v, v + 1);
+    Graph *g = graph(n, edges, {ZT_DIRECTED_AT_TAIL});
+    allCycles();
+    setInt(ZT_CYCLES_OPT_STORE, 0);
+    setInt(ZT_OPT_TIME_MEASURE, 1);
+    for (const double limit : {2.5, 19.5}) {
+        SCOPED_TRACE(limit);
+        setDouble(ZT_OPT_TIME_LIMIT, limit);
+        ASSERT_EQ(solve(g), 0u);
+        EXPECT_EQ(intResult(700), ZT_CYCLES_STATUS_TIME_LIMIT_NONE);
+        EXPECT_EQ(intResult(701), 0);
+    }
 }
 
 }  // namespace

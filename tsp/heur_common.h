@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/report.h"
+#include "frame/kind_table.h"
 #include "frame/run_timer.h"
 #include "graph/graph.h"
 #include "graph/graph_mem.h"
@@ -92,9 +93,10 @@ inline bool timeUp(const TspProblem *tsp) {
     if (!(limit < DBL_MAX)) return false;
     return limit - elapsed(tsp) <= 0.0;
 }
-// The environment's interrupt check, called only when both its function and
-// its argument are set.
-inline bool interrupted(const TspProblem *tsp) { return Tsp_Interrupted(tsp->env) != 0; }
+// The environment's interrupt check, read under the travelling salesman's rule.
+inline bool interrupted(const TspProblem *tsp) {
+    return interruptAsked(tsp->env, interruptRuleOf(ZT_KIND_TSP));
+}
 
 // ---- links
 inline int64_t linkCount(const TspProblem *tsp) { return Graph_LinkCount(tsp->graph); }

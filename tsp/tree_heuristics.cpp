@@ -35,7 +35,7 @@ uint32_t solveTree(TspProblem *tsp, TreeSolve *tree, bool degreeLimit) {
     if (tree->options == nullptr) return st != ZT_OK ? st : ZT_E_NOMEM;
     if (degreeLimit) MstOptions_SetDegree2Limit(tree->options, 1);
     // The travelling salesman's rule for the interrupt check holds inside.
-    MstOptions_SetInterruptNeedsArgument(tree->options, 1);
+    MstOptions_SetInterruptRule(tree->options, interruptRuleOf(ZT_KIND_TSP));
     st = MstOptions_SetInt(tree->options, ZT_OPT_LOG_LEVEL, tsp->options->traceLevel);
     if (st != ZT_OK) return st;
     tree->result = GraphMst_Solve(tsp->graph, nullptr, tree->options, &st);

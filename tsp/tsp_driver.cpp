@@ -108,7 +108,7 @@ struct Run {
                     return false;
                 }
                 if (stop != 0 || Tsp_Elapsed(p) > o->maxTime - 0.01) break;
-                if (Tsp_Interrupted(p->env) != 0) {
+                if (interruptAsked(p->env, interruptRuleOf(ZT_KIND_TSP))) {
                     stop = 1;
                     break;
                 }
@@ -411,16 +411,10 @@ double Tsp_Remaining(TspProblem *problem) noexcept {
     return problem->options->maxTime - Tsp_Elapsed(problem);
 }
 
-int32_t Tsp_Interrupted(const Environment *env) noexcept {
-    return env != nullptr && env->interruptFn != nullptr && env->interruptArg != nullptr &&
-                   env->interruptFn(env->interruptArg) != 0
-               ? 1
-               : 0;
-}
-
 int32_t Tsp_SetupStopAsked(TspProblem *problem) noexcept {
     if (problem == nullptr) return kTspSetupGoOn;
-    if (Tsp_Interrupted(problem->env) != 0) problem->setupStop = kTspSetupInterrupted;
+    if (interruptAsked(problem->env, interruptRuleOf(ZT_KIND_TSP)))
+        problem->setupStop = kTspSetupInterrupted;
     else if (problem->options != nullptr && problem->options->maxTime < DBL_MAX &&
              Tsp_Remaining(problem) <= 0.01)
         problem->setupStop = kTspSetupTimeUp;

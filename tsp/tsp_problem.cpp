@@ -8,6 +8,7 @@
 #include "algorithms/components.h"
 #include "algorithms/min_cut.h"
 #include "frame/exports.h"
+#include "frame/kind_table.h"
 #include "frame/run_timer.h"
 #include "graph/graph_mem.h"
 #include "tsp/tsp_internal.h"
@@ -180,7 +181,7 @@ uint32_t Tsp_AttachSolver(TspProblem *p) noexcept {
         p->minCutOptions = MinCutOptions_Create(p->env, &status);
         if (p->minCutOptions == nullptr) return status != ZT_OK ? status : ZT_E_NOMEM;
         // The travelling salesman's rule for the interrupt check holds inside.
-        MinCutOptions_SetInterruptNeedsArgument(p->minCutOptions, 1);
+        MinCutOptions_SetInterruptRule(p->minCutOptions, interruptRuleOf(ZT_KIND_TSP));
     }
     MinCutOptions_SetInt(p->minCutOptions, ZT_OPT_COUNT_LIMIT, p->options->maxCuts);
     MinCutOptions_SetDouble(p->minCutOptions, ZT_MINCUT_OPT_THRESHOLD, kMinCutBelowTwo);

@@ -357,9 +357,6 @@ uint32_t Tsp_LinkVectorToTour(TspProblem *problem, const double *x, int32_t *tou
 double Tsp_Elapsed(TspProblem *problem) noexcept;
 // Option 300 minus Tsp_Elapsed.
 double Tsp_Remaining(TspProblem *problem) noexcept;
-// Non-zero when the environment's interrupt check (function and argument
-// both set) answers non-zero.
-int32_t Tsp_Interrupted(const Environment *env) noexcept;
 
 // What a reading in a long set-up step of a run found (the graph checks, the
 // problem's arrays and distance table, the k-nearest lists): nothing, the
