@@ -152,13 +152,32 @@ double Mcf_TolCheck(const MCF *record) noexcept;
 // of every arc as kMcfPassWork arcs priced, about what it costs beside them.
 inline constexpr uint64_t kMcfWorkBetweenReads = uint64_t{1} << 22;
 inline constexpr uint64_t kMcfPassWork = 8;
-// Adds work to the whole network's count; once it reaches
-// kMcfWorkBetweenReads, reads them (Mcf_StopAsked) and starts the count
-// again.  Answers whether the solve stops, with its status in *stop.
-bool Mcf_StopDue(MCF *parent, const McfOptions *options, uint64_t work, int32_t *stop) noexcept;
 // The reading itself: the interrupt check (status 7), then the seconds
 // since the solve started against the time limit (status 5).
 bool Mcf_StopAsked(const MCF *parent, const McfOptions *options, int32_t *stop) noexcept;
+// The flow's reading of its stop, which leaves the stop's status on the
+// whole network's record.
+struct McfStopReading {
+    MCF *parent;
+    const McfOptions *options;
+    bool operator()() const { return Mcf_StopAsked(parent, options, &parent->stopStatus); }
+};
+// A poll of the whole network's stop: the count on its record, so that
+// every phase of every component adds to one spacing, and a stop once read
+// holds until the solve ends (Mcf_ResetStop).
+using McfPoll = StopPoll<McfStopReading, StopCount &>;
+inline McfPoll Mcf_Poll(MCF *parent, const McfOptions *options) {
+    return McfPoll(kMcfWorkBetweenReads, McfStopReading{parent, options}, parent->stop);
+}
+// The count and the stop cleared, for the next solve of the record.
+inline void Mcf_ResetStop(MCF *parent) {
+    parent->stop = StopCount{};
+    parent->stopStatus = ZT_STATUS_NOT_SOLVED;
+}
+// Adds work to the whole network's count and reads the stop once the count
+// reaches kMcfWorkBetweenReads.  Answers whether the solve stops, with its
+// status in *stop.
+bool Mcf_StopDue(MCF *parent, const McfOptions *options, uint64_t work, int32_t *stop) noexcept;
 
 // ---- one run of the simplex on a set-up record; parent owns the time budget
 uint32_t Mcf_SimplexRun(MCF *record, MCF *parent, McfOptions *options) noexcept;

@@ -212,10 +212,9 @@ bool Mcf_StopAsked(const MCF *parent, const McfOptions *o, int32_t *stop) noexce
 }
 
 bool Mcf_StopDue(MCF *parent, const McfOptions *o, uint64_t work, int32_t *stop) noexcept {
-    parent->unreadWork += work;
-    if (parent->unreadWork < kMcfWorkBetweenReads) return false;
-    parent->unreadWork = 0;
-    return Mcf_StopAsked(parent, o, stop);
+    if (!Mcf_Poll(parent, o).due(work)) return false;
+    *stop = parent->stopStatus;
+    return true;
 }
 
 namespace {
@@ -230,10 +229,12 @@ namespace {
 uint32_t pivotLoop(SimplexRunner &run, MCF *r, MCF *parent, McfOptions *o) {
     uint32_t local = ZT_OK;
     uint64_t walked = run.core.walked;
+    McfPoll poll = Mcf_Poll(parent, o);
+    // (the arcs a search scanned are read with the pivot that follows it)
     auto entering = [&] {
         const uint64_t start = run.core.pivot._next_arc;
         if (!run.entering()) return false;
-        parent->unreadWork += scannedBy(start, run.core.pivot._next_arc, r->searchArcNum);
+        parent->stop.since += scannedBy(start, run.core.pivot._next_arc, r->searchArcNum);
         return true;
     };
     if (!entering()) return local;
@@ -251,15 +252,11 @@ uint32_t pivotLoop(SimplexRunner &run, MCF *r, MCF *parent, McfOptions *o) {
                       Mcf_I32(r->iterations));
             break;
         }
-        parent->unreadWork += run.core.walked - walked;
+        const uint64_t steps = run.core.walked - walked;
         walked = run.core.walked;
-        if (r->iterations % 10000 == 0 || parent->unreadWork >= kMcfWorkBetweenReads) {
-            parent->unreadWork = 0;
-            int32_t stop = ZT_STATUS_NOT_SOLVED;
-            if (Mcf_StopAsked(parent, o, &stop)) {
-                r->solverStatus = stop;
-                break;
-            }
+        if (r->iterations % 10000 == 0 ? poll.now() : poll.due(steps)) {
+            r->solverStatus = parent->stopStatus;
+            break;
         }
         if (!entering()) break;
     }
