@@ -120,8 +120,9 @@ void SimplexRunner::priceCosts() {
     scalePotentials(largest);
 }
 
-bool SimplexRunner::entering() {
+bool SimplexRunner::entering(McfPoll *poll) {
     if (core.findEnteringArc()) return true;
+    if (poll != nullptr && poll->due(record->searchArcNum)) return false;
     const double largest = core.refreshPotentials();
     scalePotentials(largest);
     bool exact = false;
@@ -233,7 +234,10 @@ uint32_t pivotLoop(SimplexRunner &run, MCF *r, MCF *parent, McfOptions *o) {
     // (the arcs a search scanned are read with the pivot that follows it)
     auto entering = [&] {
         const uint64_t start = run.core.pivot._next_arc;
-        if (!run.entering()) return false;
+        if (!run.entering(&poll)) {
+            if (poll.stopped()) r->solverStatus = parent->stopStatus;
+            return false;
+        }
         parent->stop.since += scannedBy(start, run.core.pivot._next_arc, r->searchArcNum);
         return true;
     };
