@@ -158,5 +158,40 @@ TEST_F(McfMeasuresTest, TheVerificationChecksTheDualityGap) {
     }
 }
 
+// The verification of a large solution reads the stop as it goes, once per
+// slice of arcs: with a reading due at the first slice, a check that answers
+// stop there ends the arc measures (which store nothing), one that answers
+// stop at the next reading ends the duality gap.
+int32_t gCheckCalls = 0, gStopAt = 0;
+int32_t stopAtCall(void *) { return ++gCheckCalls == gStopAt ? 1 : 0; }
+
+TEST_F(McfMeasuresTest, VerificationReadsTheStopAsItGoes) {
+    Net net;
+    net.n = 2;
+    for (int32_t k = 0; k < 6 * 65536; ++k) net.add(0, 1, 1.0 + k % 1000, 0.0, 1.0);
+    net.supply(0, 10.0);
+    net.supply(1, -10.0);
+    for (int32_t stopAt : {0, 1, 2}) {
+        SCOPED_TRACE(stopAt);
+        zt::MCF *r = build(net);
+        ASSERT_EQ(zt::Mcf_SolveOne(r, r, options()), 0u);
+        ASSERT_EQ(r->solverStatus, ZT_MCF_STATUS_OPTIMAL);
+        const double objective = r->primalObj;
+        gCheckCalls = 0;
+        gStopAt = stopAt;
+        slots().setInterruptCheck(inst, &gStopAt, stopAtCall);
+        r->primalObj = -1.0;
+        r->stop.since = zt::kMcfWorkBetweenReads - 1;
+        zt::McfPoll poll = zt::Mcf_Poll(r, options());
+        zt::Mcf_Verify(r, options(), &poll);
+        slots().setInterruptCheck(inst, nullptr, nullptr);
+        EXPECT_EQ(gCheckCalls, stopAt == 0 ? 2 : stopAt);
+        EXPECT_EQ(poll.stopped(), stopAt != 0);
+        EXPECT_EQ(r->primalObj, stopAt == 1 ? -1.0 : objective);
+        if (stopAt != 0) EXPECT_EQ(r->stopStatus, ZT_MCF_STATUS_INTERRUPTED);
+        else EXPECT_EQ(r->solverStatus, ZT_MCF_STATUS_OPTIMAL);
+    }
+}
+
 }  // namespace
 }  // namespace mcftest
