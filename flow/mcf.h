@@ -193,8 +193,10 @@ double Mcf_TolCheck(const MCF *record) noexcept;
 // ---- one run of the simplex on a set-up record; parent owns the time budget
 uint32_t Mcf_SimplexRun(MCF *record, MCF *parent, McfOptions *options) noexcept;
 // The basis construction step of the end processing, run for an optimal
-// solve when option 1611 is 0 (never for graph and array solves).
-uint32_t Mcf_ConstructBasisStep(MCF *record, McfOptions *options) noexcept;
+// solve when option 1611 is 0 (never for graph and array solves).  With a
+// poll it reads the stop as it goes; a stop leaves no basis (status 60 in
+// basisStatus) and its status in solverStatus.
+uint32_t Mcf_ConstructBasisStep(MCF *record, McfOptions *options, McfPoll *poll = nullptr) noexcept;
 
 // ---- solve of one network with verification
 uint32_t Mcf_SolveOne(MCF *record, MCF *parent, McfOptions *options) noexcept;

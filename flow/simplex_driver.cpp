@@ -142,7 +142,7 @@ bool SimplexRunner::entering(McfPoll *poll) {
 
 // ---- basis construction ----------------------------------------------------
 
-uint32_t Mcf_ConstructBasisStep(MCF *r, McfOptions *o) noexcept {
+uint32_t Mcf_ConstructBasisStep(MCF *r, McfOptions *o, McfPoll *poll) noexcept {
     // Flow on artificial arcs before the basis construction, at trace level 1
     if (Mcf_Tracing(o, kTraceSummary)) {
         for (uint64_t e = r->searchArcNum; e < r->allArcNum; ++e)
@@ -159,8 +159,11 @@ uint32_t Mcf_ConstructBasisStep(MCF *r, McfOptions *o) noexcept {
         RunTimer_Start(timer);
     }
     // The construction; it keeps the basis it builds
-    const uint32_t built = Mcf_ConstructBasis(r, o);
-    if (built == ZT_OK) {
+    const uint32_t built = Mcf_ConstructBasis(r, o, poll);
+    if (built == ZT_OK && poll != nullptr && poll->stopped()) {
+        r->basisStatus = static_cast<int32_t>(ZT_E_NOBASIS);
+        r->solverStatus = poll->reading().parent->stopStatus;
+    } else if (built == ZT_OK) {
         r->basisStatus = 0;
     } else if (built == ZT_E_NOBASIS) {
         r->basisStatus = static_cast<int32_t>(ZT_E_NOBASIS);
@@ -444,7 +447,8 @@ uint32_t Mcf_SimplexRun(MCF *r, MCF *parent, McfOptions *o) noexcept {
     if (r->allEQ) normalisePotentials(r, o);
     if (solved) traceEndMeasures(r, o);
     if (o->skipLpBasis == 0 && solved) {
-        const uint32_t st = Mcf_ConstructBasisStep(r, o);
+        McfPoll poll = Mcf_Poll(parent, o);
+        const uint32_t st = Mcf_ConstructBasisStep(r, o, &poll);
         if (st != ZT_OK) return st;
         local = ZT_OK;
     }

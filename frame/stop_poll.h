@@ -56,6 +56,7 @@ public:
     }
 
     bool stopped() const { return count_.stopped; }
+    const Reading &reading() const { return reading_; }
 
 private:
     uint64_t every_;
