@@ -403,10 +403,14 @@ void stopLatency() {
 // once a cut-off has passed, for networks whose free run takes minutes).
 struct ReadingLog {
     kindbench::Clock::time_point start, last, cutOff;
+    double lastCpu = 0.0;
     int64_t calls = 0;
-    double longest = 0.0, longestFrom = 0.0;
+    // the longest gap in real seconds, where it began, and the longest in
+    // the thread's CPU seconds (which a loaded machine stretches less)
+    double longest = 0.0, longestFrom = 0.0, longestCpu = 0.0;
     void note(kindbench::Clock::time_point t) {
         const double gap = std::chrono::duration<double>(t - last).count();
+        const double cpu = kindbench::threadCpuSeconds();
         // on stderr, in the clock's own seconds, to line up with a profile
         // taken on the same clock (perf record -k CLOCK_MONOTONIC)
         if (gap > 0.04)
@@ -416,7 +420,9 @@ struct ReadingLog {
             longest = gap;
             longestFrom = std::chrono::duration<double>(last - start).count();
         }
+        longestCpu = std::max(longestCpu, cpu - lastCpu);
         last = t;
+        lastCpu = cpu;
     }
 };
 
@@ -471,8 +477,8 @@ void readingGaps() {
         cases.push_back({"own_random/n=2000000 no supply",
                          [] { return withoutSupply(ownRandom(2000000, 12000000, 0)); }, 60.0});
     }
-    std::printf("%-34s %9s %9s %10s %10s %8s\n", "network", "run s", "readings", "longest s",
-                "from s", "status");
+    std::printf("%-34s %9s %9s %10s %10s %10s %8s\n", "network", "run s", "readings", "longest s",
+                "from s", "cpu s", "status");
     for (const Case &c : cases) {
         const Network net = c.make();
         Module module;
@@ -482,13 +488,15 @@ void readingGaps() {
         double objective = 0.0;
         int32_t status = 0;
         log.start = log.last = kindbench::Clock::now();
+        log.lastCpu = kindbench::threadCpuSeconds();
         log.cutOff = log.start + std::chrono::duration_cast<kindbench::Clock::duration>(
                                      std::chrono::duration<double>(c.cutOff));
         module.solve(na, &objective, &status);
         log.note(kindbench::Clock::now());
-        std::printf("%-34s %9.3f %9lld %10.3f %10.3f %8d\n", c.name,
+        std::printf("%-34s %9.3f %9lld %10.3f %10.3f %10.3f %8d\n", c.name,
                     std::chrono::duration<double>(log.last - log.start).count(),
-                    static_cast<long long>(log.calls), log.longest, log.longestFrom, status);
+                    static_cast<long long>(log.calls), log.longest, log.longestFrom, log.longestCpu,
+                    status);
         NetArrays_Destroy(na);
     }
 }
