@@ -25,7 +25,8 @@
 // --gaps measures the longest time a solve goes without reading its stop,
 // on networks of 2e5 nodes (with --huge also 2e6 nodes: whole, split into a
 // giant and a small component, and without supplies, so that the phases
-// after the pivots run at the full size); stderr lists every gap over 40 ms.
+// after the pivots run at the full size); stderr lists every gap over 40 ms;
+// --only NAME keeps the networks whose name holds NAME.
 //
 // --answers prints per network a digest of the module's answer (status,
 // objective, pivots, flows, duals, reduced costs), to compare two builds.
@@ -457,7 +458,7 @@ Network withoutSupply(Network net) {
 
 // The longest time a solve goes without reading its stop, from its start
 // through its return: what bounds the latency of a stop asked at any moment.
-void readingGaps() {
+void readingGaps(const char *only) {
     struct Case {
         const char *name;
         Network (*make)();
@@ -480,6 +481,7 @@ void readingGaps() {
     std::printf("%-34s %9s %9s %10s %10s %10s %8s\n", "network", "run s", "readings", "longest s",
                 "from s", "cpu s", "status");
     for (const Case &c : cases) {
+        if (only != nullptr && std::strstr(c.name, only) == nullptr) continue;
         const Network net = c.make();
         Module module;
         NetArrays *na = module.arrays(net);
@@ -564,8 +566,12 @@ int main(int argc, char **argv) {
             return 0;
         }
         if (std::strcmp(argv[i], "--gaps") == 0) {
-            for (int j = 1; j < argc; ++j) gHuge = gHuge || std::strcmp(argv[j], "--huge") == 0;
-            readingGaps();
+            const char *only = nullptr;
+            for (int j = 1; j < argc; ++j) {
+                gHuge = gHuge || std::strcmp(argv[j], "--huge") == 0;
+                if (std::strcmp(argv[j], "--only") == 0 && j + 1 < argc) only = argv[j + 1];
+            }
+            readingGaps(only);
             return 0;
         }
         if (std::strcmp(argv[i], "--answers") == 0) {
