@@ -206,6 +206,40 @@ bool forEachMixed(uint64_t arcs, const McfMixing &mix, F &&f, GoOn &&goOn) {
     return true;
 }
 
+// The mixed order scatters the loading's writes over the whole of its
+// arrays: its first group of runs would fault in every page of them, some
+// 30 bytes per arc, tenths of a second on millions of arcs without a
+// reading of the stop.  A network whose loading reads the stop faults them
+// in first, one byte per page, reading the stop between slices of pages
+// (the bytes are written again by the loading or the set-up).
+constexpr uint64_t kPageBytes = 4096;
+constexpr uint64_t kFaultSliceBytes = uint64_t{16} << 20;
+constexpr uint64_t kPageWork = 1024;  // one page faulted in, in arcs priced
+
+template <typename T>
+bool faultIn(T *array, uint64_t count, McfPoll &poll) {
+    auto *bytes = reinterpret_cast<volatile unsigned char *>(array);
+    const uint64_t size = count * sizeof(T);
+    for (uint64_t at = 0; at < size; at += kPageBytes) {
+        bytes[at] = 0;
+        if (at % kFaultSliceBytes == kFaultSliceBytes - kPageBytes &&
+            poll.due(kPageWork * (kFaultSliceBytes / kPageBytes)))
+            return false;
+    }
+    return true;
+}
+
+// False when a stop was read.
+bool faultInLoadedArrays(MCF *r, uint64_t arcCount, int32_t nodeCount, MCF *meter,
+                         const McfOptions *o) {
+    McfPoll poll = Mcf_Poll(meter, o);
+    const uint64_t capacity = Mcf_ArcCapacity(arcCount, nodeCount);
+    return faultIn(r->arcId, arcCount, poll) && faultIn(r->arcs._source, capacity, poll) &&
+           faultIn(r->arcs._target, capacity, poll) && faultIn(r->arcs._cost, capacity, poll) &&
+           faultIn(r->arcs._upper, arcCount, poll) &&
+           (r->arcs._lower == nullptr || faultIn(r->arcs._lower, arcCount, poll));
+}
+
 // The weakly connected components of the split.  Most networks are
 // connected, and a union-find knows that as soon as its joins reach n - 1:
 // the links after that point change nothing, and one component needs no
@@ -557,8 +591,14 @@ uint32_t buildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t nodeCo
 
     ArcLoad arcs{na, r, o, whole, localIndex, arcCount, Mcf_Mixing(arcCount, nodeCount)};
     arcs.meter = meter;
-    const McfRefusal arcRefusal = arcs.run();
+    const bool faulted = meter == nullptr || faultInLoadedArrays(r, arcCount, nodeCount, meter, o);
+    const McfRefusal arcRefusal = faulted ? arcs.run() : McfRefusal{};
     // A stop leaves the network unfinished: nothing of it is solved.
+    if (!faulted) {
+        r->solverStatus = meter->stopStatus;
+        r->buildStatus = meter->stopStatus;
+        return ZT_OK;
+    }
     if (arcs.stopped) {
         r->solverStatus = arcs.stop;
         r->buildStatus = arcs.stop;
