@@ -467,6 +467,11 @@ uint32_t ConComp_UnionFind(Environment *env, int32_t nodeCount, uint64_t linkCou
     return labelSets(env, nodeCount, parents, component, componentCount);
 }
 
+uint32_t ConComp_LabelSets(Environment *env, int32_t nodeCount, int32_t *parents,
+                           int32_t *component, int32_t *componentCount) noexcept {
+    return labelSets(env, nodeCount, parents, component, componentCount);
+}
+
 uint32_t GraphConComp_CalcComp(Graph *graph, const NetArrays *network,
                                const ConCompOptions *options, ConCompResult *result,
                                ConCompWork *work) noexcept {

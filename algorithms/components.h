@@ -119,6 +119,12 @@ uint32_t ConComp_UnionFind(Environment *env, int32_t nodeCount, uint64_t linkCou
                            const int32_t *tails, const int32_t *heads, int32_t *parents,
                            int32_t *component, int32_t *componentCount) noexcept;
 
+// The components of sets already joined in parents (n + 1 entries, as
+// ConComp_UnionFind leaves them), numbered from 0 by their lowest node index,
+// into component (n entries).  Answers 0 or 0x803fc002.
+uint32_t ConComp_LabelSets(Environment *env, int32_t nodeCount, int32_t *parents,
+                           int32_t *component, int32_t *componentCount) noexcept;
+
 // Whether caller-built network arrays can be read safely: ends present and
 // inside the node count, counts within the capacities.
 bool NetArrays_Sound(const NetArrays *network) noexcept;

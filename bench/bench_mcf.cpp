@@ -22,6 +22,12 @@
 // network the worst latency (seconds from the deadline or the request to the
 // return) and each stopped solve's status.
 //
+// --gaps measures the longest time a solve goes without reading its stop,
+// on networks of 2e5 nodes (with --huge also 2e6 nodes: whole, split into a
+// giant and a small component, and without supplies, so that the phases
+// after the pivots run at the full size); stderr lists every gap over 40 ms;
+// --only NAME keeps the networks whose name holds NAME.
+//
 // --answers prints per network a digest of the module's answer (status,
 // objective, pivots, flows, duals, reduced costs), to compare two builds.
 #include <lemon/network_simplex.h>
@@ -392,6 +398,111 @@ void stopLatency() {
     }
 }
 
+// ---- gaps between readings ------------------------------------------------------
+
+// An interrupt check that only records when it is called (and answers stop
+// once a cut-off has passed, for networks whose free run takes minutes).
+struct ReadingLog {
+    kindbench::Clock::time_point start, last, cutOff;
+    double lastCpu = 0.0;
+    int64_t calls = 0;
+    // the longest gap in real seconds, where it began, and the longest in
+    // the thread's CPU seconds (which a loaded machine stretches less)
+    double longest = 0.0, longestFrom = 0.0, longestCpu = 0.0;
+    void note(kindbench::Clock::time_point t) {
+        const double gap = std::chrono::duration<double>(t - last).count();
+        const double cpu = kindbench::threadCpuSeconds();
+        // on stderr, in the clock's own seconds, to line up with a profile
+        // taken on the same clock (perf record -k CLOCK_MONOTONIC)
+        if (gap > 0.04)
+            std::fprintf(stderr, "gap from %.6f for %.6f s\n",
+                         std::chrono::duration<double>(last.time_since_epoch()).count(), gap);
+        if (gap > longest) {
+            longest = gap;
+            longestFrom = std::chrono::duration<double>(last - start).count();
+        }
+        longestCpu = std::max(longestCpu, cpu - lastCpu);
+        last = t;
+        lastCpu = cpu;
+    }
+};
+
+int32_t logReading(void *argument) {
+    auto *log = static_cast<ReadingLog *>(argument);
+    ++log->calls;
+    const auto t = kindbench::Clock::now();
+    log->note(t);
+    return t >= log->cutOff ? 1 : 0;
+}
+
+// The network and beside it a component of one arc: the solve splits it,
+// and builds and solves the large part as a component.
+Network withSmallComponent(Network net) {
+    const int32_t a = net.n;
+    net.n += 2;
+    net.supply.push_back(1);
+    net.supply.push_back(-1);
+    net.tail.push_back(a);
+    net.head.push_back(a + 1);
+    net.cap.push_back(1);
+    net.cost.push_back(1);
+    return net;
+}
+
+// The arcs without supplies: a solve of few pivots, whose phases after the
+// pivots run at the full size.
+Network withoutSupply(Network net) {
+    std::fill(net.supply.begin(), net.supply.end(), 0);
+    return net;
+}
+
+// The longest time a solve goes without reading its stop, from its start
+// through its return: what bounds the latency of a stop asked at any moment.
+void readingGaps(const char *only) {
+    struct Case {
+        const char *name;
+        Network (*make)();
+        double cutOff;  // seconds; the solve is stopped at the first reading after it
+    };
+    std::vector<Case> cases = {
+        {"own_random/n=200000", [] { return ownRandom(200000, 1200000, 0); }, 60.0},
+        {"netgen_sparse/n=200000", [] { return netgen(200000, 1200000, 0); }, 60.0},
+        {"own_random/n=200000 no supply",
+         [] { return withoutSupply(ownRandom(200000, 1200000, 0)); }, 60.0},
+    };
+    if (gHuge) {
+        cases.push_back(
+            {"own_random/n=2000000", [] { return ownRandom(2000000, 12000000, 0); }, 3.0});
+        cases.push_back({"own_random/n=2000000 split",
+                         [] { return withSmallComponent(ownRandom(2000000, 12000000, 0)); }, 3.0});
+        cases.push_back({"own_random/n=2000000 no supply",
+                         [] { return withoutSupply(ownRandom(2000000, 12000000, 0)); }, 60.0});
+    }
+    std::printf("%-34s %9s %9s %10s %10s %10s %8s\n", "network", "run s", "readings", "longest s",
+                "from s", "cpu s", "status");
+    for (const Case &c : cases) {
+        if (only != nullptr && std::strstr(c.name, only) == nullptr) continue;
+        const Network net = c.make();
+        Module module;
+        NetArrays *na = module.arrays(net);
+        ReadingLog log;
+        module.ext->slots.setInterruptCheck(module.inst, &log, logReading);
+        double objective = 0.0;
+        int32_t status = 0;
+        log.start = log.last = kindbench::Clock::now();
+        log.lastCpu = kindbench::threadCpuSeconds();
+        log.cutOff = log.start + std::chrono::duration_cast<kindbench::Clock::duration>(
+                                     std::chrono::duration<double>(c.cutOff));
+        module.solve(na, &objective, &status);
+        log.note(kindbench::Clock::now());
+        std::printf("%-34s %9.3f %9lld %10.3f %10.3f %10.3f %8d\n", c.name,
+                    std::chrono::duration<double>(log.last - log.start).count(),
+                    static_cast<long long>(log.calls), log.longest, log.longestFrom, log.longestCpu,
+                    status);
+        NetArrays_Destroy(na);
+    }
+}
+
 // ---- answers --------------------------------------------------------------------
 
 void answers() {
@@ -452,6 +563,15 @@ int main(int argc, char **argv) {
         if (std::strcmp(argv[i], "--stops") == 0) {
             for (int j = 1; j < argc; ++j) gHuge = gHuge || std::strcmp(argv[j], "--huge") == 0;
             stopLatency();
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--gaps") == 0) {
+            const char *only = nullptr;
+            for (int j = 1; j < argc; ++j) {
+                gHuge = gHuge || std::strcmp(argv[j], "--huge") == 0;
+                if (std::strcmp(argv[j], "--only") == 0 && j + 1 < argc) only = argv[j + 1];
+            }
+            readingGaps(only);
             return 0;
         }
         if (std::strcmp(argv[i], "--answers") == 0) {

@@ -27,6 +27,7 @@ struct Construction {
     int32_t rows;  // nodeNumNoDum: rows, and the root's index
     uint64_t m, M;
     double tolB, feasTol;
+    McfPoll *poll;  // the whole network's stop, or null
     double *piNew = nullptr;
     int8_t *stateNew = nullptr;
     // The candidates are the real arcs at a bound that the pass over the arcs
@@ -37,6 +38,8 @@ struct Construction {
     uint64_t candEnd = 0;  // one past the last arc that pass reached
     int32_t *uf = nullptr;
     int32_t joined = 0;
+    // The arcs and rows the last round looked at
+    uint64_t roundArcs = 0, roundRows = 0;
 
     ~Construction() {
         poolFree(env, piNew);
@@ -60,6 +63,7 @@ struct Construction {
         ++joined;
     }
     bool complete() const { return joined >= rows; }
+    bool stopped() const { return poll != nullptr && poll->stopped(); }
     bool candidate(uint64_t arc) const { return resGDir[arc] == 1 || resGDir[arc] == -1; }
     // The candidate's reduced cost in its free direction.
     double current(uint64_t arc) const {
@@ -201,6 +205,7 @@ uint32_t Construction::run() {
     traceSizes();
     if (allocate() != ZT_OK) return ZT_E_NOMEM;
     joinInBoundsArcs();
+    if (stopped()) return ZT_OK;
     trace(kTraceSummary, u"Init (in-bounds) numLinksInST=%d", joined);
     joinInRangeSlacks();
     trace(kTraceSummary, u"Init (slack in bounds) numLinksInST=%d", joined);
@@ -210,10 +215,14 @@ uint32_t Construction::run() {
     trace(kTraceSummary, u"Init (pi=0) numLinksInST=%d", joined);
     while (!complete()) {
         const uint32_t st = joinOneRound();
-        if (st != ZT_OK) return st;
+        if (st != ZT_OK || stopped()) return st;
+        // (its full slices of arcs were counted as it went)
+        const uint64_t work = roundArcs % kMcfSlice + roundRows;
+        if (poll != nullptr && poll->due(kMcfPassWork * work)) return ZT_OK;
     }
     traceBasis();
     setNonBasicStates();
+    if (stopped()) return ZT_OK;
     install();
     return ZT_OK;
 }
@@ -245,6 +254,7 @@ uint32_t Construction::allocate() {
 // free directions in resGDir
 void Construction::joinInBoundsArcs() {
     for (uint64_t a = 0; a < m && !complete(); ++a) {
+        if (Mcf_SliceDue(poll, a, kMcfPassWork)) return;
         candEnd = a + 1;
         const double flow = r->arcs._flow[a], up = r->arcs._upper[a], lo = Mcf_LowerOf(r, a);
         int8_t g = up - flow > tolB ? 1 : 0;
@@ -302,7 +312,10 @@ uint32_t Construction::joinOneRound() {
     trace(kTraceSummary, u"numLinksInST=%d", joined);
     int64_t minI = -1;
     double minRedCost = kMcfInf;
+    roundArcs = candEnd;
+    roundRows = 0;
     for (uint64_t a = 0; a < candEnd; ++a) {
+        if (Mcf_SliceDue(poll, a, kMcfPassWork)) return ZT_OK;
         if (!candidate(a)) continue;
         const int32_t cs = find(src(a)), ct = find(tgt(a));
         if (cs != ct) {
@@ -317,9 +330,13 @@ uint32_t Construction::joinOneRound() {
                                   : u"arc i=%d (%d,%d) comp (%d,%d) BACK flow=%g redCost=%g",
                   Mcf_I32(a), src(a), tgt(a), cs, ct, r->arcs._flow[a], v);
         }
-        if (minRedCost <= tolB) break;
+        if (minRedCost <= tolB) {
+            roundArcs = a + 1;
+            break;
+        }
     }
     if (minRedCost > tolB && rows > 0) {
+        roundRows = static_cast<uint64_t>(rows);
         const int32_t fixedSet = rootSet();
         for (int32_t n = 0; n < rows; ++n) {
             if (find(n) == fixedSet) continue;
@@ -428,6 +445,7 @@ void Construction::traceBasis() const {
 void Construction::setNonBasicStates() {
     const bool detailLines = tracing(kTraceDetail);
     for (uint64_t a = 0; a < M; ++a) {
+        if (Mcf_SliceDue(poll, a, kMcfPassWork)) return;
         const double flow = r->arcs._flow[a];
         if (stateNew[a] == kStateTree) {
             if (detailLines)
@@ -480,7 +498,7 @@ int32_t Mcf_UfFind(int32_t x, int32_t *uf) noexcept { return ztg::ufFind(uf, x);
 
 void Mcf_UfUnion(int32_t a, int32_t b, int32_t *uf) noexcept { ztg::ufUnite(uf, a, b); }
 
-uint32_t Mcf_ConstructBasis(MCF *r, const McfOptions *o) noexcept {
+uint32_t Mcf_ConstructBasis(MCF *r, const McfOptions *o, McfPoll *poll) noexcept {
     if (r == nullptr || o == nullptr || r->built == 0) return ZT_E_INVALID;
     Construction c{r,
                    o,
@@ -489,7 +507,8 @@ uint32_t Mcf_ConstructBasis(MCF *r, const McfOptions *o) noexcept {
                    r->arcNum,
                    r->allArcNum,
                    Mcf_BasisTol(r->costMax, o->optTol),
-                   o->feasTol};
+                   o->feasTol,
+                   poll};
     return c.run();
 }
 

@@ -189,8 +189,10 @@ uint32_t Mcf_SetIndexMaps(MCF *record, McfOptions *options, int32_t columnCount,
 // ---- basis construction ---------------------------------------------------------
 
 // 0, 60 (no basis, message 0x82fff263) or 0x803fc002; the record is
-// unchanged unless 0.
-uint32_t Mcf_ConstructBasis(MCF *record, const McfOptions *options) noexcept;
+// unchanged unless 0.  With a poll it reads the stop as it goes: a stop
+// answers 0 with the poll stopped and the record unchanged.
+uint32_t Mcf_ConstructBasis(MCF *record, const McfOptions *options,
+                            McfPoll *poll = nullptr) noexcept;
 int32_t Mcf_UfFind(int32_t element, int32_t *uf) noexcept;
 void Mcf_UfUnion(int32_t a, int32_t b, int32_t *uf) noexcept;
 

@@ -34,6 +34,48 @@ inline int32_t Mcf_I32(uint64_t v) {
     return v > static_cast<uint64_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(v);
 }
 
+// ---- stops between the regular readings
+// Work, in arcs priced, after which the clock and the interrupt check are
+// read besides the simplex's readings every 10000 pivots: some 10 to 30 ms
+// of pricing.  Phases other than the pivots count a pass over the arrays
+// of every arc as kMcfPassWork arcs priced, about what it costs beside them.
+inline constexpr uint64_t kMcfWorkBetweenReads = uint64_t{1} << 22;
+inline constexpr uint64_t kMcfPassWork = 8;
+// The reading itself: the interrupt check (status 7), then the seconds
+// since the solve started against the time limit (status 5).
+bool Mcf_StopAsked(const MCF *parent, const McfOptions *options, int32_t *stop) noexcept;
+// The flow's reading of its stop, which leaves the stop's status on the
+// whole network's record.
+struct McfStopReading {
+    MCF *parent;
+    const McfOptions *options;
+    bool operator()() const { return Mcf_StopAsked(parent, options, &parent->stopStatus); }
+};
+// A poll of the whole network's stop: the count on its record, so that
+// every phase of every component adds to one spacing, and a stop once read
+// holds until the solve ends (Mcf_ResetStop).
+using McfPoll = StopPoll<McfStopReading, StopCount &>;
+inline McfPoll Mcf_Poll(MCF *parent, const McfOptions *options) {
+    return McfPoll(kMcfWorkBetweenReads, McfStopReading{parent, options}, parent->stop);
+}
+// The count and the stop cleared, for the next solve of the record.
+inline void Mcf_ResetStop(MCF *parent) {
+    parent->stop = StopCount{};
+    parent->stopStatus = ZT_STATUS_NOT_SOLVED;
+}
+// Adds work to the whole network's count and reads the stop once the count
+// reaches kMcfWorkBetweenReads.  Answers whether the solve stops, with its
+// status in *stop.
+bool Mcf_StopDue(MCF *parent, const McfOptions *options, uint64_t work, int32_t *stop) noexcept;
+// A pass over many items reads the stop once per kMcfSlice items, counting
+// unitsPerItem units for each: at item i, the slice before it.  True once
+// the poll answered stop (never without a poll).
+inline constexpr uint64_t kMcfSlice = uint64_t{1} << 16;
+inline bool Mcf_SliceDue(McfPoll *poll, uint64_t i, uint64_t unitsPerItem) {
+    return (i & (kMcfSlice - 1)) == 0 && i != 0 && poll != nullptr &&
+           poll->due(unitsPerItem * kMcfSlice);
+}
+
 // ---- network building and component split
 uint32_t Mcf_BuildByComponents(NetArrays *arrays, MCF *record, McfOptions *options) noexcept;
 uint32_t Mcf_BuildNetwork(const NetArrays *arrays, MCF *record, McfOptions *options,
@@ -80,8 +122,9 @@ bool Mcf_NetArraysUsable(const NetArrays *arrays) noexcept;
 void Mcf_WriteNetworkDump(const MCF *record) noexcept;
 
 // ---- simplex set-up: whether the record is ready (false when it is empty
-// or infeasible); it allocates nothing and cannot fail
-bool Mcf_Init(MCF *record, McfOptions *options) noexcept;
+// or infeasible); it allocates nothing and cannot fail.  With a poll it
+// reads the stop as it goes: a stop answers false with the poll stopped
+bool Mcf_Init(MCF *record, McfOptions *options, McfPoll *poll = nullptr) noexcept;
 
 // ---- pivot operations one at a time on a record; the simplex run and the
 //      initial pivots keep their own core between pivots and do not call these
@@ -130,7 +173,9 @@ double Mcf_DualInf(const MCF *record) noexcept;
 struct McfArcMeasures {
     double dualObj, primalObj, boundInf, dualInf;
 };
-McfArcMeasures Mcf_ArcMeasures(const MCF *record) noexcept;
+// With a poll the pass reads the stop as it goes; its answer is then
+// incomplete once the poll answered stop.
+McfArcMeasures Mcf_ArcMeasures(const MCF *record, McfPoll *poll = nullptr) noexcept;
 // The duality gap of a solution as the verification checks it: the sum,
 // over arcs and rows, of each price that pushes a value away from the
 // bound it sits at (beyond the optimality tolerance) times the distance to
@@ -141,37 +186,26 @@ McfArcMeasures Mcf_ArcMeasures(const MCF *record) noexcept;
 struct McfGap {
     double gap, allowance;
 };
-McfGap Mcf_DualityGap(const MCF *record) noexcept;
+McfGap Mcf_DualityGap(const MCF *record, McfPoll *poll = nullptr) noexcept;
 double Mcf_Gap(const MCF *record, double primalObj, double dualObj) noexcept;
 double Mcf_TolCheck(const MCF *record) noexcept;
-
-// ---- stops between the regular readings
-// Work, in arcs priced, after which the clock and the interrupt check are
-// read besides the simplex's readings every 10000 pivots: some 10 to 30 ms
-// of pricing.  Phases other than the pivots count a pass over the arrays
-// of every arc as kMcfPassWork arcs priced, about what it costs beside them.
-inline constexpr uint64_t kMcfWorkBetweenReads = uint64_t{1} << 22;
-inline constexpr uint64_t kMcfPassWork = 8;
-// Adds work to the whole network's count; once it reaches
-// kMcfWorkBetweenReads, reads them (Mcf_StopAsked) and starts the count
-// again.  Answers whether the solve stops, with its status in *stop.
-bool Mcf_StopDue(MCF *parent, const McfOptions *options, uint64_t work, int32_t *stop) noexcept;
-// The reading itself: the interrupt check (status 7), then the seconds
-// since the solve started against the time limit (status 5).
-bool Mcf_StopAsked(const MCF *parent, const McfOptions *options, int32_t *stop) noexcept;
 
 // ---- one run of the simplex on a set-up record; parent owns the time budget
 uint32_t Mcf_SimplexRun(MCF *record, MCF *parent, McfOptions *options) noexcept;
 // The basis construction step of the end processing, run for an optimal
-// solve when option 1611 is 0 (never for graph and array solves).
-uint32_t Mcf_ConstructBasisStep(MCF *record, McfOptions *options) noexcept;
+// solve when option 1611 is 0 (never for graph and array solves).  With a
+// poll it reads the stop as it goes; a stop leaves no basis (status 60 in
+// basisStatus) and its status in solverStatus.
+uint32_t Mcf_ConstructBasisStep(MCF *record, McfOptions *options, McfPoll *poll = nullptr) noexcept;
 
 // ---- solve of one network with verification
 uint32_t Mcf_SolveOne(MCF *record, MCF *parent, McfOptions *options) noexcept;
 // The verification of a solution (status 3 or 9) whose row activities are
 // up to date: objectives, bound, balance and reduced-cost violations and
-// the duality gap; a failed check lowers the status to 9 or 17.
-void Mcf_Verify(MCF *record, const McfOptions *options) noexcept;
+// the duality gap; a failed check lowers the status to 9 or 17.  With a
+// poll it reads the stop as it goes; once the poll answered stop, what it
+// measured is incomplete and the status is the caller's to set.
+void Mcf_Verify(MCF *record, const McfOptions *options, McfPoll *poll = nullptr) noexcept;
 
 // ---- solve entries of graphs and network arrays, and the re-solve
 MCF *Mcf_Solve(Graph *graph, NetArrays *arrays, McfOptions *options, uint32_t *status) noexcept;

@@ -82,7 +82,7 @@ uint32_t solveBuilt(MCF *r, McfOptions *o) {
     int32_t stop = ZT_STATUS_NOT_SOLVED;
     if (Mcf_StopDue(r, o, kMcfPassWork * static_cast<uint64_t>(r->nodeNum), &stop)) {
         r->solverStatus = stop;
-        r->unreadWork = 0;
+        Mcf_ResetStop(r);
         return ZT_OK;
     }
 
@@ -164,7 +164,7 @@ uint32_t solveBuilt(MCF *r, McfOptions *o) {
         r->solveCpu = RunTimer_CpuSeconds(r->timer);
         r->solveReal = RunTimer_RealSeconds(r->timer);
     }
-    r->unreadWork = 0;
+    Mcf_ResetStop(r);
     return status;
 }
 
@@ -288,7 +288,8 @@ MCF *Mcf_Solve(Graph *graph, NetArrays *arrays, McfOptions *caller, uint32_t *st
         if (st == ZT_OK) {
             r->setupCpu = RunTimer_CpuSeconds(timer);
             r->setupReal = RunTimer_RealSeconds(timer);
-            r->unreadWork = own != nullptr ? kMcfPassWork * na->linkCount : 0;
+            Mcf_ResetStop(r);
+            r->stop.since = own != nullptr ? kMcfPassWork * na->linkCount : 0;
         }
         if (st == ZT_OK) {
             if (o->noSplit == 0) {

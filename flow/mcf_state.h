@@ -31,6 +31,7 @@
 
 #include "flow/mcf_options.h"
 #include "frame/run_timer.h"
+#include "frame/stop_poll.h"
 #include "graph/containers.h"
 #include "ztarbo.h"
 
@@ -201,10 +202,11 @@ struct MCF {
     double primalObj, dualObj;
     double boundInf, primalInf, dualInf;
     int64_t iterations;  // pivots
-    // Work since the clock and the interrupt check were last read, in arcs
-    // priced (Mcf_StopDue); kept on the whole network's record, which every
-    // phase of every component adds to.
-    uint64_t unreadWork;
+    // The count of the stop's readings, in arcs priced, and the status of a
+    // stop read (5 or 7); kept on the whole network's record, which every
+    // phase of every component reads through (Mcf_Poll).
+    StopCount stop;
+    int32_t stopStatus;
     double setupCpu, setupReal;
     double solveCpu, solveReal;
 

@@ -206,15 +206,50 @@ bool forEachMixed(uint64_t arcs, const McfMixing &mix, F &&f, GoOn &&goOn) {
     return true;
 }
 
+// The mixed order scatters the loading's writes over the whole of its
+// arrays: its first group of runs would fault in every page of them, some
+// 30 bytes per arc, tenths of a second on millions of arcs without a
+// reading of the stop.  A network whose loading reads the stop faults them
+// in first, one byte per page, reading the stop between slices of pages
+// (the bytes are written again by the loading or the set-up).
+constexpr uint64_t kPageBytes = 4096;
+constexpr uint64_t kFaultSliceBytes = uint64_t{16} << 20;
+constexpr uint64_t kPageWork = 1024;  // one page faulted in, in arcs priced
+
+template <typename T>
+bool faultIn(T *array, uint64_t count, McfPoll &poll) {
+    auto *bytes = reinterpret_cast<volatile unsigned char *>(array);
+    const uint64_t size = count * sizeof(T);
+    for (uint64_t at = 0; at < size; at += kPageBytes) {
+        bytes[at] = 0;
+        if (at % kFaultSliceBytes == kFaultSliceBytes - kPageBytes &&
+            poll.due(kPageWork * (kFaultSliceBytes / kPageBytes)))
+            return false;
+    }
+    return true;
+}
+
+// False when a stop was read.
+bool faultInLoadedArrays(MCF *r, uint64_t arcCount, int32_t nodeCount, MCF *meter,
+                         const McfOptions *o) {
+    McfPoll poll = Mcf_Poll(meter, o);
+    const uint64_t capacity = Mcf_ArcCapacity(arcCount, nodeCount);
+    return faultIn(r->arcId, arcCount, poll) && faultIn(r->arcs._source, capacity, poll) &&
+           faultIn(r->arcs._target, capacity, poll) && faultIn(r->arcs._cost, capacity, poll) &&
+           faultIn(r->arcs._upper, arcCount, poll) &&
+           (r->arcs._lower == nullptr || faultIn(r->arcs._lower, arcCount, poll));
+}
+
 // The weakly connected components of the split.  Most networks are
 // connected, and a union-find knows that as soon as its joins reach n - 1:
 // the links after that point change nothing, and one component needs no
-// labels.  A network of several components is labelled by the components'
-// own union-find, which numbers them by their lowest node.
+// labels.  A network of several components is labelled from the same sets,
+// the components numbered by their lowest node.  A stop read as the links
+// are joined leaves no components (count 0).
 struct Split {
     int32_t count = 0;
     int32_t *component = nullptr;  // per node; null for one component
-    uint32_t run(Environment *env, const NetArrays *na) {
+    uint32_t run(Environment *env, const NetArrays *na, McfPoll &poll) {
         if (!NetArrays_Sound(na)) return ZT_E_INVALID;
         const int32_t n = na->nodeCount;
         const uint64_t m = na->linkCount;
@@ -222,16 +257,19 @@ struct Split {
         if (parents == nullptr) return outOfMemory(env);
         const int32_t *tails = na->tails, *heads = na->heads;
         int32_t joins = 0;
-        for (uint64_t e = 0; e < m && joins < n - 1; ++e)
+        for (uint64_t e = 0; e < m && joins < n - 1; ++e) {
+            if (Mcf_SliceDue(&poll, e, kMcfPassWork)) break;
             joins += ztg::ufUnite(parents, tails[e] + 1, heads[e] + 1) ? 1 : 0;
+        }
         uint32_t st = ZT_OK;
-        if (joins >= n - 1) {
+        if (poll.stopped()) {
+            count = 0;
+        } else if (joins >= n - 1) {
             count = n > 0 ? 1 : 0;
         } else {
             component = allocArray<int32_t>(env, static_cast<uint64_t>(n), false);
-            st = component == nullptr
-                     ? ZT_E_NOMEM
-                     : ConComp_UnionFind(env, n, m, tails, heads, parents, component, &count);
+            st = component == nullptr ? ZT_E_NOMEM
+                                      : ConComp_LabelSets(env, n, parents, component, &count);
         }
         poolFree(env, parents);
         return st == ZT_OK ? st : outOfMemory(env);
@@ -511,11 +549,13 @@ MCF *Mcf_NewRecord(McfOptions *options) noexcept {
 
 bool Mcf_NetArraysUsable(const NetArrays *arrays) noexcept { return NetArrays_Sound(arrays); }
 
-uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t nodeCount,
-                          uint64_t arcCount, int32_t component, const int32_t *componentOf,
-                          const int32_t *localIndex) noexcept {
-    if (na == nullptr || r == nullptr || o == nullptr || o->env == nullptr || nodeCount < 0)
-        return ZT_E_INVALID;
+namespace {
+
+// The build of one network; meter, when set, is the whole network's record,
+// whose stop the loading reads.
+uint32_t buildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t nodeCount,
+                      uint64_t arcCount, int32_t component, const int32_t *componentOf,
+                      const int32_t *localIndex, MCF *meter) {
     Environment *env = o->env;
     const bool whole = componentOf == nullptr;
 
@@ -550,9 +590,15 @@ uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t no
     r->built = 1;
 
     ArcLoad arcs{na, r, o, whole, localIndex, arcCount, Mcf_Mixing(arcCount, nodeCount)};
-    if (whole) arcs.meter = r;
-    const McfRefusal arcRefusal = arcs.run();
+    arcs.meter = meter;
+    const bool faulted = meter == nullptr || faultInLoadedArrays(r, arcCount, nodeCount, meter, o);
+    const McfRefusal arcRefusal = faulted ? arcs.run() : McfRefusal{};
     // A stop leaves the network unfinished: nothing of it is solved.
+    if (!faulted) {
+        r->solverStatus = meter->stopStatus;
+        r->buildStatus = meter->stopStatus;
+        return ZT_OK;
+    }
     if (arcs.stopped) {
         r->solverStatus = arcs.stop;
         r->buildStatus = arcs.stop;
@@ -584,16 +630,44 @@ uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t no
     return ZT_OK;
 }
 
+}  // namespace
+
+uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t nodeCount,
+                          uint64_t arcCount, int32_t component, const int32_t *componentOf,
+                          const int32_t *localIndex) noexcept {
+    if (na == nullptr || r == nullptr || o == nullptr || o->env == nullptr || nodeCount < 0)
+        return ZT_E_INVALID;
+    return buildNetwork(na, r, o, nodeCount, arcCount, component, componentOf, localIndex,
+                        componentOf == nullptr ? r : nullptr);
+}
+
 uint32_t Mcf_BuildByComponents(NetArrays *na, MCF *r, McfOptions *o) noexcept {
     if (na == nullptr || r == nullptr || o == nullptr || o->env == nullptr) return ZT_E_INVALID;
     Environment *env = o->env;
     const int32_t n = na->nodeCount;
     const uint64_t m = na->linkCount;
 
-    // Weakly connected components, the links undirected
+    // Weakly connected components, the links undirected.  The record's
+    // timer runs from here for the readings of the clock while the split and
+    // the components' builds go on (a whole network's build starts it again;
+    // the solve starts it again).
+    uint32_t st = ZT_OK;
+    if (r->timer == nullptr) {
+        r->timer = RunTimer_Create(env, &st);
+        if (r->timer == nullptr) return st != ZT_OK ? st : ZT_E_NOMEM;
+    }
+    RunTimer_Start(r->timer);
+    McfPoll poll = Mcf_Poll(r, o);
+    // A stop leaves the network unbuilt: nothing of it is solved.
+    auto stopped = [&] {
+        r->solverStatus = r->stopStatus;
+        r->buildStatus = r->stopStatus;
+        return ZT_OK;
+    };
     SplitWork work{env};
-    uint32_t st = work.split.run(env, na);
+    st = work.split.run(env, na, poll);
     if (st != ZT_OK) return st;
+    if (poll.stopped()) return stopped();
     const int32_t c = work.split.count;
     const int32_t *componentOf = work.split.component;
 
@@ -622,11 +696,6 @@ uint32_t Mcf_BuildByComponents(NetArrays *na, MCF *r, McfOptions *o) noexcept {
     }
 
     // The parent of several components
-    r->timer = RunTimer_Create(env, &st);
-    if (r->timer == nullptr) return st != ZT_OK ? st : ZT_E_NOMEM;
-    // (started for the readings of the clock between the components' builds;
-    // the solve starts it again)
-    RunTimer_Start(r->timer);
     r->nodeNum = n;
     r->arcNum = m;
     r->nodeNumNoDum = r->addedArt != 0 ? n - 1 : n;
@@ -648,7 +717,11 @@ uint32_t Mcf_BuildByComponents(NetArrays *na, MCF *r, McfOptions *o) noexcept {
         localIndex[v] = nodesOf[componentOf[v]]++;
         Mcf_Trace(o, kTraceSteps, u"node:%d in comp:%d", v, componentOf[v]);
     }
-    for (uint64_t e = 0; e < m; ++e) ++arcsOf[componentOf[na->tails[e]]];
+    const int32_t *tails = na->tails;
+    for (uint64_t e = 0; e < m; ++e) {
+        if (Mcf_SliceDue(&poll, e, kMcfPassWork)) return stopped();
+        ++arcsOf[componentOf[tails[e]]];
+    }
 
     // The component records with their maps to the whole network
     r->subMcf = allocArray<MCF *>(env, static_cast<uint64_t>(c), true);
@@ -670,16 +743,19 @@ uint32_t Mcf_BuildByComponents(NetArrays *na, MCF *r, McfOptions *o) noexcept {
         r->subMcf[q]->origNode[nodesOf[q]++] = v;
     }
     for (uint64_t e = 0; e < m; ++e) {
-        const int32_t q = componentOf[na->tails[e]];
+        if (Mcf_SliceDue(&poll, e, kMcfPassWork)) return stopped();
+        const int32_t q = componentOf[tails[e]];
         r->subMcf[q]->origArc[arcsOf[q]++] = static_cast<int64_t>(e);
     }
 
-    // Build each component; a refused one stops the building
+    // Build each component, the loading reading the whole network's stop; a
+    // refused one stops the building, and so does a stop, which leaves the
+    // rest unbuilt
     for (int32_t q = 0; q < c; ++q) {
         MCF *sub = r->subMcf[q];
         if (r->addedArt != 0) sub->addedArt = componentOf[n - 1] == q ? 1 : 0;
-        st = Mcf_BuildNetwork(na, sub, r->subOptions, nodesOf[q], arcsOf[q], q, componentOf,
-                              localIndex);
+        st = buildNetwork(na, sub, r->subOptions, nodesOf[q], arcsOf[q], q, componentOf, localIndex,
+                          r);
         if (st != ZT_OK) break;
         sub->compIndex = q;
         if (Mcf_IsRefusal(sub->solverStatus)) {
@@ -687,14 +763,7 @@ uint32_t Mcf_BuildByComponents(NetArrays *na, MCF *r, McfOptions *o) noexcept {
             r->buildStatus = sub->solverStatus;
             break;
         }
-        // A stop asked while the components were built leaves the rest unbuilt.
-        int32_t stop = ZT_STATUS_NOT_SOLVED;
-        if (Mcf_StopDue(r, o, kMcfPassWork * (arcsOf[q] + static_cast<uint64_t>(nodesOf[q])),
-                        &stop)) {
-            r->solverStatus = stop;
-            r->buildStatus = stop;
-            break;
-        }
+        if (poll.due(kMcfPassWork * static_cast<uint64_t>(nodesOf[q]))) return stopped();
     }
     return st;
 }

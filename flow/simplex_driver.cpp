@@ -120,8 +120,9 @@ void SimplexRunner::priceCosts() {
     scalePotentials(largest);
 }
 
-bool SimplexRunner::entering() {
+bool SimplexRunner::entering(McfPoll *poll) {
     if (core.findEnteringArc()) return true;
+    if (poll != nullptr && poll->due(record->searchArcNum)) return false;
     const double largest = core.refreshPotentials();
     scalePotentials(largest);
     bool exact = false;
@@ -141,7 +142,7 @@ bool SimplexRunner::entering() {
 
 // ---- basis construction ----------------------------------------------------
 
-uint32_t Mcf_ConstructBasisStep(MCF *r, McfOptions *o) noexcept {
+uint32_t Mcf_ConstructBasisStep(MCF *r, McfOptions *o, McfPoll *poll) noexcept {
     // Flow on artificial arcs before the basis construction, at trace level 1
     if (Mcf_Tracing(o, kTraceSummary)) {
         for (uint64_t e = r->searchArcNum; e < r->allArcNum; ++e)
@@ -158,8 +159,11 @@ uint32_t Mcf_ConstructBasisStep(MCF *r, McfOptions *o) noexcept {
         RunTimer_Start(timer);
     }
     // The construction; it keeps the basis it builds
-    const uint32_t built = Mcf_ConstructBasis(r, o);
-    if (built == ZT_OK) {
+    const uint32_t built = Mcf_ConstructBasis(r, o, poll);
+    if (built == ZT_OK && poll != nullptr && poll->stopped()) {
+        r->basisStatus = static_cast<int32_t>(ZT_E_NOBASIS);
+        r->solverStatus = poll->reading().parent->stopStatus;
+    } else if (built == ZT_OK) {
         r->basisStatus = 0;
     } else if (built == ZT_E_NOBASIS) {
         r->basisStatus = static_cast<int32_t>(ZT_E_NOBASIS);
@@ -212,10 +216,9 @@ bool Mcf_StopAsked(const MCF *parent, const McfOptions *o, int32_t *stop) noexce
 }
 
 bool Mcf_StopDue(MCF *parent, const McfOptions *o, uint64_t work, int32_t *stop) noexcept {
-    parent->unreadWork += work;
-    if (parent->unreadWork < kMcfWorkBetweenReads) return false;
-    parent->unreadWork = 0;
-    return Mcf_StopAsked(parent, o, stop);
+    if (!Mcf_Poll(parent, o).due(work)) return false;
+    *stop = parent->stopStatus;
+    return true;
 }
 
 namespace {
@@ -230,10 +233,15 @@ namespace {
 uint32_t pivotLoop(SimplexRunner &run, MCF *r, MCF *parent, McfOptions *o) {
     uint32_t local = ZT_OK;
     uint64_t walked = run.core.walked;
+    McfPoll poll = Mcf_Poll(parent, o);
+    // (the arcs a search scanned are read with the pivot that follows it)
     auto entering = [&] {
         const uint64_t start = run.core.pivot._next_arc;
-        if (!run.entering()) return false;
-        parent->unreadWork += scannedBy(start, run.core.pivot._next_arc, r->searchArcNum);
+        if (!run.entering(&poll)) {
+            if (poll.stopped()) r->solverStatus = parent->stopStatus;
+            return false;
+        }
+        parent->stop.since += scannedBy(start, run.core.pivot._next_arc, r->searchArcNum);
         return true;
     };
     if (!entering()) return local;
@@ -251,15 +259,11 @@ uint32_t pivotLoop(SimplexRunner &run, MCF *r, MCF *parent, McfOptions *o) {
                       Mcf_I32(r->iterations));
             break;
         }
-        parent->unreadWork += run.core.walked - walked;
+        const uint64_t steps = run.core.walked - walked;
         walked = run.core.walked;
-        if (r->iterations % 10000 == 0 || parent->unreadWork >= kMcfWorkBetweenReads) {
-            parent->unreadWork = 0;
-            int32_t stop = ZT_STATUS_NOT_SOLVED;
-            if (Mcf_StopAsked(parent, o, &stop)) {
-                r->solverStatus = stop;
-                break;
-            }
+        if (r->iterations % 10000 == 0 ? poll.now() : poll.due(steps)) {
+            r->solverStatus = parent->stopStatus;
+            break;
         }
         if (!entering()) break;
     }
@@ -298,125 +302,157 @@ uint32_t twoPhaseLoop(SimplexRunner &run, MCF *r, MCF *parent, McfOptions *o) {
 
 }  // namespace
 
-uint32_t Mcf_SimplexRun(MCF *r, MCF *parent, McfOptions *o) noexcept {
-    if (r == nullptr || o == nullptr) return ZT_E_INVALID;
-    if (parent == nullptr) parent = r;
-    uint32_t local = ZT_OK;
-    SimplexRunner run(r, o);
-    Environment *env = o->env;
+// ---- the steps of the run
 
-    // Initial pivots, then the main loop; in two phases where the start
-    // basis's artificial costs lie beyond what the doubles carry
-    if (!run.numerics.artificialCostCarried()) {
-        local = twoPhaseLoop(run, r, parent, o);
-    } else {
-        bool goOn = false;
-        local = Mcf_InitialPivotsOn(run, &goOn);
-        // their adjacency and candidates: a pass over the arcs, and the
-        // tree nodes their pivots walked
-        int32_t stop = ZT_STATUS_NOT_SOLVED;
-        if (goOn && Mcf_StopDue(parent, o, kMcfPassWork * r->allArcNum + run.core.walked, &stop)) {
-            r->solverStatus = stop;
-            goOn = false;
-        }
-        if (goOn) local = pivotLoop(run, r, parent, o);
+namespace {
+
+// Initial pivots, then the main loop; in two phases where the start
+// basis's artificial costs lie beyond what the doubles carry.
+uint32_t runPivots(SimplexRunner &run, MCF *r, MCF *parent, McfOptions *o) {
+    if (!run.numerics.artificialCostCarried()) return twoPhaseLoop(run, r, parent, o);
+    bool goOn = false;
+    const uint32_t local = Mcf_InitialPivotsOn(run, &goOn);
+    // their adjacency and candidates: a pass over the arcs, and the tree
+    // nodes their pivots walked
+    int32_t stop = ZT_STATUS_NOT_SOLVED;
+    if (goOn && Mcf_StopDue(parent, o, kMcfPassWork * r->allArcNum + run.core.walked, &stop)) {
+        r->solverStatus = stop;
+        return local;
     }
-    run.finish();
+    return goOn ? pivotLoop(run, r, parent, o) : local;
+}
 
-    // ---- end processing
-    const int32_t n = r->nodeNum;
+// Whether the progress log takes its closing line.
+bool progressLines(const McfOptions *o) { return o->progressFreq != 0 && o->logDetail >= 3; }
+
+// The closing progress line of a run without lower bounds, unless the last
+// pivot wrote it.
+void closeProgressWithoutLower(MCF *r, const McfOptions *o) {
     const int32_t f = o->progressFreq;
-    const bool detail = f != 0 && o->logDetail >= 3;
-    const bool solved = Mcf_HasSolution(r->solverStatus);
-    // Closing progress line of a run without lower bounds
-    if (r->haveLower == 0 && detail && r->iterations != 1 && f != -1 && r->iterations % f != 0)
+    if (r->haveLower == 0 && progressLines(o) && r->iterations != 1 && f != -1 &&
+        r->iterations % f != 0)
         Mcf_LogProgress(r, o);
-    // Flow left on an unpriced artificial arc: infeasible
-    if (solved || r->solverStatus == ZT_MCF_STATUS_INFEASIBLE) {
-        for (uint64_t e = r->searchArcNum; e < r->allArcNum; ++e) {
-            if (std::fabs(r->arcs._flow[e]) > o->feasTol) {
-                Mcf_Trace(o, kTraceSteps, u"infeasible arc e=%d flow=%g", Mcf_I32(e),
-                          r->arcs._flow[e]);
-                r->solverStatus = ZT_MCF_STATUS_INFEASIBLE;
-                return local;
-            }
+}
+
+// Whether an unpriced artificial arc still carries flow: the network is
+// infeasible.
+bool artificialFlowLeft(MCF *r, const McfOptions *o) {
+    for (uint64_t e = r->searchArcNum; e < r->allArcNum; ++e) {
+        if (std::fabs(r->arcs._flow[e]) > o->feasTol) {
+            Mcf_Trace(o, kTraceSteps, u"infeasible arc e=%d flow=%g", Mcf_I32(e), r->arcs._flow[e]);
+            r->solverStatus = ZT_MCF_STATUS_INFEASIBLE;
+            return true;
         }
     }
-    // Objectives, at trace level 1
-    if (solved && Mcf_Tracing(o, kTraceSummary)) {
-        Mcf_Trace(o, kTraceSummary, u"primalObj=%g dualObj=%g", Mcf_TraceArcs(r),
-                  Mcf_DualObjectiveCap(r));
-        if (Mcf_Tracing(o, kTraceDetail)) {
-            for (int32_t i = 0; i < n; ++i) {
-                const double la = r->supply.lb[i], lo = r->supplyOrig.lb[i];
-                const double ua = r->supply.ub[i], uo = r->supplyOrig.ub[i];
-                if (la != lo || ua != uo)
-                    Mcf_Trace(o, kTraceDetail, u"node i:%d lba:%g -> lbo:%g / uba:%g -> ubo:%g", i,
-                              la, lo, ua, uo);
-            }
-        }
+    return false;
+}
+
+// The objectives of the run's end, and the supplies the set-up tightened,
+// at trace levels 1 and 2.
+void traceEndObjectives(const MCF *r, const McfOptions *o) {
+    if (!Mcf_Tracing(o, kTraceSummary)) return;
+    Mcf_Trace(o, kTraceSummary, u"primalObj=%g dualObj=%g", Mcf_TraceArcs(r),
+              Mcf_DualObjectiveCap(r));
+    if (!Mcf_Tracing(o, kTraceDetail)) return;
+    for (int32_t i = 0; i < r->nodeNum; ++i) {
+        const double la = r->supply.lb[i], lo = r->supplyOrig.lb[i];
+        const double ua = r->supply.ub[i], uo = r->supplyOrig.ub[i];
+        if (la != lo || ua != uo)
+            Mcf_Trace(o, kTraceDetail, u"node i:%d lba:%g -> lbo:%g / uba:%g -> ubo:%g", i, la, lo,
+                      ua, uo);
     }
-    // Supplies as built
-    for (int32_t i = 0; i < n; ++i) {
+}
+
+// The record in the caller's terms: the supplies as built, the flows with
+// their lower bounds back, and the row activities of those flows.
+void backToCallersTerms(MCF *r) {
+    for (int32_t i = 0; i < r->nodeNum; ++i) {
         r->supply.lb[i] = r->supplyOrig.lb[i];
         r->supply.ub[i] = r->supplyOrig.ub[i];
     }
-    // Flows in the caller's terms
     if (r->haveLower != 0 && r->arcs._lower != nullptr) {
         for (uint64_t e = 0; e < r->arcNum; ++e)
             if (std::fabs(r->arcs._lower[e]) > kMcfZero) r->arcs._flow[e] += r->arcs._lower[e];
     }
-    // Row activities of the final flows
     Mcf_RowActivities(r);
-    // Objectives, at trace level 1
+}
+
+// The potentials of an all-equality network, their largest at zero.
+void normalisePotentials(MCF *r, const McfOptions *o) {
+    const int32_t n = r->nodeNum;
+    double maxPot = -DBL_MAX;
+    const bool detailLines = Mcf_Tracing(o, kTraceDetail);
+    for (int32_t i = 0; i < n; ++i) {
+        const double p = r->tree._pi[i];
+        if (p > maxPot) maxPot = p;
+        if (detailLines)
+            Mcf_Trace(o, kTraceDetail, std::fabs(p) < 0.001 ? u"**pi[i=%d]=%g" : u"pi[i=%d]=%g", i,
+                      p);
+    }
+    if (maxPot > 0) {
+        Mcf_Trace(o, kTraceSteps, u"max_pot shift = %g", maxPot);
+        for (int32_t i = 0; i < n; ++i) r->tree._pi[i] -= maxPot;
+    }
+}
+
+// The objectives, the gap and the infeasibilities of the final values, at
+// trace level 1.
+void traceEndMeasures(const MCF *r, const McfOptions *o) {
+    if (!Mcf_Tracing(o, kTraceSummary)) return;
+    const double dual = Mcf_DualObjective(r);
+    Mcf_Trace(o, kTraceSummary, u"3 primalObj=%g dualObj=%g", Mcf_TraceArcs(r), dual);
+    const double primal = Mcf_PrimalObjective(r);
+    const double offset = (r->compIndex == 0 || r->compIndex == -1) ? o->objConstant : 0.0;
+    Mcf_Trace(o, kTraceSummary, u"objOffset = %12.10f", offset);
+    Mcf_Trace(o, kTraceSummary, u"primalObj = %12.10f", primal);
+    Mcf_Trace(o, kTraceSummary, u"dualObj   = %12.10f", dual);
+    Mcf_Trace(o, kTraceSummary, u"gap       = %12.10f", Mcf_Gap(r, primal, dual));
+    Mcf_Trace(o, kTraceSummary, u"tolCheck  = %12.10f", Mcf_TolCheck(r));
+    Mcf_Trace(o, kTraceSummary, u"primalInf = %12.10f", Mcf_ZeroTiny(Mcf_PrimalInf(r)));
+    Mcf_Trace(o, kTraceSummary, u"dualInf   = %12.10f", Mcf_ZeroTiny(Mcf_DualInf(r)));
+}
+
+// The closing progress line of a run with lower bounds, which counts one
+// iteration more than its pivots.
+void closeProgressWithLower(MCF *r, const McfOptions *o) {
+    if (r->haveLower == 0) return;
+    const bool none = r->iterations == 0;
+    ++r->iterations;
+    if (progressLines(o)) {
+        if (none && o->env != nullptr) Mcf_LogHeader(o);
+        Mcf_LogProgress(r, o);
+    }
+}
+
+}  // namespace
+
+uint32_t Mcf_SimplexRun(MCF *r, MCF *parent, McfOptions *o) noexcept {
+    if (r == nullptr || o == nullptr) return ZT_E_INVALID;
+    if (parent == nullptr) parent = r;
+    SimplexRunner run(r, o);
+    uint32_t local = runPivots(run, r, parent, o);
+    run.finish();
+
+    // The end: the records in the caller's terms, what the trace shows of
+    // them, and the linear-programming basis of a solution
+    const bool solved = Mcf_HasSolution(r->solverStatus);
+    closeProgressWithoutLower(r, o);
+    if ((solved || r->solverStatus == ZT_MCF_STATUS_INFEASIBLE) && artificialFlowLeft(r, o))
+        return local;
+    if (solved) traceEndObjectives(r, o);
+    backToCallersTerms(r);
     if (solved && Mcf_Tracing(o, kTraceSummary))
         Mcf_Trace(o, kTraceSummary, u"2 primalObj=%g dualObj=%g", Mcf_TraceArcs(r),
                   Mcf_DualObjective(r));
-    // Potentials of an all-equality network, their largest at zero
-    if (r->allEQ) {
-        double maxPot = -DBL_MAX;
-        const bool detailLines = Mcf_Tracing(o, kTraceDetail);
-        for (int32_t i = 0; i < n; ++i) {
-            const double p = r->tree._pi[i];
-            if (p > maxPot) maxPot = p;
-            if (detailLines)
-                Mcf_Trace(o, kTraceDetail, std::fabs(p) < 0.001 ? u"**pi[i=%d]=%g" : u"pi[i=%d]=%g",
-                          i, p);
-        }
-        if (maxPot > 0) {
-            Mcf_Trace(o, kTraceSteps, u"max_pot shift = %g", maxPot);
-            for (int32_t i = 0; i < n; ++i) r->tree._pi[i] -= maxPot;
-        }
-    }
-    // Objectives and gap, at trace level 1
-    if (solved && Mcf_Tracing(o, kTraceSummary)) {
-        const double dual = Mcf_DualObjective(r);
-        Mcf_Trace(o, kTraceSummary, u"3 primalObj=%g dualObj=%g", Mcf_TraceArcs(r), dual);
-        const double primal = Mcf_PrimalObjective(r);
-        const double offset = (r->compIndex == 0 || r->compIndex == -1) ? o->objConstant : 0.0;
-        Mcf_Trace(o, kTraceSummary, u"objOffset = %12.10f", offset);
-        Mcf_Trace(o, kTraceSummary, u"primalObj = %12.10f", primal);
-        Mcf_Trace(o, kTraceSummary, u"dualObj   = %12.10f", dual);
-        Mcf_Trace(o, kTraceSummary, u"gap       = %12.10f", Mcf_Gap(r, primal, dual));
-        Mcf_Trace(o, kTraceSummary, u"tolCheck  = %12.10f", Mcf_TolCheck(r));
-        Mcf_Trace(o, kTraceSummary, u"primalInf = %12.10f", Mcf_ZeroTiny(Mcf_PrimalInf(r)));
-        Mcf_Trace(o, kTraceSummary, u"dualInf   = %12.10f", Mcf_ZeroTiny(Mcf_DualInf(r)));
-    }
-    // The linear-programming basis
+    if (r->allEQ) normalisePotentials(r, o);
+    if (solved) traceEndMeasures(r, o);
     if (o->skipLpBasis == 0 && solved) {
-        const uint32_t st = Mcf_ConstructBasisStep(r, o);
+        McfPoll poll = Mcf_Poll(parent, o);
+        const uint32_t st = Mcf_ConstructBasisStep(r, o, &poll);
         if (st != ZT_OK) return st;
         local = ZT_OK;
     }
-    // Closing progress line of a run with lower bounds
-    if (r->haveLower != 0) {
-        const bool none = r->iterations == 0;
-        ++r->iterations;
-        if (detail) {
-            if (none && env != nullptr) Mcf_LogHeader(o);
-            Mcf_LogProgress(r, o);
-        }
-    }
+    closeProgressWithLower(r, o);
     return local;
 }
 

@@ -49,8 +49,10 @@ struct SimplexRunner {
     // tree.  When that finds none either, the run ends: optimal where the
     // potentials and costs lie within the whole numbers a double carries
     // (below 2^53), so that whole-number data price exactly; else not
-    // proved (status 17).
-    bool entering();
+    // proved (status 17).  A search that finds none has scanned every arc:
+    // with a poll, the stop is read before the search again, and a stop
+    // answers false with the poll stopped.
+    bool entering(McfPoll *poll = nullptr);
 
     // Pivots on core.inArc; the iteration count is raised first and taken
     // back for an unbounded step.  mainLoop selects the main loop's trace

@@ -27,6 +27,7 @@ struct SetUp {
     double *lb;
     double *ub;
     bool summaryLines, stepLines, innerLines;  // trace levels 1, 3 and 4 write
+    McfPoll *poll;                             // the whole network's stop, or null
 };
 
 // The counts of the balance types.
@@ -119,6 +120,7 @@ bool shiftLowerBounds(const SetUp &s, double *cmax) {
         for (int32_t i = 0; i < s.n; ++i) maxFlow[i] = 0.0;
     double largest = 0.0;
     for (int32_t a = 0; a < m; ++a) {
+        if (Mcf_SliceDue(s.poll, static_cast<uint64_t>(a), kMcfPassWork)) return false;
         const double L = lower != nullptr ? lower[a] : 0.0, U = upper[a];
         if (refused(a)) {
             Mcf_Trace(o, kTraceSummary, u"Infeasible: arc %d has lb=%g ub=%g", a, L, U);
@@ -558,7 +560,7 @@ void startPricing(const SetUp &s) {
 
 }  // namespace
 
-bool Mcf_Init(MCF *r, McfOptions *o) noexcept {
+bool Mcf_Init(MCF *r, McfOptions *o, McfPoll *poll) noexcept {
     // Until this set-up completes, the record holds no flows or potentials
     // to read (an infeasible set-up leaves none).
     r->setUp = 0;
@@ -574,7 +576,8 @@ bool Mcf_Init(MCF *r, McfOptions *o) noexcept {
                   r->supply.ub,
                   Mcf_Tracing(o, kTraceSummary),
                   Mcf_Tracing(o, kTraceSteps),
-                  Mcf_Tracing(o, kTraceInner)};
+                  Mcf_Tracing(o, kTraceInner),
+                  poll};
     if (!copySupplyRanges(s)) return false;
     double cmax = 0.0;
     if (!shiftLowerBounds(s, &cmax)) return false;

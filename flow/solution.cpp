@@ -121,9 +121,14 @@ void Mcf_RowActivities(MCF *r) noexcept {
     const int32_t *tgt = r->arcs._target;
     const double *flow = r->arcs._flow;
     const uint64_t m = r->arcNum;
+    // An arc without flow changes no activity (they start at +0, and adding
+    // or taking away a zero leaves any other value as it is), and most arcs
+    // carry none: their ends are not read.
     for (uint64_t e = 0; e < m; ++e) {
-        act[src[e]] += flow[e];
-        act[tgt[e]] -= flow[e];
+        const double f = flow[e];
+        if (f == 0.0) continue;
+        act[src[e]] += f;
+        act[tgt[e]] -= f;
     }
 }
 
@@ -224,7 +229,7 @@ double Mcf_DualInf(const MCF *r) noexcept {
     return Mcf_ZeroTiny(worst);
 }
 
-McfArcMeasures Mcf_ArcMeasures(const MCF *r) noexcept {
+McfArcMeasures Mcf_ArcMeasures(const MCF *r, McfPoll *poll) noexcept {
     double bound = 0.0, dual = 0.0;
     ExactSum F, primal;
     F.add(nodePart(r));
@@ -234,6 +239,7 @@ McfArcMeasures Mcf_ArcMeasures(const MCF *r) noexcept {
     const int8_t *state = r->arcs._state;
     const uint64_t m = r->arcNum;
     for (uint64_t e = 0; e < m; ++e) {
+        if (Mcf_SliceDue(poll, e, kMcfPassWork)) break;
         const double f = flow[e];
         const double c = cost[e] + pi[src[e]] - pi[tgt[e]];
         // a flow of zero adds nothing to either sum (a sum never holds -0),
@@ -252,7 +258,7 @@ McfArcMeasures Mcf_ArcMeasures(const MCF *r) noexcept {
     return McfArcMeasures{F.value(), primal.value(), Mcf_ZeroTiny(bound), Mcf_ZeroTiny(dual)};
 }
 
-McfGap Mcf_DualityGap(const MCF *r) noexcept {
+McfGap Mcf_DualityGap(const MCF *r, McfPoll *poll) noexcept {
     const McfOptions *o = optionsOf(r);
     const double optTol = o->optTol, feasTol = o->feasTol;
     const double *cost = r->arcs._cost, *pi = r->tree._pi, *flow = r->arcs._flow;
@@ -284,6 +290,7 @@ McfGap Mcf_DualityGap(const MCF *r) noexcept {
     };
     const double *lower = r->arcs._lower;
     for (uint64_t e = 0; e < r->arcNum; ++e) {
+        if (Mcf_SliceDue(poll, e, kMcfPassWork)) return McfGap{gap.value(), allowance.value()};
         const double c = cost[e], ps = pi[src[e]], pt = pi[tgt[e]];
         // Most arcs add nothing: a price within the tolerance, or a flow at
         // the bound its price pushes it to.  The plain sum tells so where

@@ -8,7 +8,7 @@
 
 namespace zt {
 
-void Mcf_Verify(MCF *r, const McfOptions *o) noexcept {
+void Mcf_Verify(MCF *r, const McfOptions *o, McfPoll *poll) noexcept {
     if (Mcf_Tracing(o, kTraceDetail)) {
         // one measure at a time, each with its lines
         r->dualObj = Mcf_DualObjective(r);
@@ -18,7 +18,8 @@ void Mcf_Verify(MCF *r, const McfOptions *o) noexcept {
         r->primalInf = Mcf_PrimalInf(r);
         r->dualInf = Mcf_DualInf(r);
     } else {
-        const McfArcMeasures arcs = Mcf_ArcMeasures(r);
+        const McfArcMeasures arcs = Mcf_ArcMeasures(r, poll);
+        if (poll != nullptr && poll->stopped()) return;
         r->dualObj = arcs.dualObj;
         r->primalObj = arcs.primalObj;
         r->boundInf = arcs.boundInf;
@@ -36,7 +37,8 @@ void Mcf_Verify(MCF *r, const McfOptions *o) noexcept {
     // The duality gap: a flow is optimal only when nothing beyond the
     // rounding of its values separates it from its potentials' bound.
     if (Mcf_HasSolution(r->solverStatus)) {
-        const McfGap g = Mcf_DualityGap(r);
+        const McfGap g = Mcf_DualityGap(r, poll);
+        if (poll != nullptr && poll->stopped()) return;
         if (!(g.gap <= g.allowance)) {
             Mcf_Trace(o, kTraceSummary,
                       u"Optimality not proved: duality gap %g beyond the rounding %g", g.gap,
@@ -49,13 +51,15 @@ void Mcf_Verify(MCF *r, const McfOptions *o) noexcept {
 uint32_t Mcf_SolveOne(MCF *r, MCF *parent, McfOptions *o) noexcept {
     if (r == nullptr || o == nullptr) return ZT_E_INVALID;
     if (r->timer != nullptr) RunTimer_Start(r->timer);
-    // Set-up; an infeasible one ends the solve
-    if (!Mcf_Init(r, o)) {
-        r->solverStatus = ZT_MCF_STATUS_INFEASIBLE;
+    // Set-up, which reads the stop as it goes; an infeasible one ends the
+    // solve, and so does a stop, which leaves it unfinished
+    if (parent == nullptr) parent = r;
+    McfPoll poll = Mcf_Poll(parent, o);
+    if (!Mcf_Init(r, o, &poll)) {
+        r->solverStatus = poll.stopped() ? parent->stopStatus : ZT_MCF_STATUS_INFEASIBLE;
         return ZT_OK;
     }
-    // A stop asked during the set-up's passes over the arcs
-    if (parent == nullptr) parent = r;
+    // A stop asked during the set-up's other passes over the arcs
     int32_t stop = ZT_STATUS_NOT_SOLVED;
     if (Mcf_StopDue(parent, o, kMcfPassWork * r->allArcNum, &stop)) {
         r->solverStatus = stop;
@@ -81,8 +85,11 @@ uint32_t Mcf_SolveOne(MCF *r, MCF *parent, McfOptions *o) noexcept {
     // found an artificial arc carrying flow; rounding changes the flows.
     if (rounding || r->solverStatus == ZT_MCF_STATUS_INFEASIBLE || Mcf_Tracing(o, kTraceSteps))
         Mcf_RowActivities(r);
-    // Verification
-    if (Mcf_HasSolution(r->solverStatus)) Mcf_Verify(r, o);
+    // Verification, which a stop leaves unfinished
+    if (Mcf_HasSolution(r->solverStatus)) {
+        Mcf_Verify(r, o, &poll);
+        if (poll.stopped()) r->solverStatus = parent->stopStatus;
+    }
     // Timing, in the measure of option 103 only
     if (r->timer != nullptr) {
         if (o->timeMeasure == 0) r->solveCpu += RunTimer_CpuSeconds(r->timer);

@@ -1,11 +1,13 @@
 // The measures of a solved record as the verification reads them: the dual
 // objective and the worst bound and reduced-cost violations, with and
 // without their trace lines and in one pass, beside violations counted here
-// from the record's arrays; and the verification's duality gap on
-// solutions handed to it.
+// from the record's arrays; the verification's duality gap on solutions
+// handed to it; and the stop that the verification and the basis
+// construction read as they go.
 #include <algorithm>
 #include <cmath>
 
+#include "flow/lp.h"
 #include "tests/support/mcf_fixture.h"
 #include "tests/support/mcf_networks.h"
 
@@ -155,6 +157,72 @@ TEST_F(McfMeasuresTest, TheVerificationChecksTheDualityGap) {
         EXPECT_EQ(r->solverStatus, c.status);
         EXPECT_EQ(r->primalObj, r->arcs._flow[cheap] * r->arcs._cost[cheap] +
                                     r->arcs._flow[dear] * r->arcs._cost[dear]);
+    }
+}
+
+// The verification of a large solution reads the stop as it goes, once per
+// slice of arcs: with a reading due at the first slice, a check that answers
+// stop there ends the arc measures (which store nothing), one that answers
+// stop at the next reading ends the duality gap.
+int32_t gCheckCalls = 0, gStopAt = 0;
+int32_t stopAtCall(void *) { return ++gCheckCalls == gStopAt ? 1 : 0; }
+
+TEST_F(McfMeasuresTest, VerificationReadsTheStopAsItGoes) {
+    Net net;
+    net.n = 2;
+    for (int32_t k = 0; k < 6 * 65536; ++k) net.add(0, 1, 1.0 + k % 1000, 0.0, 1.0);
+    net.supply(0, 10.0);
+    net.supply(1, -10.0);
+    for (int32_t stopAt : {0, 1, 2}) {
+        SCOPED_TRACE(stopAt);
+        zt::MCF *r = build(net);
+        ASSERT_EQ(zt::Mcf_SolveOne(r, r, options()), 0u);
+        ASSERT_EQ(r->solverStatus, ZT_MCF_STATUS_OPTIMAL);
+        const double objective = r->primalObj;
+        gCheckCalls = 0;
+        gStopAt = stopAt;
+        slots().setInterruptCheck(inst, &gStopAt, stopAtCall);
+        r->primalObj = -1.0;
+        r->stop.since = zt::kMcfWorkBetweenReads - 1;
+        zt::McfPoll poll = zt::Mcf_Poll(r, options());
+        zt::Mcf_Verify(r, options(), &poll);
+        slots().setInterruptCheck(inst, nullptr, nullptr);
+        EXPECT_EQ(gCheckCalls, stopAt == 0 ? 2 : stopAt);
+        EXPECT_EQ(poll.stopped(), stopAt != 0);
+        EXPECT_EQ(r->primalObj, stopAt == 1 ? -1.0 : objective);
+        if (stopAt != 0) EXPECT_EQ(r->stopStatus, ZT_MCF_STATUS_INTERRUPTED);
+        else EXPECT_EQ(r->solverStatus, ZT_MCF_STATUS_OPTIMAL);
+    }
+}
+
+// The basis construction reads the stop as it goes too: a stop in its first
+// pass over the arcs or in the states of the nonbasic arcs leaves the
+// record's states as they were.
+TEST_F(McfMeasuresTest, BasisConstructionReadsTheStopAsItGoes) {
+    Net net;
+    net.n = 2;
+    for (int32_t k = 0; k < 6 * 65536; ++k) net.add(0, 1, 1.0 + k % 1000, 0.0, 1.0);
+    net.supply(0, 10.0);
+    net.supply(1, -10.0);
+    constexpr int8_t kUnread = 99;
+    for (int32_t stopAt : {0, 1, 2}) {
+        SCOPED_TRACE(stopAt);
+        zt::MCF *r = build(net);
+        ASSERT_EQ(zt::Mcf_SolveOne(r, r, options()), 0u);
+        ASSERT_EQ(r->solverStatus, ZT_MCF_STATUS_OPTIMAL);
+        for (uint64_t a = 0; a < r->allArcNum; ++a) r->arcs._state[a] = kUnread;
+        gCheckCalls = 0;
+        gStopAt = stopAt;
+        slots().setInterruptCheck(inst, &gStopAt, stopAtCall);
+        r->stop.since = zt::kMcfWorkBetweenReads - 1;
+        zt::McfPoll poll = zt::Mcf_Poll(r, options());
+        EXPECT_EQ(zt::Mcf_ConstructBasis(r, options(), &poll), 0u);
+        slots().setInterruptCheck(inst, nullptr, nullptr);
+        EXPECT_EQ(gCheckCalls, stopAt == 0 ? 2 : stopAt);
+        EXPECT_EQ(poll.stopped(), stopAt != 0);
+        int64_t unread = 0;
+        for (uint64_t a = 0; a < r->allArcNum; ++a) unread += r->arcs._state[a] == kUnread;
+        EXPECT_EQ(unread, stopAt == 0 ? 0 : static_cast<int64_t>(r->allArcNum));
     }
 }
 

@@ -185,9 +185,10 @@ TEST_F(McfSolveTest, PivotsThatScanMuchReadTheClockBefore10000) {
 }
 
 // A stop at each reading of a network large enough that its phases read the
-// clock and the check by their work: the copy and build, the set-up, the
-// initial pivots, the pivots and the end of the run each end the solve at
-// the first reading that answers stop, and what comes back claims nothing.
+// clock and the check by their work: the copy and build, the split into
+// components and a component's build, the set-up, the initial pivots, the
+// pivots and the end of the run each end the solve at the first reading that
+// answers stop, and what comes back claims nothing.
 struct StopAtCall {
     int32_t calls = 0;
     int32_t stopAt = 0;  // 0: never
@@ -198,11 +199,12 @@ int32_t stopAtCall(void *argument) {
     return s->calls == s->stopAt ? 1 : 0;
 }
 
-TEST_F(McfSolveTest, LargeNetworksHonourAStopInEveryPhase) {
-    setInt(ZT_OPT_LOG_LEVEL, 0);
+// 30000 nodes on a ring and 560000 links; split, with a component of one
+// link beside them.
+Net largeNetwork(bool split) {
     constexpr int32_t kNodes = 30000, kLinks = 560000;
     Net net;
-    net.n = kNodes;
+    net.n = split ? kNodes + 2 : kNodes;
     std::mt19937 rng(17);
     std::uniform_int_distribution<int32_t> node(0, kNodes - 1), price(1, 1000);
     for (int32_t i = 0; i < kNodes; ++i) net.add(i, (i + 1) % kNodes, 1000.0);
@@ -211,42 +213,96 @@ TEST_F(McfSolveTest, LargeNetworksHonourAStopInEveryPhase) {
         net.supply(k * 997, 100.0);
         net.supply(k * 997 + 500, -100.0);
     }
-    StopAtCall check;
-    slots().setInterruptCheck(inst, &check, stopAtCall);
-    const Outcome full = solveWithin(net, 60.0);
-    ASSERT_EQ(full.status, ZT_MCF_STATUS_OPTIMAL);
-    const int32_t readings = check.calls;
-    ASSERT_GE(readings, 4);
+    if (split) {
+        net.add(kNodes, kNodes + 1, 1.0, 0.0, 5.0);
+        net.supply(kNodes, 1.0);
+        net.supply(kNodes + 1, -1.0);
+    }
+    return net;
+}
 
-    std::vector<int32_t> at;
-    for (int32_t k : {1, 2, 3, readings / 2, readings}) {
-        check = StopAtCall{0, k};
-        const Outcome o = solveWithin(net, 60.0);
-        EXPECT_EQ(o.status, ZT_MCF_STATUS_INTERRUPTED) << "stop at reading " << k;
-        EXPECT_EQ(check.calls, k);
-        EXPECT_TRUE(o.flow.empty());
-        EXPECT_LE(o.iterations, full.iterations);
-        at.push_back(o.iterations);
-        // the first reading comes during the build: the network stays
-        // unfinished, and a re-solve answers the stop again
-        if (k == 1) {
-            EXPECT_EQ(result()->setUp, 0);
-            EXPECT_EQ(result()->buildStatus, ZT_MCF_STATUS_INTERRUPTED);
+TEST_F(McfSolveTest, LargeNetworksHonourAStopInEveryPhase) {
+    setInt(ZT_OPT_LOG_LEVEL, 0);
+    using Holds = bool (*)(const zt::MCF *r);
+    // The phase a stop at the k-th reading ends, told by what it leaves; 0 for
+    // the last reading of the free run.
+    struct Phase {
+        int32_t at;
+        const char *phase;
+        Holds holds;
+    };
+    struct Case {
+        const char *name;
+        bool split;
+        std::vector<Phase> phases;
+    };
+    const Case cases[] = {
+        {"whole",
+         false,
+         {{1, "build", [](const zt::MCF *r) { return r->buildStatus == 7 && r->setUp == 0; }},
+          {2, "set-up", [](const zt::MCF *r) { return r->buildStatus == 0 && r->setUp == 0; }},
+          {3, "after the set-up",
+           [](const zt::MCF *r) { return r->setUp == 1 && r->iterations == 0; }},
+          {4, "initial pivots",
+           [](const zt::MCF *r) { return r->iterations > 0 && r->iterations < 10000; }},
+          {0, "end", [](const zt::MCF *r) { return r->setUp == 1; }}}},
+        {"split",
+         true,
+         {{1, "split",
+           [](const zt::MCF *r) { return r->buildStatus == 7 && r->subMcf == nullptr; }},
+          {3, "component maps",
+           [](const zt::MCF *r) {
+               return r->buildStatus == 7 && r->subMcf != nullptr && r->subMcf[0]->built == 0;
+           }},
+          {4, "the large component's build",
+           [](const zt::MCF *r) {
+               return r->buildStatus == 7 && r->subMcf[0]->buildStatus == 7 &&
+                      r->subMcf[1]->built == 0;
+           }},
+          {5, "before the set-up",
+           [](const zt::MCF *r) { return r->buildStatus == 0 && r->subMcf[0]->setUp == 0; }},
+          {0, "end", [](const zt::MCF *r) { return r->subMcf[0]->setUp == 1; }}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Net net = largeNetwork(c.split);
+        StopAtCall check;
+        slots().setInterruptCheck(inst, &check, stopAtCall);
+        const Outcome full = solveWithin(net, 60.0);
+        ASSERT_EQ(full.status, ZT_MCF_STATUS_OPTIMAL);
+        const int32_t readings = check.calls;
+        ASSERT_GE(readings, 6);
+        for (const Phase &p : c.phases) {
+            const int32_t k = p.at > 0 ? p.at : readings;
+            SCOPED_TRACE(p.phase);
+            check = StopAtCall{0, k};
+            const Outcome o = solveWithin(net, 60.0);
+            EXPECT_EQ(o.status, ZT_MCF_STATUS_INTERRUPTED) << "stop at reading " << k;
+            EXPECT_EQ(check.calls, k);
+            EXPECT_TRUE(o.flow.empty());
+            EXPECT_LE(o.iterations, full.iterations);
+            EXPECT_TRUE(p.holds(result()));
+            // A network the stop left unbuilt answers the stop again; one
+            // that was built solves again to the free run's answer.
+            check = StopAtCall{};
             EXPECT_EQ(slots().resolveMcf(inst), 0u);
-            EXPECT_EQ(read(0).status, ZT_MCF_STATUS_INTERRUPTED);
-            EXPECT_EQ(check.calls, 1);
+            const Outcome again = read(0);
+            if (result()->buildStatus != 0) {
+                EXPECT_EQ(again.status, ZT_MCF_STATUS_INTERRUPTED);
+                EXPECT_EQ(check.calls, 0);
+            } else {
+                EXPECT_EQ(again.status, full.status);
+                EXPECT_EQ(again.objective, full.objective);
+                EXPECT_EQ(again.iterations, full.iterations);
+                EXPECT_EQ(again.flow, full.flow);
+            }
         }
     }
-    // the build, then the set-up stop before any pivot; the initial pivots
-    // before the first 10000 pivots
-    EXPECT_EQ(at[0], 0);
-    EXPECT_EQ(at[1], 0);
-    EXPECT_LT(at[2], 10000);
     // a time limit already passed ends the solve at the first reading too
     slots().setInterruptCheck(inst, nullptr, nullptr);
     setInt(ZT_OPT_TIME_MEASURE, 1);
     setDouble(ZT_OPT_TIME_LIMIT, 0.0);
-    const Outcome late = read(slots().solveNetwork(inst, toArrays(net)));
+    const Outcome late = read(slots().solveNetwork(inst, toArrays(largeNetwork(false))));
     EXPECT_EQ(late.status, ZT_MCF_STATUS_TIME_LIMIT);
     EXPECT_EQ(late.iterations, 0);
     EXPECT_EQ(result()->setUp, 0);
