@@ -22,6 +22,9 @@
 // network the worst latency (seconds from the deadline or the request to the
 // return) and each stopped solve's status.
 //
+// --runs=N takes per seed the best of N runs (default 3) below 300000 arcs,
+// for steadier figures on a busy machine.
+//
 // --answers prints per network a digest of the module's answer (status,
 // objective, pivots, flows, duals, reduced costs), to compare two builds.
 #include <lemon/network_simplex.h>
@@ -41,6 +44,9 @@ namespace {
 using kindbench::gHuge;
 using kindbench::gSmall;
 using mcfbench::Network;
+
+// Runs per seed of a case below 300000 arcs, the best of which counts.
+int32_t gRuns = 3;
 
 // ---- generators -----------------------------------------------------------------
 
@@ -246,7 +252,7 @@ void runCase(benchmark::State &state, const std::string &name, Make make) {
             int32_t status = 0;
             // the best of a few runs of each, taken in turn, for the small
             // cases whose times a busy machine disturbs most
-            const int32_t runs = arcs <= 300000 ? 3 : 1;
+            const int32_t runs = arcs <= 300000 ? gRuns : 1;
             double lemonBest = 1e300, moduleBest = 1e300;
             for (int32_t k = 0; k < runs; ++k) {
                 {
@@ -448,6 +454,12 @@ int main(int argc, char **argv) {
     // but varies with the order of allocations).
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, -1);
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--runs=", 7) == 0) gRuns = std::max(1, std::atoi(argv[i] + 7));
+        else argv[kept++] = argv[i];
+    }
+    argc = kept;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--stops") == 0) {
             for (int j = 1; j < argc; ++j) gHuge = gHuge || std::strcmp(argv[j], "--huge") == 0;
