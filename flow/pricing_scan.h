@@ -33,6 +33,7 @@ inline int64_t scanArcs(const PriceInput &in, int64_t e, int64_t end, PriceState
     const int32_t *const src = in.source;
     const int32_t *const tgt = in.target;
     const double *const pi = in.pi;
+    const double *const cap = in.cap;
     const double t = in.tol, stopBelow = -stopAt(in);
     const int64_t block = in.block;
     double best = state.best, threshold = state.threshold;
@@ -50,6 +51,7 @@ inline int64_t scanArcs(const PriceInput &in, int64_t e, int64_t end, PriceState
                             best = out[l];
                             threshold = out[l] - t;
                             candidate = e + l;
+                            if (cap != nullptr) __builtin_prefetch(cap + candidate);
                         }
                     }
                 }
@@ -76,6 +78,7 @@ inline int64_t scanArcs(const PriceInput &in, int64_t e, int64_t end, PriceState
                     best = c;
                     threshold = c - t;
                     candidate = e;
+                    if (cap != nullptr) __builtin_prefetch(cap + e);
                 }
             }
             count -= len;
