@@ -72,6 +72,8 @@ inline int64_t scanArcs(const PriceInput &in, int64_t e, int64_t end, PriceState
             // Arcs one by one up to the end of the block or of the scan.
             const int64_t stop = e + std::min(count, end - e);
             const int64_t len = stop - e;
+            // unrolled: the loop test and the index step shared by four arcs
+#pragma GCC unroll 4
             for (; e < stop; ++e) {
                 const double c = static_cast<double>(st[e]) * (cost[e] + pi[src[e]] - pi[tgt[e]]);
                 if (c < threshold) {
