@@ -305,8 +305,10 @@ struct PivotCore {
         int32_t *const pu = pathSource;
         int32_t *const pv = pathTarget;
         int32_t nu = 0, nv = 0;
+        // the subtree sizes of the two ends, each loaded once as its end climbs
+        int32_t sizeU = size[u], sizeV = size[v];
         while (u != v) {
-            if (size[u] < size[v]) {
+            if (sizeU < sizeV) {
                 const int32_t e = tree._pred_arc[u];
                 const double d = residual(e, tree._pred_sign[u] == dirSource);
                 if (lower ? d < minU : d <= minU) {
@@ -316,6 +318,7 @@ struct PivotCore {
                 }
                 pu[nu++] = u;
                 u = par[u];
+                sizeU = size[u];
             } else {
                 const int32_t e = tree._pred_arc[v];
                 const double d = residual(e, tree._pred_sign[v] == dirTarget);
@@ -326,6 +329,7 @@ struct PivotCore {
                 }
                 pv[nv++] = v;
                 v = par[v];
+                sizeV = size[v];
             }
         }
         pivot._join = u;
