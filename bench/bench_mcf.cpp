@@ -28,6 +28,12 @@
 // after the pivots run at the full size); stderr lists every gap over 40 ms;
 // --only NAME keeps the networks whose name holds NAME.
 //
+// --runs=N takes per seed the best of N runs (default 3) below 300000 arcs,
+// for steadier figures on a busy machine.
+//
+// --lemon-objective counts LEMON's totalCost() in its time, as the module's
+// time holds its objective (by default LEMON's time ends with its run).
+//
 // --answers prints per network a digest of the module's answer (status,
 // objective, pivots, flows, duals, reduced costs), to compare two builds.
 #include <lemon/network_simplex.h>
@@ -47,6 +53,11 @@ namespace {
 using kindbench::gHuge;
 using kindbench::gSmall;
 using mcfbench::Network;
+
+// Runs per seed of a case below 300000 arcs, the best of which counts.
+int32_t gRuns = 3;
+// Whether LEMON's time includes its objective's sum.
+bool gLemonObjective = false;
 
 // ---- generators -----------------------------------------------------------------
 
@@ -213,15 +224,17 @@ struct Lemon {
         for (int32_t i = 0; i < net.n; ++i)
             supply[g.nodeFromId(i)] = net.supply[static_cast<size_t>(i)];
     }
-    // Seconds of the construction of the solver, the maps and the run.
+    // Seconds of the construction of the solver, the maps and the run (and
+    // with --lemon-objective the objective's sum).
     double solve(double *objective, bool *optimal) {
         const double t0 = kindbench::threadCpuSeconds();
         Simplex ns(g);
         ns.upperMap(cap).costMap(cost).supplyMap(supply);
         const Simplex::ProblemType type = ns.run(Simplex::BLOCK_SEARCH);
-        const double s = kindbench::threadCpuSeconds() - t0;
+        double s = kindbench::threadCpuSeconds() - t0;
         *optimal = type == Simplex::OPTIMAL;
         *objective = *optimal ? static_cast<double>(ns.totalCost()) : 0.0;
+        if (gLemonObjective) s = kindbench::threadCpuSeconds() - t0;
         return s;
     }
 };
@@ -252,7 +265,7 @@ void runCase(benchmark::State &state, const std::string &name, Make make) {
             int32_t status = 0;
             // the best of a few runs of each, taken in turn, for the small
             // cases whose times a busy machine disturbs most
-            const int32_t runs = arcs <= 300000 ? 3 : 1;
+            const int32_t runs = arcs <= 300000 ? gRuns : 1;
             double lemonBest = 1e300, moduleBest = 1e300;
             for (int32_t k = 0; k < runs; ++k) {
                 {
@@ -559,6 +572,13 @@ int main(int argc, char **argv) {
     // but varies with the order of allocations).
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, -1);
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--runs=", 7) == 0) gRuns = std::max(1, std::atoi(argv[i] + 7));
+        else if (std::strcmp(argv[i], "--lemon-objective") == 0) gLemonObjective = true;
+        else argv[kept++] = argv[i];
+    }
+    argc = kept;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--stops") == 0) {
             for (int j = 1; j < argc; ++j) gHuge = gHuge || std::strcmp(argv[j], "--huge") == 0;

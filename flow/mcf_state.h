@@ -28,6 +28,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "flow/mcf_options.h"
 #include "frame/run_timer.h"
@@ -53,9 +56,17 @@ inline double Mcf_ZeroTiny(double v) { return std::fabs(v) <= kMcfZero ? 0.0 : v
 // a when take, else b, chosen by a mask rather than a branch (for the hot
 // loops whose choice follows no pattern).
 inline double Mcf_Pick(bool take, double a, double b) {
+#if defined(__SSE2__)
+    // the mask moved once into the vector registers that hold a and b
+    const __m128d keep = _mm_castsi128_pd(
+        _mm_cvtsi64_si128(static_cast<long long>(0 - static_cast<uint64_t>(take))));
+    return _mm_cvtsd_f64(
+        _mm_or_pd(_mm_and_pd(keep, _mm_set_sd(a)), _mm_andnot_pd(keep, _mm_set_sd(b))));
+#else
     const uint64_t keep = 0 - static_cast<uint64_t>(take);
     return std::bit_cast<double>((std::bit_cast<uint64_t>(a) & keep) |
                                  (std::bit_cast<uint64_t>(b) & ~keep));
+#endif
 }
 
 // Whether a status answers an input the build refused (the record then

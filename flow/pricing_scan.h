@@ -33,6 +33,7 @@ inline int64_t scanArcs(const PriceInput &in, int64_t e, int64_t end, PriceState
     const int32_t *const src = in.source;
     const int32_t *const tgt = in.target;
     const double *const pi = in.pi;
+    const double *const cap = in.cap;
     const double t = in.tol, stopBelow = -stopAt(in);
     const int64_t block = in.block;
     double best = state.best, threshold = state.threshold;
@@ -50,6 +51,7 @@ inline int64_t scanArcs(const PriceInput &in, int64_t e, int64_t end, PriceState
                             best = out[l];
                             threshold = out[l] - t;
                             candidate = e + l;
+                            if (cap != nullptr) __builtin_prefetch(cap + candidate);
                         }
                     }
                 }
@@ -70,12 +72,15 @@ inline int64_t scanArcs(const PriceInput &in, int64_t e, int64_t end, PriceState
             // Arcs one by one up to the end of the block or of the scan.
             const int64_t stop = e + std::min(count, end - e);
             const int64_t len = stop - e;
+            // unrolled: the loop test and the index step shared by four arcs
+#pragma GCC unroll 4
             for (; e < stop; ++e) {
                 const double c = static_cast<double>(st[e]) * (cost[e] + pi[src[e]] - pi[tgt[e]]);
                 if (c < threshold) {
                     best = c;
                     threshold = c - t;
                     candidate = e;
+                    if (cap != nullptr) __builtin_prefetch(cap + e);
                 }
             }
             count -= len;

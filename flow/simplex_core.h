@@ -31,6 +31,9 @@ struct PriceInput {
     const double *pi;
     double tol;     // the pricing tolerance
     int64_t block;  // block length
+    // Optional: the capacities, which the pivot reads first for the arc
+    // that enters; the scan starts loading a candidate's as it takes it.
+    const double *cap = nullptr;
 };
 // The running search: best value, its threshold, the candidate and the
 // block counter.
@@ -156,8 +159,8 @@ struct PivotCore {
     // and the next search resumes on the arc where it stopped.  A candidate
     // of rounding size (at most kMcfZero) neither stops a block nor enters.
     bool findEnteringArc() {
-        const PriceInput in{arcs._state, arcs._cost, arcs._source,     arcs._target,
-                            tree._pi,    priceTol,   pivot._block_size};
+        const PriceInput in{arcs._state, arcs._cost, arcs._source,      arcs._target,
+                            tree._pi,    priceTol,   pivot._block_size, arcs._cap};
         const auto start = static_cast<int64_t>(pivot._next_arc);
         int64_t arc = -1, next = start;
         if (!price(in, start, searchArcs, &arc, &next)) return false;
@@ -302,8 +305,10 @@ struct PivotCore {
         int32_t *const pu = pathSource;
         int32_t *const pv = pathTarget;
         int32_t nu = 0, nv = 0;
+        // the subtree sizes of the two ends, each loaded once as its end climbs
+        int32_t sizeU = size[u], sizeV = size[v];
         while (u != v) {
-            if (size[u] < size[v]) {
+            if (sizeU < sizeV) {
                 const int32_t e = tree._pred_arc[u];
                 const double d = residual(e, tree._pred_sign[u] == dirSource);
                 if (lower ? d < minU : d <= minU) {
@@ -313,6 +318,7 @@ struct PivotCore {
                 }
                 pu[nu++] = u;
                 u = par[u];
+                sizeU = size[u];
             } else {
                 const int32_t e = tree._pred_arc[v];
                 const double d = residual(e, tree._pred_sign[v] == dirTarget);
@@ -323,6 +329,7 @@ struct PivotCore {
                 }
                 pv[nv++] = v;
                 v = par[v];
+                sizeV = size[v];
             }
         }
         pivot._join = u;
