@@ -1,6 +1,6 @@
 // How soon every kind that stops honours a stop.  Each row is a kind on an
-// input whose free run lasts seconds: the free run (the quicker of two, the
-// first warming the memory), then runs under each time limit of the row
+// input whose free run lasts seconds: the free run (under 3 s the quicker of
+// two, the first warming the memory), then runs under each time limit of the row
 // (real seconds, where the kind takes a limit) and runs with the interrupt
 // check raised from another thread at each of those moments and at a
 // tenth, four tenths and seven tenths of the free run.  The latency of a
@@ -14,7 +14,7 @@
 // interrupt latency is bounded by the slice, not by a share of the run),
 // flows (NETGEN and the flow bench's own generator, 2e5 nodes and 1.2e6
 // arcs among them), the salesman's heuristics (random cities and TSPLIB's
-// pr2392) and its exact solve (ch150, the free run itself under a 20 s
+// pr2392) and its exact solve (ch150, the free run itself under a 10 s
 // limit).  --huge adds inputs of 2e6 nodes and 1e7 links (spanning tree,
 // cores), a 6,250 x 6,250 assignment and a flow of 2e6 nodes and 1.2e7
 // arcs, whose free run takes minutes and is left out (its stops at the
@@ -256,7 +256,7 @@ std::vector<Case> cases(bool small) {
             return solveGraph(g);
         });
 
-    const int32_t cycleN = small ? 9 : 11;
+    const int32_t cycleN = small ? 9 : 12;
     add("cycles complete digraph " + std::to_string(cycleN), ZT_KIND_CYCLES, true, kMoments,
         [cycleN](Session &s) {
             Edges edges;
@@ -308,7 +308,7 @@ std::vector<Case> cases(bool small) {
     const std::string proved = small ? "kroA150" : "ch150";
     Case &exact =
         add("salesman exact " + proved, ZT_KIND_TSP, true, {1.0, 5.0}, tsplibCase(proved, true));
-    exact.freeLimit = small ? 8.0 : 20.0;
+    exact.freeLimit = small ? 8.0 : 10.0;
     exact.note =
         "free run under a " + std::to_string(static_cast<int>(exact.freeLimit)) + " s limit";
     return out;
@@ -413,14 +413,14 @@ int main(int argc, char **argv) {
 
         // The free run: the quicker of two (the first faults in what later
         // runs find in place, and a busy machine stretches either) unless
-        // the first lasts long enough for its faults not to count.
+        // the first lasts long enough (3 s) for its faults not to count.
         double free = 0.0;
         if (!c.noFreeRun) {
             const double limit = c.freeLimit > 0.0 ? c.freeLimit : DBL_MAX;
             Outcome first = run(s, solve, limit, -1.0);
             const int64_t calls = gCalls.load(), widest = gWidest.load();
             free = first.seconds;
-            if (free < 8.0 && c.freeLimit <= 0.0)
+            if (free < 3.0 && c.freeLimit <= 0.0)
                 free = std::min(free, run(s, solve, limit, -1.0).seconds);
             if (gVerbose)
                 std::printf(
