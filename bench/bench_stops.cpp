@@ -361,7 +361,7 @@ Outcome run(Session &s, const Solve &solve, double limit, double raise) {
     Outcome o;
     o.seconds = secondsBetween(start, end);
     if (raise >= 0.0) o.latency = raised.load() ? secondsBetween(raisedAt, end) : -1.0;
-    else if (limit != DBL_MAX) o.latency = o.seconds - limit;
+    else if (limit != DBL_MAX && o.seconds >= limit) o.latency = o.seconds - limit;
     slots.getIntResult(s.inst, ZT_RES_STATUS, &o.status);
     slots.getIntResult(s.inst, ZT_RES_SOLUTION, &o.solution);
     return o;
@@ -443,11 +443,15 @@ int main(int argc, char **argv) {
             if (!c.timeLimit || (!c.noFreeRun && at >= free)) continue;
             const Outcome o = run(s, solve, at, -1.0);
             verboseRun("limit", at, o);
-            limit.note(o.latency, "limit " + seconds3(at) + " s");
+            if (o.latency >= 0.0) limit.note(o.latency, "limit " + seconds3(at) + " s");
         }
         for (const auto &[at, what] : raises) {
             if (!c.noFreeRun && at >= free) continue;
-            const Outcome o = run(s, solve, DBL_MAX, at);
+            // A row whose free run is held by a limit keeps one past the
+            // raise, so that an interrupt left unread shows as a long
+            // latency rather than a solve of minutes.
+            const double guard = c.freeLimit > 0.0 ? at + c.freeLimit : DBL_MAX;
+            const Outcome o = run(s, solve, guard, at);
             verboseRun("interrupt", at, o);
             if (o.latency >= 0.0) interrupt.note(o.latency, "interrupt " + what);
         }
