@@ -145,15 +145,7 @@ Solve assignmentCase(Session &, int32_t n) {
 
 // A complete graph of the cities' distances, the salesman's options set.
 Solve salesmanCase(Session &s, const tsplib::Instance &cities, bool exact) {
-    const int32_t n = cities.n;
-    GraphSpec *spec = s.spec(n, static_cast<size_t>(n) * (n - 1) / 2);
-    spec->linkWeight = 1;
-    spec->reqLinkIndex = 1;
-    Graph *g = s.graph(spec, n);
-    uint32_t st = 0;
-    for (int32_t a = 0; a < n; ++a)
-        for (int32_t b = a + 1; b < n; ++b)
-            Graph_AddWeightedLink(g, a, b, cities.at(a, b), 0.0, &st);
+    Graph *g = s.completeGraph(cities.n, [&](int32_t a, int32_t b) { return cities.at(a, b); });
     s.slots().setIntOption(s.inst, ZT_TSP_OPT_USE_MILP, exact ? 1 : 0);
     return solveGraph(g);
 }
