@@ -16,12 +16,6 @@
 // --small runs at small sizes; --huge adds the largest case of the
 // project's own generator (1e6 nodes, 8e6 arcs; it takes several minutes).
 //
-// --stops measures instead how soon a solve honours a stop: networks of 2e5
-// nodes and 1.2e6 arcs solved freely, then under real-time limits and with an
-// interrupt check that starts answering stop at given moments; it prints per
-// network the worst latency (seconds from the deadline or the request to the
-// return) and each stopped solve's status.
-//
 // --gaps measures the longest time a solve goes without reading its stop,
 // on networks of 2e5 nodes (with --huge also 2e6 nodes: whole, split into a
 // giant and a small component, and without supplies, so that the phases
@@ -40,7 +34,6 @@
 #include <lemon/smart_graph.h>
 #include <malloc.h>
 
-#include <bit>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -62,6 +55,7 @@ bool gLemonObjective = false;
 // ---- generators -----------------------------------------------------------------
 
 using mcfbench::netgen;
+using mcfbench::ownRandom;
 
 // GRIDGEN-style (Lee and Orlin): nodes on a grid of the given width, two-way
 // arcs between grid neighbours with ample capacity, random further arcs up
@@ -135,62 +129,12 @@ Network assignment(int32_t n, int32_t degree, int32_t seed) {
     return net;
 }
 
-// The project's own: random sparse arcs (a quarter uncapacitated), costs up to
-// 10000, a ring that keeps every instance feasible, and supplies spread over
-// a hundredth of the nodes.
-Network ownRandom(int32_t n, int64_t m, int32_t seed) {
-    std::mt19937_64 rng(static_cast<uint64_t>(99991 + seed));
-    std::uniform_int_distribution<int32_t> node(0, n - 1), price(1, 10000), width(1, 1000);
-    std::uniform_int_distribution<int32_t> quarter(0, 3);
-    Network net;
-    net.n = n;
-    net.supply.assign(static_cast<size_t>(n), 0);
-    const int64_t ring = n;
-    for (int64_t k = 0; k < m; ++k) {
-        int32_t t, h;
-        if (k < ring) {
-            t = static_cast<int32_t>(k);
-            h = static_cast<int32_t>((k + 1) % n);
-        } else {
-            t = node(rng);
-            h = node(rng);
-        }
-        net.tail.push_back(t);
-        net.head.push_back(h);
-        net.cap.push_back(k < ring || quarter(rng) == 0 ? -1 : width(rng));
-        net.cost.push_back(k < ring ? 10000 : price(rng));
-    }
-    for (int32_t s = 0; s < std::max(1, n / 1000); ++s) {
-        const int32_t amount = width(rng);
-        net.supply[static_cast<size_t>(node(rng))] += amount;
-        net.supply[static_cast<size_t>(node(rng))] -= amount;
-    }
-    return net;
-}
-
 // ---- the module -----------------------------------------------------------------
 
 // The module with one kind-4 instance, its log off.
 struct Module : kindbench::Session {
     Module() : Session(ZT_KIND_MCF, 0) {}
-    NetArrays *arrays(const Network &net) {
-        uint32_t st = 0;
-        const auto m = static_cast<uint64_t>(net.tail.size());
-        NetArrays *na = NetArrays_Create(&graphEnv, std::max(net.n, 1), std::max<uint64_t>(m, 1), 1,
-                                         0, 0, 1, 0, 0, 0, 1, 0, 0, ZT_DIRECTED_AT_TAIL, &st);
-        const double infinite = std::bit_cast<double>(0xFFFFB60000000000ull);  // missing 'I'
-        for (uint64_t k = 0; k < m; ++k) {
-            na->tails[k] = net.tail[k];
-            na->heads[k] = net.head[k];
-            na->cost[k] = static_cast<double>(net.cost[k]);
-            na->upper[k] = net.cap[k] < 0 ? infinite : static_cast<double>(net.cap[k]);
-        }
-        for (int32_t i = 0; i < net.n; ++i)
-            na->nodeWeight[i] = static_cast<double>(net.supply[static_cast<size_t>(i)]);
-        na->linkCount = m;
-        na->nodeCount = net.n;
-        return na;
-    }
+    NetArrays *arrays(const Network &net) { return mcfbench::arrays(&graphEnv, net); }
     // Seconds of the slot-21 solve; the objective and status come back.
     double solve(NetArrays *na, double *objective, int32_t *status) {
         const double t0 = kindbench::threadCpuSeconds();
@@ -338,77 +282,6 @@ void registerCases() {
     for (int32_t n : own)
         add("own_random/n=" + std::to_string(n),
             [n](int32_t seed) { return ownRandom(n, 8 * static_cast<int64_t>(n), seed); });
-}
-
-// ---- stop latency ---------------------------------------------------------------
-
-// An interrupt check that answers stop from a moment on.
-struct StopRequest {
-    kindbench::Clock::time_point at;
-    int64_t calls = 0;
-};
-
-int32_t stopFrom(void *argument) {
-    auto *request = static_cast<StopRequest *>(argument);
-    ++request->calls;
-    return kindbench::Clock::now() >= request->at ? 1 : 0;
-}
-
-void stopLatency() {
-    struct Case {
-        const char *name;
-        Network (*make)();
-        bool freeRun;  // else only the early stops, of a network whose free run takes minutes
-    };
-    std::vector<Case> cases = {
-        {"own_random/n=200000", [] { return ownRandom(200000, 1200000, 0); }, true},
-        {"netgen_sparse/n=200000", [] { return netgen(200000, 1200000, 0); }, true},
-    };
-    if (gHuge)
-        cases.push_back(
-            {"own_random/n=2000000", [] { return ownRandom(2000000, 12000000, 0); }, false});
-    const double moments[] = {0.0, 0.01, 0.1, 0.3, 0.6, 1.0, 2.0};
-    std::printf("%-24s %-10s %8s %10s %8s\n", "network", "stop", "at s", "latency s", "status");
-    for (const Case &c : cases) {
-        const Network net = c.make();
-        double freeRun = 0.5;
-        if (c.freeRun) {
-            Module module;
-            NetArrays *na = module.arrays(net);
-            double objective = 0.0;
-            int32_t status = 0;
-            const auto t0 = kindbench::Clock::now();
-            module.solve(na, &objective, &status);
-            freeRun = kindbench::secondsSince(t0);
-            std::printf("%-24s %-10s %8s %10.3f %8d\n", c.name, "none", "-", freeRun, status);
-            NetArrays_Destroy(na);
-        }
-        double worst = 0.0;
-        for (int32_t way = 0; way < 2; ++way) {
-            for (double at : moments) {
-                if (at >= freeRun) continue;
-                Module module;
-                NetArrays *na = module.arrays(net);
-                StopRequest request;
-                module.ext->slots.setIntOption(module.inst, ZT_OPT_TIME_MEASURE, 1);
-                if (way == 0) module.ext->slots.setDoubleOption(module.inst, ZT_OPT_TIME_LIMIT, at);
-                double objective = 0.0;
-                int32_t status = 0;
-                const auto t0 = kindbench::Clock::now();
-                request.at = t0 + std::chrono::duration_cast<kindbench::Clock::duration>(
-                                      std::chrono::duration<double>(at));
-                if (way == 1) module.ext->slots.setInterruptCheck(module.inst, &request, stopFrom);
-                module.solve(na, &objective, &status);
-                const double latency = kindbench::secondsSince(t0) - at;
-                worst = std::max(worst, latency);
-                std::printf("%-24s %-10s %8.2f %10.3f %8d\n", c.name,
-                            way == 0 ? "time limit" : "interrupt", at, latency, status);
-                NetArrays_Destroy(na);
-            }
-        }
-        std::printf("%-24s worst latency %.3f s, %.1f %% of the free run (%.3f s)\n", c.name, worst,
-                    100.0 * worst / freeRun, freeRun);
-    }
 }
 
 // ---- gaps between readings ------------------------------------------------------
@@ -580,11 +453,6 @@ int main(int argc, char **argv) {
     }
     argc = kept;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--stops") == 0) {
-            for (int j = 1; j < argc; ++j) gHuge = gHuge || std::strcmp(argv[j], "--huge") == 0;
-            stopLatency();
-            return 0;
-        }
         if (std::strcmp(argv[i], "--gaps") == 0) {
             const char *only = nullptr;
             for (int j = 1; j < argc; ++j) {

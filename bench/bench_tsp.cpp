@@ -51,13 +51,7 @@ std::map<int32_t, std::map<std::string, Outcome>> gOutcomes;
 
 Outcome runZtarbo(const Points &p, bool withSolver) {
     kindbench::Session s(ZT_KIND_TSP);
-    GraphSpec *spec = s.spec(p.n, static_cast<size_t>(p.n) * (p.n - 1) / 2);
-    spec->linkWeight = 1;
-    spec->reqLinkIndex = 1;
-    Graph *g = s.graph(spec, p.n);
-    uint32_t st = 0;
-    for (int32_t a = 0; a < p.n; ++a)
-        for (int32_t b = a + 1; b < p.n; ++b) Graph_AddWeightedLink(g, a, b, p.d(a, b), 0.0, &st);
+    Graph *g = s.completeGraph(p.n, [&](int32_t a, int32_t b) { return p.d(a, b); });
     s.slots().setIntOption(s.inst, ZT_OPT_LOG_LEVEL, 0);
     s.slots().setIntOption(s.inst, 220, withSolver ? 1 : 0);
     s.slots().setIntOption(s.inst, 103, 1);  // real seconds

@@ -302,15 +302,7 @@ void BM_Tsplib(benchmark::State &state, const std::string &name) {
         r.optimum = tsplib::optimum(name);
         {
             kindbench::Session s(ZT_KIND_TSP);
-            const size_t m = static_cast<size_t>(n) * (n - 1) / 2;
-            GraphSpec *spec = s.spec(n, m);
-            spec->linkWeight = 1;
-            spec->reqLinkIndex = 1;
-            Graph *g = s.graph(spec, n);
-            uint32_t st = 0;
-            for (int32_t a = 0; a < n; ++a)
-                for (int32_t b = a + 1; b < n; ++b)
-                    Graph_AddWeightedLink(g, a, b, inst.at(a, b), 0.0, &st);
+            Graph *g = s.completeGraph(n, [&](int32_t a, int32_t b) { return inst.at(a, b); });
             std::unique_ptr<zthost::Journal> journal;
             const char *trace = std::getenv("ZTARBO_TSP_TRACE");
             if (trace != nullptr) {

@@ -212,6 +212,19 @@ struct Session {
         for (const Link &l : links) Graph_AddWeightedLink(g, l.tail, l.head, l.weight, 0.0, &st);
         return g;
     }
+    // The complete undirected graph of n nodes that the salesman takes
+    // (link indices kept), the link {a, b} of weight(a, b) for a < b.
+    Graph *completeGraph(int32_t n, const std::function<double(int32_t, int32_t)> &weight) {
+        GraphSpec *s = spec(n, static_cast<size_t>(n) * static_cast<size_t>(n - 1) / 2);
+        s->linkWeight = 1;
+        s->reqLinkIndex = 1;
+        Graph *g = graph(s, n);
+        uint32_t st = 0;
+        for (int32_t a = 0; a < n; ++a)
+            for (int32_t b = a + 1; b < n; ++b)
+                Graph_AddWeightedLink(g, a, b, weight(a, b), 0.0, &st);
+        return g;
+    }
     // Undirected network arrays of the links, their weights as costs.
     NetArrays *arrays(int32_t n, const std::vector<Link> &links) {
         uint32_t st = 0;

@@ -1,13 +1,17 @@
-// The NETGEN-style network generator of the flow benchmarks, shared by
-// bench_mcf (the flow on network arrays) and bench_mcf_lp (the same
-// networks written as linear programs).
+// The network generators of the flow benchmarks, shared by bench_mcf (the
+// flow on network arrays), bench_mcf_lp (the same networks written as
+// linear programs) and bench_stops, and the network arrays of a network.
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
+
+#include "graph/net_arrays.h"
+#include "zt_graph.h"
 
 namespace mcfbench {
 
@@ -82,6 +86,60 @@ inline Network netgen(int32_t n, int64_t m, int32_t seed) {
         arc(t, h, uniform(100, 1000), uniform(1, 10000));
     }
     return net;
+}
+
+// The project's own: random sparse arcs (a quarter uncapacitated), costs up to
+// 10000, a ring that keeps every instance feasible, and supplies spread over
+// a hundredth of the nodes.
+inline Network ownRandom(int32_t n, int64_t m, int32_t seed) {
+    std::mt19937_64 rng(static_cast<uint64_t>(99991 + seed));
+    std::uniform_int_distribution<int32_t> node(0, n - 1), price(1, 10000), width(1, 1000);
+    std::uniform_int_distribution<int32_t> quarter(0, 3);
+    Network net;
+    net.n = n;
+    net.supply.assign(static_cast<size_t>(n), 0);
+    const int64_t ring = n;
+    for (int64_t k = 0; k < m; ++k) {
+        int32_t t, h;
+        if (k < ring) {
+            t = static_cast<int32_t>(k);
+            h = static_cast<int32_t>((k + 1) % n);
+        } else {
+            t = node(rng);
+            h = node(rng);
+        }
+        net.tail.push_back(t);
+        net.head.push_back(h);
+        net.cap.push_back(k < ring || quarter(rng) == 0 ? -1 : width(rng));
+        net.cost.push_back(k < ring ? 10000 : price(rng));
+    }
+    for (int32_t s = 0; s < std::max(1, n / 1000); ++s) {
+        const int32_t amount = width(rng);
+        net.supply[static_cast<size_t>(node(rng))] += amount;
+        net.supply[static_cast<size_t>(node(rng))] -= amount;
+    }
+    return net;
+}
+
+// Network arrays of the network in the host environment env (directed at
+// the tail; uncapacitated arcs get the missing value 'I', infinite).
+inline NetArrays *arrays(Environment *env, const Network &net) {
+    uint32_t st = 0;
+    const auto m = static_cast<uint64_t>(net.tail.size());
+    NetArrays *na = NetArrays_Create(env, std::max(net.n, 1), std::max<uint64_t>(m, 1), 1, 0, 0, 1,
+                                     0, 0, 0, 1, 0, 0, ZT_DIRECTED_AT_TAIL, &st);
+    const double infinite = std::bit_cast<double>(0xFFFFB60000000000ull);
+    for (uint64_t k = 0; k < m; ++k) {
+        na->tails[k] = net.tail[k];
+        na->heads[k] = net.head[k];
+        na->cost[k] = static_cast<double>(net.cost[k]);
+        na->upper[k] = net.cap[k] < 0 ? infinite : static_cast<double>(net.cap[k]);
+    }
+    for (int32_t i = 0; i < net.n; ++i)
+        na->nodeWeight[i] = static_cast<double>(net.supply[static_cast<size_t>(i)]);
+    na->linkCount = m;
+    na->nodeCount = net.n;
+    return na;
 }
 
 }  // namespace mcfbench
