@@ -200,6 +200,10 @@ struct MCF {
     int32_t solverStatus;
     double primalObj, dualObj;
     double boundInf, primalInf, dualInf;
+    // What each potential the run left may be off by from potentials that
+    // price the tree's arcs exactly (McfNumerics::potentialRounding, and the
+    // rounding of the potentials' shift): the verification's allowance.
+    double potentialRounding;
     int64_t iterations;  // pivots
     // Work since the clock and the interrupt check were last read, in arcs
     // priced (Mcf_StopDue); kept on the whole network's record, which every

@@ -99,11 +99,18 @@ void SimplexRunner::scalePotentials(double largest) {
     core.priceTol = numerics.priceTol(largest);
 }
 
+double SimplexRunner::refreshPotentials() {
+    const double largest = core.refreshPotentials();
+    numerics.takePotentials(largest, core.treeDepth());
+    scalePotentials(largest);
+    return largest;
+}
+
 void SimplexRunner::priceFeasibility(double *phaseCost) {
     core.arcs._cost = phaseCost;
     numerics.takeFeasibilityCosts();
     refreshes = 0;
-    scalePotentials(core.refreshPotentials());
+    refreshPotentials();
 }
 
 void SimplexRunner::priceCosts() {
@@ -116,14 +123,12 @@ void SimplexRunner::priceCosts() {
     core.arcs._cost = r->arcs._cost;
     measureCosts();
     refreshes = 0;
-    const double largest = core.refreshPotentials();
-    scalePotentials(largest);
+    refreshPotentials();
 }
 
 bool SimplexRunner::entering() {
     if (core.findEnteringArc()) return true;
-    const double largest = core.refreshPotentials();
-    scalePotentials(largest);
+    const double largest = refreshPotentials();
     bool exact = false;
     const bool carried = numerics.carriedExactly(largest, &exact);
     if (core.findEnteringArc() && (exact || ++refreshes < kMcfRefreshLimit)) return true;
@@ -322,6 +327,7 @@ uint32_t Mcf_SimplexRun(MCF *r, MCF *parent, McfOptions *o) noexcept {
         if (goOn) local = pivotLoop(run, r, parent, o);
     }
     run.finish();
+    r->potentialRounding = run.numerics.potentialRounding(run.numerics.potentials);
 
     // ---- end processing
     const int32_t n = r->nodeNum;
@@ -385,7 +391,13 @@ uint32_t Mcf_SimplexRun(MCF *r, MCF *parent, McfOptions *o) noexcept {
         }
         if (maxPot > 0) {
             Mcf_Trace(o, kTraceSteps, u"max_pot shift = %g", maxPot);
-            for (int32_t i = 0; i < n; ++i) r->tree._pi[i] -= maxPot;
+            double shifted = 0.0;
+            for (int32_t i = 0; i < n; ++i) {
+                r->tree._pi[i] -= maxPot;
+                shifted = std::fmax(shifted, std::fabs(r->tree._pi[i]));
+            }
+            // each shift rounds once
+            r->potentialRounding += Rounding_Gamma(1.0) * shifted;
         }
     }
     // Objectives and gap, at trace level 1

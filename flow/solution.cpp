@@ -258,9 +258,7 @@ McfGap Mcf_DualityGap(const MCF *r) noexcept {
     const double *cost = r->arcs._cost, *pi = r->tree._pi, *flow = r->arcs._flow;
     const double *upper = r->arcs._upper;
     const int32_t *src = r->arcs._source, *tgt = r->arcs._target;
-    double largest = 0.0;
-    for (int32_t i = 0; i <= r->nodeNum; ++i) largest = std::fmax(largest, std::fabs(pi[i]));
-    const double potentialRounding = Mcf_PotentialRounding(r->nodeNum, largest);
+    const double potentialRounding = r->potentialRounding;
     ExactSum gap, allowance;
     // One term: a price that pushes a value away from the bound it sits
     // at, times the distance to that bound, both carried exactly from the
