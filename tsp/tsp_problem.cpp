@@ -7,6 +7,7 @@
 
 #include "algorithms/components.h"
 #include "algorithms/min_cut.h"
+#include "base/rounding.h"
 #include "frame/exports.h"
 #include "frame/run_timer.h"
 #include "graph/graph_mem.h"
@@ -264,8 +265,10 @@ void Tsp_NoteWeightScale(TspProblem *problem) noexcept {
     });
     // An absolute least gain meets weights of every scale: below 1 it
     // swallows real gains, and past some 1e8 the rounding of a gain summed
-    // from four weights (twice over along a chain of two flips) exceeds it.
-    problem->gainTol = std::max(1e-6 * std::min(1.0, largest), 8.0 * DBL_EPSILON * largest);
+    // from four weights (twice over along a chain of two flips) exceeds it:
+    // four roundings a flip, of values within twice the largest weight.
+    problem->gainTol =
+        std::max(1e-6 * std::min(1.0, largest), Rounding_Gamma(8.0) * (2.0 * largest));
 }
 
 double Tsp_Distance(const TspProblem *problem, int32_t u, int32_t v) noexcept {
