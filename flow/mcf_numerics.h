@@ -106,8 +106,8 @@ struct McfNumerics {
     }
     // The rounding the pricing allows a reduced cost, relative to the
     // potentials' and costs' magnitude: 2^-40, 8192 unit roundoffs.  It
-    // exceeds potentialRounding on trees up to 8,192 deep, and on any tree
-    // what potentials computed along it carry in fact (a few units of the
+    // exceeds the bound on two potentials (potentialRounding) on trees up
+    // to 4,096 deep, and on any tree what they carry in fact (a few units of the
     // largest's last place, some 30 on a path of 1e5 nodes: the roundings
     // along a path mostly cancel), which is what a run ends on; the
     // verification allows the bound.  Between two such computations the
