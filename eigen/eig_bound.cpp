@@ -22,6 +22,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "base/rounding.h"
 #include "eigen/eig_solver.h"
 #include "graph/union_find.h"
 
@@ -29,9 +30,6 @@ namespace zt {
 
 namespace {
 
-// Twice the unit roundoff: (m + 3) of it covers the rounding of a row's m
-// products, their sum and theta u_i, and of the allowance itself.
-constexpr double kRoundoff = 0x1p-52;
 // Entries of u at or below this magnitude are not trusted as positive;
 // far above it the ratios' allowances need no care for underflow.
 constexpr double kSmallestEntry = 0x1p-900;
@@ -108,12 +106,14 @@ bool Eig_LargestCertified(const EigBound &b, const double *u, double theta, doub
             else off += v;
         }
         if (image != nullptr) image[i] = au;
+        // A row's m products, their sum and theta u_i, and the allowance
+        // itself: gamma of m + 3 roundings, taken twice.
         const double m = static_cast<double>(last - first) + 3.0;
+        const double rounding = 2.0 * Rounding_Gamma(m);
         // Gershgorin: a_ii + sum |a_ij| (all >= 0), less theta.
         const double g = diagonal + off;
         const double rowSum =
-            (g - theta) +
-            m * kRoundoff * (std::fabs(diagonal) + off + std::fabs(g) + std::fabs(theta)) +
+            (g - theta) + rounding * (std::fabs(diagonal) + off + std::fabs(g) + std::fabs(theta)) +
             m * kUnderflow;
         // Collatz-Wielandt: (A u - theta u)_i / u_i, rounded upwards.
         const double ui = u[i];
@@ -122,11 +122,11 @@ bool Eig_LargestCertified(const EigBound &b, const double *u, double theta, doub
         if (std::fabs(ui) > kSmallestEntry) {
             const double r = au - theta * ui;
             const double allowance =
-                m * kRoundoff * (abs + std::fabs(theta * ui) + std::fabs(r)) + m * kUnderflow;
+                rounding * (abs + std::fabs(theta * ui) + std::fabs(r)) + m * kUnderflow;
             // Two quotients and their sum, each rounded: allowed for
             // relative to the terms, which may cancel.
             const double quotient = r / ui, slack = allowance / std::fabs(ui);
-            q = quotient + slack + (std::fabs(quotient) + slack) * (2.0 * kRoundoff);
+            q = quotient + slack + (std::fabs(quotient) + slack) * (2.0 * Rounding_Gamma(2.0));
         } else {
             f |= kSmall;
         }

@@ -40,6 +40,7 @@ struct Construction {
     int32_t joined = 0;
     // The arcs and rows the last round looked at
     uint64_t roundArcs = 0, roundRows = 0;
+    int32_t shifts = 0;  // components shifted: each adds to the potentials' rounding
 
     ~Construction() {
         poolFree(env, piNew);
@@ -102,6 +103,7 @@ struct Construction {
     }
 
     void shiftComponent(int32_t node) {
+        ++shifts;
         const double d = piNew[node];
         const int32_t comp = find(node);
         if (tracing(kTraceDetail))
@@ -117,6 +119,7 @@ struct Construction {
     // side: 1 source, 2 target, 0 chosen here: never the root's set, else
     // the smaller one (the source side on a tie).
     void shiftForArc(uint64_t arc, int32_t side) {
+        ++shifts;
         const int32_t s = src(arc), t = tgt(arc);
         const int32_t compS = find(s), compT = find(t), fixedSet = rootSet();
         bool sourceSide;
@@ -489,7 +492,17 @@ void Construction::install() {
             trace(kTraceDetail, u"Construct basis new pi[%d]=%g", k, piNew[k]);
     }
     for (uint64_t a = 0; a < M; ++a) r->arcs._state[a] = stateNew[a];
-    for (int32_t k = 0; k <= rows; ++k) r->tree._pi[k] = piNew[k];
+    double largest = 0.0;
+    for (int32_t k = 0; k <= rows; ++k) {
+        r->tree._pi[k] = piNew[k];
+        largest = std::fmax(largest, std::fabs(piNew[k]));
+    }
+    // A shift is a cost and two potentials summed, then added to each
+    // potential of its component: three roundings of values within a cost
+    // and two potentials, once per shift a potential took part in.
+    if (shifts > 0)
+        r->potentialRounding +=
+            Rounding_Gamma(3.0 * shifts) * (2.0 * largest + std::fmax(r->costMax, 0.0));
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 // d_j = c_j - sum_i a_ij y_i holds for every network column), the reduced
 // cost of each column, the activity of each row, and the basis status of
 // each column and row.
-#include <cfloat>
 #include <cmath>
 
+#include "base/rounding.h"
 #include "flow/lp.h"
 #include "flow/mcf_numerics.h"
 #include "graph/graph_mem.h"
@@ -76,7 +76,8 @@ double lpRowDual(const MCF *whole, const MCF *network, int32_t node, int32_t row
 }
 
 // What a value computed as a sum may be off by: a few units in the last
-// place of its summed terms, per term.
+// place of its summed terms, per term (eight times the standard bound of a
+// dot product of that many terms).
 struct Rounding {
     double magnitude = 0.0;  // the sum of the terms' magnitudes
     int32_t terms = 0;
@@ -84,7 +85,7 @@ struct Rounding {
         magnitude += std::fabs(term);
         ++terms;
     }
-    double allowance() const { return 4.0 * terms * DBL_EPSILON * magnitude; }
+    double allowance() const { return 8.0 * Rounding_Gamma(terms) * magnitude; }
 };
 
 // The status of a nonbasic column or row slack of value x.  Between two

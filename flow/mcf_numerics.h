@@ -1,17 +1,19 @@
 // How exact one simplex run is, and every tolerance that follows from it.
 // A run measures the costs it prices (whole or fractional, the largest
 // real cost, the reach with the artificial arcs; again when a second phase
-// changes them) beside its node count and the options' tolerances; the pricing tolerance, the flow
-// tolerance, the offset's cap, the pivot limit, the test of the artificial
-// cost and the potentials' rounding are all answered from that record, and
-// the verification reads its rounding of potentials from here too.
+// changes them) beside its node count and the options' tolerances, and
+// notes the tree's depth and the potentials' magnitude whenever it computes
+// the potentials along the tree; the pricing tolerance, the flow tolerance,
+// the offset's cap, the pivot limit, the test of the artificial cost and
+// the potentials' rounding are all answered from that record, and the run
+// leaves the rounding of its final potentials for the verification.
 #pragma once
 
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
 #include "base/exact_sum.h"
+#include "base/rounding.h"
 
 namespace zt {
 
@@ -23,14 +25,6 @@ inline constexpr double kMcfDefaultTol = 1e-6;
 // tenth of the optimality tolerance, so that an arc priced out by the
 // simplex also passes the verification's reduced-cost check.
 inline double Mcf_StepTol(double optTol) { return optTol / 10.0; }
-
-// The bound on the rounding of a potential computed along the tree: a sum
-// of costs along a path, each step rounded to the running value, so off by
-// at most the rounding of the largest potential once per node.  The
-// verification allows this on every potential it reads.
-inline double Mcf_PotentialRounding(int32_t nodes, double largest) {
-    return DBL_EPSILON * static_cast<double>(nodes) * largest;
-}
 
 // The basis construction's tolerance on reduced costs and flows.  Costs
 // above 1e6 take a coarser one: the simplex that starts from the
@@ -44,6 +38,11 @@ struct McfNumerics {
     bool integral = true;      // every real arc's cost is a whole number
     double costLargest = 0.0;  // the largest magnitude of a real arc's cost
     double costReach = 0.0;    // the same with the artificial arcs
+    // The tree's depth and the largest magnitude of a potential when the
+    // potentials were last computed along the tree (takePotentials); the
+    // start basis hangs every node from the root.
+    int32_t depth = 1;
+    double potentials = 0.0;
 
     // The costs of the search for a feasible flow: 1 on the artificial arcs
     // that cost, 0 elsewhere.
@@ -52,13 +51,24 @@ struct McfNumerics {
         costLargest = 1.0;
         costReach = 1.0;
     }
+    void takePotentials(double largest, int32_t treeDepth) {
+        potentials = largest;
+        depth = treeDepth;
+    }
+    // The rounding of a potential computed along the tree, for potentials of
+    // that largest magnitude: the sum of the costs on its path from the
+    // root, one rounded addition per tree arc, every partial sum the
+    // potential of a node on the path and so at most the largest.
+    double potentialRounding(double largest) const {
+        return Rounding_Gamma(static_cast<double>(depth)) * largest;
+    }
     // The pricing tolerance for potentials of that largest magnitude:
     // whole-number costs price exactly while carried (carriedExactly); a
     // fractional cost's reduced cost carries the rounding of the potentials
-    // it is taken from, which the tolerance must exceed.
+    // it is taken from, for which kUpdateRoom allows.
     double priceTol(double largest) const {
         const double base = Mcf_StepTol(optTol);
-        return integral ? base : std::fmax(base, kRounding * (largest + costLargest));
+        return integral ? base : std::fmax(base, kUpdateRoom * (largest + costLargest));
     }
     // The tolerance of the leaving arc's state.
     double flowTol() const { return Mcf_StepTol(optTol); }
@@ -92,15 +102,18 @@ struct McfNumerics {
     bool artificialCostCarried() const {
         const double reach = 8.0 * costReach + costLargest;
         if (integral) return reach < kExactWhole;
-        return kRounding * reach <= Mcf_StepTol(optTol);
+        return kUpdateRoom * reach <= Mcf_StepTol(optTol);
     }
-    // A potential's rounding as the pricing allows it: that of a sum of a
-    // few doubles relative to its largest term, with room for the pivots'
-    // updates between two refreshes (2^-40, some 8000 units of the last
-    // place).  Below 4,096 nodes it exceeds Mcf_PotentialRounding; above,
-    // refreshed potentials that still price an arc out end the run after a
-    // bounded number of refreshes, and the verification judges the answer.
-    static constexpr double kRounding = 0x1p-40;
+    // The rounding the pricing allows a reduced cost, relative to the
+    // potentials' and costs' magnitude: 2^-40, 8192 unit roundoffs.  It
+    // exceeds the bound on two potentials (potentialRounding) on trees up
+    // to 4,096 deep, and on any tree what they carry in fact (a few units of the
+    // largest's last place, some 30 on a path of 1e5 nodes: the roundings
+    // along a path mostly cancel), which is what a run ends on; the
+    // verification allows the bound.  Between two such computations the
+    // pivots' updates drift further; a candidate the drift makes costs a
+    // pivot, and the search again on computed potentials decides.
+    static constexpr double kUpdateRoom = 8192.0 * kUnitRoundoff;
 };
 
 // The record of a run on those costs (arcs real ones, allArcs with the

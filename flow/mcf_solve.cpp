@@ -24,7 +24,7 @@ double elapsedOf(MCF *r, const McfOptions *o) {
 void resetResults(MCF *r) {
     r->solverStatus = ZT_STATUS_NOT_SOLVED;
     r->primalObj = r->dualObj = 0.0;
-    r->boundInf = r->primalInf = r->dualInf = 0.0;
+    r->boundInf = r->primalInf = r->dualInf = r->potentialRounding = 0.0;
     r->solveCpu = r->solveReal = 0.0;
     r->iterations = 0;
     r->basisStatus = 0;

@@ -212,6 +212,10 @@ struct MCF {
     int32_t solverStatus;
     double primalObj, dualObj;
     double boundInf, primalInf, dualInf;
+    // What each potential the run left may be off by from potentials that
+    // price the tree's arcs exactly (McfNumerics::potentialRounding, and the
+    // rounding of the potentials' shift): the verification's allowance.
+    double potentialRounding;
     int64_t iterations;  // pivots
     // The count of the stop's readings, in arcs priced, and the status of a
     // stop read (5 or 7); kept on the whole network's record, which every

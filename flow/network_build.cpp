@@ -571,6 +571,7 @@ uint32_t buildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t nodeCo
     r->solverStatus = ZT_STATUS_NOT_SOLVED;
     r->buildStatus = 0;
     r->primalObj = r->dualObj = r->boundInf = r->primalInf = r->dualInf = 0.0;
+    r->potentialRounding = 0.0;
     r->iterations = 0;
     r->nodeNum = nodeCount;
     Mcf_Trace(o, kTraceSteps,

@@ -9,6 +9,7 @@
 // store() writes the pivot back.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
@@ -142,6 +143,22 @@ struct PivotCore {
             largest = std::fmax(largest, std::fabs(p[u]));
         }
         return largest;
+    }
+
+    // The depth of the tree (the longest path from the root, in arcs), in one
+    // walk along the thread: from each node the walk climbs to the parent of
+    // the next, so it climbs each arc once.
+    int32_t treeDepth() const {
+        const int32_t root = tree._root;
+        const int32_t *const thr = tree._thread;
+        const int32_t *const par = tree._parent;
+        int32_t at = root, depth = 0, deepest = 0;
+        for (int32_t u = thr[root]; u != root; u = thr[u]) {
+            for (; at != par[u]; at = par[at]) --depth;
+            at = u;
+            deepest = std::max(deepest, ++depth);
+        }
+        return deepest;
     }
 
     void store(MCF &r) const {

@@ -99,11 +99,18 @@ void SimplexRunner::scalePotentials(double largest) {
     core.priceTol = numerics.priceTol(largest);
 }
 
+double SimplexRunner::refreshPotentials() {
+    const double largest = core.refreshPotentials();
+    numerics.takePotentials(largest, core.treeDepth());
+    scalePotentials(largest);
+    return largest;
+}
+
 void SimplexRunner::priceFeasibility(double *phaseCost) {
     core.arcs._cost = phaseCost;
     numerics.takeFeasibilityCosts();
     refreshes = 0;
-    scalePotentials(core.refreshPotentials());
+    refreshPotentials();
 }
 
 void SimplexRunner::priceCosts() {
@@ -116,15 +123,13 @@ void SimplexRunner::priceCosts() {
     core.arcs._cost = r->arcs._cost;
     measureCosts();
     refreshes = 0;
-    const double largest = core.refreshPotentials();
-    scalePotentials(largest);
+    refreshPotentials();
 }
 
 bool SimplexRunner::entering(McfPoll *poll) {
     if (core.findEnteringArc()) return true;
     if (poll != nullptr && poll->due(record->searchArcNum)) return false;
-    const double largest = core.refreshPotentials();
-    scalePotentials(largest);
+    const double largest = refreshPotentials();
     bool exact = false;
     const bool carried = numerics.carriedExactly(largest, &exact);
     if (core.findEnteringArc() && (exact || ++refreshes < kMcfRefreshLimit)) return true;
@@ -391,7 +396,13 @@ void normalisePotentials(MCF *r, const McfOptions *o) {
     }
     if (maxPot > 0) {
         Mcf_Trace(o, kTraceSteps, u"max_pot shift = %g", maxPot);
-        for (int32_t i = 0; i < n; ++i) r->tree._pi[i] -= maxPot;
+        double shifted = 0.0;
+        for (int32_t i = 0; i < n; ++i) {
+            r->tree._pi[i] -= maxPot;
+            shifted = std::fmax(shifted, std::fabs(r->tree._pi[i]));
+        }
+        // each shift rounds once
+        r->potentialRounding += Rounding_Gamma(1.0) * shifted;
     }
 }
 
@@ -432,6 +443,7 @@ uint32_t Mcf_SimplexRun(MCF *r, MCF *parent, McfOptions *o) noexcept {
     SimplexRunner run(r, o);
     uint32_t local = runPivots(run, r, parent, o);
     run.finish();
+    r->potentialRounding = run.numerics.potentialRounding(run.numerics.potentials);
 
     // The end: the records in the caller's terms, what the trace shows of
     // them, and the linear-programming basis of a solution

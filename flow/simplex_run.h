@@ -79,6 +79,9 @@ private:
     // The pricing tolerance and the offset's cap for potentials of that
     // largest magnitude.
     void scalePotentials(double largest);
+    // The potentials computed again along the tree, noted in the record
+    // with the tree's depth and scaled for; answers their largest magnitude.
+    double refreshPotentials();
 };
 
 // The initial pivots on a runner whose core the caller keeps.

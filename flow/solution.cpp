@@ -4,10 +4,10 @@
 // the high trace levels.  All are pure computations over one record, except
 // the row activities, which fill rowAct.
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 
 #include "base/exact_sum.h"
+#include "base/rounding.h"
 #include "flow/mcf.h"
 #include "flow/mcf_numerics.h"
 
@@ -264,15 +264,14 @@ McfGap Mcf_DualityGap(const MCF *r, McfPoll *poll) noexcept {
     const double *cost = r->arcs._cost, *pi = r->tree._pi, *flow = r->arcs._flow;
     const double *upper = r->arcs._upper;
     const int32_t *src = r->arcs._source, *tgt = r->arcs._target;
-    double largest = 0.0;
-    for (int32_t i = 0; i <= r->nodeNum; ++i) largest = std::fmax(largest, std::fabs(pi[i]));
-    const double potentialRounding = Mcf_PotentialRounding(r->nodeNum, largest);
+    const double potentialRounding = r->potentialRounding;
     ExactSum gap, allowance;
     // One term: a price that pushes a value away from the bound it sits
     // at, times the distance to that bound, both carried exactly from the
     // doubles that hold them.  Where those are whole numbers below 2^53 the
     // term is exact; elsewhere the price may be off by the rounding of its
-    // parts and the distance by that of the value and the bound.
+    // parts, and the distance by two roundings of the value and the bound
+    // (the value's lower bound added back, the subtraction).
     auto term = [&](double price, double priceRounding, bool priceExact, double value, double lo,
                     double up) {
         if (std::fabs(price) <= optTol) return;
@@ -286,7 +285,7 @@ McfGap Mcf_DualityGap(const MCF *r, McfPoll *poll) noexcept {
         const double distanceParts = std::fabs(value) + std::fabs(at);
         if (!priceExact) allowance.addProduct(distance, priceRounding);
         if (!whole(value) || !whole(at) || distanceParts >= kExactWhole)
-            allowance.addProduct(std::fabs(price), DBL_EPSILON * distanceParts);
+            allowance.addProduct(std::fabs(price), Rounding_Gamma(2.0) * distanceParts);
     };
     const double *lower = r->arcs._lower;
     for (uint64_t e = 0; e < r->arcNum; ++e) {
@@ -294,11 +293,12 @@ McfGap Mcf_DualityGap(const MCF *r, McfPoll *poll) noexcept {
         const double c = cost[e], ps = pi[src[e]], pt = pi[tgt[e]];
         // Most arcs add nothing: a price within the tolerance, or a flow at
         // the bound its price pushes it to.  The plain sum tells so where
-        // it lies clear of the tolerance by more than its rounding.
+        // it lies clear of the tolerance by more than its rounding (that of
+        // its two additions, four times over).
         {
             const double plain = (c + ps) - pt;
             const double margin =
-                4.0 * DBL_EPSILON * (std::fabs(c) + std::fabs(ps) + std::fabs(pt));
+                4.0 * Rounding_Gamma(2.0) * (std::fabs(c) + std::fabs(ps) + std::fabs(pt));
             const double f = flow[e], lo = lower != nullptr ? lower[e] : 0.0, up = upper[e];
             const bool bounded = lo <= up && feasTol >= 0.0;
             const bool atLower = bounded && f == lo, atUpper = bounded && f == up;
@@ -312,8 +312,11 @@ McfGap Mcf_DualityGap(const MCF *r, McfPoll *poll) noexcept {
         rc.add(0.0 - pt);
         const double parts = std::fabs(c) + std::fabs(ps) + std::fabs(pt);
         const bool exact = whole(c) && whole(ps) && whole(pt) && parts < kExactWhole;
-        term(rc.value(), DBL_EPSILON * std::fabs(c) + 2.0 * potentialRounding, exact, flow[e],
-             Mcf_LowerOf(r, e), upper[e]);
+        // the exact sum rounded once (a unit of the cost, taken twice, and of
+        // the potentials, which their own rounding covers), and the rounding
+        // of the two potentials
+        term(rc.value(), Rounding_Gamma(2.0) * std::fabs(c) + 2.0 * potentialRounding, exact,
+             flow[e], Mcf_LowerOf(r, e), upper[e]);
     }
     // Rows: the dual of node i is minus its potential, the net outflow lies
     // in the supply range; the dummy node is a row of the network too.

@@ -226,5 +226,33 @@ TEST_F(McfMeasuresTest, BasisConstructionReadsTheStopAsItGoes) {
     }
 }
 
+// Ten thousand sinks fed by one source over fractional costs near 1e6: the
+// potentials lie near 1e6 on a tree two arcs deep, so they are off by a few
+// units of 1e6's last place, far less than the node count's worth.  A tree
+// arc priced at -1.5e-6 (beyond the optimality tolerance, and a rounding the
+// node count's worth would explain) is a gap the verification reports.
+TEST_F(McfMeasuresTest, TheGapAllowsTheRoundingOfTheTreeNotOfTheNodeCount) {
+    constexpr int32_t kSinks = 10000;
+    Net net;
+    net.n = kSinks + 1;
+    net.supply(0, kSinks);
+    for (int32_t i = 1; i <= kSinks; ++i) {
+        net.add(0, i, 1e6 + i / 7.0, 0.0, 2.0);
+        net.supply(i, -1.0);
+    }
+    for (const bool mispriced : {false, true}) {
+        SCOPED_TRACE(mispriced ? "a tree link priced at -1.5e-6" : "as solved");
+        zt::MCF *r = build(net);
+        ASSERT_EQ(zt::Mcf_SolveOne(r, r, options()), 0u);
+        ASSERT_EQ(r->solverStatus, ZT_MCF_STATUS_OPTIMAL);
+        const int64_t link = r->arcId[kSinks / 2];
+        ASSERT_EQ(r->arcs._state[link], zt::kStateTree);
+        ASSERT_EQ(r->arcs._flow[link], 1.0);
+        if (mispriced) r->tree._pi[r->arcs._target[link]] += 1.5e-6;
+        zt::Mcf_Verify(r, options());
+        EXPECT_EQ(r->solverStatus, mispriced ? ZT_MCF_STATUS_VERIFY_FAILED : ZT_MCF_STATUS_OPTIMAL);
+    }
+}
+
 }  // namespace
 }  // namespace mcftest

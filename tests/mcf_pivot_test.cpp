@@ -166,6 +166,38 @@ protected:
     }
 };
 
+// The tree's depth from the thread and the parents, against the longest
+// parent chain: a star, a path, and a preorder whose thread climbs back
+// several levels at once.
+TEST(McfTreeDepth, IsTheLongestPathFromTheRoot) {
+    const struct {
+        const char *name;
+        std::vector<int32_t> parent, thread;  // the root is the last node
+        int32_t depth;
+    } cases[] = {
+        {"star", {4, 4, 4, 4, -1}, {1, 2, 3, 4, 0}, 1},
+        {"path", {4, 0, 1, 2, -1}, {1, 2, 3, 4, 0}, 4},
+        // root 6: 0 (1 (2 (3)), 4), 5
+        {"climbs back", {6, 0, 1, 2, 0, 6, -1}, {1, 2, 3, 4, 5, 6, 0}, 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int32_t> parent = c.parent, thread = c.thread;
+        zt::PivotCore core;
+        core.tree._root = static_cast<int32_t>(parent.size()) - 1;
+        core.tree._parent = parent.data();
+        core.tree._thread = thread.data();
+        int32_t longest = 0;
+        for (int32_t u = 0; u < core.tree._root; ++u) {
+            int32_t d = 0;
+            for (int32_t v = u; v != core.tree._root; v = parent[static_cast<size_t>(v)]) ++d;
+            longest = std::max(longest, d);
+        }
+        EXPECT_EQ(longest, c.depth);
+        EXPECT_EQ(core.treeDepth(), c.depth);
+    }
+}
+
 // Node 0 sends 1 to node 1 over a cheap link of capacity 0.5 or a dear
 // wide one; a pivot on the narrow link moves it to its upper bound only.
 TEST_F(McfPivotTest, EnteringArcWithTheSmallestResidualOnlyChangesBound) {

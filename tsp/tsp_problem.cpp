@@ -7,6 +7,7 @@
 
 #include "algorithms/components.h"
 #include "algorithms/min_cut.h"
+#include "base/rounding.h"
 #include "frame/exports.h"
 #include "frame/kind_table.h"
 #include "frame/run_timer.h"
@@ -94,8 +95,10 @@ void noteWeightScale(TspProblem *problem, SetupReadings &readings) {
     }
     // An absolute least gain meets weights of every scale: below 1 it
     // swallows real gains, and past some 1e8 the rounding of a gain summed
-    // from four weights (twice over along a chain of two flips) exceeds it.
-    problem->gainTol = std::max(1e-6 * std::min(1.0, largest), 8.0 * DBL_EPSILON * largest);
+    // from four weights (twice over along a chain of two flips) exceeds it:
+    // four roundings a flip, of values within twice the largest weight.
+    problem->gainTol =
+        std::max(1e-6 * std::min(1.0, largest), Rounding_Gamma(8.0) * (2.0 * largest));
 }
 
 // The distance table of Tsp_BuildDenseDistances, with the set-up's stop
