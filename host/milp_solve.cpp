@@ -26,6 +26,17 @@ namespace {
 thread_local MilpObject *tlSolving = nullptr;
 thread_local std::jmp_buf *tlErrorJump = nullptr;
 
+// GLPK makes an environment per thread at its first call there and keeps it
+// until it is freed: a thread that solved frees it as it ends, so that a
+// host thread's solve leaves nothing behind (the main thread's at exit).
+struct GlpkThreadEnvironment {
+    bool made = false;
+    ~GlpkThreadEnvironment() {
+        if (made) glp_free_env();
+    }
+};
+thread_local GlpkThreadEnvironment tlGlpk;
+
 double clockSeconds(clockid_t id) {
     timespec t{};
     clock_gettime(id, &t);
@@ -749,6 +760,7 @@ uint32_t solve(MilpObject *m) {
         std::jmp_buf jump;
         volatile uint32_t outcome = ZT_MILP_FAILED;
         tlErrorJump = &jump;
+        tlGlpk.made = true;
         glp_term_hook(termHook, m);
         // GLPK's terminal switch is one for the whole process and another
         // user of GLPK in it may have turned it off: the solver's lines go
