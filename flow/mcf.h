@@ -77,7 +77,10 @@ inline bool Mcf_SliceDue(McfPoll *poll, uint64_t i, uint64_t unitsPerItem) {
 }
 
 // ---- network building and component split
-uint32_t Mcf_BuildByComponents(NetArrays *arrays, MCF *record, McfOptions *options) noexcept;
+// Arrays that passed Mcf_NetArraysUsable may say so (checked): they are not
+// checked again.
+uint32_t Mcf_BuildByComponents(NetArrays *arrays, MCF *record, McfOptions *options,
+                               bool checked = false) noexcept;
 uint32_t Mcf_BuildNetwork(const NetArrays *arrays, MCF *record, McfOptions *options,
                           int32_t nodeCount, uint64_t arcCount, int32_t component,
                           const int32_t *componentOf, const int32_t *localIndex) noexcept;
