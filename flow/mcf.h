@@ -77,7 +77,10 @@ inline bool Mcf_SliceDue(McfPoll *poll, uint64_t i, uint64_t unitsPerItem) {
 }
 
 // ---- network building and component split
-uint32_t Mcf_BuildByComponents(NetArrays *arrays, MCF *record, McfOptions *options) noexcept;
+// Arrays that passed Mcf_NetArraysUsable may say so (checked): they are not
+// checked again.
+uint32_t Mcf_BuildByComponents(NetArrays *arrays, MCF *record, McfOptions *options,
+                               bool checked = false) noexcept;
 uint32_t Mcf_BuildNetwork(const NetArrays *arrays, MCF *record, McfOptions *options,
                           int32_t nodeCount, uint64_t arcCount, int32_t component,
                           const int32_t *componentOf, const int32_t *localIndex) noexcept;
@@ -165,17 +168,6 @@ double Mcf_DualObjectiveCap(const MCF *record) noexcept;
 double Mcf_BoundInf(const MCF *record) noexcept;
 double Mcf_PrimalInf(const MCF *record) noexcept;
 double Mcf_DualInf(const MCF *record) noexcept;
-// The arc measures of the verification in one pass over the arcs: what
-// Mcf_DualObjective, Mcf_PrimalObjective, Mcf_BoundInf and Mcf_DualInf
-// answer one by one, the same sums in the same order.  It writes only the
-// node part's line of trace level 1; the verification calls it below trace
-// level 2, whose lines come from the measures one by one.
-struct McfArcMeasures {
-    double dualObj, primalObj, boundInf, dualInf;
-};
-// With a poll the pass reads the stop as it goes; its answer is then
-// incomplete once the poll answered stop.
-McfArcMeasures Mcf_ArcMeasures(const MCF *record, McfPoll *poll = nullptr) noexcept;
 // The duality gap of a solution as the verification checks it: the sum,
 // over arcs and rows, of each price that pushes a value away from the
 // bound it sits at (beyond the optimality tolerance) times the distance to
@@ -187,6 +179,19 @@ struct McfGap {
     double gap, allowance;
 };
 McfGap Mcf_DualityGap(const MCF *record, McfPoll *poll = nullptr) noexcept;
+// The arc measures of the verification in one pass over the arcs: what
+// Mcf_DualObjective, Mcf_PrimalObjective, Mcf_BoundInf, Mcf_DualInf and
+// Mcf_DualityGap answer one by one, the same sums in the same order.  It
+// writes only the node part's line of trace level 1; the verification
+// calls it below trace level 2, whose lines come from the measures one by
+// one.
+struct McfArcMeasures {
+    double dualObj, primalObj, boundInf, dualInf;
+    McfGap gap;
+};
+// With a poll the pass reads the stop as it goes; its answer is then
+// incomplete once the poll answered stop.
+McfArcMeasures Mcf_ArcMeasures(const MCF *record, McfPoll *poll = nullptr) noexcept;
 double Mcf_Gap(const MCF *record, double primalObj, double dualObj) noexcept;
 double Mcf_TolCheck(const MCF *record) noexcept;
 

@@ -293,7 +293,9 @@ MCF *Mcf_Solve(Graph *graph, NetArrays *arrays, McfOptions *caller, uint32_t *st
         }
         if (st == ZT_OK) {
             if (o->noSplit == 0) {
-                st = Mcf_BuildByComponents(na, r, o);
+                // a caller's arrays were checked above; a graph's copy is
+                // checked by the split
+                st = Mcf_BuildByComponents(na, r, o, own == nullptr);
             } else {
                 r->numSubMcf = 1;
                 st = Mcf_BuildNetwork(na, r, o, na->nodeCount, na->linkCount, -1, nullptr, nullptr);

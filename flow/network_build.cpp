@@ -245,12 +245,13 @@ bool faultInLoadedArrays(MCF *r, uint64_t arcCount, int32_t nodeCount, MCF *mete
 // the links after that point change nothing, and one component needs no
 // labels.  A network of several components is labelled from the same sets,
 // the components numbered by their lowest node.  A stop read as the links
-// are joined leaves no components (count 0).
+// are joined leaves no components (count 0).  Arrays not yet checked are
+// checked first.
 struct Split {
     int32_t count = 0;
     int32_t *component = nullptr;  // per node; null for one component
-    uint32_t run(Environment *env, const NetArrays *na, McfPoll &poll) {
-        if (!NetArrays_Sound(na)) return ZT_E_INVALID;
+    uint32_t run(Environment *env, const NetArrays *na, bool checked, McfPoll &poll) {
+        if (!checked && !NetArrays_Sound(na)) return ZT_E_INVALID;
         const int32_t n = na->nodeCount;
         const uint64_t m = na->linkCount;
         int32_t *parents = allocArray<int32_t>(env, static_cast<uint64_t>(n) + 1, true);
@@ -642,7 +643,7 @@ uint32_t Mcf_BuildNetwork(const NetArrays *na, MCF *r, McfOptions *o, int32_t no
                         componentOf == nullptr ? r : nullptr);
 }
 
-uint32_t Mcf_BuildByComponents(NetArrays *na, MCF *r, McfOptions *o) noexcept {
+uint32_t Mcf_BuildByComponents(NetArrays *na, MCF *r, McfOptions *o, bool checked) noexcept {
     if (na == nullptr || r == nullptr || o == nullptr || o->env == nullptr) return ZT_E_INVALID;
     Environment *env = o->env;
     const int32_t n = na->nodeCount;
@@ -666,7 +667,7 @@ uint32_t Mcf_BuildByComponents(NetArrays *na, MCF *r, McfOptions *o) noexcept {
         return ZT_OK;
     };
     SplitWork work{env};
-    st = work.split.run(env, na, poll);
+    st = work.split.run(env, na, checked, poll);
     if (st != ZT_OK) return st;
     if (poll.stopped()) return stopped();
     const int32_t c = work.split.count;

@@ -229,51 +229,74 @@ double Mcf_DualInf(const MCF *r) noexcept {
     return Mcf_ZeroTiny(worst);
 }
 
-McfArcMeasures Mcf_ArcMeasures(const MCF *r, McfPoll *poll) noexcept {
-    double bound = 0.0, dual = 0.0;
-    ExactSum F, primal;
-    F.add(nodePart(r));
-    const double *cost = r->arcs._cost, *pi = r->tree._pi, *flow = r->arcs._flow;
-    const double *lower = r->arcs._lower, *upper = r->arcs._upper;
-    const int32_t *src = r->arcs._source, *tgt = r->arcs._target;
-    const int8_t *state = r->arcs._state;
-    const uint64_t m = r->arcNum;
-    for (uint64_t e = 0; e < m; ++e) {
-        if (Mcf_SliceDue(poll, e, kMcfPassWork)) break;
-        const double f = flow[e];
-        const double c = cost[e] + pi[src[e]] - pi[tgt[e]];
-        // a flow of zero adds nothing to either sum (a sum never holds -0),
-        // unless its price or cost is not a number
-        if (f != 0.0 || !std::isfinite(c)) {
-            F.addProduct(f, c);
-            primal.addProduct(f, cost[e]);
-        }
-        const double lo = lower != nullptr ? lower[e] : 0.0;
-        bound = std::max(bound, std::max(lo - f, f - upper[e]));
-        // the states follow no pattern: both sides computed, one taken
-        const int8_t s = state[e];
-        const double v = std::max(0.0, Mcf_Pick(s == kStateLower, -c, c));
-        dual = std::max(dual, Mcf_Pick(s != kStateTree && upper[e] > lo, v, 0.0));
-    }
-    return McfArcMeasures{F.value(), primal.value(), Mcf_ZeroTiny(bound), Mcf_ZeroTiny(dual)};
-}
+namespace {
 
-McfGap Mcf_DualityGap(const MCF *r, McfPoll *poll) noexcept {
-    const McfOptions *o = optionsOf(r);
-    const double optTol = o->optTol, feasTol = o->feasTol;
-    const double *cost = r->arcs._cost, *pi = r->tree._pi, *flow = r->arcs._flow;
-    const double *upper = r->arcs._upper;
-    const int32_t *src = r->arcs._source, *tgt = r->arcs._target;
-    const double potentialRounding = r->potentialRounding;
-    ExactSum gap, allowance;
+// The sums of the duality gap: one term per arc and per row (see
+// Mcf_DualityGap), the arcs' terms taken in whatever pass reads the arcs.
+class GapSum {
+public:
+    explicit GapSum(const MCF *r)
+        : r_(r),
+          optTol(optionsOf(r)->optTol),
+          feasTol(optionsOf(r)->feasTol),
+          potentialRounding(r->potentialRounding) {}
+
+    // Arc e, its cost, end potentials, flow and bounds as read by the pass.
+    void arc(uint64_t e, double c, double ps, double pt, double f, double lo, double up) {
+        // Most arcs add nothing: a price within the tolerance, or a flow at
+        // the bound its price pushes it to.  The plain sum tells so where
+        // it lies clear of the tolerance by more than its rounding (that of
+        // its two additions, four times over).
+        {
+            const double plain = (c + ps) - pt;
+            const double margin =
+                4.0 * Rounding_Gamma(2.0) * (std::fabs(c) + std::fabs(ps) + std::fabs(pt));
+            const bool bounded = lo <= up && feasTol >= 0.0;
+            const bool atLower = bounded && f == lo, atUpper = bounded && f == up;
+            if ((std::fabs(plain) + margin <= optTol) || (atLower && plain - margin >= -optTol) ||
+                (atUpper && plain + margin <= optTol))
+                return;
+        }
+        arcTerm(e, c, ps, pt);
+    }
+
+    // Rows: the dual of node i is minus its potential, the net outflow lies
+    // in the supply range; the dummy node is a row of the network too.
+    void rows() {
+        const double *pi = r_->tree._pi;
+        for (int32_t i = 0; i < r_->nodeNum; ++i) {
+            const double d = 0.0 - pi[i];
+            term(d, potentialRounding, whole(d) && std::fabs(d) < kExactWhole, r_->rowAct[i],
+                 r_->supply.lb[i], r_->supply.ub[i]);
+        }
+    }
+
+    McfGap value() const { return McfGap{gap.value(), allowance.value()}; }
+
+private:
+    // The term of an arc that the plain sum could not clear.
+    [[gnu::noinline]] void arcTerm(uint64_t e, double c, double ps, double pt) {
+        ExactSum rc;
+        rc.add(c);
+        rc.add(ps);
+        rc.add(0.0 - pt);
+        const double parts = std::fabs(c) + std::fabs(ps) + std::fabs(pt);
+        const bool exact = whole(c) && whole(ps) && whole(pt) && parts < kExactWhole;
+        // the exact sum rounded once (a unit of the cost, taken twice, and of
+        // the potentials, which their own rounding covers), and the rounding
+        // of the two potentials
+        term(rc.value(), Rounding_Gamma(2.0) * std::fabs(c) + 2.0 * potentialRounding, exact,
+             r_->arcs._flow[e], Mcf_LowerOf(r_, e), r_->arcs._upper[e]);
+    }
+
     // One term: a price that pushes a value away from the bound it sits
     // at, times the distance to that bound, both carried exactly from the
     // doubles that hold them.  Where those are whole numbers below 2^53 the
     // term is exact; elsewhere the price may be off by the rounding of its
     // parts, and the distance by two roundings of the value and the bound
     // (the value's lower bound added back, the subtraction).
-    auto term = [&](double price, double priceRounding, bool priceExact, double value, double lo,
-                    double up) {
+    void term(double price, double priceRounding, bool priceExact, double value, double lo,
+              double up) {
         if (std::fabs(price) <= optTol) return;
         // A value beyond its bounds is measured from the bound it passed:
         // the bound and balance checks judge infeasibility, not the gap.
@@ -286,46 +309,65 @@ McfGap Mcf_DualityGap(const MCF *r, McfPoll *poll) noexcept {
         if (!priceExact) allowance.addProduct(distance, priceRounding);
         if (!whole(value) || !whole(at) || distanceParts >= kExactWhole)
             allowance.addProduct(std::fabs(price), Rounding_Gamma(2.0) * distanceParts);
-    };
-    const double *lower = r->arcs._lower;
-    for (uint64_t e = 0; e < r->arcNum; ++e) {
-        if (Mcf_SliceDue(poll, e, kMcfPassWork)) return McfGap{gap.value(), allowance.value()};
-        const double c = cost[e], ps = pi[src[e]], pt = pi[tgt[e]];
-        // Most arcs add nothing: a price within the tolerance, or a flow at
-        // the bound its price pushes it to.  The plain sum tells so where
-        // it lies clear of the tolerance by more than its rounding (that of
-        // its two additions, four times over).
-        {
-            const double plain = (c + ps) - pt;
-            const double margin =
-                4.0 * Rounding_Gamma(2.0) * (std::fabs(c) + std::fabs(ps) + std::fabs(pt));
-            const double f = flow[e], lo = lower != nullptr ? lower[e] : 0.0, up = upper[e];
-            const bool bounded = lo <= up && feasTol >= 0.0;
-            const bool atLower = bounded && f == lo, atUpper = bounded && f == up;
-            if ((std::fabs(plain) + margin <= optTol) || (atLower && plain - margin >= -optTol) ||
-                (atUpper && plain + margin <= optTol))
-                continue;
+    }
+
+    const MCF *r_;
+    const double optTol, feasTol;
+    const double potentialRounding;
+    ExactSum gap, allowance;
+};
+
+}  // namespace
+
+McfArcMeasures Mcf_ArcMeasures(const MCF *r, McfPoll *poll) noexcept {
+    double bound = 0.0, dual = 0.0;
+    ExactSum F, primal;
+    F.add(nodePart(r));
+    GapSum gap(r);
+    const double *cost = r->arcs._cost, *pi = r->tree._pi, *flow = r->arcs._flow;
+    const double *lower = r->arcs._lower, *upper = r->arcs._upper;
+    const int32_t *src = r->arcs._source, *tgt = r->arcs._target;
+    const int8_t *state = r->arcs._state;
+    const uint64_t m = r->arcNum;
+    McfArcMeasures measures{};
+    for (uint64_t e = 0; e < m; ++e) {
+        // the pass does the work of two: the measures and the gap
+        if (Mcf_SliceDue(poll, e, 2 * kMcfPassWork)) return measures;
+        const double f = flow[e];
+        const double ce = cost[e], ps = pi[src[e]], pt = pi[tgt[e]];
+        const double c = ce + ps - pt;
+        // a flow of zero adds nothing to either sum (a sum never holds -0),
+        // unless its price or cost is not a number
+        if (f != 0.0 || !std::isfinite(c)) {
+            F.addProduct(f, c);
+            primal.addProduct(f, ce);
         }
-        ExactSum rc;
-        rc.add(c);
-        rc.add(ps);
-        rc.add(0.0 - pt);
-        const double parts = std::fabs(c) + std::fabs(ps) + std::fabs(pt);
-        const bool exact = whole(c) && whole(ps) && whole(pt) && parts < kExactWhole;
-        // the exact sum rounded once (a unit of the cost, taken twice, and of
-        // the potentials, which their own rounding covers), and the rounding
-        // of the two potentials
-        term(rc.value(), Rounding_Gamma(2.0) * std::fabs(c) + 2.0 * potentialRounding, exact,
-             flow[e], Mcf_LowerOf(r, e), upper[e]);
+        const double lo = lower != nullptr ? lower[e] : 0.0, up = upper[e];
+        bound = std::max(bound, std::max(lo - f, f - up));
+        // the states follow no pattern: both sides computed, one taken
+        const int8_t s = state[e];
+        const double v = std::max(0.0, Mcf_Pick(s == kStateLower, -c, c));
+        dual = std::max(dual, Mcf_Pick(s != kStateTree && up > lo, v, 0.0));
+        gap.arc(e, ce, ps, pt, f, lo, up);
     }
-    // Rows: the dual of node i is minus its potential, the net outflow lies
-    // in the supply range; the dummy node is a row of the network too.
-    for (int32_t i = 0; i < r->nodeNum; ++i) {
-        const double d = 0.0 - pi[i];
-        term(d, potentialRounding, whole(d) && std::fabs(d) < kExactWhole, r->rowAct[i],
-             r->supply.lb[i], r->supply.ub[i]);
+    gap.rows();
+    measures = McfArcMeasures{F.value(), primal.value(), Mcf_ZeroTiny(bound), Mcf_ZeroTiny(dual),
+                              gap.value()};
+    return measures;
+}
+
+McfGap Mcf_DualityGap(const MCF *r, McfPoll *poll) noexcept {
+    const double *cost = r->arcs._cost, *pi = r->tree._pi, *flow = r->arcs._flow;
+    const double *lower = r->arcs._lower, *upper = r->arcs._upper;
+    const int32_t *src = r->arcs._source, *tgt = r->arcs._target;
+    GapSum gap(r);
+    for (uint64_t e = 0; e < r->arcNum; ++e) {
+        if (Mcf_SliceDue(poll, e, kMcfPassWork)) return gap.value();
+        gap.arc(e, cost[e], pi[src[e]], pi[tgt[e]], flow[e], lower != nullptr ? lower[e] : 0.0,
+                upper[e]);
     }
-    return McfGap{gap.value(), allowance.value()};
+    gap.rows();
+    return gap.value();
 }
 
 double Mcf_Gap(const MCF *r, double primalObj, double dualObj) noexcept {

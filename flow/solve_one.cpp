@@ -9,7 +9,9 @@
 namespace zt {
 
 void Mcf_Verify(MCF *r, const McfOptions *o, McfPoll *poll) noexcept {
-    if (Mcf_Tracing(o, kTraceDetail)) {
+    McfGap gap{};
+    const bool traced = Mcf_Tracing(o, kTraceDetail);
+    if (traced) {
         // one measure at a time, each with its lines
         r->dualObj = Mcf_DualObjective(r);
         if (Mcf_Tracing(o, kTraceSteps)) Mcf_TraceArcs(r);
@@ -25,6 +27,7 @@ void Mcf_Verify(MCF *r, const McfOptions *o, McfPoll *poll) noexcept {
         r->boundInf = arcs.boundInf;
         r->primalInf = Mcf_PrimalInf(r);
         r->dualInf = arcs.dualInf;
+        gap = arcs.gap;
     }
     const double feasTol = o->feasTol, optTol = o->optTol;
     if (r->boundInf > feasTol || r->primalInf > feasTol || r->dualInf > optTol) {
@@ -37,7 +40,8 @@ void Mcf_Verify(MCF *r, const McfOptions *o, McfPoll *poll) noexcept {
     // The duality gap: a flow is optimal only when nothing beyond the
     // rounding of its values separates it from its potentials' bound.
     if (Mcf_HasSolution(r->solverStatus)) {
-        const McfGap g = Mcf_DualityGap(r, poll);
+        // (the one pass of the arc measures has taken it)
+        const McfGap g = traced ? Mcf_DualityGap(r, poll) : gap;
         if (poll != nullptr && poll->stopped()) return;
         if (!(g.gap <= g.allowance)) {
             Mcf_Trace(o, kTraceSummary,

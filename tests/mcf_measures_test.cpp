@@ -162,8 +162,8 @@ TEST_F(McfMeasuresTest, TheVerificationChecksTheDualityGap) {
 
 // The verification of a large solution reads the stop as it goes, once per
 // slice of arcs: with a reading due at the first slice, a check that answers
-// stop there ends the arc measures (which store nothing), one that answers
-// stop at the next reading ends the duality gap.
+// stop there or at the next reading ends the one pass of the arc measures
+// and the duality gap, which stores nothing.
 int32_t gCheckCalls = 0, gStopAt = 0;
 int32_t stopAtCall(void *) { return ++gCheckCalls == gStopAt ? 1 : 0; }
 
@@ -189,7 +189,7 @@ TEST_F(McfMeasuresTest, VerificationReadsTheStopAsItGoes) {
         slots().setInterruptCheck(inst, nullptr, nullptr);
         EXPECT_EQ(gCheckCalls, stopAt == 0 ? 2 : stopAt);
         EXPECT_EQ(poll.stopped(), stopAt != 0);
-        EXPECT_EQ(r->primalObj, stopAt == 1 ? -1.0 : objective);
+        EXPECT_EQ(r->primalObj, stopAt != 0 ? -1.0 : objective);
         if (stopAt != 0) EXPECT_EQ(r->stopStatus, ZT_MCF_STATUS_INTERRUPTED);
         else EXPECT_EQ(r->solverStatus, ZT_MCF_STATUS_OPTIMAL);
     }
