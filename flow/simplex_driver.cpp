@@ -120,14 +120,39 @@ void SimplexRunner::priceCosts() {
     scalePotentials(largest);
 }
 
+namespace {
+
+// The reading of a search's scan: its segments added to the poll's count.
+struct ScanPoll {
+    McfPoll *poll;
+    uint64_t *counted;
+};
+bool scanReading(void *context, int64_t arcs) {
+    const auto *scan = static_cast<const ScanPoll *>(context);
+    *scan->counted += static_cast<uint64_t>(arcs);
+    return scan->poll->due(static_cast<uint64_t>(arcs));
+}
+
+}  // namespace
+
 bool SimplexRunner::entering(McfPoll *poll) {
-    if (core.findEnteringArc()) return true;
-    if (poll != nullptr && poll->due(record->searchArcNum)) return false;
+    scanCounted = 0;
+    ScanPoll scan{poll, &scanCounted};
+    bool (*const reading)(void *, int64_t) = poll != nullptr ? scanReading : nullptr;
+    if (core.findEnteringArc(reading, &scan)) return true;
+    if (poll != nullptr) {
+        // the whole scan, less the segments its readings counted
+        const uint64_t rest =
+            record->searchArcNum > scanCounted ? record->searchArcNum - scanCounted : 0;
+        if (poll->due(rest)) return false;
+    }
     const double largest = core.refreshPotentials();
     scalePotentials(largest);
     bool exact = false;
     const bool carried = numerics.carriedExactly(largest, &exact);
-    if (core.findEnteringArc() && (exact || ++refreshes < kMcfRefreshLimit)) return true;
+    if (core.findEnteringArc(reading, &scan) && (exact || ++refreshes < kMcfRefreshLimit))
+        return true;
+    if (poll != nullptr && poll->stopped()) return false;
     if (carried) {
         record->solverStatus = ZT_MCF_STATUS_OPTIMAL;
         return false;
@@ -241,7 +266,9 @@ uint32_t pivotLoop(SimplexRunner &run, MCF *r, MCF *parent, McfOptions *o) {
             if (poll.stopped()) r->solverStatus = parent->stopStatus;
             return false;
         }
-        parent->stop.since += scannedBy(start, run.core.pivot._next_arc, r->searchArcNum);
+        // (less what its readings counted already)
+        const uint64_t scanned = scannedBy(start, run.core.pivot._next_arc, r->searchArcNum);
+        parent->stop.since += scanned > run.scanCounted ? scanned - run.scanCounted : 0;
         return true;
     };
     if (!entering()) return local;
