@@ -338,12 +338,10 @@ namespace {
 uint32_t runPivots(SimplexRunner &run, MCF *r, MCF *parent, McfOptions *o) {
     if (!run.numerics.artificialCostCarried()) return twoPhaseLoop(run, r, parent, o);
     bool goOn = false;
-    const uint32_t local = Mcf_InitialPivotsOn(run, &goOn);
-    // their adjacency and candidates: a pass over the arcs, and the tree
-    // nodes their pivots walked
-    int32_t stop = ZT_STATUS_NOT_SOLVED;
-    if (goOn && Mcf_StopDue(parent, o, kMcfPassWork * r->allArcNum + run.core.walked, &stop)) {
-        r->solverStatus = stop;
+    McfPoll poll = Mcf_Poll(parent, o);
+    const uint32_t local = Mcf_InitialPivotsOn(run, &goOn, &poll);
+    if (poll.stopped()) {
+        r->solverStatus = parent->stopStatus;
         return local;
     }
     return goOn ? pivotLoop(run, r, parent, o) : local;

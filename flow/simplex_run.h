@@ -84,7 +84,9 @@ private:
     void scalePotentials(double largest);
 };
 
-// The initial pivots on a runner whose core the caller keeps.
-uint32_t Mcf_InitialPivotsOn(SimplexRunner &runner, bool *goOn) noexcept;
+// The initial pivots on a runner whose core the caller keeps.  With a poll,
+// the passes over the nodes and arcs and the pivots read the stop by their
+// work; a stop answers ZT_OK with *goOn false and the poll stopped.
+uint32_t Mcf_InitialPivotsOn(SimplexRunner &runner, bool *goOn, McfPoll *poll = nullptr) noexcept;
 
 }  // namespace zt
