@@ -288,7 +288,7 @@ uint32_t pivotLoop(SimplexRunner &run, MCF *r, MCF *parent, McfOptions *o) {
         }
         const uint64_t steps = run.core.walked - walked;
         walked = run.core.walked;
-        if (r->iterations % 10000 == 0 ? poll.now() : poll.due(steps)) {
+        if (r->iterations % 10000 == 0 ? poll.now() : poll.due(kMcfWalkWork * steps)) {
             r->solverStatus = parent->stopStatus;
             break;
         }
