@@ -193,7 +193,9 @@ uint32_t Mcf_InitialPivotsOn(SimplexRunner &run, bool *goOn, McfPoll *poll) noex
     PivotCore &core = run.core;
     uint64_t walked = core.walked;
     for (int64_t k = 0; k < count; ++k) {
-        if (poll != nullptr && poll->due(kMcfWalkWork * (core.walked - walked) + 1)) return ZT_OK;
+        if (poll != nullptr &&
+            poll->due(Mcf_PivotWorkScale(n) * kMcfWalkWork * (core.walked - walked) + 1))
+            return ZT_OK;
         walked = core.walked;
         const int32_t in = candidates[k];
         const int8_t state = r->arcs._state[in];

@@ -126,25 +126,27 @@ namespace {
 struct ScanPoll {
     McfPoll *poll;
     uint64_t *counted;
+    uint64_t scale;  // Mcf_PivotWorkScale
 };
 bool scanReading(void *context, int64_t arcs) {
     const auto *scan = static_cast<const ScanPoll *>(context);
     *scan->counted += static_cast<uint64_t>(arcs);
-    return scan->poll->due(static_cast<uint64_t>(arcs));
+    return scan->poll->due(scan->scale * static_cast<uint64_t>(arcs));
 }
 
 }  // namespace
 
 bool SimplexRunner::entering(McfPoll *poll) {
     scanCounted = 0;
-    ScanPoll scan{poll, &scanCounted};
+    const uint64_t scale = Mcf_PivotWorkScale(record->nodeNum);
+    ScanPoll scan{poll, &scanCounted, scale};
     bool (*const reading)(void *, int64_t) = poll != nullptr ? scanReading : nullptr;
     if (core.findEnteringArc(reading, &scan)) return true;
     if (poll != nullptr) {
         // the whole scan, less the segments its readings counted
         const uint64_t rest =
             record->searchArcNum > scanCounted ? record->searchArcNum - scanCounted : 0;
-        if (poll->due(rest)) return false;
+        if (poll->due(scale * rest)) return false;
     }
     const double largest = core.refreshPotentials();
     scalePotentials(largest);
@@ -258,6 +260,7 @@ namespace {
 uint32_t pivotLoop(SimplexRunner &run, MCF *r, MCF *parent, McfOptions *o) {
     uint32_t local = ZT_OK;
     uint64_t walked = run.core.walked;
+    const uint64_t scale = Mcf_PivotWorkScale(r->nodeNum);
     McfPoll poll = Mcf_Poll(parent, o);
     // (the arcs a search scanned are read with the pivot that follows it)
     auto entering = [&] {
@@ -268,7 +271,7 @@ uint32_t pivotLoop(SimplexRunner &run, MCF *r, MCF *parent, McfOptions *o) {
         }
         // (less what its readings counted already)
         const uint64_t scanned = scannedBy(start, run.core.pivot._next_arc, r->searchArcNum);
-        parent->stop.since += scanned > run.scanCounted ? scanned - run.scanCounted : 0;
+        parent->stop.since += scale * (scanned > run.scanCounted ? scanned - run.scanCounted : 0);
         return true;
     };
     if (!entering()) return local;
@@ -288,7 +291,7 @@ uint32_t pivotLoop(SimplexRunner &run, MCF *r, MCF *parent, McfOptions *o) {
         }
         const uint64_t steps = run.core.walked - walked;
         walked = run.core.walked;
-        if (r->iterations % 10000 == 0 ? poll.now() : poll.due(kMcfWalkWork * steps)) {
+        if (r->iterations % 10000 == 0 ? poll.now() : poll.due(scale * kMcfWalkWork * steps)) {
             r->solverStatus = parent->stopStatus;
             break;
         }
