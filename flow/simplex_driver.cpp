@@ -254,9 +254,10 @@ namespace {
 // their limit, the interrupt check fires or the time limit passes.  The
 // clock and the check are read every 10000 pivots, and also once the work
 // since the last reading (arcs the pricing scanned, tree nodes the pivots
-// walked, and what the phases before added) reaches kMcfWorkBetweenReads,
-// so that pivots that each scan or walk much of a large network are
-// stopped in time.
+// walked at kMcfWalkWork each, both scaled by Mcf_PivotWorkScale, and what
+// the phases before added) reaches kMcfWorkBetweenReads, so that pivots
+// that each scan or walk much of a large network are stopped in time; a
+// long search reads it between segments of its scan as well.
 uint32_t pivotLoop(SimplexRunner &run, MCF *r, MCF *parent, McfOptions *o) {
     uint32_t local = ZT_OK;
     uint64_t walked = run.core.walked;
