@@ -79,7 +79,7 @@ struct CandidateWork {
 
 }  // namespace
 
-uint32_t Mcf_InitialPivotsOn(SimplexRunner &run, bool *goOn) noexcept {
+uint32_t Mcf_InitialPivotsOn(SimplexRunner &run, bool *goOn, McfPoll *poll) noexcept {
     *goOn = false;
     MCF *r = run.record;
     const McfOptions *o = run.options;
@@ -102,6 +102,7 @@ uint32_t Mcf_InitialPivotsOn(SimplexRunner &run, bool *goOn) noexcept {
     int32_t supplies = 0, demands = 0, s = -1, t = -1;
     double total = 0.0;
     for (int32_t i = 0; i < n; ++i) {
+        if (Mcf_SliceDue(poll, static_cast<uint64_t>(i), kMcfPassWork)) return ZT_OK;
         if (lb[i] > 0) {
             ++supplies;
             total += lb[i];
@@ -139,6 +140,10 @@ uint32_t Mcf_InitialPivotsOn(SimplexRunner &run, bool *goOn) noexcept {
         while (top >= 0) {
             const int32_t v = stack[top--];
             if (v == t) break;
+            if (poll != nullptr &&
+                poll->due(kMcfPassWork *
+                          static_cast<uint64_t>(adj.start[v + 1] - adj.start[v] + 1)))
+                break;
             for (int32_t k = adj.start[v]; k < adj.start[v + 1]; ++k) {
                 const int32_t a = adj.arcs[k];
                 const int32_t u = r->arcs._target[a];
@@ -152,6 +157,7 @@ uint32_t Mcf_InitialPivotsOn(SimplexRunner &run, bool *goOn) noexcept {
         adj.free(env);
         poolFree(env, reached);
         poolFree(env, stack);
+        if (poll != nullptr && poll->stopped()) return ZT_OK;
         // pivoted from the last found to the first
         for (int64_t i = 0, j = count - 1; i < j; ++i, --j) {
             const int32_t x = candidates[i];
@@ -168,6 +174,7 @@ uint32_t Mcf_InitialPivotsOn(SimplexRunner &run, bool *goOn) noexcept {
         const double *cost = r->arcs._cost;
         for (int32_t i = 0; i < n; ++i) bestArc[i] = -1;
         for (int64_t e = 0; e < m; ++e) {
+            if (Mcf_SliceDue(poll, static_cast<uint64_t>(e), kMcfPassWork)) return ZT_OK;
             const int32_t v = ends[e];
             if (!(intoDemand ? lb[v] < 0 : lb[v] > 0)) continue;
             const double c = cost[e];
@@ -182,8 +189,14 @@ uint32_t Mcf_InitialPivotsOn(SimplexRunner &run, bool *goOn) noexcept {
     }
 
     // Pivots
+    // (each candidate counts one unit, and its pivot the tree nodes it walked)
     PivotCore &core = run.core;
+    uint64_t walked = core.walked;
     for (int64_t k = 0; k < count; ++k) {
+        if (poll != nullptr &&
+            poll->due(Mcf_PivotWorkScale(n) * kMcfWalkWork * (core.walked - walked) + 1))
+            return ZT_OK;
+        walked = core.walked;
         const int32_t in = candidates[k];
         const int8_t state = r->arcs._state[in];
         if (state != kStateLower && state != kStateUpper && state != kStateTree) {

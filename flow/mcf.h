@@ -41,6 +41,14 @@ inline int32_t Mcf_I32(uint64_t v) {
 // of every arc as kMcfPassWork arcs priced, about what it costs beside them.
 inline constexpr uint64_t kMcfWorkBetweenReads = uint64_t{1} << 22;
 inline constexpr uint64_t kMcfPassWork = 8;
+// A tree node a pivot walks (its path, its subtree's potentials) touches
+// several arrays at places far apart: it counts as that many arcs priced.
+inline constexpr uint64_t kMcfWalkWork = 4;
+// Above this many nodes the potentials outgrow the processor's cache and
+// every arc priced or node walked misses it: the pivots count their work
+// twice.
+inline constexpr int32_t kMcfCachedNodes = int32_t{1} << 20;
+inline uint64_t Mcf_PivotWorkScale(int32_t nodes) { return nodes > kMcfCachedNodes ? 2 : 1; }
 // The reading itself: the interrupt check (status 7), then the seconds
 // since the solve started against the time limit (status 5).
 bool Mcf_StopAsked(const MCF *parent, const McfOptions *options, int32_t *stop) noexcept;

@@ -102,19 +102,40 @@ done:
     return at;
 }
 
+// scanArcs over [e, end) in segments of kScanSegment arcs, with the
+// reading between them.  The state carries over a segment's end as over
+// any other arc, so the search finds what one scan finds.  halted is set
+// when the reading answered stop.
+inline int64_t scanRead(const PriceInput &in, int64_t e, int64_t end, PriceState &state,
+                        bool &stopped, bool &halted) {
+    if (in.reading == nullptr) return scanArcs(in, e, end, state, stopped);
+    for (;;) {
+        const int64_t to = end - e > kScanSegment ? e + kScanSegment : end;
+        const int64_t at = scanArcs(in, e, to, state, stopped);
+        if (stopped || to == end) return at;
+        if (in.reading(in.readingContext, kScanSegment)) {
+            halted = true;
+            return end;
+        }
+        e = to;
+    }
+}
+
 // The two passes of the block search: from start to the end of the priced
 // arcs, then from 0 to start.  Answers whether an entering arc was found.
 inline bool findEntering(const PriceInput &in, int64_t start, int64_t end, int64_t *inArc,
                          int64_t *nextArc) {
     PriceState s{0.0, -in.tol, -1, in.block};
-    bool stopped = false;
-    int64_t e = scanArcs(in, start, end, s, stopped);
+    bool stopped = false, halted = false;
+    int64_t e = scanRead(in, start, end, s, stopped, halted);
+    if (halted) return false;
     if (stopped) {
         *inArc = s.candidate;
         *nextArc = e;
         return true;
     }
-    e = scanArcs(in, 0, start, s, stopped);
+    e = scanRead(in, 0, start, s, stopped, halted);
+    if (halted) return false;
     if (!(s.best < -stopAt(in))) return false;
     *inArc = s.candidate;
     *nextArc = stopped ? e : start;

@@ -35,7 +35,15 @@ struct PriceInput {
     // Optional: the capacities, which the pivot reads first for the arc
     // that enters; the scan starts loading a candidate's as it takes it.
     const double *cap = nullptr;
+    // Optional: a reading of the run's stop, called with kScanSegment after
+    // every whole segment of that many arcs one search scans (never inside
+    // the per-arc loop); true ends the search, which then answers no arc.
+    bool (*reading)(void *context, int64_t arcs) = nullptr;
+    void *readingContext = nullptr;
 };
+// The arcs one search scans between two calls of its reading: a few
+// milliseconds of pricing on a network whose potentials miss the cache.
+inline constexpr int64_t kScanSegment = int64_t{1} << 18;
 // The running search: best value, its threshold, the candidate and the
 // block counter.
 struct PriceState {
@@ -175,9 +183,10 @@ struct PivotCore {
     // The scan stops at the end of the first block that holds a candidate
     // and the next search resumes on the arc where it stopped.  A candidate
     // of rounding size (at most kMcfZero) neither stops a block nor enters.
-    bool findEnteringArc() {
-        const PriceInput in{arcs._state, arcs._cost, arcs._source,      arcs._target,
-                            tree._pi,    priceTol,   pivot._block_size, arcs._cap};
+    // A reading, where given, is called between segments of a long search.
+    bool findEnteringArc(bool (*reading)(void *, int64_t) = nullptr, void *context = nullptr) {
+        const PriceInput in{arcs._state, arcs._cost,        arcs._source, arcs._target, tree._pi,
+                            priceTol,    pivot._block_size, arcs._cap,    reading,      context};
         const auto start = static_cast<int64_t>(pivot._next_arc);
         int64_t arc = -1, next = start;
         if (!price(in, start, searchArcs, &arc, &next)) return false;

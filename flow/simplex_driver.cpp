@@ -126,13 +126,40 @@ void SimplexRunner::priceCosts() {
     refreshPotentials();
 }
 
+namespace {
+
+// The reading of a search's scan: its segments added to the poll's count.
+struct ScanPoll {
+    McfPoll *poll;
+    uint64_t *counted;
+    uint64_t scale;  // Mcf_PivotWorkScale
+};
+bool scanReading(void *context, int64_t arcs) {
+    const auto *scan = static_cast<const ScanPoll *>(context);
+    *scan->counted += static_cast<uint64_t>(arcs);
+    return scan->poll->due(scan->scale * static_cast<uint64_t>(arcs));
+}
+
+}  // namespace
+
 bool SimplexRunner::entering(McfPoll *poll) {
-    if (core.findEnteringArc()) return true;
-    if (poll != nullptr && poll->due(record->searchArcNum)) return false;
+    scanCounted = 0;
+    const uint64_t scale = Mcf_PivotWorkScale(record->nodeNum);
+    ScanPoll scan{poll, &scanCounted, scale};
+    bool (*const reading)(void *, int64_t) = poll != nullptr ? scanReading : nullptr;
+    if (core.findEnteringArc(reading, &scan)) return true;
+    if (poll != nullptr) {
+        // the whole scan, less the segments its readings counted
+        const uint64_t rest =
+            record->searchArcNum > scanCounted ? record->searchArcNum - scanCounted : 0;
+        if (poll->due(scale * rest)) return false;
+    }
     const double largest = refreshPotentials();
     bool exact = false;
     const bool carried = numerics.carriedExactly(largest, &exact);
-    if (core.findEnteringArc() && (exact || ++refreshes < kMcfRefreshLimit)) return true;
+    if (core.findEnteringArc(reading, &scan) && (exact || ++refreshes < kMcfRefreshLimit))
+        return true;
+    if (poll != nullptr && poll->stopped()) return false;
     if (carried) {
         record->solverStatus = ZT_MCF_STATUS_OPTIMAL;
         return false;
@@ -232,12 +259,14 @@ namespace {
 // their limit, the interrupt check fires or the time limit passes.  The
 // clock and the check are read every 10000 pivots, and also once the work
 // since the last reading (arcs the pricing scanned, tree nodes the pivots
-// walked, and what the phases before added) reaches kMcfWorkBetweenReads,
-// so that pivots that each scan or walk much of a large network are
-// stopped in time.
+// walked at kMcfWalkWork each, both scaled by Mcf_PivotWorkScale, and what
+// the phases before added) reaches kMcfWorkBetweenReads, so that pivots
+// that each scan or walk much of a large network are stopped in time; a
+// long search reads it between segments of its scan as well.
 uint32_t pivotLoop(SimplexRunner &run, MCF *r, MCF *parent, McfOptions *o) {
     uint32_t local = ZT_OK;
     uint64_t walked = run.core.walked;
+    const uint64_t scale = Mcf_PivotWorkScale(r->nodeNum);
     McfPoll poll = Mcf_Poll(parent, o);
     // (the arcs a search scanned are read with the pivot that follows it)
     auto entering = [&] {
@@ -246,7 +275,9 @@ uint32_t pivotLoop(SimplexRunner &run, MCF *r, MCF *parent, McfOptions *o) {
             if (poll.stopped()) r->solverStatus = parent->stopStatus;
             return false;
         }
-        parent->stop.since += scannedBy(start, run.core.pivot._next_arc, r->searchArcNum);
+        // (less what its readings counted already)
+        const uint64_t scanned = scannedBy(start, run.core.pivot._next_arc, r->searchArcNum);
+        parent->stop.since += scale * (scanned > run.scanCounted ? scanned - run.scanCounted : 0);
         return true;
     };
     if (!entering()) return local;
@@ -266,7 +297,7 @@ uint32_t pivotLoop(SimplexRunner &run, MCF *r, MCF *parent, McfOptions *o) {
         }
         const uint64_t steps = run.core.walked - walked;
         walked = run.core.walked;
-        if (r->iterations % 10000 == 0 ? poll.now() : poll.due(steps)) {
+        if (r->iterations % 10000 == 0 ? poll.now() : poll.due(scale * kMcfWalkWork * steps)) {
             r->solverStatus = parent->stopStatus;
             break;
         }
@@ -316,12 +347,10 @@ namespace {
 uint32_t runPivots(SimplexRunner &run, MCF *r, MCF *parent, McfOptions *o) {
     if (!run.numerics.artificialCostCarried()) return twoPhaseLoop(run, r, parent, o);
     bool goOn = false;
-    const uint32_t local = Mcf_InitialPivotsOn(run, &goOn);
-    // their adjacency and candidates: a pass over the arcs, and the tree
-    // nodes their pivots walked
-    int32_t stop = ZT_STATUS_NOT_SOLVED;
-    if (goOn && Mcf_StopDue(parent, o, kMcfPassWork * r->allArcNum + run.core.walked, &stop)) {
-        r->solverStatus = stop;
+    McfPoll poll = Mcf_Poll(parent, o);
+    const uint32_t local = Mcf_InitialPivotsOn(run, &goOn, &poll);
+    if (poll.stopped()) {
+        r->solverStatus = parent->stopStatus;
         return local;
     }
     return goOn ? pivotLoop(run, r, parent, o) : local;

@@ -49,10 +49,13 @@ struct SimplexRunner {
     // tree.  When that finds none either, the run ends: optimal where the
     // potentials and costs lie within the whole numbers a double carries
     // (below 2^53), so that whole-number data price exactly; else not
-    // proved (status 17).  A search that finds none has scanned every arc:
-    // with a poll, the stop is read before the search again, and a stop
-    // answers false with the poll stopped.
+    // proved (status 17).  With a poll, a long search reads the stop
+    // between segments of its scan, a search that finds none (it has
+    // scanned every arc) reads it before the search again, and a stop
+    // answers false with the poll stopped.  scanCounted: the arcs the
+    // searches of the last call added to the poll's count.
     bool entering(McfPoll *poll = nullptr);
+    uint64_t scanCounted = 0;
 
     // Pivots on core.inArc; the iteration count is raised first and taken
     // back for an unbounded step.  mainLoop selects the main loop's trace
@@ -84,7 +87,9 @@ private:
     double refreshPotentials();
 };
 
-// The initial pivots on a runner whose core the caller keeps.
-uint32_t Mcf_InitialPivotsOn(SimplexRunner &runner, bool *goOn) noexcept;
+// The initial pivots on a runner whose core the caller keeps.  With a poll,
+// the passes over the nodes and arcs and the pivots read the stop by their
+// work; a stop answers ZT_OK with *goOn false and the poll stopped.
+uint32_t Mcf_InitialPivotsOn(SimplexRunner &runner, bool *goOn, McfPoll *poll = nullptr) noexcept;
 
 }  // namespace zt

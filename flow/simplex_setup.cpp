@@ -219,6 +219,7 @@ bool tightenSupplies(const SetUp &s) {
         // the sums arc by arc with their lines (shiftLowerBounds made them otherwise)
         for (int32_t i = 0; i < s.n; ++i) maxFlow[i] = 0.0;
         for (int32_t a = 0; a < s.m; ++a) {
+            if (Mcf_SliceDue(s.poll, static_cast<uint64_t>(a), kMcfPassWork)) return false;
             const int32_t i = r->arcs._source[a], j = r->arcs._target[a];
             const double c = r->arcs._cap[a];
             carry(maxFlow, i, j, c);
@@ -230,6 +231,7 @@ bool tightenSupplies(const SetUp &s) {
     if (extraBound < 1e-6) extraBound = 1e-6;
     Mcf_Trace(o, kTraceSteps, u"extraBound=%g", extraBound);
     for (int32_t i = 0; i < s.n; ++i) {
+        if (Mcf_SliceDue(s.poll, static_cast<uint64_t>(i), kMcfPassWork)) return false;
         const double carried = maxFlow[i];
         const bool whole = std::fabs(carried) < kExactWhole && carried == std::trunc(carried);
         const double b = carried + (whole ? 1.0 : extraBound);
@@ -277,21 +279,34 @@ void sumSupplies(const SetUp &s, const BalanceCounts &k) {
     const int32_t n = s.n, rows = s.rows;
     SupplySum low, up;
     double lowSum = 0.0, upSum = 0.0;
+    auto due = [&s](int32_t i) {
+        return Mcf_SliceDue(s.poll, static_cast<uint64_t>(i), kMcfPassWork);
+    };
     if (r->allEQ) {
-        for (int32_t i = 0; i < n; ++i) low.add(lb[i]);
+        for (int32_t i = 0; i < n; ++i) {
+            if (due(i)) return;
+            low.add(lb[i]);
+        }
         lowSum = low.value();
         upSum = lowSum;
     } else if (r->allGEQ) {
-        for (int32_t i = 0; i < rows; ++i) low.add(lb[i]);
+        for (int32_t i = 0; i < rows; ++i) {
+            if (due(i)) return;
+            low.add(lb[i]);
+        }
         if (r->addedArt != 0 && rows < n) low.add(lb[rows]);
         lowSum = std::max(-INF, low.value());
         upSum = INF;
     } else if (r->allLEQ) {
         lowSum = -INF;
-        for (int32_t i = 0; i < n; ++i) up.add(ub[i]);
+        for (int32_t i = 0; i < n; ++i) {
+            if (due(i)) return;
+            up.add(ub[i]);
+        }
         upSum = up.value();
     } else {
         for (int32_t i = 0; i < n; ++i) {
+            if (due(i)) return;
             low.add(lb[i] <= -INF ? -INF : lb[i]);
             up.add(ub[i] >= INF ? INF : ub[i]);
         }
@@ -432,6 +447,7 @@ void addArtificialTree(const SetUp &s, int32_t root, double artCost) {
                       r->arcs._cost[arc], r->arcs._cap[arc], lb[u], ub[u]);
     };
     for (int32_t u = 0; u < rows; ++u) {
+        if (Mcf_SliceDue(s.poll, static_cast<uint64_t>(u), kMcfPassWork)) return;
         const int32_t e = m + u;
         switch (scheme) {
         case Scheme::EQ:
@@ -585,11 +601,13 @@ bool Mcf_Init(MCF *r, McfOptions *o, McfPoll *poll) noexcept {
     const BalanceCounts counts = classifyBalances(s);
     if (!tightenSupplies(s)) return false;
     sumSupplies(s, counts);
+    if (poll != nullptr && poll->stopped()) return false;
     reportBalances(s, counts);
     if (!sumsFeasible(s)) return false;
     const double artCost = artificialCost(s, cmax);
     const int32_t root = hangRoot(s);
     addArtificialTree(s, root, artCost);
+    if (poll != nullptr && poll->stopped()) return false;
     r->setUp = 1;
     startPricing(s);
     return true;

@@ -150,6 +150,69 @@ TEST(McfPricingTest, TiesAndNearTiesKeepTheEarlierArc) {
     }
 }
 
+// A search longer than a segment reads its stop between segments, once per
+// whole segment it scans, and finds what the search without readings finds;
+// a reading that answers stop ends it with no arc.
+TEST(McfPricingTest, ALongSearchReadsItsStopBetweenSegments) {
+    constexpr int64_t S = zt::kScanSegment;
+    const auto m = static_cast<int32_t>(3 * S + 1000);
+    std::mt19937 rng(11);
+    Arcs a = randomArcs(rng, m, 5000, 0.0);
+    struct Reads {
+        int32_t calls = 0, stopAt = 0;  // 0: never stop
+    };
+    auto reading = [](void *context, int64_t arcs) {
+        auto *r = static_cast<Reads *>(context);
+        EXPECT_EQ(arcs, zt::kScanSegment);
+        return ++r->calls == r->stopAt;
+    };
+    const struct {
+        int64_t start, attractive;  // the one arc that prices out, -1 none
+        int32_t calls;              // whole segments the search scans
+    } cases[] = {
+        {0, -1, 3},             // the whole first pass
+        {S + 17, -1, 2 + 1},    // both passes, each cut into segments
+        {0, 2 * S + 5, 2},      // found in the third segment
+        {2 * S, S / 2, 1 + 0},  // found in the second pass's first segment
+        {S - 10, S + 10, 0},    // found before a whole segment is scanned
+    };
+    for (const auto &c : cases) {
+        Arcs arcs = a;
+        if (c.attractive >= 0) {
+            const auto k = static_cast<size_t>(c.attractive);
+            arcs.state[k] = 1;
+            arcs.cost[k] = -3.0 - arcs.pi[static_cast<size_t>(arcs.source[k])] +
+                           arcs.pi[static_cast<size_t>(arcs.target[k])];
+        }
+        zt::PriceInput in = arcs.input(1e-9, 900);
+        const Reference want = referencePricing(in, c.start, m);
+        ASSERT_EQ(want.found, c.attractive >= 0);
+        for (int32_t k = 0; k < 3; ++k) {
+            const zt::PriceFn f = zt::Mcf_PricingKernelFor(k);
+            if (f == nullptr) continue;
+            SCOPED_TRACE(testing::Message() << "start " << c.start << " variant " << k);
+            Reads reads;
+            in.reading = reading;
+            in.readingContext = &reads;
+            int64_t arc = -2, next = -2;
+            ASSERT_EQ(f(in, c.start, m, &arc, &next), want.found);
+            EXPECT_EQ(reads.calls, c.calls);
+            if (want.found) {
+                EXPECT_EQ(arc, want.inArc);
+                EXPECT_EQ(next, want.nextArc);
+            }
+            if (c.calls == 0) continue;
+            // stopped at the last reading: no arc, whatever lay beyond
+            reads = Reads{0, c.calls};
+            arc = next = -2;
+            EXPECT_FALSE(f(in, c.start, m, &arc, &next));
+            EXPECT_EQ(reads.calls, c.calls);
+            EXPECT_EQ(arc, -2);
+            EXPECT_EQ(next, -2);
+        }
+    }
+}
+
 class McfPivotTest : public McfRecordFixture {
 protected:
     // A set-up record of the network, built whole.

@@ -221,6 +221,18 @@ Net largeNetwork(bool split) {
     return net;
 }
 
+// 540000 nodes on a ring, 10 units sent 1000 links along it: each pass of
+// the set-up over the nodes is long enough to read the stop.
+Net manyNodes() {
+    constexpr int32_t kNodes = 540000;
+    Net net;
+    net.n = kNodes;
+    for (int32_t i = 0; i < kNodes; ++i) net.add(i, (i + 1) % kNodes, 1.0, 0.0, 1000.0);
+    net.supply(0, 10.0);
+    net.supply(1000, -10.0);
+    return net;
+}
+
 TEST_F(McfSolveTest, LargeNetworksHonourAStopInEveryPhase) {
     setInt(ZT_OPT_LOG_LEVEL, 0);
     using Holds = bool (*)(const zt::MCF *r);
@@ -233,21 +245,21 @@ TEST_F(McfSolveTest, LargeNetworksHonourAStopInEveryPhase) {
     };
     struct Case {
         const char *name;
-        bool split;
+        Net (*make)();
         std::vector<Phase> phases;
     };
     const Case cases[] = {
         {"whole",
-         false,
+         [] { return largeNetwork(false); },
          {{1, "build", [](const zt::MCF *r) { return r->buildStatus == 7 && r->setUp == 0; }},
           {2, "set-up", [](const zt::MCF *r) { return r->buildStatus == 0 && r->setUp == 0; }},
           {3, "after the set-up",
            [](const zt::MCF *r) { return r->setUp == 1 && r->iterations == 0; }},
-          {4, "initial pivots",
-           [](const zt::MCF *r) { return r->iterations > 0 && r->iterations < 10000; }},
+          {4, "the initial pivots' pass over the arcs",
+           [](const zt::MCF *r) { return r->setUp == 1 && r->iterations == 0; }},
           {0, "end", [](const zt::MCF *r) { return r->setUp == 1; }}}},
         {"split",
-         true,
+         [] { return largeNetwork(true); },
          {{1, "split",
            [](const zt::MCF *r) { return r->buildStatus == 7 && r->subMcf == nullptr; }},
           {3, "component maps",
@@ -262,10 +274,19 @@ TEST_F(McfSolveTest, LargeNetworksHonourAStopInEveryPhase) {
           {5, "before the set-up",
            [](const zt::MCF *r) { return r->buildStatus == 0 && r->subMcf[0]->setUp == 0; }},
           {0, "end", [](const zt::MCF *r) { return r->subMcf[0]->setUp == 1; }}}},
+        {"many nodes",
+         manyNodes,
+         {{3, "the set-up's pass over the arcs",
+           [](const zt::MCF *r) { return r->buildStatus == 0 && r->setUp == 0; }},
+          {7, "the set-up's passes over the nodes",
+           [](const zt::MCF *r) { return r->buildStatus == 0 && r->setUp == 0; }},
+          {9, "the initial pivots' pass over the nodes",
+           [](const zt::MCF *r) { return r->setUp == 1 && r->iterations == 0; }},
+          {0, "end", [](const zt::MCF *r) { return r->iterations == 1000; }}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const Net net = largeNetwork(c.split);
+        const Net net = c.make();
         StopAtCall check;
         slots().setInterruptCheck(inst, &check, stopAtCall);
         const Outcome full = solveWithin(net, 60.0);
