@@ -492,14 +492,18 @@ MstResult *GraphMst_Solve(Graph *graph, NetArrays *network, MstOptions *options,
                     report<ZT_E_NOMEM>(env, ZT_SEV_ERROR);
                     return fail(ZT_E_NOMEM);
                 }
+                // The fill faults in the new array's pages: it reads the
+                // stop as it goes.
                 const double *cost = network->cost;
-                for (uint64_t k = 0; k < m; ++k)
+                for (uint64_t k = 0; k < m; ++k) {
+                    if (poll.due()) break;
                     sorted[k] =
                         SortedLink{static_cast<int64_t>(k), cost != nullptr ? cost[k] : 1.0};
+                }
                 run.sorted = sorted;
             }
             // The order of Sort_Items with GraphMst_CompareWeights, comparisons inlined.
-            if (!SortByWeightUntil(run.sorted, m, poll)) {
+            if (poll.stopped() || !SortByWeightUntil(run.sorted, m, poll)) {
                 r->totalWeight = 0.0;
                 markInterrupted(r);
             } else {
