@@ -991,11 +991,15 @@ TEST_F(CycleTest, RefusedThreadAndMissingTask) {
 // timeout with a status of the module's own and a message naming the wait.
 TEST_F(CycleTest, HostWaitsThatAnswerOtherwise) {
     Graph *small = graph(3, {{0, 1}, {1, 2}, {2, 0}}, {ZT_DIRECTED_AT_TAIL});
+    // The complete digraph on 16 nodes has 3809950976992 cycles, hours of
+    // counting on any machine: the limit ends the search however fast it runs
+    // (the 119481284 of 12 nodes are counted in about the limit itself).
+    constexpr int32_t kLargeNodes = 16;
     Edges edges;
-    for (int32_t a = 0; a < 12; ++a)
-        for (int32_t b = 0; b < 12; ++b)
+    for (int32_t a = 0; a < kLargeNodes; ++a)
+        for (int32_t b = 0; b < kLargeNodes; ++b)
             if (a != b) edges.emplace_back(a, b);
-    Graph *large = graph(12, edges, {ZT_DIRECTED_AT_TAIL});  // about 1e8 cycles
+    Graph *large = graph(kLargeNodes, edges, {ZT_DIRECTED_AT_TAIL});
     allCycles();
     setInt(ZT_CYCLES_OPT_STORE, 0);
     setInt(ZT_OPT_TIME_MEASURE, 1);
