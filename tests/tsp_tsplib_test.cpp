@@ -1,6 +1,7 @@
 // Exact travelling-salesman solves of the TSPLIB instances that Debian's
 // glpk-utils ships as examples (installed by scripts/setup), each proved
 // optimal at its known optimum; the 8-node sample against Held-Karp.
+#include <cstdio>
 #include <string>
 
 #include "tests/support/tsp_core_fixture.h"
@@ -99,6 +100,50 @@ TEST_F(TspLibTest, ScaledAndShiftedInstancesProveTheirOptima) {
             EXPECT_LE(doubleResult(i, 906), doubleResult(i, 902));
             checkTour(i, g);
         }
+    }
+}
+
+// Tour merging's trace lines announce a better tour, from the best one so
+// far, only when the merged tour costs less.  On dantzig42 times 1e-9 the
+// merge gives back a tour of the same cost as the best, whose running sum
+// in the heuristics stands a last place above that cost; on moscow the
+// merge finds a shorter tour than the heuristics.
+TEST_F(TspLibTest, TourMergingTellsOnlyAShorterTour) {
+    struct Case {
+        const char *file;
+        double scale;
+        bool shorter;  // the merge finds a tour shorter than the heuristics'
+    };
+    const Case cases[] = {{"dantzig42.tsp", 1e-9, false}, {"moscow.tsp", 1.0, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << " times " << c.scale);
+        const Instance95 data = read(c.file);
+        if (data.n == 0) GTEST_SKIP() << "TSPLIB examples of glpk-utils not installed";
+        std::vector<Arc> arcs = data.arcs;
+        for (Arc &a : arcs) a.w *= c.scale;
+        Instance *i = tsp();
+        setInt(i, 100, 0);
+        setInt(i, 101, 1);
+        journal->clear();
+        ASSERT_EQ(solveWithin(i, make({}, data.n, arcs), 120.0), 0u);
+        ASSERT_EQ(intResult(i, 700), 3);
+        // "Tour merging tour*: new from old", then "Tour merging tour*: new".
+        const std::vector<std::u16string> lines = journaltest::traceLines(*journal);
+        int told = 0;
+        for (size_t k = 0; k < lines.size(); ++k) {
+            const std::string line(lines[k].begin(), lines[k].end());
+            double shorter = 0.0, from = 0.0;
+            if (std::sscanf(line.c_str(), "Tour merging tour*: %lf from %lf", &shorter, &from) != 2)
+                continue;
+            ++told;
+            EXPECT_LT(shorter, from) << line;
+            ASSERT_LT(k + 1, lines.size());
+            const std::string next(lines[k + 1].begin(), lines[k + 1].end());
+            double kept = 0.0;
+            EXPECT_EQ(std::sscanf(next.c_str(), "Tour merging tour*: %lf", &kept), 1) << next;
+            EXPECT_EQ(kept, shorter);
+        }
+        EXPECT_EQ(told, c.shorter ? 1 : 0);
     }
 }
 

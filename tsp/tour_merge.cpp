@@ -149,10 +149,17 @@ uint32_t TourMergeT(TspProblem *tsp, int32_t *stop) noexcept {
         heur::trace(tsp, kTraceSummary, u"Some col bound violated");
         return ZT_OK;
     }
-    if (sub->objValue < tsp->heurBestSol) {
+    // The merged tour and the best one are weighed alike, by their costs
+    // summed exactly: heurBestSol, the heuristics' running sum, may stand a
+    // last place off the best tour's cost, which would let a tour of the
+    // same cost pass (and be told) for a shorter one.
+    const double merged = Tsp_TourCost(tsp, x).value();
+    const double kept =
+        tsp->heurBestSol < DBL_MAX ? Tsp_TourCost(tsp, tsp->bestTourX).value() : DBL_MAX;
+    if (merged < kept) {
         heur::trace(tsp, kTraceSummary, u"Tour merging tour*: %10g from %10g",
-                    heur::printed(tsp, sub->objValue), heur::printed(tsp, tsp->heurBestSol));
-        tsp->heurBestSol = sub->objValue;
+                    heur::printed(tsp, merged), heur::printed(tsp, kept));
+        tsp->heurBestSol = merged;
         heur::copyVector(tsp, tsp->bestTourX, x);
         heur::trace(tsp, kTraceSummary, u"Tour merging tour*: %10g",
                     heur::printed(tsp, tsp->heurBestSol));
