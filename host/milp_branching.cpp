@@ -144,7 +144,8 @@ bool PseudoCosts::branch(glp_tree *tree, BranchRecord &node, const BranchRecord 
             break;
         }
         const double upDegradation = psi * (std::ceil(beta) - beta);
-        const double degradation = downDegradation > upDegradation ? downDegradation : upDegradation;
+        const double degradation =
+            downDegradation > upDegradation ? downDegradation : upDegradation;
         if (largest < degradation) {
             largest = degradation;
             chosen = j;
