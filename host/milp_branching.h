@@ -21,6 +21,8 @@ struct BranchRecord {
     double objective;  // the node's relaxation objective there
 };
 
+class TrialRelaxation;
+
 // Answers true when the solve is to stop (before a trial solve).
 using BranchStopCheck = bool (*)(void *context);
 
@@ -42,8 +44,8 @@ private:
     void update(glp_prob *lp, const BranchRecord &parent);
     // Per-unit degradation estimate of branching column j down or up;
     // DBL_MAX when that branch has no feasible point.  False: stopped.
-    bool estimate(glp_prob *lp, int j, bool up, double &psi, BranchStopCheck stopDue,
-                  void *context);
+    bool estimate(glp_prob *lp, TrialRelaxation &trial, int j, bool up, double &psi,
+                  BranchStopCheck stopDue, void *context);
     void reportProgress(glp_tree *tree) const;
 
     bool ready_ = false;
