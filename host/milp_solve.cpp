@@ -544,6 +544,39 @@ void countNode(MilpObject *m, SolveState &s) {
     ++r.nodeCount;
 }
 
+int messageLevel(int32_t level) {
+    switch (level) {
+    case 0: return GLP_MSG_OFF;
+    case 1: return GLP_MSG_ERR;
+    case 2: return GLP_MSG_ON;
+    default: return GLP_MSG_ALL;
+    }
+}
+
+// A stop check for the branching's trial solves: each counts as a callback
+// point, so that the interrupt is read between them at the usual cadence.
+struct BranchStop {
+    MilpObject *m;
+    SolveState *s;
+};
+
+bool branchStopDue(void *context) {
+    auto *c = static_cast<BranchStop *>(context);
+    ++c->s->callbackPoints;
+    return poll(c->m, *c->s);
+}
+
+void branchPoint(MilpObject *m, SolveState &s) {
+    if (m->options.branching != kPseudoCostBranching) return;  // GLPK's own rule
+    const int current = glp_ios_curr_node(s.tree);
+    auto *node = static_cast<NodeData *>(glp_ios_node_data(s.tree, current));
+    const int up = glp_ios_up_node(s.tree, current);
+    const auto *parent = up != 0 ? static_cast<NodeData *>(glp_ios_node_data(s.tree, up)) : nullptr;
+    BranchStop stop{m, &s};
+    s.pseudoCosts.branch(s.tree, node->branch, parent != nullptr ? &parent->branch : nullptr,
+                         messageLevel(m->options.logLevel), branchStopDue, &stop);
+}
+
 void dispatch(MilpObject *m, SolveState &s) {
     ++s.callbackPoints;
     const int reason = glp_ios_reason(s.tree);
@@ -569,6 +602,7 @@ void dispatch(MilpObject *m, SolveState &s) {
     case GLP_IHEUR:
         if (!s.presolving) heuristicPoint(m, s);
         break;
+    case GLP_IBRANCH: branchPoint(m, s); break;
     default: break;
     }
 }
@@ -588,15 +622,6 @@ void searchCallback(glp_tree *tree, void *info) {
     }
     s.lpValid = false;
     s.boundsValid = false;
-}
-
-int messageLevel(int32_t level) {
-    switch (level) {
-    case 0: return GLP_MSG_OFF;
-    case 1: return GLP_MSG_ERR;
-    case 2: return GLP_MSG_ON;
-    default: return GLP_MSG_ALL;
-    }
 }
 
 int millisecondsLeft(const MilpObject *m) {

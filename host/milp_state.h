@@ -13,6 +13,7 @@
 #include <glpk.h>
 
 #include "host/internal.h"
+#include "host/milp_branching.h"
 #include "zt_milp.h"
 
 namespace zthost::detail::milp {
@@ -21,11 +22,14 @@ inline constexpr uint64_t kModuleMagic = 0x5a544d4950535621ull;   // "ZTMIPSV!"
 inline constexpr uint64_t kMilpMagic = 0x5a544d494c502121ull;     // "ZTMILP!!"
 inline constexpr uint64_t kContextMagic = 0x5a544d4943545821ull;  // "ZTMICTX!"
 
+// Option 150's hybrid pseudo-cost rule, which the stand-in applies itself.
+inline constexpr int32_t kPseudoCostBranching = 4;
+
 struct Options {
     int32_t presolve = 0;
     int32_t timeMeasure = 0;  // 0 CPU seconds, 1 real seconds
     int32_t logLevel = 0;
-    int32_t branching = 4;
+    int32_t branching = kPseudoCostBranching;
     int32_t scaling = 1;
     int64_t interruptEvery = 1;
     int32_t cutPoolLocal = 0;
@@ -113,6 +117,7 @@ struct NodeData {
     int32_t poolRounds;    // rounds that re-applied pooled rows here
     int32_t rounds;        // row-generation rounds here
     double lastObjective;  // relaxation value at the previous cut round
+    BranchRecord branch;   // what the node branched on (pseudo-cost branching)
 };
 
 // Working state of one running solve (milp_solve.cpp).
@@ -132,6 +137,7 @@ struct SolveState {
     std::vector<double> scratch;
     std::vector<int32_t> seen;
     std::vector<CutRow> pool;  // rows from AddCut, re-applied where violated
+    PseudoCosts pseudoCosts;   // the branching's history (option 150 = 4)
     int32_t nodesBeforeCurrent = 0;
     ZtMilpAbortFunction abortFunction = nullptr;
     bool stopRequested = false;

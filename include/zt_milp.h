@@ -75,7 +75,9 @@ typedef struct ZtMilpCallbackCtx ZtMilpCallbackCtx;
 #define ZT_MILP_INT_BRANCHING 150      /* 0 first fractional, 1 last fractional, 2 most fractional,
                                           3 Driebeck-Tomlin, 4 hybrid pseudo-cost (default) */
 #define ZT_MILP_INT_SCALING 190        /* 0 no scaling of the model, 1 automatic (default) */
-#define ZT_MILP_INT_INTERRUPT_EVERY 250 /* call the interrupt check at every k-th callback point;
+#define ZT_MILP_INT_INTERRUPT_EVERY 250 /* call the interrupt check at every k-th callback point
+                                           (each point of the search where the callbacks may run,
+                                           and under rule 4 each trial solve of a branching);
                                            0 never; default 1 */
 #define ZT_MILP_INT_CUT_POOL 3031      /* 0 (default): rows added by AddCut are kept in a pool and
                                           re-applied in every subtree that violates them;

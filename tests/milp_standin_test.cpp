@@ -2,12 +2,15 @@
 // zt_milp.h as the module drives it: small models against brute force, lazy
 // subtour constraints through the feasibility and cut callbacks, heuristic
 // solutions, the MIP start, limits, abort, interrupt, faults and the
-// journal.
+// journal; its pseudo-cost branching against GLPK's own (GLPK called
+// directly as the oracle).
+#include <glpk.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <numeric>
 #include <random>
@@ -774,6 +777,215 @@ TEST_F(MilpTest, InterruptCheckLimitsAndFailingCallbacks) {
         EXPECT_EQ(intAttr(milp, ZT_MILP_ATTR_STATUS),
                   answer == 1 ? ZT_MILP_STATUS_NO_MEMORY : ZT_MILP_STATUS_CALLBACK_FAILED);
     }
+}
+
+// Binary columns under several knapsack rows, maximised: a root relaxation
+// with about as many fractional columns as rows.
+Dense multiKnapsack(std::mt19937 &rng, int n, int rows) {
+    std::uniform_int_distribution<int> w(1, 20), p(1, 30);
+    Dense d;
+    d.sense = ZT_MILP_MAXIMIZE;
+    d.rows.assign(static_cast<size_t>(rows), std::vector<double>(static_cast<size_t>(n)));
+    for (int j = 0; j < n; ++j) {
+        d.obj.push_back(p(rng));
+        d.types.push_back('B');
+        d.lb.push_back(0);
+        d.ub.push_back(1);
+    }
+    for (auto &row : d.rows) {
+        double total = 0;
+        for (double &a : row) total += a = w(rng);
+        d.senses.push_back('L');
+        d.rhs.push_back(std::floor(total / 3));
+    }
+    return d;
+}
+
+// The node's column bounds and relaxation, as one number per node.
+uint64_t nodePrint(int64_t n, const double *lower, const double *upper, const double *x) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](double v) {
+        v += 0.0;  // one zero
+        uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        h = (h ^ bits) * 1099511628211ull;
+    };
+    for (int64_t j = 0; j < n; ++j) mix(lower[j]), mix(upper[j]), mix(std::round(x[j] * 1e6));
+    return h;
+}
+
+struct NodePrints {
+    std::vector<uint64_t> prints;
+    int64_t columns = 0;
+};
+
+int32_t printNode(ZtMilpCallbackCtx *ctx, void *user, int32_t *, double *, double *, int32_t *) {
+    auto *p = static_cast<NodePrints *>(user);
+    const double *lower = nullptr, *upper = nullptr, *x = nullptr;
+    if (ctx->model->GetColumnLower(ctx, &lower) != 0 ||
+        ctx->model->GetColumnUpper(ctx, &upper) != 0 || ctx->model->GetLpSolution(ctx, &x) != 0)
+        return 2;
+    p->prints.push_back(nodePrint(p->columns, lower, upper, x));
+    return 0;
+}
+
+// GLPK alone with the stand-in's defaults and its own pseudo-cost rule: the
+// print of every node at each of its heuristic points.
+std::vector<uint64_t> glpkOwnPrints(const Dense &d) {
+    const int n = static_cast<int>(d.obj.size()), rows = static_cast<int>(d.rows.size());
+    glp_prob *p = glp_create_prob();
+    glp_set_obj_dir(p, d.sense == ZT_MILP_MINIMIZE ? GLP_MIN : GLP_MAX);
+    glp_set_obj_coef(p, 0, 0.0);
+    glp_add_rows(p, rows);
+    glp_add_cols(p, n);
+    for (int i = 0; i < rows; ++i)
+        glp_set_row_bnds(p, i + 1, GLP_UP, 0.0, d.rhs[static_cast<size_t>(i)]);
+    std::vector<int> ia{0}, ja{0};
+    std::vector<double> ar{0};
+    for (int j = 0; j < n; ++j) {
+        glp_set_col_kind(p, j + 1, GLP_IV);
+        glp_set_col_bnds(p, j + 1, GLP_DB, 0.0, 1.0);
+        glp_set_obj_coef(p, j + 1, d.obj[static_cast<size_t>(j)]);
+        for (int i = 0; i < rows; ++i) {
+            const double a = d.rows[static_cast<size_t>(i)][static_cast<size_t>(j)];
+            if (a == 0.0) continue;
+            ia.push_back(i + 1), ja.push_back(j + 1), ar.push_back(a);
+        }
+    }
+    glp_load_matrix(p, static_cast<int>(ia.size()) - 1, ia.data(), ja.data(), ar.data());
+    const int terminal = glp_term_out(GLP_OFF);
+    glp_scale_prob(p, GLP_SF_AUTO);
+    glp_smcp lp;
+    glp_init_smcp(&lp);
+    lp.msg_lev = GLP_MSG_OFF;
+    EXPECT_EQ(glp_simplex(p, &lp), 0);
+    std::vector<uint64_t> prints;
+    glp_iocp ip;
+    glp_init_iocp(&ip);
+    ip.msg_lev = GLP_MSG_OFF;
+    ip.br_tech = GLP_BR_PCH;
+    ip.bt_tech = GLP_BT_BLB;
+    ip.pp_tech = GLP_PP_ALL;
+    ip.tol_int = 1e-5;
+    ip.tol_obj = 1e-7;
+    ip.mip_gap = 1e-4;
+    ip.sr_heur = GLP_ON;
+    ip.cb_info = &prints;
+    ip.cb_func = [](glp_tree *tree, void *info) {
+        if (glp_ios_reason(tree) != GLP_IHEUR) return;
+        glp_prob *q = glp_ios_get_prob(tree);
+        const int columns = glp_get_num_cols(q);
+        std::vector<double> lower, upper, x;
+        for (int j = 1; j <= columns; ++j) {
+            lower.push_back(glp_get_col_lb(q, j));
+            upper.push_back(glp_get_col_ub(q, j));
+            x.push_back(glp_get_col_prim(q, j));
+        }
+        static_cast<std::vector<uint64_t> *>(info)->push_back(
+            nodePrint(columns, lower.data(), upper.data(), x.data()));
+    };
+    EXPECT_EQ(glp_intopt(p, &ip), 0);
+    glp_delete_prob(p);
+    glp_term_out(terminal);
+    return prints;
+}
+
+// The stand-in chooses the branching column itself (so that it can read the
+// stop between the trial solves); its tree is the one GLPK's own rule makes.
+TEST_F(MilpTest, PseudoCostBranchingMakesGlpksOwnTree) {
+    std::mt19937 rng(5);
+    for (int seed = 0; seed < 4; ++seed) {
+        const Dense d = multiKnapsack(rng, 60, 8);
+        const std::vector<uint64_t> own = glpkOwnPrints(d);
+        NodePrints ours;
+        ours.columns = static_cast<int64_t>(d.obj.size());
+        ASSERT_EQ(load(milp, d), ZT_MILP_OK);
+        ASSERT_EQ(milp->model->SetHeuristicCallback(milp, printNode, &ours), ZT_MILP_OK);
+        ASSERT_EQ(milp->ops->Solve(milp), ZT_MILP_OK) << seed;
+        // the stand-in may end a little sooner, on its absolute gap
+        ASSERT_GE(own.size(), 20u) << seed;
+        ASSERT_GE(ours.prints.size(), own.size() / 2) << seed;
+        const size_t common = std::min(own.size(), ours.prints.size());
+        for (size_t k = 0; k < common; ++k)
+            ASSERT_EQ(ours.prints[k], own[k]) << seed << " at " << k;
+    }
+}
+
+struct ReadingProbe {
+    int64_t readings = 0;
+    int64_t stopAt = -1;               // the reading that answers stop; -1: none
+    std::vector<int64_t> atHeuristic;  // readings made before each heuristic point
+    std::vector<int> fractional;       // fractional columns there
+};
+
+int32_t countReading(void *argument) {
+    auto *p = static_cast<ReadingProbe *>(argument);
+    return ++p->readings == p->stopAt ? 1 : 0;
+}
+
+int32_t noteHeuristicPoint(ZtMilpCallbackCtx *ctx, void *user, int32_t *, double *, double *,
+                           int32_t *) {
+    auto *p = static_cast<ReadingProbe *>(user);
+    const double *x = nullptr;
+    int32_t columns = 0;
+    if (ctx->model->GetLpSolution(ctx, &x) != 0 || ctx->model->GetColumnCount(ctx, &columns) != 0)
+        return 2;
+    int f = 0;
+    for (int32_t j = 0; j < columns; ++j) f += std::fabs(x[j] - std::round(x[j])) > 1e-5 ? 1 : 0;
+    p->atHeuristic.push_back(p->readings);
+    p->fractional.push_back(f);
+    return 0;
+}
+
+// The root's branching estimates every fractional column both ways by a
+// trial solve: the interrupt is read before each, and a stop there ends the
+// solve at once.
+TEST_F(MilpTest, PseudoCostBranchingReadsTheInterruptBetweenTrialSolves) {
+    std::mt19937 rng(17);
+    const Dense d = multiKnapsack(rng, 40, 12);
+    ASSERT_EQ(load(milp, d), ZT_MILP_OK);
+    ReadingProbe probe;
+    ASSERT_EQ(milp->model->SetHeuristicCallback(milp, noteHeuristicPoint, &probe), ZT_MILP_OK);
+    ASSERT_EQ(milp->ops->SetFunctionOption(milp, ZT_MILP_FN_INTERRUPT, countReading), ZT_MILP_OK);
+    ASSERT_EQ(milp->ops->SetPointerOption(milp, ZT_MILP_PTR_INTERRUPT_ARG, &probe), ZT_MILP_OK);
+    ASSERT_EQ(milp->ops->Solve(milp), ZT_MILP_OK);
+    const double objective = dblAttr(milp, ZT_MILP_ATTR_OBJECTIVE);
+    const int32_t nodes = intAttr(milp, ZT_MILP_ATTR_NODE_COUNT);
+    ASSERT_GE(probe.atHeuristic.size(), 2u);
+    const int f = probe.fractional[0];
+    ASSERT_GE(f, 6);
+    // between the root's heuristic point and the next node's: a reading per
+    // trial solve, two per fractional column
+    const int64_t first = probe.atHeuristic[0], second = probe.atHeuristic[1];
+    EXPECT_GE(second - first, 2 * f) << "readings " << first << " and " << second;
+
+    for (const int64_t stopAt : {first + 4, (first + second) / 2, second - 5}) {
+        ReadingProbe stopping;
+        stopping.stopAt = stopAt;
+        ASSERT_EQ(milp->model->SetHeuristicCallback(milp, noteHeuristicPoint, &stopping),
+                  ZT_MILP_OK);
+        ASSERT_EQ(milp->ops->SetPointerOption(milp, ZT_MILP_PTR_INTERRUPT_ARG, &stopping),
+                  ZT_MILP_OK);
+        EXPECT_EQ(milp->ops->Solve(milp), ZT_MILP_LIMIT) << stopAt;
+        EXPECT_EQ(stopping.readings, stopAt);  // nothing read, so nothing solved, after the stop
+        const int32_t status = intAttr(milp, ZT_MILP_ATTR_STATUS);
+        EXPECT_TRUE(status == ZT_MILP_STATUS_INTERRUPTED ||
+                    status == ZT_MILP_STATUS_INTERRUPTED_NO_SOL)
+            << status;
+        EXPECT_EQ(intAttr(milp, ZT_MILP_ATTR_NODE_COUNT), 1) << stopAt;
+        EXPECT_EQ(stopping.atHeuristic.size(), 1u) << stopAt;
+    }
+    // the re-solve is the free run; the optimum is GLPK's most-fractional one's
+    ReadingProbe again;
+    ASSERT_EQ(milp->model->SetHeuristicCallback(milp, noteHeuristicPoint, &again), ZT_MILP_OK);
+    ASSERT_EQ(milp->ops->SetPointerOption(milp, ZT_MILP_PTR_INTERRUPT_ARG, &again), ZT_MILP_OK);
+    ASSERT_EQ(milp->ops->Solve(milp), ZT_MILP_OK);
+    EXPECT_EQ(dblAttr(milp, ZT_MILP_ATTR_OBJECTIVE), objective);
+    EXPECT_EQ(intAttr(milp, ZT_MILP_ATTR_NODE_COUNT), nodes);
+    EXPECT_EQ(again.readings, probe.readings);
+    ASSERT_EQ(milp->ops->SetIntOption(milp, ZT_MILP_INT_BRANCHING, 2), ZT_MILP_OK);
+    ASSERT_EQ(milp->ops->Solve(milp), ZT_MILP_OK);
+    EXPECT_NEAR(dblAttr(milp, ZT_MILP_ATTR_OBJECTIVE), objective, 1e-9);
 }
 
 TEST_F(MilpTest, InfeasibleUnboundedAndContradictoryModels) {
