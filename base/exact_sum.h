@@ -19,6 +19,16 @@ namespace zt {
 // in a double.
 inline constexpr double kExactWhole = 9007199254740992.0;  // 2^53
 
+// Whether v is a whole number, v == trunc(v) (an infinity is, a NaN is
+// not), without the rounding call that the baseline instruction set makes
+// a sequence of a dozen instructions: from 2^52 on every double is whole,
+// and below it the conversion to an integer truncates exactly.
+inline bool IsWhole(double v) {
+    const double a = std::fabs(v);
+    if (!(a < 4503599627370496.0)) return a == a;  // 2^52
+    return static_cast<double>(static_cast<int64_t>(v)) == v;
+}
+
 class ExactSum {
 public:
     void add(double x) {
@@ -76,7 +86,7 @@ private:
         }
         return std::fma(a, b, -p);
     }
-    static bool isWholeTerm(double x) { return std::fabs(x) < kWholeTerm && x == std::trunc(x); }
+    static bool isWholeTerm(double x) { return std::fabs(x) < kWholeTerm && IsWhole(x); }
     void addWhole(double x) {
         if (!whole_) return;
         if (isWholeTerm(x)) keepWhole(static_cast<int64_t>(x));

@@ -130,7 +130,7 @@ inline McfNumerics McfNumerics_Of(const double *cost, uint64_t arcs, uint64_t al
     bool whole = true;
     for (uint64_t e = 0; e < arcs; ++e) {
         const double c = cost[e], a = std::fabs(c);
-        whole &= c == std::trunc(c);
+        whole &= IsWhole(c);
         largest = a > largest ? a : largest;
     }
     m.integral = whole;

@@ -90,7 +90,7 @@ double arcPart(const MCF *r, double nodeSum, bool capacityForm) {
     return F.value();
 }
 
-bool whole(double v) { return v == std::trunc(v); }
+bool whole(double v) { return IsWhole(v); }
 
 // A node's potential, also while a run keeps the potentials up to an offset.
 double potential(const MCF *r, int32_t node) {
