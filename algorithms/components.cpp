@@ -2,7 +2,12 @@
 #include "algorithms/components.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "algorithms/traversal.h"
 #include "base/report.h"
@@ -451,9 +456,32 @@ bool NetArrays_Sound(const NetArrays *network) noexcept {
     if (network->linkCount > network->linkCapacity) return false;
     if (network->linkCount == 0) return true;
     if (network->tails == nullptr || network->heads == nullptr) return false;
-    for (uint64_t k = 0; k < network->linkCount; ++k) {
-        if (static_cast<uint32_t>(network->tails[k]) >= static_cast<uint32_t>(n) ||
-            static_cast<uint32_t>(network->heads[k]) >= static_cast<uint32_t>(n))
+    if (n == 0) return false;
+    const int32_t *tails = network->tails, *heads = network->heads;
+    const uint64_t m = network->linkCount;
+    uint64_t k = 0;
+#if defined(__SSE2__)
+    // Four ends of each kind at a time, compared as unsigned numbers (the
+    // sign bit turned over, a signed comparison): an end outside 0 to n - 1
+    // lies above n - 1.  Slices of 4096 links end at the first that holds
+    // one.
+    const __m128i turn = _mm_set1_epi32(INT32_MIN);
+    const __m128i last = _mm_set1_epi32((n - 1) ^ INT32_MIN);
+    while (k + 4 <= m) {
+        const uint64_t end = std::min(m & ~uint64_t{3}, k + 4096);
+        __m128i outside = _mm_setzero_si128();
+        for (; k < end; k += 4) {
+            const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i *>(tails + k));
+            const __m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i *>(heads + k));
+            outside = _mm_or_si128(outside, _mm_cmpgt_epi32(_mm_xor_si128(t, turn), last));
+            outside = _mm_or_si128(outside, _mm_cmpgt_epi32(_mm_xor_si128(h, turn), last));
+        }
+        if (_mm_movemask_epi8(outside) != 0) return false;
+    }
+#endif
+    for (; k < m; ++k) {
+        if (static_cast<uint32_t>(tails[k]) >= static_cast<uint32_t>(n) ||
+            static_cast<uint32_t>(heads[k]) >= static_cast<uint32_t>(n))
             return false;
     }
     return true;

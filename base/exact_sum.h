@@ -19,6 +19,16 @@ namespace zt {
 // in a double.
 inline constexpr double kExactWhole = 9007199254740992.0;  // 2^53
 
+// Whether v is a whole number, v == trunc(v) (an infinity is, a NaN is
+// not), without the rounding call that the baseline instruction set makes
+// a sequence of a dozen instructions: from 2^52 on every double is whole,
+// and below it the conversion to an integer truncates exactly.
+inline bool IsWhole(double v) {
+    const double a = std::fabs(v);
+    if (!(a < 4503599627370496.0)) return a == a;  // 2^52
+    return static_cast<double>(static_cast<int64_t>(v)) == v;
+}
+
 class ExactSum {
 public:
     void add(double x) {
@@ -27,13 +37,21 @@ public:
     }
     void addProduct(double a, double b) {
         const double p = a * b;
+        // A whole product below 2^53 is exact in p: its error is +0, which
+        // the two-product would find too.
+        bool exactProduct = false;
         if (whole_) {
-            if (isWholeTerm(a) && isWholeTerm(b))
-                keepWhole(static_cast<__int128>(static_cast<int64_t>(a)) * static_cast<int64_t>(b));
-            else whole_ = false;
+            if (isWholeTerm(a) && isWholeTerm(b)) {
+                const __int128 w =
+                    static_cast<__int128>(static_cast<int64_t>(a)) * static_cast<int64_t>(b);
+                keepWhole(w);
+                exactProduct = w < kExactProduct && w > -kExactProduct;
+            } else {
+                whole_ = false;
+            }
         }
         addDouble(p);
-        const double e = productError(a, b, p);
+        const double e = exactProduct ? 0.0 : productError(a, b, p);
         error_ += e;
         errorAbs_ += std::fabs(e);
         ++terms_;
@@ -55,6 +73,7 @@ private:
     // partial sum below 2^124 stay within 128 bits.
     static constexpr double kWholeTerm = 4611686018427387904.0;  // 2^62
     static constexpr __int128 kWholeSumCap = static_cast<__int128>(1) << 124;
+    static constexpr __int128 kExactProduct = static_cast<__int128>(1) << 53;
 
     // a * b - p exactly, for p the rounded product.  Dekker's two-product
     // where it is exact (no factor so large that its split overflows, no
@@ -76,7 +95,7 @@ private:
         }
         return std::fma(a, b, -p);
     }
-    static bool isWholeTerm(double x) { return std::fabs(x) < kWholeTerm && x == std::trunc(x); }
+    static bool isWholeTerm(double x) { return std::fabs(x) < kWholeTerm && IsWhole(x); }
     void addWhole(double x) {
         if (!whole_) return;
         if (isWholeTerm(x)) keepWhole(static_cast<int64_t>(x));

@@ -12,6 +12,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/exact_sum.h"
 #include "base/rounding.h"
 
@@ -128,14 +132,40 @@ inline McfNumerics McfNumerics_Of(const double *cost, uint64_t arcs, uint64_t al
     m.pivotLimit = static_cast<int64_t>(std::fmin(1e6 + 50.0 * scale, 4e18));
     double largest = 0.0;
     bool whole = true;
-    for (uint64_t e = 0; e < arcs; ++e) {
+    uint64_t e = 0;
+#if defined(__SSE2__)
+    {
+        // Two costs at a time: below 2^52 a magnitude is whole when adding
+        // and taking away 2^52 (which rounds it to a whole number) leaves
+        // it as it is; from 2^52 on every double is whole, a NaN is not.
+        // The largest is the same selection as one by one (max_pd(a, b) is
+        // a > b ? a : b).
+        const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+        const __m128d turn = _mm_set1_pd(4503599627370496.0);  // 2^52
+        __m128d most = _mm_setzero_pd();
+        __m128d wholes = _mm_castsi128_pd(_mm_set1_epi64x(-1));
+        for (; e + 2 <= arcs; e += 2) {
+            const __m128d a = _mm_and_pd(_mm_loadu_pd(cost + e), magnitude);
+            const __m128d below = _mm_cmplt_pd(a, turn);
+            const __m128d rounded = _mm_sub_pd(_mm_add_pd(a, turn), turn);
+            const __m128d w = _mm_or_pd(_mm_and_pd(below, _mm_cmpeq_pd(rounded, a)),
+                                        _mm_andnot_pd(below, _mm_cmpord_pd(a, a)));
+            wholes = _mm_and_pd(wholes, w);
+            most = _mm_max_pd(a, most);
+        }
+        whole = _mm_movemask_pd(wholes) == 3;
+        const double m0 = _mm_cvtsd_f64(most), m1 = _mm_cvtsd_f64(_mm_unpackhi_pd(most, most));
+        largest = m1 > m0 ? m1 : m0;
+    }
+#endif
+    for (; e < arcs; ++e) {
         const double c = cost[e], a = std::fabs(c);
-        whole &= c == std::trunc(c);
+        whole &= IsWhole(c);
         largest = a > largest ? a : largest;
     }
     m.integral = whole;
     m.costLargest = largest;
-    for (uint64_t e = arcs; e < allArcs; ++e) {
+    for (e = arcs; e < allArcs; ++e) {
         const double a = std::fabs(cost[e]);
         largest = a > largest ? a : largest;
     }

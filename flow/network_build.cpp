@@ -195,11 +195,11 @@ bool forEachMixed(uint64_t arcs, const McfMixing &mix, F &&f, GoOn &&goOn) {
             start[j - jb] = mix.runStart(j);
             group += count[j - jb];
         }
-        const uint64_t longest = count[0];
-        for (uint64_t k = 0; k < longest; ++k) {
+        // every run of the group holds q arcs, the first rem runs one more
+        for (uint64_t k = 0; k <= q; ++k) {
             const uint64_t base = k * step;
-            for (uint64_t j = jb; j < je; ++j)
-                if (k < count[j - jb]) f(start[j - jb] + k, j + base);
+            const uint64_t end = k < q ? je : std::min(je, rem);
+            for (uint64_t j = jb; j < end; ++j) f(start[j - jb] + k, j + base);
         }
         if (!goOn(group)) return false;
     }
@@ -367,19 +367,26 @@ struct ArcLoad {
                 tgt[p] = kWhole ? heads[link] : local[heads[link]];
                 if constexpr (kPlain) c[p] = cost[link];
                 else c[p] = cost != nullptr && i < costStop ? cost[link] : 1.0;
+                // A value of an ordinary magnitude (as nearly all are) is
+                // read as it is; only the others are told apart.  Every
+                // cost of another magnitude (a missing value or a NaN among
+                // them) is refused, and the cost range of a network with a
+                // refused value is taken again.
                 if constexpr (kCheck) {
-                    const McfValue v = readCost(cost[link]);
-                    refusedSeen |= v.refusal.status != kMcfNoRefusal;
-                    const double a = std::fabs(v.value);
+                    const double a = std::fabs(cost[link]);
+                    refusedSeen |= !(a <= kMcfValueLimit);
                     if (a > kMcfZero && a < least) least = a;
                     if (a > most) most = a;
                 }
                 if (lo != nullptr) {
                     double l = 0.0;
                     if constexpr (kCheck) {
-                        const McfValue v = readLower(lower[link]);
-                        refusedSeen |= v.refusal.status != kMcfNoRefusal;
-                        l = v.value;
+                        l = lower[link];
+                        if (!(std::fabs(l) <= kMcfValueLimit)) [[unlikely]] {
+                            const McfValue v = readLower(l);
+                            refusedSeen |= v.refusal.status != kMcfNoRefusal;
+                            l = v.value;
+                        }
                     } else if (i < lowerStop) {
                         l = readLower(lower[link]).value;
                     }
@@ -387,9 +394,13 @@ struct ArcLoad {
                     if (std::fabs(l) > kMcfZero) lowerSeen = 1;
                 }
                 if constexpr (kPlain) {
-                    const McfValue v = readUpper(upper[link]);
-                    if constexpr (kCheck) refusedSeen |= v.refusal.status != kMcfNoRefusal;
-                    up[p] = v.value;
+                    double u = upper[link];
+                    if (!(std::fabs(u) <= kMcfValueLimit)) [[unlikely]] {
+                        const McfValue v = readUpper(u);
+                        if constexpr (kCheck) refusedSeen |= v.refusal.status != kMcfNoRefusal;
+                        u = v.value;
+                    }
+                    up[p] = u;
                 } else {
                     up[p] =
                         upper != nullptr && i < upperStop ? readUpper(upper[link]).value : kMcfInf;

@@ -233,7 +233,7 @@ bool tightenSupplies(const SetUp &s) {
     for (int32_t i = 0; i < s.n; ++i) {
         if (Mcf_SliceDue(s.poll, static_cast<uint64_t>(i), kMcfPassWork)) return false;
         const double carried = maxFlow[i];
-        const bool whole = std::fabs(carried) < kExactWhole && carried == std::trunc(carried);
+        const bool whole = std::fabs(carried) < kExactWhole && IsWhole(carried);
         const double b = carried + (whole ? 1.0 : extraBound);
         if (lb[i] < -b) {
             if (s.stepLines) Mcf_Trace(o, kTraceSteps, u"i:%d oldLB:%g newLB:%g", i, lb[i], -b);

@@ -90,7 +90,7 @@ double arcPart(const MCF *r, double nodeSum, bool capacityForm) {
     return F.value();
 }
 
-bool whole(double v) { return v == std::trunc(v); }
+bool whole(double v) { return IsWhole(v); }
 
 // A node's potential, also while a run keeps the potentials up to an offset.
 double potential(const MCF *r, int32_t node) {
@@ -243,38 +243,26 @@ public:
 
     // Arc e, its cost, end potentials, flow and bounds as read by the pass.
     void arc(uint64_t e, double c, double ps, double pt, double f, double lo, double up) {
-        // Most arcs add nothing: a price within the tolerance, or a flow at
-        // the bound its price pushes it to.  The plain sum tells so where
-        // it lies clear of the tolerance by more than its rounding (that of
-        // its two additions, four times over).
-        {
-            const double plain = (c + ps) - pt;
-            const double margin =
-                4.0 * Rounding_Gamma(2.0) * (std::fabs(c) + std::fabs(ps) + std::fabs(pt));
-            const bool bounded = lo <= up && feasTol >= 0.0;
-            const bool atLower = bounded && f == lo, atUpper = bounded && f == up;
-            if ((std::fabs(plain) + margin <= optTol) || (atLower && plain - margin >= -optTol) ||
-                (atUpper && plain + margin <= optTol))
-                return;
-        }
-        arcTerm(e, c, ps, pt);
+        if (!cleared(c, ps, pt, f, lo, up)) arcTerm(e, c, ps, pt);
     }
 
-    // Rows: the dual of node i is minus its potential, the net outflow lies
-    // in the supply range; the dummy node is a row of the network too.
-    void rows() {
-        const double *pi = r_->tree._pi;
-        for (int32_t i = 0; i < r_->nodeNum; ++i) {
-            const double d = 0.0 - pi[i];
-            term(d, potentialRounding, whole(d) && std::fabs(d) < kExactWhole, r_->rowAct[i],
-                 r_->supply.lb[i], r_->supply.ub[i]);
-        }
+    // Whether arc e adds nothing: a price within the tolerance, or a flow
+    // at the bound its price pushes it to, as most arcs are.  The plain sum
+    // tells so where it lies clear of the tolerance by more than its
+    // rounding (that of its two additions, four times over).  The tests are
+    // taken together, without a branch: which of them holds follows no
+    // pattern from one arc to the next.
+    bool cleared(double c, double ps, double pt, double f, double lo, double up) const {
+        const double plain = (c + ps) - pt;
+        const double margin =
+            4.0 * Rounding_Gamma(2.0) * (std::fabs(c) + std::fabs(ps) + std::fabs(pt));
+        const bool bounded = (lo <= up) & (feasTol >= 0.0);
+        const bool atLower = bounded & (f == lo), atUpper = bounded & (f == up);
+        return (std::fabs(plain) + margin <= optTol) | (atLower & (plain - margin >= -optTol)) |
+               (atUpper & (plain + margin <= optTol));
     }
 
-    McfGap value() const { return McfGap{gap.value(), allowance.value()}; }
-
-private:
-    // The term of an arc that the plain sum could not clear.
+    // The term of an arc that cleared() could not clear.
     [[gnu::noinline]] void arcTerm(uint64_t e, double c, double ps, double pt) {
         ExactSum rc;
         rc.add(c);
@@ -289,6 +277,23 @@ private:
              r_->arcs._flow[e], Mcf_LowerOf(r_, e), r_->arcs._upper[e]);
     }
 
+    // Rows: the dual of node i is minus its potential, the net outflow lies
+    // in the supply range; the dummy node is a row of the network too.
+    void rows() {
+        const double *pi = r_->tree._pi;
+        for (int32_t i = 0; i < r_->nodeNum; ++i) {
+            const double d = 0.0 - pi[i];
+            term(d, potentialRounding, whole(d) && std::fabs(d) < kExactWhole, r_->rowAct[i],
+                 r_->supply.lb[i], r_->supply.ub[i]);
+        }
+    }
+
+    McfGap value() const { return McfGap{gap.value(), allowance.value()}; }
+    // The tolerances of cleared().
+    double optTolerance() const { return optTol; }
+    double feasTolerance() const { return feasTol; }
+
+private:
     // One term: a price that pushes a value away from the bound it sits
     // at, times the distance to that bound, both carried exactly from the
     // doubles that hold them.  Where those are whole numbers below 2^53 the
@@ -330,25 +335,98 @@ McfArcMeasures Mcf_ArcMeasures(const MCF *r, McfPoll *poll) noexcept {
     const int8_t *state = r->arcs._state;
     const uint64_t m = r->arcNum;
     McfArcMeasures measures{};
-    for (uint64_t e = 0; e < m; ++e) {
+    // What an arc adds to the sums, where it adds anything: a flow of zero
+    // adds nothing to either flow sum (a sum never holds -0) unless its
+    // price or cost is not a number, and most arcs carry none and clear the
+    // gap.
+    auto sums = [&](uint64_t e, bool carries, bool cleared) {
+        const double ce = cost[e], ps = pi[src[e]], pt = pi[tgt[e]];
+        if (carries) {
+            const double f = flow[e];
+            F.addProduct(f, ce + ps - pt);
+            primal.addProduct(f, ce);
+        }
+        if (!cleared) gap.arcTerm(e, ce, ps, pt);
+    };
+    uint64_t e = 0;
+#if defined(__SSE2__)
+    {
+        // Two arcs at a time, with the operations of the one-arc loop below
+        // on each: the same values, every maximum the same selection (the
+        // maxima start at +0 and take only larger values, never a NaN), and
+        // the sums in the order of the arcs.
+        const __m128d zero = _mm_setzero_pd();
+        const __m128d ones = _mm_castsi128_pd(_mm_set1_epi64x(-1));
+        const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+        const __m128d sign = _mm_castsi128_pd(_mm_set1_epi64x(INT64_MIN));
+        const __m128d infinity = _mm_set1_pd(HUGE_VAL);
+        const __m128d rounding = _mm_set1_pd(4.0 * Rounding_Gamma(2.0));
+        const __m128d tol = _mm_set1_pd(gap.optTolerance()),
+                      belowTol = _mm_set1_pd(-gap.optTolerance());
+        const __m128d feasible = gap.feasTolerance() >= 0.0 ? ones : zero;
+        auto mask = [](bool a, bool b) {
+            return _mm_castsi128_pd(
+                _mm_set_epi64x(-static_cast<int64_t>(b), -static_cast<int64_t>(a)));
+        };
+        __m128d bounds = zero, duals = zero;
+        for (; e + 2 <= m; e += 2) {
+            if (Mcf_SliceDue(poll, e, 2 * kMcfPassWork)) return measures;
+            const __m128d f = _mm_loadu_pd(flow + e);
+            const __m128d ce = _mm_loadu_pd(cost + e);
+            const __m128d ps = _mm_set_pd(pi[src[e + 1]], pi[src[e]]);
+            const __m128d pt = _mm_set_pd(pi[tgt[e + 1]], pi[tgt[e]]);
+            const __m128d c = _mm_sub_pd(_mm_add_pd(ce, ps), pt);
+            const __m128d lo = lower != nullptr ? _mm_loadu_pd(lower + e) : zero;
+            const __m128d up = _mm_loadu_pd(upper + e);
+            // (max_pd(a, b) is b < a ? a : b, std::max(b, a))
+            bounds = _mm_max_pd(_mm_max_pd(_mm_sub_pd(f, up), _mm_sub_pd(lo, f)), bounds);
+            const int8_t s0 = state[e], s1 = state[e + 1];
+            const __m128d v =
+                _mm_xor_pd(c, _mm_and_pd(sign, mask(s0 == kStateLower, s1 == kStateLower)));
+            const __m128d priced =
+                _mm_and_pd(mask(s0 != kStateTree, s1 != kStateTree), _mm_cmplt_pd(lo, up));
+            duals = _mm_max_pd(_mm_and_pd(v, priced), duals);
+            // the gap's test of GapSum::cleared
+            const __m128d margin = _mm_mul_pd(
+                rounding,
+                _mm_add_pd(_mm_add_pd(_mm_and_pd(ce, magnitude), _mm_and_pd(ps, magnitude)),
+                           _mm_and_pd(pt, magnitude)));
+            const __m128d bounded = _mm_and_pd(_mm_cmple_pd(lo, up), feasible);
+            const __m128d atLower = _mm_and_pd(bounded, _mm_cmpeq_pd(f, lo));
+            const __m128d atUpper = _mm_and_pd(bounded, _mm_cmpeq_pd(f, up));
+            const __m128d cleared = _mm_or_pd(
+                _mm_cmple_pd(_mm_add_pd(_mm_and_pd(c, magnitude), margin), tol),
+                _mm_or_pd(_mm_and_pd(atLower, _mm_cmpge_pd(_mm_sub_pd(c, margin), belowTol)),
+                          _mm_and_pd(atUpper, _mm_cmple_pd(_mm_add_pd(c, margin), tol))));
+            const __m128d carries =
+                _mm_or_pd(_mm_cmpneq_pd(f, zero),
+                          _mm_andnot_pd(_mm_cmplt_pd(_mm_and_pd(c, magnitude), infinity), ones));
+            const int carried = _mm_movemask_pd(carries), clear = _mm_movemask_pd(cleared);
+            if ((carried | (~clear & 3)) != 0) [[unlikely]] {
+                sums(e, (carried & 1) != 0, (clear & 1) != 0);
+                sums(e + 1, (carried & 2) != 0, (clear & 2) != 0);
+            }
+        }
+        bound = std::max(_mm_cvtsd_f64(bounds), _mm_cvtsd_f64(_mm_unpackhi_pd(bounds, bounds)));
+        dual = std::max(_mm_cvtsd_f64(duals), _mm_cvtsd_f64(_mm_unpackhi_pd(duals, duals)));
+    }
+#endif
+    for (; e < m; ++e) {
         // the pass does the work of two: the measures and the gap
         if (Mcf_SliceDue(poll, e, 2 * kMcfPassWork)) return measures;
         const double f = flow[e];
         const double ce = cost[e], ps = pi[src[e]], pt = pi[tgt[e]];
         const double c = ce + ps - pt;
-        // a flow of zero adds nothing to either sum (a sum never holds -0),
-        // unless its price or cost is not a number
-        if (f != 0.0 || !std::isfinite(c)) {
-            F.addProduct(f, c);
-            primal.addProduct(f, ce);
-        }
         const double lo = lower != nullptr ? lower[e] : 0.0, up = upper[e];
         bound = std::max(bound, std::max(lo - f, f - up));
-        // the states follow no pattern: both sides computed, one taken
+        // the states follow no pattern: both sides computed, one taken (a
+        // wrong sign below zero, or not a number, leaves dual as it is)
         const int8_t s = state[e];
-        const double v = std::max(0.0, Mcf_Pick(s == kStateLower, -c, c));
+        const double v = Mcf_Pick(s == kStateLower, -c, c);
         dual = std::max(dual, Mcf_Pick(s != kStateTree && up > lo, v, 0.0));
-        gap.arc(e, ce, ps, pt, f, lo, up);
+        const bool carries = f != 0.0 || !std::isfinite(c);
+        const bool cleared = gap.cleared(ce, ps, pt, f, lo, up);
+        if (carries || !cleared) sums(e, carries, cleared);
     }
     gap.rows();
     measures = McfArcMeasures{F.value(), primal.value(), Mcf_ZeroTiny(bound), Mcf_ZeroTiny(dual),

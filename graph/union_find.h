@@ -10,17 +10,18 @@
 
 namespace ztg {
 
-// The root of x's set.  Every element on the walked path is pointed
-// straight at the root (full path compression).
+// The root of x's set.  Every other element on the walked path is pointed
+// at its grandparent as the walk passes (path halving): one pass, which
+// keeps the trees as flat as full compression does in the long run.
 inline int32_t ufFind(int32_t *parent, int32_t x) noexcept {
-    int32_t root = x;
-    while (parent[root] > 0) root = parent[root];
-    while (parent[x] > 0 && parent[x] != root) {
-        const int32_t next = parent[x];
-        parent[x] = root;
-        x = next;
+    while (parent[x] > 0) {
+        const int32_t up = parent[x];
+        const int32_t above = parent[up];
+        if (above <= 0) return up;
+        parent[x] = above;
+        x = above;
     }
-    return root;
+    return x;
 }
 
 // Joins the sets of two different roots by size: the root of the larger set

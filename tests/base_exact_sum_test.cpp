@@ -47,4 +47,22 @@ TEST(BaseExactSum, SumsKnownExactly) {
     EXPECT_FALSE(std::isfinite(s.value()));
 }
 
+// The whole-number test answers what v == trunc(v) does, about 2^52 (where
+// the doubles turn whole) and 2^63 (where the integer conversion ends) too.
+TEST(BaseExactSum, WholeNumbersAsTheRoundingCallTellsThem) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const double v : {0.0,          -0.0,         1.0,
+                           -3.0,         0.5,          -0.5,
+                           1e-300,       0x1p52 - 0.5, -(0x1p52 - 0.5),
+                           0x1p52 - 1.0, 0x1p52,       0x1p52 + 1.0,
+                           0x1p53 + 2.0, 0x1p63,       -0x1p63,
+                           0x1p64,       1e300,        -1e300,
+                           inf,          -inf,         nan,
+                           -nan}) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(zt::IsWhole(v), v == std::trunc(v));
+    }
+}
+
 }  // namespace

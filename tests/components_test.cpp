@@ -16,6 +16,7 @@
 #include <lemon/list_graph.h>
 #pragma pop_macro("NDEBUG")
 
+#include <climits>
 #include <vector>
 
 #include "algorithms/components.h"
@@ -206,6 +207,32 @@ TEST_F(Components, UnsoundNetworkArraysAreRefused) {
         EXPECT_EQ(intResult(i, ZT_RES_STATUS), ZT_CONCOMP_STATUS_FAILED) << c.what;
         a->tails = tails;
     }
+}
+
+// The check of the ends takes them four at a time in slices of 4096
+// links: an end outside the nodes is found wherever it stands, in a slice
+// after the first and among the links left over too.
+TEST_F(Components, AnEndOutsideTheNodesIsFoundWhereverItStands) {
+    const int32_t n = 7;
+    std::vector<Link> links;
+    for (int32_t k = 0; k < 4103; ++k) links.push_back({k % n, (k * 3 + 1) % n});
+    NetArrays *a = network(n, links);
+    ASSERT_TRUE(NetArrays_Sound(a));
+    for (const uint64_t at :
+         {0ull, 1ull, 3ull, 4ull, 4095ull, 4096ull, 4099ull, 4100ull, 4102ull}) {
+        for (const int32_t end : {n, -1, INT32_MIN, INT32_MAX}) {
+            for (int32_t *ends : {a->tails, a->heads}) {
+                SCOPED_TRACE(::testing::Message() << "end " << end << " at " << at);
+                const int32_t kept = ends[at];
+                ends[at] = end;
+                EXPECT_FALSE(NetArrays_Sound(a));
+                ends[at] = kept;
+            }
+        }
+    }
+    // every end within the nodes, the largest among them
+    a->heads[4101] = n - 1;
+    EXPECT_TRUE(NetArrays_Sound(a));
 }
 
 TEST_F(Components, ReusedWorkMustMatchSizeAndMethod) {

@@ -1,4 +1,4 @@
-// Stacks, queue, growable arrays and the indexed heap.
+// Stacks, queue, growable arrays, the indexed heap and the union-find.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 
 #include "graph/containers.h"
 #include "graph/heap.h"
+#include "graph/union_find.h"
 #include "tests/support/fault_sweep.h"
 #include "tests/support/graph_test_env.h"
 
@@ -425,3 +426,30 @@ TEST(Heap, OperationTableSlotOrder) {
 }
 
 }  // namespace
+
+// Unions in an order that builds long paths (every set joined into a
+// larger one through its last element), beside a plain labelling: each
+// element's find answers the root of its set, a root holds 1 minus its
+// set's size, and a join answers whether the sets were two.
+TEST(UnionFind, FindsTheRootsOfSetsJoinedBySize) {
+    const int32_t n = 600;
+    std::vector<int32_t> parents(n + 1, 0), labels(n + 1);
+    int32_t *parent = parents.data(), *label = labels.data();
+    for (int32_t x = 1; x <= n; ++x) label[x] = x;
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int32_t> pick(1, n);
+    for (int32_t step = 0; step < 900; ++step) {
+        const int32_t a = step < n - 1 ? step + 2 : pick(rng);
+        const int32_t b = step < n - 1 ? (step % 3 == 0 ? 1 : step + 1) : pick(rng);
+        const int32_t from = label[b], to = label[a];
+        ASSERT_EQ(ztg::ufUnite(parent, a, b), from != to) << step;
+        std::replace(label + 1, label + n + 1, from, to);
+        if (step % 50 != 0) continue;
+        for (int32_t x = 1; x <= n; ++x) {
+            const int32_t root = ztg::ufFind(parent, x);
+            ASSERT_LE(parent[root], 0);
+            EXPECT_EQ(label[root], label[x]) << x;
+            EXPECT_EQ(1 - parent[root], std::count(label + 1, label + n + 1, label[x]));
+        }
+    }
+}

@@ -67,6 +67,9 @@ TEST_F(McfMeasuresTest, PlainAndTracedMeasuresAgreeWithTheViolationsCounted) {
         EXPECT_EQ(arcs.primalObj, zt::Mcf_PrimalObjective(r));
         EXPECT_EQ(arcs.boundInf, plain.boundInf);
         EXPECT_EQ(arcs.dualInf, plain.dualInf);
+        const zt::McfGap gap = zt::Mcf_DualityGap(r);
+        EXPECT_EQ(arcs.gap.gap, gap.gap);
+        EXPECT_EQ(arcs.gap.allowance, gap.allowance);
         EXPECT_EQ(plain.boundInf, want.boundInf);
         EXPECT_EQ(plain.dualInf, want.dualInf);
         EXPECT_GT(plain.boundInf, 0.0);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "flow/mcf_numerics.h"
 #include "flow/simplex_core.h"
@@ -232,6 +233,34 @@ protected:
 // The tree's depth from the thread and the parents, against the longest
 // parent chain: a star, a path, and a preorder whose thread climbs back
 // several levels at once.
+// The costs' measure (whole or not, the largest real cost, the reach with
+// the artificial arcs) against the one-by-one reading, for a fraction or a
+// large cost at each place of the pairs the measure takes together and of
+// the odd one left over.
+TEST(McfNumericsTest, CostsMeasuredAsOneByOne) {
+    for (const double odd : {0.5, -2.25, 0x1p52 - 0.5, 0x1p52, -0x1p60, 7.0, 1e15}) {
+        for (size_t real = 1; real <= 7; ++real) {
+            for (size_t at = 0; at < real; ++at) {
+                SCOPED_TRACE(::testing::Message() << odd << " at " << at << " of " << real);
+                std::vector<double> cost(real + 2, -3.0);
+                cost[at] = odd;
+                cost[real] = 0.0;  // artificial arcs
+                cost[real + 1] = 2e15;
+                bool whole = true;
+                double largest = 0.0;
+                for (size_t e = 0; e < real; ++e) {
+                    whole = whole && cost[e] == std::trunc(cost[e]);
+                    largest = std::max(largest, std::fabs(cost[e]));
+                }
+                const zt::McfNumerics m = zt::McfNumerics_Of(cost.data(), real, real + 2, 4, 1e-9);
+                EXPECT_EQ(m.integral, whole);
+                EXPECT_EQ(m.costLargest, largest);
+                EXPECT_EQ(m.costReach, std::max(largest, 2e15));
+            }
+        }
+    }
+}
+
 TEST(McfTreeDepth, IsTheLongestPathFromTheRoot) {
     const struct {
         const char *name;
