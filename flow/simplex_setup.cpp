@@ -69,7 +69,7 @@ bool copySupplyRanges(const SetUp &s) {
 }
 
 // The capacity an arc adds to what its two ends can carry, saturating at
-// infinity (tightenSupplies reads the sums).
+// infinity (tightenSupplies reads the sums; the traced set-up's sums).
 inline void carry(double *maxFlow, int32_t tail, int32_t head, double capacity) {
     maxFlow[tail] = maxFlow[tail] >= INF ? INF : maxFlow[tail] + capacity;
     maxFlow[head] = maxFlow[head] >= INF ? INF : maxFlow[head] + capacity;
@@ -144,7 +144,13 @@ bool shiftLowerBounds(const SetUp &s, double *cmax) {
             }
         }
         cap[a] = c;
-        if (sums) carry(maxFlow, src[a], tgt[a], c);
+        // plain sums, saturated once in tightenSupplies: a capacity is never
+        // below minus the tolerance (under 1), which the rounding of a sum at
+        // or past infinity absorbs, so the sums saturate as carry's do
+        if (sums) {
+            maxFlow[src[a]] += c;
+            maxFlow[tgt[a]] += c;
+        }
         largest = std::max(largest, std::fabs(cost[a]));
         flow[a] = 0.0;
         state[a] = kStateLower;
@@ -232,7 +238,8 @@ bool tightenSupplies(const SetUp &s) {
     Mcf_Trace(o, kTraceSteps, u"extraBound=%g", extraBound);
     for (int32_t i = 0; i < s.n; ++i) {
         if (Mcf_SliceDue(s.poll, static_cast<uint64_t>(i), kMcfPassWork)) return false;
-        const double carried = maxFlow[i];
+        const double carried = maxFlow[i] >= INF ? INF : maxFlow[i];
+        maxFlow[i] = carried;
         const bool whole = std::fabs(carried) < kExactWhole && IsWhole(carried);
         const double b = carried + (whole ? 1.0 : extraBound);
         if (lb[i] < -b) {
