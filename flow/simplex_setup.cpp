@@ -5,6 +5,7 @@
 // potentials.  It allocates nothing, so it can run again on the same record.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "base/exact_sum.h"
 #include "flow/mcf.h"
@@ -75,6 +76,94 @@ inline void carry(double *maxFlow, int32_t tail, int32_t head, double capacity) 
     maxFlow[head] = maxFlow[head] >= INF ? INF : maxFlow[head] + capacity;
 }
 
+// Whether an arc of [from, to) has its lower bound above its upper bound
+// by more than the tolerance (no bound is a NaN: the build refuses them).
+bool anyRefused(const double *lower, const double *upper, double tol, int32_t from, int32_t to) {
+    int32_t a = from;
+    bool any = false;
+#if defined(__SSE2__)
+    const __m128d t = _mm_set1_pd(tol);
+    __m128d hit = _mm_setzero_pd();
+    for (; a + 2 <= to; a += 2) {
+        const __m128d lo = lower != nullptr ? _mm_loadu_pd(lower + a) : _mm_setzero_pd();
+        hit = _mm_or_pd(hit, _mm_cmpgt_pd(lo, _mm_add_pd(_mm_loadu_pd(upper + a), t)));
+    }
+    any = _mm_movemask_pd(hit) != 0;
+#endif
+    for (; a < to; ++a) any |= (lower != nullptr ? lower[a] : 0.0) > upper[a] + tol;
+    return any;
+}
+
+// The largest cost magnitude of [from, to), +0 for none (no cost is a NaN:
+// the build refuses them, so the order of the comparisons does not matter).
+double largestMagnitude(const double *cost, int32_t from, int32_t to) {
+    int32_t a = from;
+    double largest = 0.0;
+#if defined(__SSE2__)
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    __m128d most = _mm_setzero_pd();
+    for (; a + 2 <= to; a += 2)
+        most = _mm_max_pd(_mm_and_pd(_mm_loadu_pd(cost + a), magnitude), most);
+    largest = std::max(_mm_cvtsd_f64(most), _mm_cvtsd_f64(_mm_unpackhi_pd(most, most)));
+#endif
+    for (; a < to; ++a) largest = std::max(largest, std::fabs(cost[a]));
+    return largest;
+}
+
+// The pass of shiftLowerBounds for a network with no lower bound to shift
+// and no lines to write, as most are: the capacity is the upper bound, so
+// the pass splits into copies, fills and a maximum that go several arcs at
+// a time, and the capacity sums, which go arc by arc in the order of the
+// arcs as before.  A slice of arcs at a time, the stop read between slices
+// as the one-arc loop reads it; a refused arc ends the pass where that loop
+// would, the arcs before it done.
+bool plainPass(const SetUp &s, double *cmax) {
+    MCF *r = s.r;
+    const double *lower = r->arcs._lower;
+    const double *upper = r->arcs._upper;
+    const int32_t *src = r->arcs._source;
+    const int32_t *tgt = r->arcs._target;
+    const double *cost = r->arcs._cost;
+    double *cap = r->arcs._cap;
+    double *maxFlow = r->maxFlow;
+    double *flow = r->arcs._flow;
+    int8_t *state = r->arcs._state;
+    const double tol = s.tol;
+    const int32_t m = s.m;
+    for (int32_t i = 0; i < s.n; ++i) maxFlow[i] = 0.0;
+    auto refused = [lower, upper, tol](int32_t a) {
+        return (lower != nullptr ? lower[a] : 0.0) > upper[a] + tol;
+    };
+    double largest = 0.0;
+    for (int32_t from = 0; from < m;) {
+        if (Mcf_SliceDue(s.poll, static_cast<uint64_t>(from), kMcfPassWork)) return false;
+        const auto to = static_cast<int32_t>(
+            std::min<uint64_t>(static_cast<uint64_t>(m), static_cast<uint64_t>(from) + kMcfSlice));
+        // the first refused arc of the slice, if any (none, nearly always)
+        int32_t end = to;
+        if (anyRefused(lower, upper, tol, from, to))
+            for (end = from; !refused(end); ++end) {
+            }
+        const size_t count = end > from ? static_cast<size_t>(end - from) : 0;
+        std::memcpy(cap + from, upper + from, count * sizeof(double));
+        std::memset(flow + from, 0, count * sizeof(double));
+        std::memset(state + from, kStateLower, count);
+        largest = std::max(largest, largestMagnitude(cost, from, end));
+        for (int32_t a = from; a < end; ++a) {
+            maxFlow[src[a]] += upper[a];
+            maxFlow[tgt[a]] += upper[a];
+        }
+        if (end < to) {
+            Mcf_Trace(s.o, kTraceSummary, u"Infeasible: arc %d has lb=%g ub=%g", end,
+                      lower != nullptr ? lower[end] : 0.0, upper[end]);
+            return false;
+        }
+        from = to;
+    }
+    *cmax = largest;
+    return true;
+}
+
 // Checks the arc bounds and shifts the lower bounds into the supplies, in one
 // pass over the arcs that also finds the largest cost magnitude (into *cmax)
 // and puts every real arc at flow 0, LOWER; false at the first arc whose
@@ -107,6 +196,7 @@ bool shiftLowerBounds(const SetUp &s, double *cmax) {
     }
     const bool shift = r->haveLower != 0 && lower != nullptr;
     const bool sums = !s.stepLines;
+    if (!shift && sums) return plainPass(s, cmax);
     // Every array and count in a local: the states' byte stores could
     // otherwise change them for the compiler, which would read them again
     // at every arc.

@@ -1,7 +1,10 @@
 // The simplex set-up on built records: range and bound checks, the
 // lower-bound shift, balance types, tightening, sums, the artificial cost,
 // the initial tree and the pricing block.
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <vector>
 
 #include "tests/support/mcf_fixture.h"
 
@@ -40,6 +43,63 @@ TEST_F(McfSetupTest, RangesAndBoundsAreCheckedAgainstTheTolerance) {
     EXPECT_TRUE(traced(u"Infeasible: arc 0 has lb=3 ub=2"));
     Net none;
     EXPECT_FALSE(init(build(none)));
+}
+
+// A network without lower bounds takes the set-up's pass over the arcs in
+// several loops; the traced set-up takes them one arc at a time.  Both give
+// the same record, and a refused arc is the first one, wherever it lies.
+TEST_F(McfSetupTest, ArcsWithoutLowerBoundsAsOneArcAtATime) {
+    // the largest cost magnitude, which sets the artificial cost, on each
+    // arc in turn
+    auto network = [](int32_t turn) {
+        Net net;
+        net.n = 4;
+        const double uppers[] = {3, 1e20, 2.5, 7, 1e20, 0.25, 4};
+        const double costs[] = {-20, 2, 0, 4.5, -1, 3, 8};
+        for (int32_t k = 0; k < 7; ++k)
+            net.add(k % 4, (k + 1 + k / 4) % 4, costs[(k + turn) % 7], 0.0, uppers[k]);
+        net.supply(0, 2, 2);
+        net.supply(1, -1e20, 3);
+        net.supply(2, -2.5, 1e20);
+        net.supply(3, -4, -1);
+        return net;
+    };
+    for (int32_t turn = 0; turn < 7; ++turn) {
+        setInt(101, 0);
+        zt::MCF *plain = build(network(turn));
+        ASSERT_TRUE(init(plain));
+        setInt(101, 3);
+        zt::MCF *stepwise = build(network(turn));
+        ASSERT_TRUE(init(stepwise));
+        ASSERT_EQ(plain->allArcNum, stepwise->allArcNum);
+        for (uint64_t a = 0; a < plain->allArcNum; ++a) {
+            EXPECT_EQ(plain->arcs._cap[a], stepwise->arcs._cap[a]) << turn << " " << a;
+            EXPECT_EQ(plain->arcs._flow[a], stepwise->arcs._flow[a]) << turn << " " << a;
+            EXPECT_EQ(plain->arcs._cost[a], stepwise->arcs._cost[a]) << turn << " " << a;
+            EXPECT_EQ(plain->arcs._state[a], stepwise->arcs._state[a]) << turn << " " << a;
+        }
+        for (int32_t i = 0; i < plain->nodeNum; ++i) {
+            EXPECT_EQ(plain->maxFlow[i], stepwise->maxFlow[i]) << turn << " " << i;
+            EXPECT_EQ(plain->supply.lb[i], stepwise->supply.lb[i]) << turn << " " << i;
+            EXPECT_EQ(plain->supply.ub[i], stepwise->supply.ub[i]) << turn << " " << i;
+        }
+    }
+    // (the record keeps the arcs in its own order: arcId maps the network's)
+    setInt(101, 1);
+    const std::vector<std::vector<size_t>> refusedSets = {{0}, {1, 2}, {4, 6}, {6}, {2, 3, 5}};
+    for (const std::vector<size_t> &refused : refusedSets) {
+        journal->clear();
+        Net net = network(0);
+        for (const size_t k : refused) net.upper[k] = -1;
+        zt::MCF *r = build(net);
+        int32_t first = INT32_MAX;
+        for (const size_t k : refused) first = std::min(first, r->arcId[k]);
+        EXPECT_FALSE(init(r)) << first;
+        EXPECT_TRUE(traced(u"Infeasible: arc " +
+                           std::u16string(1, static_cast<char16_t>(u'0' + first)) +
+                           u" has lb=0 ub=-1"))
+            << first;
+    }
 }
 
 TEST_F(McfSetupTest, LowerBoundsMoveIntoTheSupplies) {
