@@ -50,6 +50,10 @@ struct ArtArcWriter {
     }
 };
 
+// Whether the set-up moves lower bounds into the supplies: only a record
+// with a lower bound away from zero.
+bool shiftsLowerBounds(const MCF *r) { return r->haveLower != 0 && r->arcs._lower != nullptr; }
+
 // Copies the supply ranges as built; false for a range that is inverted.
 bool copySupplyRanges(const SetUp &s) {
     MCF *r = s.r;
@@ -194,7 +198,7 @@ bool shiftLowerBounds(const SetUp &s, double *cmax) {
             }
         }
     }
-    const bool shift = r->haveLower != 0 && lower != nullptr;
+    const bool shift = shiftsLowerBounds(r);
     const bool sums = !s.stepLines;
     if (!shift && sums) return plainPass(s, cmax);
     // Every array and count in a local: the states' byte stores could
@@ -694,7 +698,8 @@ bool Mcf_Init(MCF *r, McfOptions *o, McfPoll *poll) noexcept {
     if (!copySupplyRanges(s)) return false;
     double cmax = 0.0;
     if (!shiftLowerBounds(s, &cmax)) return false;
-    if (!checkShiftedRanges(s)) return false;
+    // (ranges that no lower bound shifted were checked as they were copied)
+    if ((shiftsLowerBounds(r) || s.stepLines) && !checkShiftedRanges(s)) return false;
     const BalanceCounts counts = classifyBalances(s);
     if (!tightenSupplies(s)) return false;
     sumSupplies(s, counts);
