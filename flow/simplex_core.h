@@ -333,14 +333,26 @@ struct PivotCore {
         int32_t nu = 0, nv = 0;
         // the subtree sizes of the two ends, each loaded once as its end climbs
         int32_t sizeU = size[u], sizeV = size[v];
+        // The side that keeps the arc nearest the join node takes every tie,
+        // and a degenerate tree's zero residuals make those ties follow no
+        // pattern: that side keeps its smallest residual by a pick.  The
+        // other side takes only a strictly smaller one, rarely after the
+        // first steps, which a branch foretells best.
         while (u != v) {
             if (sizeU < sizeV) {
                 const int32_t e = tree._pred_arc[u];
                 const double d = residual(e, tree._pred_sign[u] == dirSource);
-                if (lower ? d < minU : d <= minU) {
-                    minU = d;
-                    outU = u;
-                    atU = nu;
+                if constexpr (lower) {
+                    if (d < minU) {
+                        minU = d;
+                        outU = u;
+                        atU = nu;
+                    }
+                } else {
+                    const bool smaller = d <= minU;
+                    minU = Mcf_Pick(smaller, d, minU);
+                    outU = smaller ? u : outU;
+                    atU = smaller ? nu : atU;
                 }
                 pu[nu++] = u;
                 u = par[u];
@@ -348,7 +360,12 @@ struct PivotCore {
             } else {
                 const int32_t e = tree._pred_arc[v];
                 const double d = residual(e, tree._pred_sign[v] == dirTarget);
-                if (lower ? d <= minV : d < minV) {
+                if constexpr (lower) {
+                    const bool smaller = d <= minV;
+                    minV = Mcf_Pick(smaller, d, minV);
+                    outV = smaller ? v : outV;
+                    atV = smaller ? nv : atV;
+                } else if (d < minV) {
                     minV = d;
                     outV = v;
                     atV = nv;
