@@ -570,6 +570,7 @@ void branchPoint(MilpObject *m, SolveState &s) {
     if (m->options.branching != kPseudoCostBranching) return;  // GLPK's own rule
     const int current = glp_ios_curr_node(s.tree);
     auto *node = static_cast<NodeData *>(glp_ios_node_data(s.tree, current));
+    if (node == nullptr) return;
     const int up = glp_ios_up_node(s.tree, current);
     const auto *parent = up != 0 ? static_cast<NodeData *>(glp_ios_node_data(s.tree, up)) : nullptr;
     BranchStop stop{m, &s};

@@ -167,15 +167,21 @@ TEST_F(McfMeasuresTest, TheVerificationChecksTheDualityGap) {
 // slice of arcs: with a reading due at the first slice, a check that answers
 // stop there or at the next reading ends the one pass of the arc measures
 // and the duality gap, which stores nothing.
-int32_t gCheckCalls = 0, gStopAt = 0;
-int32_t stopAtCall(void *) { return ++gCheckCalls == gStopAt ? 1 : 0; }
-
-TEST_F(McfMeasuresTest, VerificationReadsTheStopAsItGoes) {
+// Two nodes and six slices' worth of parallel arcs of unit capacity.
+Net sixSlicesOfParallelArcs() {
     Net net;
     net.n = 2;
     for (int32_t k = 0; k < 6 * 65536; ++k) net.add(0, 1, 1.0 + k % 1000, 0.0, 1.0);
     net.supply(0, 10.0);
     net.supply(1, -10.0);
+    return net;
+}
+
+int32_t gCheckCalls = 0, gStopAt = 0;
+int32_t stopAtCall(void *) { return ++gCheckCalls == gStopAt ? 1 : 0; }
+
+TEST_F(McfMeasuresTest, VerificationReadsTheStopAsItGoes) {
+    const Net net = sixSlicesOfParallelArcs();
     for (int32_t stopAt : {0, 1, 2}) {
         SCOPED_TRACE(stopAt);
         zt::MCF *r = build(net);
@@ -202,11 +208,7 @@ TEST_F(McfMeasuresTest, VerificationReadsTheStopAsItGoes) {
 // pass over the arcs or in the states of the nonbasic arcs leaves the
 // record's states as they were.
 TEST_F(McfMeasuresTest, BasisConstructionReadsTheStopAsItGoes) {
-    Net net;
-    net.n = 2;
-    for (int32_t k = 0; k < 6 * 65536; ++k) net.add(0, 1, 1.0 + k % 1000, 0.0, 1.0);
-    net.supply(0, 10.0);
-    net.supply(1, -10.0);
+    const Net net = sixSlicesOfParallelArcs();
     constexpr int8_t kUnread = 99;
     for (int32_t stopAt : {0, 1, 2}) {
         SCOPED_TRACE(stopAt);
